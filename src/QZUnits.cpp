@@ -1,0 +1,15 @@
+// Start-up of the library's units, run once on first use of a registry. Kept as one explicit
+// list, not as static initialisers, so that a static link keeps every registration.
+#include "QZUnits.h"
+
+#include <mutex>
+
+namespace qz {
+
+void InitializeUnits() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+  });
+}
+
+}  // namespace qz
