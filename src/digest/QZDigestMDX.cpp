@@ -41,30 +41,44 @@ constexpr bool IsPermutation(const uint8_t (&t)[256]) {
 }
 static_assert(IsPermutation(kMD2S), "the MD2 table must be a permutation of 0..255");
 
+// The table widened to words and extended by 17 entries that wrap around, so that the round
+// transition t = (t + round) mod 256 folds into the index of the next round's first lookup.
+struct MD2Table {
+  uint32_t s[256 + 17];
+  constexpr MD2Table() : s() {
+    for (int i = 0; i < 256 + 17; ++i) s[i] = kMD2S[i & 0xFF];
+  }
+};
+alignas(64) constexpr MD2Table kMD2W;
+
+// State bytes kept in 32-bit words: the long chain of RFC 1319, 3.4 then runs as one load and
+// one xor per step, with no narrowing in between.
 struct MD2State {
-  uint8_t x[48] = {};
-  uint8_t c[16] = {};
+  uint32_t x[48] = {};
+  uint32_t c[16] = {};
 };
 
 // RFC 1319, 3.3-3.4 for one 16-byte block: the checksum (the reference code's xor form) and
-// the 18 rounds over the 48-byte state. The two byte chains are independent, so the processor
-// runs the short checksum chain in the shadow of the long state chain.
+// the 18 rounds over the 48-byte state. The two chains are independent, so the processor runs
+// the short checksum chain in the shadow of the long state chain.
 inline void MD2Block(MD2State& s, const uint8_t* m, bool updateChecksum) {
   if (updateChecksum) {
-    uint8_t l = s.c[15];
+    uint32_t l = s.c[15];
 #pragma GCC unroll 16
-    for (int j = 0; j < 16; ++j) l = s.c[j] ^= kMD2S[m[j] ^ l];
+    for (int j = 0; j < 16; ++j) l = s.c[j] ^= kMD2W.s[m[j] ^ l];
   }
 #pragma GCC unroll 16
   for (int j = 0; j < 16; ++j) {
     s.x[16 + j] = m[j];
-    s.x[32 + j] = static_cast<uint8_t>(m[j] ^ s.x[j]);
+    s.x[32 + j] = m[j] ^ s.x[j];
   }
-  unsigned t = 0;
+  uint32_t t = 0;
   for (unsigned round = 0; round < 18; ++round) {
-#pragma GCC unroll 48
-    for (int k = 0; k < 48; ++k) t = s.x[k] ^= kMD2S[t];
-    t = (t + round) & 0xFF;
+    // t < 256 here, and the previous round's (t + round - 1) mod 256 is read through the
+    // wrapped tail of the table.
+    t = s.x[0] ^= kMD2W.s[t + (round == 0 ? 0 : round - 1)];
+#pragma GCC unroll 47
+    for (int k = 1; k < 48; ++k) t = s.x[k] ^= kMD2W.s[t];
   }
 }
 
@@ -204,10 +218,10 @@ std::array<uint8_t, 16> ExtractDigestMD2(const void* Data, uint32_t DataSize) {
   if (rest != 0) std::memcpy(last, in + 16 * whole, rest);
   std::memset(last + rest, static_cast<int>(16 - rest), 16 - rest);
   MD2Block(s, last, true);
-  std::memcpy(last, s.c, 16);
+  for (int j = 0; j < 16; ++j) last[j] = static_cast<uint8_t>(s.c[j]);
   MD2Block(s, last, false);
   std::array<uint8_t, 16> out;
-  std::memcpy(out.data(), s.x, 16);
+  for (int j = 0; j < 16; ++j) out[j] = static_cast<uint8_t>(s.x[j]);
   return out;
 }
 

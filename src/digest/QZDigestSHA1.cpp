@@ -103,9 +103,11 @@ QZ_SHA_TARGET void CompressSHANI(uint32_t* state, const uint8_t* p, size_t count
   __m128i e0 = _mm_set_epi32(static_cast<int>(state[4]), 0, 0, 0);
   for (; count != 0; --count, p += md::kBlockBytes) {
     const __m128i abcdSave = abcd, eSave = e0;
-    __m128i m[4];
-    for (int i = 0; i < 4; ++i)
-      m[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), bswap);
+    const __m128i* in = reinterpret_cast<const __m128i*>(p);
+    __m128i m[4] = {_mm_shuffle_epi8(_mm_loadu_si128(in), bswap),
+                    _mm_shuffle_epi8(_mm_loadu_si128(in + 1), bswap),
+                    _mm_shuffle_epi8(_mm_loadu_si128(in + 2), bswap),
+                    _mm_shuffle_epi8(_mm_loadu_si128(in + 3), bswap)};
     __m128i e[2] = {e0, _mm_setzero_si128()};
     SHA1NISteps(abcd, e, m, std::make_index_sequence<20>());
     // After the last step e[0] holds the state as it was before it: its A gives the new E.
