@@ -1,7 +1,7 @@
 // Text forms shared by the DER, certificate and editor code: object identifiers in dotted
 // decimal and their DER content octets, UTCTime texts, name=value lines, fixed-width line
-// splitting, and handing an address to the desktop's opener. Part of the QZUtils unit
-// (include "coding/QZUtils.h").
+// splitting, and handing an address to the desktop's opener. Part of the QZUtils unit; its
+// header coding/QZUtils.h includes this one.
 #pragma once
 
 #include <cstdint>
