@@ -1,0 +1,181 @@
+#include "coding/QZUtils.h"
+
+#include <array>
+#include <cstring>
+
+#include "framework/SysUtils.h"
+
+namespace qz {
+
+namespace {
+
+constexpr char kDigits[] = "0123456789ABCDEF";
+
+// Both digits of every byte, so that encoding is one table load and one 2-byte store per byte.
+struct HexPairTable {
+  char pair[256][2];
+};
+constexpr HexPairTable MakePairTable() {
+  HexPairTable t{};
+  for (int b = 0; b < 256; ++b) {
+    t.pair[b][0] = kDigits[b >> 4];
+    t.pair[b][1] = kDigits[b & 15];
+  }
+  return t;
+}
+constexpr HexPairTable kPairs = MakePairTable();
+
+// Digit values placed for the high and the low nibble; kBad marks a non-digit, so that one OR
+// over a run of pairs tells whether any of them was invalid.
+constexpr uint16_t kBad = 0x100;
+struct NibbleTables {
+  uint16_t hi[256];
+  uint16_t lo[256];
+};
+constexpr NibbleTables MakeNibbleTables() {
+  NibbleTables t{};
+  for (int c = 0; c < 256; ++c) {
+    int v = -1;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    t.hi[c] = v < 0 ? kBad : static_cast<uint16_t>(v << 4);
+    t.lo[c] = v < 0 ? kBad : static_cast<uint16_t>(v);
+  }
+  return t;
+}
+constexpr NibbleTables kNibbles = MakeNibbleTables();
+
+inline uint16_t PairValue(char c0, char c1) {
+  return kNibbles.hi[static_cast<uint8_t>(c0)] | kNibbles.lo[static_cast<uint8_t>(c1)];
+}
+
+[[noreturn]] void RaiseBadPair(char c0, char c1) {
+  const char text[2] = {c0, c1};
+  throw EConvertError("'" + std::string(text, 2) + "' is not a valid integer value");
+}
+
+inline uint8_t DecodePair(char c0, char c1) {
+  const uint16_t v = PairValue(c0, c1);
+  if (v & kBad) RaiseBadPair(c0, c1);
+  return static_cast<uint8_t>(v);
+}
+
+// Decodes `pairs` whole digit pairs from Hex into Out[0..pairs) or, when Reverse, into
+// Out[pairs-1] downwards. Eight pairs at a time, checked before they are stored, so that on an
+// invalid pair exactly the bytes before it have been written.
+void DecodePairs(const char* Hex, size_t pairs, bool Reverse, uint8_t* Out) {
+  size_t k = 0;
+  for (; k + 8 <= pairs; k += 8) {
+    uint8_t tmp[8];
+    uint16_t bad = 0;
+    for (int i = 0; i < 8; ++i) {
+      const uint16_t v = PairValue(Hex[2 * (k + i)], Hex[2 * (k + i) + 1]);
+      bad |= v;
+      tmp[i] = static_cast<uint8_t>(v);
+    }
+    if (bad & kBad) break;
+    if (Reverse) {
+      uint8_t* dst = Out + pairs - k - 8;
+      for (int i = 0; i < 8; ++i) dst[i] = tmp[7 - i];
+    } else {
+      std::memcpy(Out + k, tmp, 8);
+    }
+  }
+  for (; k < pairs; ++k) {
+    const uint8_t b = DecodePair(Hex[2 * k], Hex[2 * k + 1]);
+    Out[Reverse ? pairs - 1 - k : k] = b;
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+void HexEncode(const uint8_t* In, size_t Count, bool Reverse, char* Out) {
+  if (Reverse) {
+    for (size_t i = 0; i < Count; ++i) std::memcpy(Out + 2 * i, kPairs.pair[In[Count - 1 - i]], 2);
+  } else {
+    for (size_t i = 0; i < Count; ++i) std::memcpy(Out + 2 * i, kPairs.pair[In[i]], 2);
+  }
+}
+
+void HexDecode(const char* Hex, size_t HexLen, bool Reverse, uint8_t* Out) {
+  const size_t n = (HexLen + 1) / 2;
+  if (HexLen % 2 == 0) {
+    DecodePairs(Hex, n, Reverse, Out);
+  } else if (!Reverse) {
+    // Read as if a "0" followed: the last digit is a high nibble.
+    DecodePairs(Hex, n - 1, false, Out);
+    Out[n - 1] = DecodePair(Hex[HexLen - 1], '0');
+  } else {
+    // Read as if a "0" preceded: the first digit alone is the most significant byte, stored last.
+    Out[n - 1] = DecodePair('0', Hex[0]);
+    DecodePairs(Hex + 1, n - 1, true, Out);
+  }
+}
+
+}  // namespace detail
+
+std::string BytesToHexStr(const void* Data, int32_t Count, bool Reverse) {
+  if (Data == nullptr || Count <= 0) return std::string();
+  std::string out(static_cast<size_t>(Count) * 2, '\0');
+  detail::HexEncode(static_cast<const uint8_t*>(Data), static_cast<size_t>(Count), Reverse, out.data());
+  return out;
+}
+
+void HexStrToBytes(const std::string& Hex, void* Data, bool Reverse) {
+  if (Data == nullptr || Hex.empty()) return;
+  detail::HexDecode(Hex.data(), Hex.size(), Reverse, static_cast<uint8_t*>(Data));
+}
+
+int32_t HexStrNeedsBytes(const std::string& Hex) { return static_cast<int32_t>((Hex.size() + 1) / 2); }
+
+bool IsHexStr(const std::string& S) {
+  uint16_t bad = 0;
+  for (const char c : S) bad |= kNibbles.lo[static_cast<uint8_t>(c)];
+  return (bad & kBad) == 0;
+}
+
+std::string BytesToStr(const void* Data, int32_t Count, bool Reverse) {
+  if (Data == nullptr || Count <= 0) return std::string();
+  const char* p = static_cast<const char*>(Data);
+  std::string out(p, static_cast<size_t>(Count));
+  if (Reverse) std::string(out.rbegin(), out.rend()).swap(out);
+  return out;
+}
+
+std::string StrToHexStr(const std::string& S, bool Reverse) {
+  std::string out(S.size() * 2, '\0');
+  detail::HexEncode(reinterpret_cast<const uint8_t*>(S.data()), S.size(), Reverse, out.data());
+  return out;
+}
+
+std::string HexStrToStr(const std::string& Hex, bool Reverse) {
+  std::string out((Hex.size() + 1) / 2, '\0');
+  if (!Hex.empty()) detail::HexDecode(Hex.data(), Hex.size(), Reverse, reinterpret_cast<uint8_t*>(out.data()));
+  return out;
+}
+
+int32_t BytesToInt(const void* Data, int32_t Count) {
+  if (Data == nullptr || Count <= 0) return 0;
+  const uint8_t* p = static_cast<const uint8_t*>(Data);
+  uint32_t r = 0;
+  for (int32_t i = Count > 4 ? Count - 4 : 0; i < Count; ++i) r = (r << 8) | p[i];
+  return static_cast<int32_t>(r);
+}
+
+int CompareBytes(const void* A, const void* B, int32_t Count) {
+  if (A == nullptr || B == nullptr || Count <= 0) return 0;
+  const int c = std::memcmp(A, B, static_cast<size_t>(Count));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+void CopyReverse(const void* Source, void* Dest, int32_t Count) {
+  if (Source == nullptr || Dest == nullptr || Count <= 0) return;
+  const uint8_t* s = static_cast<const uint8_t*>(Source);
+  uint8_t* d = static_cast<uint8_t*>(Dest);
+  for (int32_t i = 0; i < Count; ++i) d[i] = s[Count - 1 - i];
+}
+
+}  // namespace qz
