@@ -1,11 +1,14 @@
 #include "coding/QZUtils.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "framework/Streams.h"
+#include "framework/Strings.h"
 #include "framework/SysUtils.h"
 
 namespace qz {
@@ -160,7 +163,33 @@ void HexDecode(const char* Hex, size_t HexLen, bool Reverse, uint8_t* Out) {
   }
 }
 
+std::string HexLinesText(const char* Hex, size_t HexLen, int32_t PairsPerLine, const char* LineEnd) {
+  const size_t per_line = PairsPerLine <= 0 ? 16 : static_cast<size_t>(PairsPerLine);
+  const size_t end_len = std::strlen(LineEnd);
+  const size_t groups = (HexLen + 1) / 2;
+  const size_t lines = (groups + per_line - 1) / per_line;
+  std::string out;
+  out.reserve(groups * 3 + lines * end_len);
+  for (size_t g = 0; g < groups; ++g) {
+    if (g % per_line != 0) out += ' ';
+    out.append(Hex + 2 * g, 2 * g + 1 < HexLen ? 2 : 1);
+    if ((g + 1) % per_line == 0 || g + 1 == groups) out.append(LineEnd, end_len);
+  }
+  return out;
+}
+
+std::string KeepAlphaNumeric(const char* Text, size_t Len) {
+  std::string out;
+  out.reserve(Len);
+  for (size_t i = 0; i < Len; ++i) {
+    const unsigned char c = static_cast<unsigned char>(Text[i]);
+    if ((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) out += static_cast<char>(c);
+  }
+  return out;
+}
+
 }  // namespace detail
+
 
 std::string BytesToHexStr(const void* Data, int32_t Count, bool Reverse) {
   if (Data == nullptr || Count <= 0) return std::string();
@@ -221,6 +250,74 @@ void CopyReverse(const void* Source, void* Dest, int32_t Count) {
   const uint8_t* s = static_cast<const uint8_t*>(Source);
   uint8_t* d = static_cast<uint8_t*>(Dest);
   for (int32_t i = 0; i < Count; ++i) d[i] = s[Count - 1 - i];
+}
+
+void BytesToHexStrings(const void* Data, int32_t Count, TStrings& Strings, int32_t PairsPerLine) {
+  HexStrToHexStrings(BytesToHexStr(Data, Count), Strings, PairsPerLine);
+}
+
+void HexStrToHexStrings(const std::string& Hex, TStrings& Strings, int32_t PairsPerLine) {
+  const size_t per_line = PairsPerLine <= 0 ? 16 : static_cast<size_t>(PairsPerLine);
+  Strings.BeginUpdate();
+  Strings.Clear();
+  // Line by line: the characters are not validated, so a line end among them is just data.
+  for (size_t first = 0; first < Hex.size(); first += 2 * per_line) {
+    const size_t len = std::min(Hex.size() - first, 2 * per_line);
+    Strings.Add(detail::HexLinesText(Hex.data() + first, len, static_cast<int32_t>(per_line), ""));
+  }
+  Strings.EndUpdate();
+}
+
+std::string HexStringsToHexStr(const TStrings& Strings) {
+  std::string out;
+  for (const std::string& line : Strings.Lines()) out += detail::KeepAlphaNumeric(line.data(), line.size());
+  return out;
+}
+
+bool AreHexLines(const TStrings& Strings) {
+  for (const std::string& line : Strings.Lines()) {
+    for (const char ch : line) {
+      const unsigned char c = static_cast<unsigned char>(ch);
+      if (!((c >= 1 && c <= 32) || c == ':' || (kNibbles.lo[c] & kBad) == 0)) return false;
+    }
+  }
+  return true;
+}
+
+void BytesToHexStream(const void* Data, int32_t Count, bool Reverse, TStream& Stream) {
+  const std::string hex = BytesToHexStr(Data, Count, Reverse);
+  Stream.WriteString(detail::HexLinesText(hex.data(), hex.size(), 16, "\r\n"));
+}
+
+std::string StreamToHexStr(TStream& Stream) {
+  Stream.SetPosition(0);
+  return StrToHexStr(Stream.ReadRest());
+}
+
+std::string HexStreamToHexStr(TStream& Stream) {
+  const std::string text = Stream.ReadRest();
+  return detail::KeepAlphaNumeric(text.data(), text.size());
+}
+
+void HexStrToStream(TStream& Stream, const std::string& Hex) { Stream.WriteString(HexStrToStr(Hex)); }
+
+void HexStrToHexStream(TStream& Stream, const std::string& Hex) {
+  Stream.WriteString(detail::HexLinesText(Hex.data(), Hex.size(), 16, "\r\n"));
+}
+
+std::string LoadHexStrFromFile(const std::string& FileName) { return StrToHexStr(LoadFileToString(FileName)); }
+
+std::string LoadHexStrFromHexFile(const std::string& FileName) {
+  const std::string text = LoadFileToString(FileName);
+  return detail::KeepAlphaNumeric(text.data(), text.size());
+}
+
+void SaveHexStrToFile(const std::string& FileName, const std::string& Hex) {
+  SaveStringToFile(FileName, HexStrToStr(Hex));
+}
+
+void SaveHexStrToHexFile(const std::string& FileName, const std::string& Hex) {
+  SaveStringToFile(FileName, detail::HexLinesText(Hex.data(), Hex.size(), 16, "\r\n"));
 }
 
 }  // namespace qz
