@@ -8,6 +8,10 @@
 
 #include "coding/QZBase64.h"
 #include "core/QZComponent.h"
+#include "digest/QZDigest.h"
+#include "digest/QZDigestMDX.h"
+#include "digest/QZDigestRIPEMD.h"
+#include "digest/QZDigestSHA1.h"
 #include "framework/Classes.h"
 
 namespace qz {
@@ -19,6 +23,10 @@ void InitializeUnits() {
     RegisterClass(TQZ_Component::StaticClass());
     RegisterClass(TQZ_Coding::StaticClass());
     RegisterClass(TQZ_Base64Coding::StaticClass());
+    InitializeDigestUnit();
+    InitializeDigestSHA1Unit();
+    InitializeDigestMDXUnit();
+    InitializeDigestRIPEMDUnit();
   });
 }
 
