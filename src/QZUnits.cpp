@@ -4,11 +4,14 @@
 
 #include <mutex>
 
+#include "bigint/QZGtMath.h"
+
 namespace qz {
 
 void InitializeUnits() {
   static std::once_flag once;
   std::call_once(once, [] {
+    InitializeGtMath();
   });
 }
 
