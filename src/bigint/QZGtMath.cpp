@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bigint/QZMpWords.h"
+#include "coding/QZUtils.h"
 #include "framework/Random.h"
 
 namespace qz {
@@ -357,40 +358,28 @@ int32_t bitval(const TGiantInt* G, int32_t Bit) {
 
 // ---- Hexadecimal text ------------------------------------------------------------------------
 
+// The digit array is little-endian bytes on every supported host, so the text is the array's
+// bytes in reverse order.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "digits are read as little-endian bytes");
+
 std::string GiantIntToHex(const TGiantInt* G, bool AddZeroByte) {
   if (!G || iszero(G) || Negative(G)) return std::string();
-  static const char kHex[] = "0123456789ABCDEF";
-  const int n = CountedSize(G);
-  std::string text;
-  text.reserve(8 * n + 2);
-  for (int i = n - 1; i >= 0; --i)
-    for (int shift = 28; shift >= 0; shift -= 4) text.push_back(kHex[(G->Digits[i] >> shift) & 15]);
+  std::string text = BytesToHexStr(G->Digits, 4 * CountedSize(G), true);
   if (AddZeroByte && text.compare(0, 2, "00") != 0) text.insert(0, "00");
   return text;
 }
 
 void HexToGiantInt(const std::string& Hex, GiantInt G) {
   if (Hex.size() > 8u * kMaxDigits) Fail("Assignment overflow in HexToGiantInt");
-  auto value = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  // An odd-length text reads as if a "0" stood in front; the digits are checked pair by pair,
-  // first pair first, and the first bad pair is reported as the conversion error names it.
-  const std::string text = Hex.size() % 2 ? "0" + Hex : Hex;
-  for (size_t i = 0; i < text.size(); i += 2)
-    if (value(text[i]) < 0 || value(text[i + 1]) < 0)
-      throw EConvertError("'" + text.substr(i, 2) + "' is not a valid integer value");
+  // Decoded aside first, so that a bad character leaves G as it was.
+  u32 digits[kMaxDigits];
+  const int32_t bytes = HexStrNeedsBytes(Hex);
+  const int n = (bytes + 3) / 4;
+  if (n) digits[n - 1] = 0;
+  HexStrToBytes(Hex, digits, true);
   clearg(G);
-  const size_t bytes = text.size() / 2;
-  for (size_t k = 0; k < bytes; ++k) {
-    const u32 byte = static_cast<u32>(value(text[2 * k]) << 4 | value(text[2 * k + 1]));
-    const size_t pos = bytes - 1 - k;  // the first pair is the most significant byte
-    G->Digits[pos / 4] |= byte << (8 * (pos % 4));
-  }
-  G->SignedSize = mp::Trim(G->Digits, static_cast<int>((bytes + 3) / 4));
+  std::memcpy(G->Digits, digits, sizeof(u32) * n);
+  G->SignedSize = mp::Trim(G->Digits, n);
 }
 
 // ---- Addition, subtraction, multiplication, shifts, comparison -------------------------------
