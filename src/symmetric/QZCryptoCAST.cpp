@@ -494,7 +494,7 @@ void Schedule(uint32_t x[4], uint32_t out[16]) {
 
 void CASTKeySetup(const void* Key, uint32_t KeyByteLen, CASTExtendedKey& ExtKey) {
   uint8_t padded[16] = {};
-  std::memcpy(padded, Key, KeyByteLen < 16 ? KeyByteLen : 16);
+  if (KeyByteLen) std::memcpy(padded, Key, KeyByteLen < 16 ? KeyByteLen : 16);
   uint32_t x[4];
   for (int i = 0; i < 4; ++i) x[i] = Load32BE(padded + 4 * i);
   // RFC 2144, 2.4: K1..K16 are the masking keys, K17..K32 give the rotations.
