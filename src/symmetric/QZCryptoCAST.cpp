@@ -534,3 +534,22 @@ void CASTDecryptBlocks(const CASTExtendedKey& K, void* Data, uint32_t Blocks) {
 }
 
 }  // namespace qz
+
+namespace qz {
+
+QZ_IMPLEMENT_COMPONENT(TQZ_CASTCryptography, TQZ_SymmCryptography) {}
+
+TQZ_CASTCryptography::TQZ_CASTCryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+  GetAbout().SetProductName("CAST cryptography");
+}
+
+void TQZ_CASTCryptography::DoExpandKey() {
+  CASTKeySetup(UserKey(), UserKeyByteLen(), *reinterpret_cast<CASTExtendedKey*>(MutableExtKey()));
+}
+
+void TQZ_CASTCryptography::BlockEncrypt(void* Block) { CASTBlockEncrypt(Key(), Block); }
+void TQZ_CASTCryptography::BlockDecrypt(void* Block) { CASTBlockDecrypt(Key(), Block); }
+void TQZ_CASTCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { CASTEncryptBlocks(Key(), Data, Count); }
+void TQZ_CASTCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { CASTDecryptBlocks(Key(), Data, Count); }
+
+}  // namespace qz
