@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "bigint/QZGtMath.h"
 #include "coding/QZBase64.h"
 #include "core/QZComponent.h"
 #include "framework/Classes.h"
@@ -19,6 +20,7 @@ namespace qz {
 void InitializeUnits() {
   static std::once_flag once;
   std::call_once(once, [] {
+    InitializeGtMath();
     RegisterClass(TComponent::StaticClass());
     RegisterClass(TQZ_Component::StaticClass());
     RegisterClass(TQZ_Coding::StaticClass());
