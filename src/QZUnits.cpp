@@ -6,19 +6,29 @@
 
 #include <mutex>
 
+#include "bigint/QZGtMath.h"
 #include "coding/QZBase64.h"
 #include "core/QZComponent.h"
 #include "framework/Classes.h"
+#include "symmetric/QZCryptoBF.h"
+#include "symmetric/QZCryptoCAST.h"
+#include "symmetric/QZCryptoIDEA.h"
+#include "symmetric/QZCryptoRC2.h"
 
 namespace qz {
 
 void InitializeUnits() {
   static std::once_flag once;
   std::call_once(once, [] {
+    InitializeGtMath();
     RegisterClass(TComponent::StaticClass());
     RegisterClass(TQZ_Component::StaticClass());
     RegisterClass(TQZ_Coding::StaticClass());
     RegisterClass(TQZ_Base64Coding::StaticClass());
+    RegisterClass(TQZ_BFCryptography::StaticClass());
+    RegisterClass(TQZ_CASTCryptography::StaticClass());
+    RegisterClass(TQZ_IDEACryptography::StaticClass());
+    RegisterClass(TQZ_RC2Cryptography::StaticClass());
   });
 }
 
