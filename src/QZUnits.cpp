@@ -14,6 +14,10 @@
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
 #include "framework/Classes.h"
+#include "symmetric/QZCryptoBF.h"
+#include "symmetric/QZCryptoCAST.h"
+#include "symmetric/QZCryptoIDEA.h"
+#include "symmetric/QZCryptoRC2.h"
 
 namespace qz {
 
@@ -29,6 +33,10 @@ void InitializeUnits() {
     InitializeDigestSHA1Unit();
     InitializeDigestMDXUnit();
     InitializeDigestRIPEMDUnit();
+    RegisterClass(TQZ_BFCryptography::StaticClass());
+    RegisterClass(TQZ_CASTCryptography::StaticClass());
+    RegisterClass(TQZ_IDEACryptography::StaticClass());
+    RegisterClass(TQZ_RC2Cryptography::StaticClass());
   });
 }
 
