@@ -1,0 +1,23 @@
+// Services of the hosting application: message processing and the desktop's "open" action.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qz {
+
+// Lets pending application messages run; calls the hook a host installed (a designer installs
+// its GUI event processing). A console program has none, and this does nothing.
+void ProcessMessages();
+void SetProcessMessagesHook(std::function<void()> Hook);
+
+// Hands `Address` (a web or mail address) to the desktop's opener as one argument of an argument
+// vector, never through a shell. Returns false when it could not be started or the address is
+// refused (empty, or starting with '-', which an opener would take for an option).
+bool ShellOpen(const std::string& Address);
+// The opener command ({"xdg-open"} by default); the address is appended as the last argument.
+void SetShellOpener(std::vector<std::string> Command);
+const std::vector<std::string>& ShellOpener();
+
+}  // namespace qz

@@ -1,0 +1,211 @@
+#include "framework/Streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace qz {
+
+// ---- TStream ----
+
+int64_t TStream::GetSize() {
+  const int64_t pos = Seek(0, soCurrent);
+  const int64_t size = Seek(0, soEnd);
+  Seek(pos, soBeginning);
+  return size;
+}
+
+void TStream::SetSize(int64_t) { throw EStreamError("Stream cannot change its size"); }
+
+void TStream::ReadBuffer(void* Buffer, int64_t Count) {
+  auto* p = static_cast<uint8_t*>(Buffer);
+  while (Count > 0) {
+    const int64_t n = Read(p, Count);
+    if (n <= 0) throw EReadError("Stream read error");
+    p += n;
+    Count -= n;
+  }
+}
+
+void TStream::WriteBuffer(const void* Buffer, int64_t Count) {
+  const auto* p = static_cast<const uint8_t*>(Buffer);
+  while (Count > 0) {
+    const int64_t n = Write(p, Count);
+    if (n <= 0) throw EWriteError("Stream write error");
+    p += n;
+    Count -= n;
+  }
+}
+
+std::string TStream::ReadRest() {
+  std::string out;
+  char buf[1 << 15];
+  for (;;) {
+    const int64_t n = Read(buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+int64_t TStream::CopyFrom(TStream& Source, int64_t Count) {
+  if (Count == 0) {
+    Source.SetPosition(0);
+    Count = Source.GetSize();
+  }
+  int64_t copied = 0;
+  char buf[1 << 15];
+  while (copied < Count) {
+    const int64_t want = Count - copied < static_cast<int64_t>(sizeof buf) ? Count - copied : static_cast<int64_t>(sizeof buf);
+    Source.ReadBuffer(buf, want);
+    WriteBuffer(buf, want);
+    copied += want;
+  }
+  return copied;
+}
+
+// ---- TMemoryStream ----
+
+TMemoryStream::~TMemoryStream() { std::free(data_); }
+
+void TMemoryStream::Reserve(int64_t capacity) {
+  if (capacity <= capacity_) return;
+  int64_t grown = capacity_ ? capacity_ : 256;
+  while (grown < capacity) grown = grown < (int64_t{1} << 40) ? grown * 2 : capacity;
+  void* p = std::realloc(data_, static_cast<size_t>(grown));
+  if (!p) throw std::bad_alloc();
+  data_ = static_cast<uint8_t*>(p);
+  capacity_ = grown;
+}
+
+int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
+  if (Count <= 0 || pos_ >= size_) return 0;
+  const int64_t n = Count < size_ - pos_ ? Count : size_ - pos_;
+  std::memcpy(Buffer, data_ + pos_, static_cast<size_t>(n));
+  pos_ += n;
+  return n;
+}
+
+int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
+  if (Count <= 0) return 0;
+  const int64_t end = pos_ + Count;
+  if (end > size_) {
+    Reserve(end);
+    // A gap left by seeking past the end reads as zeros.
+    if (pos_ > size_) std::memset(data_ + size_, 0, static_cast<size_t>(pos_ - size_));
+    size_ = end;
+  }
+  std::memmove(data_ + pos_, Buffer, static_cast<size_t>(Count));
+  pos_ = end;
+  return Count;
+}
+
+int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  int64_t base = Origin == soBeginning ? 0 : Origin == soCurrent ? pos_ : size_;
+  const int64_t to = base + Offset;
+  if (to < 0) throw EStreamError("Invalid stream position");
+  pos_ = to;
+  return pos_;
+}
+
+void TMemoryStream::SetSize(int64_t NewSize) {
+  if (NewSize < 0) throw EStreamError("Invalid stream size");
+  Reserve(NewSize);
+  size_ = NewSize;
+  if (pos_ > size_) pos_ = size_;
+}
+
+void TMemoryStream::Clear() {
+  size_ = 0;
+  pos_ = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& Source) {
+  Source.SetPosition(0);
+  const int64_t n = Source.GetSize();
+  SetSize(n);
+  pos_ = 0;
+  if (n) Source.ReadBuffer(data_, n);
+}
+
+void TMemoryStream::LoadFromFile(const std::string& FileName) {
+  TFileStream f(FileName, fmOpenRead);
+  LoadFromStream(f);
+}
+
+void TMemoryStream::SaveToStream(TStream& Dest) const {
+  if (size_) Dest.WriteBuffer(data_, size_);
+}
+
+void TMemoryStream::SaveToFile(const std::string& FileName) const {
+  TFileStream f(FileName, fmCreate);
+  SaveToStream(f);
+}
+
+// ---- TFileStream ----
+
+TFileStream::TFileStream(const std::string& FileName, uint32_t Mode, uint32_t Rights) : name_(FileName) {
+  if (Mode == fmCreate) {
+    fd_ = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(Rights));
+    if (fd_ < 0) throw EFCreateError("Cannot create file \"" + FileName + "\". " + std::strerror(errno));
+    return;
+  }
+  const int flags = (Mode & 3) == fmOpenWrite ? O_WRONLY : (Mode & 3) == fmOpenReadWrite ? O_RDWR : O_RDONLY;
+  fd_ = ::open(FileName.c_str(), flags | O_CLOEXEC);
+  if (fd_ < 0) throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
+  struct stat st;
+  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    throw EFOpenError("Cannot open file \"" + FileName + "\". Is a directory");
+  }
+}
+
+TFileStream::~TFileStream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t TFileStream::Read(void* Buffer, int64_t Count) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, Buffer, static_cast<size_t>(Count));
+    if (n >= 0) return n;
+    if (errno != EINTR) throw EReadError("Cannot read file \"" + name_ + "\". " + std::strerror(errno));
+  }
+}
+
+int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
+  for (;;) {
+    const ssize_t n = ::write(fd_, Buffer, static_cast<size_t>(Count));
+    if (n >= 0) return n;
+    if (errno != EINTR) throw EWriteError("Cannot write file \"" + name_ + "\". " + std::strerror(errno));
+  }
+}
+
+int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
+  const off_t r = ::lseek(fd_, static_cast<off_t>(Offset), whence);
+  if (r < 0) throw EStreamError("Invalid stream position");
+  return r;
+}
+
+void TFileStream::SetSize(int64_t NewSize) {
+  if (::ftruncate(fd_, static_cast<off_t>(NewSize)) != 0) throw EWriteError("Cannot set the size of \"" + name_ + "\"");
+  if (GetPosition() > NewSize) SetPosition(NewSize);
+}
+
+std::string LoadFileToString(const std::string& FileName) {
+  TFileStream f(FileName, fmOpenRead);
+  return f.ReadRest();
+}
+
+void SaveStringToFile(const std::string& FileName, const std::string& Data) {
+  TFileStream f(FileName, fmCreate);
+  f.WriteString(Data);
+}
+
+}  // namespace qz

@@ -1,0 +1,174 @@
+#include "symmetric/QZCryptoIDEA.h"
+
+#include <cstring>
+
+namespace qz {
+
+namespace {
+
+// a ⊙ b for 16-bit words held in 32-bit registers. With both factors non-zero, ab mod 65537 is
+// lo − hi (+65537 when negative), since 2^16 ≡ −1; a zero factor stands for 2^16 ≡ −1, so the
+// product is then 1 − a − b.
+inline uint32_t Mul(uint32_t a, uint32_t b) {
+  const uint32_t p = a * b;
+  if (__builtin_expect(p != 0, 1)) {
+    // lo − hi, plus one when it borrows (a sub and an adc)
+    uint16_t r;
+    const bool borrow = __builtin_sub_overflow(uint16_t(p), uint16_t(p >> 16), &r);
+    return uint16_t(r + borrow);
+  }
+  return (1 - a - b) & 0xFFFF;
+}
+
+inline uint32_t Load16BE(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
+inline void Store16BE(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v >> 8);
+  p[1] = uint8_t(v);
+}
+
+struct Words {
+  uint32_t x1, x2, x3, x4;
+};
+
+inline Words Load(const uint8_t* b) { return {Load16BE(b), Load16BE(b + 2), Load16BE(b + 4), Load16BE(b + 6)}; }
+
+inline void Round(Words& w, const uint16_t* k) {
+  w.x1 = Mul(w.x1, k[0]);
+  w.x2 = (w.x2 + k[1]) & 0xFFFF;
+  w.x3 = (w.x3 + k[2]) & 0xFFFF;
+  w.x4 = Mul(w.x4, k[3]);
+  uint32_t t = Mul(w.x1 ^ w.x3, k[4]);
+  const uint32_t u = Mul(((w.x2 ^ w.x4) + t) & 0xFFFF, k[5]);
+  t = (t + u) & 0xFFFF;
+  w.x1 ^= u;
+  w.x4 ^= t;
+  const uint32_t m = w.x2 ^ t;
+  w.x2 = w.x3 ^ u;
+  w.x3 = m;
+}
+
+inline void Output(const Words& w, const uint16_t* k, uint8_t* b) {
+  Store16BE(b, Mul(w.x1, k[48]));
+  Store16BE(b + 2, w.x3 + k[49]);
+  Store16BE(b + 4, w.x2 + k[50]);
+  Store16BE(b + 6, Mul(w.x4, k[51]));
+}
+
+// Eight rounds and the output transformation with the 52 subkeys k.
+inline void Crypt(const uint16_t* k, uint8_t* b) {
+  Words w = Load(b);
+  Round(w, k);
+  Round(w, k + 6);
+  Round(w, k + 12);
+  Round(w, k + 18);
+  Round(w, k + 24);
+  Round(w, k + 30);
+  Round(w, k + 36);
+  Round(w, k + 42);
+  Output(w, k, b);
+}
+
+// Two independent blocks, round by round, so that their multiplication chains overlap.
+inline void Crypt2(const uint16_t* k, uint8_t* b) {
+  Words v = Load(b), w = Load(b + 8);
+  for (int r = 0; r < 48; r += 6) {
+    Round(v, k + r);
+    Round(w, k + r);
+  }
+  Output(v, k, b);
+  Output(w, k, b + 8);
+}
+
+}  // namespace
+
+uint16_t IdeaMul(uint16_t a, uint16_t b) { return uint16_t(Mul(a, b)); }
+
+uint16_t IdeaMulInv(uint16_t x) {
+  if (x <= 1) return x;
+  // Extended Euclid on (65537, x), tracking only x's coefficient.
+  int32_t a = 65537, b = x, ta = 0, tb = 1;
+  while (b != 0) {
+    const int32_t q = a / b;
+    int32_t r = a - q * b;
+    a = b;
+    b = r;
+    r = ta - q * tb;
+    ta = tb;
+    tb = r;
+  }
+  if (ta < 0) ta += 65537;
+  return uint16_t(ta);
+}
+
+void IdeaKeySetup(const void* Key, IdeaExtendedKey& X) {
+  const uint8_t* key = static_cast<const uint8_t*>(Key);
+  // The 128-bit key as two halves; every eight subkeys it is rotated left by 25 bits.
+  uint64_t hi = 0, lo = 0;
+  for (int i = 0; i < 8; ++i) hi = (hi << 8) | key[i];
+  for (int i = 8; i < 16; ++i) lo = (lo << 8) | key[i];
+  uint16_t* z = X.Enc;
+  for (int i = 0; i < 52; ++i) {
+    const int w = i % 8;
+    z[i] = uint16_t(w < 4 ? hi >> (48 - 16 * w) : lo >> (48 - 16 * (w - 4)));
+    if (w == 7) {
+      const uint64_t h = (hi << 25) | (lo >> 39);
+      lo = (lo << 25) | (hi >> 39);
+      hi = h;
+    }
+  }
+  // Decryption runs the same rounds backwards: inverses of the multiplicative and additive keys,
+  // the additive pair swapped in the inner rounds because the round swaps the middle words.
+  uint16_t* d = X.Dec;
+  auto neg = [](uint16_t v) { return uint16_t(-v); };
+  for (int r = 0; r <= 8; ++r) {
+    const uint16_t* e = z + 6 * (8 - r);
+    const bool outer = r == 0 || r == 8;
+    d[6 * r + 0] = IdeaMulInv(e[0]);
+    d[6 * r + 1] = neg(outer ? e[1] : e[2]);
+    d[6 * r + 2] = neg(outer ? e[2] : e[1]);
+    d[6 * r + 3] = IdeaMulInv(e[3]);
+    if (r < 8) {
+      d[6 * r + 4] = e[-2];
+      d[6 * r + 5] = e[-1];
+    }
+  }
+  X.Unused1 = 0;
+  X.Unused2 = 0;
+}
+
+void IdeaBlockEncrypt(const IdeaExtendedKey& X, void* Data) { Crypt(X.Enc, static_cast<uint8_t*>(Data)); }
+void IdeaBlockDecrypt(const IdeaExtendedKey& X, void* Data) { Crypt(X.Dec, static_cast<uint8_t*>(Data)); }
+
+void IdeaEncryptBlocks(const IdeaExtendedKey& X, void* Data, uint32_t Blocks) {
+  uint8_t* b = static_cast<uint8_t*>(Data);
+  for (; Blocks >= 2; Blocks -= 2, b += 16) Crypt2(X.Enc, b);
+  if (Blocks) Crypt(X.Enc, b);
+}
+
+void IdeaDecryptBlocks(const IdeaExtendedKey& X, void* Data, uint32_t Blocks) {
+  uint8_t* b = static_cast<uint8_t*>(Data);
+  for (; Blocks >= 2; Blocks -= 2, b += 16) Crypt2(X.Dec, b);
+  if (Blocks) Crypt(X.Dec, b);
+}
+
+}  // namespace qz
+
+namespace qz {
+
+QZ_IMPLEMENT_COMPONENT(TQZ_IDEACryptography, TQZ_SymmCryptography) {}
+
+TQZ_IDEACryptography::TQZ_IDEACryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+  GetAbout().SetProductName("IDEA cryptography");
+}
+
+// The frame's length checks guarantee 16 key bytes here.
+void TQZ_IDEACryptography::DoExpandKey() {
+  IdeaKeySetup(UserKey(), *reinterpret_cast<IdeaExtendedKey*>(MutableExtKey()));
+}
+
+void TQZ_IDEACryptography::BlockEncrypt(void* Block) { IdeaBlockEncrypt(Key(), Block); }
+void TQZ_IDEACryptography::BlockDecrypt(void* Block) { IdeaBlockDecrypt(Key(), Block); }
+void TQZ_IDEACryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { IdeaEncryptBlocks(Key(), Data, Count); }
+void TQZ_IDEACryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { IdeaDecryptBlocks(Key(), Data, Count); }
+
+}  // namespace qz

@@ -1,0 +1,62 @@
+// IDEA: the free functions over the expanded key and one 8-byte block.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "symmetric/QZSymmCrypto.h"
+
+namespace qz {
+
+static_assert(std::endian::native == std::endian::little,
+              "expanded keys are defined as little-endian words");
+
+// The expanded key, 106 host words of 16 bits (bytes little-endian): the 52 encryption subkeys in
+// the order the rounds use them, one unused word, the 52 decryption subkeys in the order the same
+// round function uses them to decrypt, one unused word.
+struct IdeaExtendedKey {
+  uint16_t Enc[52];
+  uint16_t Unused1;
+  uint16_t Dec[52];
+  uint16_t Unused2;
+};
+static_assert(sizeof(IdeaExtendedKey) == 212);
+
+// One block: four big-endian 16-bit words.
+using IdeaData = uint8_t[8];
+
+// The key is exactly 16 bytes: eight big-endian 16-bit words.
+void IdeaKeySetup(const void* Key, IdeaExtendedKey& ExtKey);
+void IdeaBlockEncrypt(const IdeaExtendedKey& ExtKey, void* Data);
+void IdeaBlockDecrypt(const IdeaExtendedKey& ExtKey, void* Data);
+// `Blocks` consecutive blocks in place, each on its own (ECB).
+void IdeaEncryptBlocks(const IdeaExtendedKey& ExtKey, void* Data, uint32_t Blocks);
+void IdeaDecryptBlocks(const IdeaExtendedKey& ExtKey, void* Data, uint32_t Blocks);
+
+// Multiplication modulo 2^16 + 1 with the word 0 standing for 2^16, and its inverse
+// (0 and 1 are their own inverses).
+uint16_t IdeaMul(uint16_t a, uint16_t b);
+uint16_t IdeaMulInv(uint16_t x);
+
+// IDEA in the block-cipher frame: keys of exactly 16 bytes, a 212-byte expanded key holding both
+// directions' subkeys. No properties of its own.
+class TQZ_IDEACryptography final : public TQZ_SymmCryptography {
+  QZ_DECLARE_CLASS(TQZ_IDEACryptography)
+ public:
+  explicit TQZ_IDEACryptography(TComponent* AOwner);
+  uint32_t GetKeyMinByteLen() const override { return 16; }
+  uint32_t GetKeyMaxByteLen() const override { return 16; }
+
+ protected:
+  uint32_t CalcExtKeyByteLen() const override { return sizeof(IdeaExtendedKey); }
+  void DoExpandKey() override;
+  void BlockEncrypt(void* Block) override;
+  void BlockDecrypt(void* Block) override;
+  void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
+  void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
+
+ private:
+  const IdeaExtendedKey& Key() const { return *reinterpret_cast<const IdeaExtendedKey*>(ExtKey()); }
+};
+
+}  // namespace qz
