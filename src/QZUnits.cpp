@@ -10,6 +10,8 @@
 #include "coding/QZBase64.h"
 #include "core/QZComponent.h"
 #include "framework/Classes.h"
+#include "random/QZPrimes.h"
+#include "random/QZRndGen.h"
 
 namespace qz {
 
@@ -17,6 +19,10 @@ void InitializeUnits() {
   static std::once_flag once;
   std::call_once(once, [] {
     InitializeGtMath();
+    RegisterClass(TQZ_CustomRandomGenerator::StaticClass());
+    RegisterClass(TQZ_RandomGenerator::StaticClass());
+    RegisterClass(TQZ_CustomPrimeGenerator::StaticClass());
+    RegisterClass(TQZ_PrimeGenerator::StaticClass());
     RegisterClass(TComponent::StaticClass());
     RegisterClass(TQZ_Component::StaticClass());
     RegisterClass(TQZ_Coding::StaticClass());
