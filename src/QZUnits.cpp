@@ -9,9 +9,17 @@
 #include "bigint/QZGtMath.h"
 #include "coding/QZBase64.h"
 #include "core/QZComponent.h"
+#include "digest/QZDigest.h"
+#include "digest/QZDigestMDX.h"
+#include "digest/QZDigestRIPEMD.h"
+#include "digest/QZDigestSHA1.h"
 #include "framework/Classes.h"
 #include "random/QZPrimes.h"
 #include "random/QZRndGen.h"
+#include "symmetric/QZCryptoBF.h"
+#include "symmetric/QZCryptoCAST.h"
+#include "symmetric/QZCryptoIDEA.h"
+#include "symmetric/QZCryptoRC2.h"
 
 namespace qz {
 
@@ -27,6 +35,14 @@ void InitializeUnits() {
     RegisterClass(TQZ_Component::StaticClass());
     RegisterClass(TQZ_Coding::StaticClass());
     RegisterClass(TQZ_Base64Coding::StaticClass());
+    InitializeDigestUnit();
+    InitializeDigestSHA1Unit();
+    InitializeDigestMDXUnit();
+    InitializeDigestRIPEMDUnit();
+    RegisterClass(TQZ_BFCryptography::StaticClass());
+    RegisterClass(TQZ_CASTCryptography::StaticClass());
+    RegisterClass(TQZ_IDEACryptography::StaticClass());
+    RegisterClass(TQZ_RC2Cryptography::StaticClass());
   });
 }
 
