@@ -9,6 +9,10 @@
 #include "bigint/QZGtMath.h"
 #include "coding/QZBase64.h"
 #include "core/QZComponent.h"
+#include "digest/QZDigest.h"
+#include "digest/QZDigestMDX.h"
+#include "digest/QZDigestRIPEMD.h"
+#include "digest/QZDigestSHA1.h"
 #include "framework/Classes.h"
 #include "symmetric/QZCryptoBF.h"
 #include "symmetric/QZCryptoCAST.h"
@@ -25,6 +29,10 @@ void InitializeUnits() {
     RegisterClass(TQZ_Component::StaticClass());
     RegisterClass(TQZ_Coding::StaticClass());
     RegisterClass(TQZ_Base64Coding::StaticClass());
+    InitializeDigestUnit();
+    InitializeDigestSHA1Unit();
+    InitializeDigestMDXUnit();
+    InitializeDigestRIPEMDUnit();
     RegisterClass(TQZ_BFCryptography::StaticClass());
     RegisterClass(TQZ_CASTCryptography::StaticClass());
     RegisterClass(TQZ_IDEACryptography::StaticClass());
