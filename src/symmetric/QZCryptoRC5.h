@@ -1,0 +1,34 @@
+// RC5-32/r/b (32-bit words, 64-bit blocks), as in the designer's paper and reference code.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace qz {
+
+// One block: two little-endian 32-bit words, A from bytes 0..3 and B from bytes 4..7.
+struct RC5Data {
+  uint32_t A;
+  uint32_t B;
+};
+
+// The expanded key: the table S (round keys in words 0..2r+1, the rest keeps its starting
+// values) and, in word 64, the round count r.
+struct RC5ExtendedKey {
+  uint32_t S[64];
+  uint32_t Rounds;
+};
+static_assert(sizeof(RC5Data) == 8);
+static_assert(sizeof(RC5ExtendedKey) == 260);
+static_assert(std::endian::native == std::endian::little,
+              "the block and expanded key layouts are little-endian and are used in place");
+
+// The key schedule for KeyByteLen bytes (0..256; more are ignored) and Rounds rounds
+// (limited to 0..31). Key may be null when KeyByteLen is 0.
+void RC5KeySetup(const void* Key, uint32_t KeyByteLen, int32_t Rounds, RC5ExtendedKey* ExtKey);
+
+// One block in place, with the round count of the expanded key.
+void RC5BlockEncrypt(const RC5ExtendedKey* ExtKey, RC5Data* Data);
+void RC5BlockDecrypt(const RC5ExtendedKey* ExtKey, RC5Data* Data);
+
+}  // namespace qz

@@ -1,0 +1,75 @@
+// Skipjack core: the standard vectors and a differential test against Crypto++, which reads
+// key, block and result in the reverse byte order.
+#include <gtest/gtest.h>
+
+#include <cryptopp/skipjack.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "support/VectorFile.h"
+#include "symmetric/QZCryptoSKIPJACK.h"
+
+namespace qz {
+namespace {
+
+using test::ForEachVector;
+using test::ToHex;
+using test::VectorRecord;
+
+std::string SkipJackRun(const std::string& key, std::string block, bool encrypt) {
+  SkipJackExtendedKey x;
+  SkipJackKeySetup(key.data(), &x);
+  if (encrypt) SkipJackBlockEncrypt(&x, block.data());
+  else SkipJackBlockDecrypt(&x, block.data());
+  return block;
+}
+
+std::string Reversed(std::string s) {
+  std::reverse(s.begin(), s.end());
+  return s;
+}
+
+TEST(SkipJackCore, StandardVectors) {
+  const int n = ForEachVector("skipjack.txt", [](const VectorRecord& r) {
+    const std::string key = r.Bytes("key"), pt = r.Bytes("pt"), ct = r.Bytes("ct");
+    EXPECT_EQ(ToHex(SkipJackRun(key, pt, true)), ToHex(ct));
+    EXPECT_EQ(ToHex(SkipJackRun(key, ct, false)), ToHex(pt));
+  });
+  EXPECT_EQ(n, 85);
+}
+
+TEST(SkipJackCore, TablesAreFWithKeyByte) {
+  // Table i at x is F[x xor key[i]]: with a zero key all ten tables equal F; a key byte k
+  // moves entry x of F to position x xor k.
+  SkipJackExtendedKey zero, x;
+  const uint8_t z[10] = {}, key[10] = {0, 0x99, 0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11};
+  SkipJackKeySetup(z, &zero);
+  SkipJackKeySetup(key, &x);
+  EXPECT_EQ(zero.T[0][0], 0xA3);  // first entry of the published F table
+  EXPECT_EQ(zero.T[0][255], 0x46);
+  for (int i = 0; i < 10; ++i)
+    for (int v = 0; v < 256; ++v) ASSERT_EQ(x.T[i][v], zero.T[0][v ^ key[i]]);
+}
+
+TEST(SkipJackCore, MatchesCryptoPPThroughByteReversal) {
+  std::mt19937_64 rng(80);
+  for (int t = 0; t < 1000; ++t) {
+    std::string key(10, '\0'), pt(8, '\0');
+    for (char& c : key) c = static_cast<char>(rng());
+    for (char& c : pt) c = static_cast<char>(rng());
+    CryptoPP::SKIPJACK::Encryption ref;
+    const std::string rkey = Reversed(key), rpt = Reversed(pt);
+    ref.SetKey(reinterpret_cast<const CryptoPP::byte*>(rkey.data()), 10);
+    std::string rct(8, '\0');
+    ref.ProcessBlock(reinterpret_cast<const CryptoPP::byte*>(rpt.data()),
+                     reinterpret_cast<CryptoPP::byte*>(rct.data()));
+    const std::string ct = Reversed(rct);
+    ASSERT_EQ(ToHex(SkipJackRun(key, pt, true)), ToHex(ct)) << "key " << ToHex(key);
+    ASSERT_EQ(ToHex(SkipJackRun(key, ct, false)), ToHex(pt));
+  }
+}
+
+}  // namespace
+}  // namespace qz
