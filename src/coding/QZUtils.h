@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "coding/QZUtilsText.h"  // the unit's identifier, time and list texts
+
 namespace qz {
 
 // Two upper-case digits per byte. A null pointer or a count <= 0 gives "".

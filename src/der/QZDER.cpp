@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "coding/QZUtils.h"
+#include "coding/QZUtilsText.h"
+#include "framework/Streams.h"
 
 namespace qz {
 
@@ -123,6 +125,13 @@ int32_t TDERNode::LoadFromBuffer(const void* buffer, int32_t size) {
   return static_cast<int32_t>(consumed);
 }
 
+void TDERNode::LoadFromStream(TStream& stream) {
+  TMemoryStream buffer;
+  buffer.LoadFromStream(stream);
+  if (buffer.Size() > INT32_MAX) throw EASN1Error("Stream too large for one element");
+  LoadFromBuffer(buffer.Memory(), static_cast<int32_t>(buffer.Size()));
+}
+
 void TDERNode::SetDERCode(const std::string& hex) {
   std::string bytes(static_cast<size_t>(HexStrNeedsBytes(hex)), '\0');
   HexStrToBytes(hex, bytes.data());
@@ -186,6 +195,7 @@ class DERWriter {
   }
 
   int64_t Size() const { return nodes_[0].total; }
+  int64_t ContentLength() const { return nodes_[0].content; }
 
   void Write(uint8_t* out) const {
     std::vector<uint8_t*> openEnds;  // where the end-of-contents octets of open indefinite nodes go
@@ -249,6 +259,8 @@ std::string TDERNode::GetDERBytes() const {
   return out;
 }
 
+void TDERNode::SaveToStream(TStream& stream) const { stream.WriteString(GetDERBytes()); }
+
 std::string TDERNode::GetDERCode() const {
   const std::string bytes = GetDERBytes();
   return BytesToHexStr(bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -264,15 +276,9 @@ bool TDERNode::WritesConstructed() const {
 int32_t TDERNode::GetTagLength() const {
   if (TagLength != 0) return TagLength;
   if (children_.empty()) return GetDataSize();
-  int64_t sum = 0;
-  for (const TDERNode* child : children_) {
+  for (const TDERNode* child : children_)
     if (child->GetUnlimited()) return -1;
-    const int64_t len = child->GetTagLength();
-    if (len < 0) return -1;
-    sum += IdentifierSize(child->TagNumber) + LengthSize(static_cast<uint64_t>(len)) + len;
-    if (sum > INT32_MAX) throw EASN1Error("Encoding too long for 32-bit lengths");
-  }
-  return static_cast<int32_t>(sum);
+  return static_cast<int32_t>(DERWriter(*this).ContentLength());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -297,8 +303,11 @@ void TDERNode::Clear() {
   }
 }
 
+// A node whose length is unrecorded (0) has no recorded length above it: it got there by being
+// created under its parent (which dropped the chain) or by a drop that went on up. So the walk
+// stops at the first 0, and building a deep tree child by child stays linear.
 void TDERNode::DropAncestorLengths() {
-  for (TDERNode* a = parent_; a != nullptr; a = a->parent_)
+  for (TDERNode* a = parent_; a != nullptr && a->TagLength != 0; a = a->parent_)
     if (a->TagLength > 0) a->TagLength = 0;
 }
 
@@ -347,6 +356,7 @@ void TDERNode::SetUnlimited(bool value) {
     for (TDERNode* n = this; n != nullptr; n = n->parent_) n->TagLength = -1;
   } else if (TagLength == -1) {
     TagLength = 0;
+    DropAncestorLengths();  // the encoding loses its end-of-contents octets
   }
 }
 

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/Classes.h"
 #include "framework/SysUtils.h"
 
 namespace qz {
+
+class TStream;
 
 // Raised by the parser for input it cannot read, and by the writer for a tree whose encoding
 // would not fit 32-bit lengths.
@@ -26,12 +29,10 @@ class EASN1Error : public Exception {
 // then ignored). A node without children is written primitive, except an element that was
 // parsed constructed and a built SEQUENCE or SET, which stay constructed with empty content
 // (X.690, 8.9 and 8.11).
-class TDERNode final {
+class TDERNode final : public TObject {
  public:
   TDERNode() = default;
-  ~TDERNode();
-  TDERNode(const TDERNode&) = delete;
-  TDERNode& operator=(const TDERNode&) = delete;
+  ~TDERNode() override;
 
   // 0 universal, 1 application, 2 context-specific, 3 private.
   int32_t TagClass = 0;
@@ -60,6 +61,10 @@ class TDERNode final {
   // too long") and lengths of 2^31 or more raise EASN1Error. A size <= 0 is an empty buffer.
   // On an error the node keeps what was read so far.
   int32_t LoadFromBuffer(const void* buffer, int32_t size);
+  // Parses the whole content of the stream, from its start, as exactly one element.
+  void LoadFromStream(TStream& stream);
+  // Writes the encoding at the stream's position.
+  void SaveToStream(TStream& stream) const;
 
   // The encoding of this node and its subtree: minimal definite lengths, the indefinite form
   // for nodes marked so. Linear in the size of the tree, for trees of any depth.
