@@ -1,14 +1,42 @@
-// Start-up of the library's units, run once on first use of a registry. Kept as one explicit
-// list, not as static initialisers, so that a static link keeps every registration.
+// Start-up of the library's units, run once before the first lookup in a registry (classes by
+// name, components by object identifier). Kept as one explicit list rather than static
+// initialisers, so that a static link keeps every registration. A unit's start-up only
+// registers; it must not look anything up (that would re-enter this function).
 #include "QZUnits.h"
 
 #include <mutex>
+
+#include "bigint/QZGtMath.h"
+#include "coding/QZBase64.h"
+#include "core/QZComponent.h"
+#include "digest/QZDigest.h"
+#include "digest/QZDigestMDX.h"
+#include "digest/QZDigestRIPEMD.h"
+#include "digest/QZDigestSHA1.h"
+#include "framework/Classes.h"
+#include "symmetric/QZCryptoBF.h"
+#include "symmetric/QZCryptoCAST.h"
+#include "symmetric/QZCryptoIDEA.h"
+#include "symmetric/QZCryptoRC2.h"
 
 namespace qz {
 
 void InitializeUnits() {
   static std::once_flag once;
   std::call_once(once, [] {
+    InitializeGtMath();
+    RegisterClass(TComponent::StaticClass());
+    RegisterClass(TQZ_Component::StaticClass());
+    RegisterClass(TQZ_Coding::StaticClass());
+    RegisterClass(TQZ_Base64Coding::StaticClass());
+    InitializeDigestUnit();
+    InitializeDigestSHA1Unit();
+    InitializeDigestMDXUnit();
+    InitializeDigestRIPEMDUnit();
+    RegisterClass(TQZ_BFCryptography::StaticClass());
+    RegisterClass(TQZ_CASTCryptography::StaticClass());
+    RegisterClass(TQZ_IDEACryptography::StaticClass());
+    RegisterClass(TQZ_RC2Cryptography::StaticClass());
   });
 }
 
