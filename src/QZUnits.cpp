@@ -1,14 +1,21 @@
-// Start-up of the library's units, run once on first use of a registry. Kept as one explicit
-// list, not as static initialisers, so that a static link keeps every registration.
+// Start-up of the library's units, run once before the first lookup in a registry (classes by
+// name, components by object identifier). Kept as one explicit list rather than static
+// initialisers, so that a static link keeps every registration. A unit's start-up only
+// registers; it must not look anything up (that would re-enter this function).
 #include "QZUnits.h"
 
 #include <mutex>
+
+#include "core/QZComponent.h"
+#include "framework/Classes.h"
 
 namespace qz {
 
 void InitializeUnits() {
   static std::once_flag once;
   std::call_once(once, [] {
+    RegisterClass(TComponent::StaticClass());
+    RegisterClass(TQZ_Component::StaticClass());
   });
 }
 

@@ -1,8 +1,14 @@
 #include "coding/QZUtils.h"
 
-#include <array>
+#include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "framework/Streams.h"
+#include "framework/Strings.h"
 #include "framework/SysUtils.h"
 
 namespace qz {
@@ -61,6 +67,40 @@ inline uint8_t DecodePair(char c0, char c1) {
   return static_cast<uint8_t>(v);
 }
 
+#if defined(__SSE2__)
+// Sixteen digits to eight bytes; false (nothing stored) when any of them is not a hex digit.
+inline bool DecodeSixteen(const char* hex, uint8_t* out) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hex));
+  // Bytes from 0x80 up are negative to the signed compares, so they fall out of both ranges.
+  const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+  const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+  const __m128i alpha =
+      _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+  if (_mm_movemask_epi8(_mm_or_si128(digit, alpha)) != 0xFFFF) return false;
+  const __m128i nibbles = _mm_or_si128(_mm_and_si128(digit, _mm_sub_epi8(v, _mm_set1_epi8('0'))),
+                                       _mm_andnot_si128(digit, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
+  // Each 16-bit lane holds a pair, its first digit in the low byte.
+  const __m128i hi = _mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4);
+  const __m128i lo = _mm_srli_epi16(nibbles, 8);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(_mm_or_si128(hi, lo), _mm_setzero_si128()));
+  return true;
+}
+
+// Sixteen bytes to thirty-two upper-case digits.
+inline void EncodeSixteen(const uint8_t* in, char* out) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i mask = _mm_set1_epi8(0x0F);
+  const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), mask);
+  const __m128i lo = _mm_and_si128(v, mask);
+  const auto ascii = [](__m128i n) {
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(n, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '0' - 10));
+    return _mm_add_epi8(_mm_add_epi8(n, _mm_set1_epi8('0')), letter);
+  };
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), ascii(_mm_unpacklo_epi8(hi, lo)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), ascii(_mm_unpackhi_epi8(hi, lo)));
+}
+#endif
+
 // Decodes `pairs` whole digit pairs from Hex into Out[0..pairs) or, when Reverse, into
 // Out[pairs-1] downwards. Eight pairs at a time, checked before they are stored, so that on an
 // invalid pair exactly the bytes before it have been written.
@@ -68,6 +108,9 @@ void DecodePairs(const char* Hex, size_t pairs, bool Reverse, uint8_t* Out) {
   size_t k = 0;
   for (; k + 8 <= pairs; k += 8) {
     uint8_t tmp[8];
+#if defined(__SSE2__)
+    if (!DecodeSixteen(Hex + 2 * k, tmp)) break;
+#else
     uint16_t bad = 0;
     for (int i = 0; i < 8; ++i) {
       const uint16_t v = PairValue(Hex[2 * (k + i)], Hex[2 * (k + i) + 1]);
@@ -75,6 +118,7 @@ void DecodePairs(const char* Hex, size_t pairs, bool Reverse, uint8_t* Out) {
       tmp[i] = static_cast<uint8_t>(v);
     }
     if (bad & kBad) break;
+#endif
     if (Reverse) {
       uint8_t* dst = Out + pairs - k - 8;
       for (int i = 0; i < 8; ++i) dst[i] = tmp[7 - i];
@@ -96,7 +140,11 @@ void HexEncode(const uint8_t* In, size_t Count, bool Reverse, char* Out) {
   if (Reverse) {
     for (size_t i = 0; i < Count; ++i) std::memcpy(Out + 2 * i, kPairs.pair[In[Count - 1 - i]], 2);
   } else {
-    for (size_t i = 0; i < Count; ++i) std::memcpy(Out + 2 * i, kPairs.pair[In[i]], 2);
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= Count; i += 16) EncodeSixteen(In + i, Out + 2 * i);
+#endif
+    for (; i < Count; ++i) std::memcpy(Out + 2 * i, kPairs.pair[In[i]], 2);
   }
 }
 
@@ -115,7 +163,33 @@ void HexDecode(const char* Hex, size_t HexLen, bool Reverse, uint8_t* Out) {
   }
 }
 
+std::string HexLinesText(const char* Hex, size_t HexLen, int32_t PairsPerLine, const char* LineEnd) {
+  const size_t per_line = PairsPerLine <= 0 ? 16 : static_cast<size_t>(PairsPerLine);
+  const size_t end_len = std::strlen(LineEnd);
+  const size_t groups = (HexLen + 1) / 2;
+  const size_t lines = (groups + per_line - 1) / per_line;
+  std::string out;
+  out.reserve(groups * 3 + lines * end_len);
+  for (size_t g = 0; g < groups; ++g) {
+    if (g % per_line != 0) out += ' ';
+    out.append(Hex + 2 * g, 2 * g + 1 < HexLen ? 2 : 1);
+    if ((g + 1) % per_line == 0 || g + 1 == groups) out.append(LineEnd, end_len);
+  }
+  return out;
+}
+
+std::string KeepAlphaNumeric(const char* Text, size_t Len) {
+  std::string out;
+  out.reserve(Len);
+  for (size_t i = 0; i < Len; ++i) {
+    const unsigned char c = static_cast<unsigned char>(Text[i]);
+    if ((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) out += static_cast<char>(c);
+  }
+  return out;
+}
+
 }  // namespace detail
+
 
 std::string BytesToHexStr(const void* Data, int32_t Count, bool Reverse) {
   if (Data == nullptr || Count <= 0) return std::string();
@@ -176,6 +250,74 @@ void CopyReverse(const void* Source, void* Dest, int32_t Count) {
   const uint8_t* s = static_cast<const uint8_t*>(Source);
   uint8_t* d = static_cast<uint8_t*>(Dest);
   for (int32_t i = 0; i < Count; ++i) d[i] = s[Count - 1 - i];
+}
+
+void BytesToHexStrings(const void* Data, int32_t Count, TStrings& Strings, int32_t PairsPerLine) {
+  HexStrToHexStrings(BytesToHexStr(Data, Count), Strings, PairsPerLine);
+}
+
+void HexStrToHexStrings(const std::string& Hex, TStrings& Strings, int32_t PairsPerLine) {
+  const size_t per_line = PairsPerLine <= 0 ? 16 : static_cast<size_t>(PairsPerLine);
+  Strings.BeginUpdate();
+  Strings.Clear();
+  // Line by line: the characters are not validated, so a line end among them is just data.
+  for (size_t first = 0; first < Hex.size(); first += 2 * per_line) {
+    const size_t len = std::min(Hex.size() - first, 2 * per_line);
+    Strings.Add(detail::HexLinesText(Hex.data() + first, len, static_cast<int32_t>(per_line), ""));
+  }
+  Strings.EndUpdate();
+}
+
+std::string HexStringsToHexStr(const TStrings& Strings) {
+  std::string out;
+  for (const std::string& line : Strings.Lines()) out += detail::KeepAlphaNumeric(line.data(), line.size());
+  return out;
+}
+
+bool AreHexLines(const TStrings& Strings) {
+  for (const std::string& line : Strings.Lines()) {
+    for (const char ch : line) {
+      const unsigned char c = static_cast<unsigned char>(ch);
+      if (!((c >= 1 && c <= 32) || c == ':' || (kNibbles.lo[c] & kBad) == 0)) return false;
+    }
+  }
+  return true;
+}
+
+void BytesToHexStream(const void* Data, int32_t Count, bool Reverse, TStream& Stream) {
+  const std::string hex = BytesToHexStr(Data, Count, Reverse);
+  Stream.WriteString(detail::HexLinesText(hex.data(), hex.size(), 16, "\r\n"));
+}
+
+std::string StreamToHexStr(TStream& Stream) {
+  Stream.SetPosition(0);
+  return StrToHexStr(Stream.ReadRest());
+}
+
+std::string HexStreamToHexStr(TStream& Stream) {
+  const std::string text = Stream.ReadRest();
+  return detail::KeepAlphaNumeric(text.data(), text.size());
+}
+
+void HexStrToStream(TStream& Stream, const std::string& Hex) { Stream.WriteString(HexStrToStr(Hex)); }
+
+void HexStrToHexStream(TStream& Stream, const std::string& Hex) {
+  Stream.WriteString(detail::HexLinesText(Hex.data(), Hex.size(), 16, "\r\n"));
+}
+
+std::string LoadHexStrFromFile(const std::string& FileName) { return StrToHexStr(LoadFileToString(FileName)); }
+
+std::string LoadHexStrFromHexFile(const std::string& FileName) {
+  const std::string text = LoadFileToString(FileName);
+  return detail::KeepAlphaNumeric(text.data(), text.size());
+}
+
+void SaveHexStrToFile(const std::string& FileName, const std::string& Hex) {
+  SaveStringToFile(FileName, HexStrToStr(Hex));
+}
+
+void SaveHexStrToHexFile(const std::string& FileName, const std::string& Hex) {
+  SaveStringToFile(FileName, detail::HexLinesText(Hex.data(), Hex.size(), 16, "\r\n"));
 }
 
 }  // namespace qz

@@ -12,7 +12,12 @@
 #include <cstdint>
 #include <string>
 
+#include "coding/QZUtilsText.h"
+
 namespace qz {
+
+class TStrings;
+class TStream;
 
 // Two upper-case digits per byte. A null pointer or a count <= 0 gives "".
 std::string BytesToHexStr(const void* Data, int32_t Count, bool Reverse = false);
@@ -45,6 +50,42 @@ int CompareBytes(const void* A, const void* B, int32_t Count);
 // nothing.
 void CopyReverse(const void* Source, void* Dest, int32_t Count);
 
+// Hex lines: digit pairs separated by one space, PairsPerLine pairs a line (a count <= 0 means
+// 16), the last line holding the rest. In streams and files every line ends with CR LF, the last
+// one included. Reading hex lines keeps every letter and digit and drops everything else.
+
+// Clears Strings, then adds the hex lines of the bytes. Null Data or a count <= 0 adds none.
+void BytesToHexStrings(const void* Data, int32_t Count, TStrings& Strings, int32_t PairsPerLine = 16);
+// Clears Strings, then adds hex lines of the string's characters taken two at a time as they
+// stand (neither validated nor case-changed); an odd last digit is a group of its own.
+void HexStrToHexStrings(const std::string& Hex, TStrings& Strings, int32_t PairsPerLine = 16);
+// Every "0"-"9", "A"-"Z", "a"-"z" of the lines, in order; all else dropped. Letters beyond "F"
+// stay (the later conversion rejects them).
+std::string HexStringsToHexStr(const TStrings& Strings);
+// True when every character of the lines (and the line ends) is a code 1..32, a digit, ":" or
+// a hex letter; true for no lines.
+bool AreHexLines(const TStrings& Strings);
+
+// Hex lines of 16 pairs of the bytes, at the stream's current position.
+void BytesToHexStream(const void* Data, int32_t Count, bool Reverse, TStream& Stream);
+// Hex string of the stream's whole content, whatever its position; leaves it at the end.
+std::string StreamToHexStr(TStream& Stream);
+// HexStringsToHexStr of the text from the stream's current position to its end.
+std::string HexStreamToHexStr(TStream& Stream);
+// The bytes of the hex string at the stream's current position (nothing is written when the
+// hex string is invalid).
+void HexStrToStream(TStream& Stream, const std::string& Hex);
+// HexStrToHexStrings lines of 16 pairs, each ending CR LF, at the current position.
+void HexStrToHexStream(TStream& Stream, const std::string& Hex);
+
+// Binary value files hold the raw bytes; hex files hold hex lines of 16 pairs. Saving creates
+// or truncates the file, after the hex string has been converted (an invalid one leaves an
+// existing file as it was).
+std::string LoadHexStrFromFile(const std::string& FileName);
+std::string LoadHexStrFromHexFile(const std::string& FileName);
+void SaveHexStrToFile(const std::string& FileName, const std::string& Hex);
+void SaveHexStrToHexFile(const std::string& FileName, const std::string& Hex);
+
 // Rotations; the count is taken modulo the width (0 and the width return the value).
 inline uint32_t ROTATE_LEFT(uint32_t Value, uint32_t Count) { return std::rotl(Value, static_cast<int>(Count & 31)); }
 inline uint32_t ROTATE_RIGHT(uint32_t Value, uint32_t Count) { return std::rotr(Value, static_cast<int>(Count & 31)); }
@@ -56,6 +97,11 @@ namespace detail {
 // HexDecode writes (HexLen + 1) / 2 bytes and raises as HexStrToBytes does.
 void HexEncode(const uint8_t* In, size_t Count, bool Reverse, char* Out);
 void HexDecode(const char* Hex, size_t HexLen, bool Reverse, uint8_t* Out);
+// Hex lines of the characters (taken two at a time as they stand), each line followed by
+// `LineEnd`.
+std::string HexLinesText(const char* Hex, size_t HexLen, int32_t PairsPerLine, const char* LineEnd);
+// The letters and digits of a text, in order.
+std::string KeepAlphaNumeric(const char* Text, size_t Len);
 }  // namespace detail
 
 }  // namespace qz

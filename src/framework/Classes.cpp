@@ -34,6 +34,7 @@ std::vector<const TPropInfo*> TClass::Properties() const {
   std::vector<const TPropInfo*> out;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     for (const TPropInfo& p : (*it)->props_) out.push_back(&p);
+  std::stable_sort(out.begin(), out.end(), [](const TPropInfo* a, const TPropInfo* b) { return a->Rank < b->Rank; });
   return out;
 }
 
@@ -134,7 +135,7 @@ void TPersistent::AssignTo(TPersistent& dest) const {
 
 // ---- TComponent ----
 
-QZ_IMPLEMENT_CLASS(TComponent, TPersistent) {
+QZ_IMPLEMENT_COMPONENT(TComponent, TPersistent) {
   b.String("Name", &TComponent::GetName, &TComponent::SetName, "", false);
 }
 

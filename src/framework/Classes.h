@@ -62,10 +62,14 @@ struct TPropInfo {
   std::function<TPersistent*(const TObject&)> GetObj;  // Strings and Object kinds
   std::function<TComponent*(const TObject&)> GetRef;   // Component kind
   std::function<void(TObject&, TComponent*)> SetRef;
-  const TClass* RefClass = nullptr;                     // the class a reference must be
+  const TClass& (*RefClass)() = nullptr;                // the class a reference must be
   std::function<bool(const TObject&)> IsAssigned;       // Event kind
 
   bool Stored = true;  // false: never written
+  // Properties are listed (so written and restored) ancestors' first in declaration order,
+  // then stably by this rank: a property another one's setter depends on (a key length rule
+  // before the key) takes a lower rank.
+  int Rank = 0;
   bool HasDefault = false;
   std::string DefaultStr;
   int64_t DefaultOrd = 0;
@@ -170,14 +174,13 @@ class TClassBuilder {
     };
     return p;
   }
-  // A reference to a component of class `refClass`; persisted as the component's name.
+  // A reference to a component of class C; persisted as the component's name.
   template <typename C>
-  TPropInfo& Component(const std::string& name, C* (T::*get)() const, void (T::*set)(C*), const TClass& refClass,
-                       bool stored = true) {
+  TPropInfo& Component(const std::string& name, C* (T::*get)() const, void (T::*set)(C*), bool stored = true) {
     TPropInfo& p = Add(name, TPropKind::Component, stored);
     p.GetRef = [get](const TObject& o) -> TComponent* { return (static_cast<const T&>(o).*get)(); };
     p.SetRef = [set](TObject& o, TComponent* c) { (static_cast<T&>(o).*set)(static_cast<C*>(c)); };
-    p.RefClass = &refClass;
+    p.RefClass = &C::StaticClass;  // looked up lazily: a class may refer to its own kind
     return p;
   }
   template <typename F>

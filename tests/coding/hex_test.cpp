@@ -79,21 +79,25 @@ TEST(HexStr, RoundTripsRandomBuffers) {
 // An invalid pair raises the conversion error naming it, after writing exactly the bytes before
 // it; checked at several positions so the block path and the tail path both see one.
 TEST(HexStr, InvalidPairRaisesAfterWritingTheBytesBeforeIt) {
+  // The characters just outside each digit range, and a byte with the high bit set.
+  const std::string pairs[] = {"0G", "g0", "/1", "9:", "@a", "F`", "\xC6" "1"};
   for (const bool reverse : {false, true}) {
-    for (const int bad : {0, 3, 7, 8, 12, 19}) {
-      SCOPED_TRACE(std::to_string(bad) + (reverse ? " reversed" : ""));
-      std::string hex;
-      for (int i = 0; i < 20; ++i) hex += i == bad ? "0G" : "A5";
-      std::string out(20, 'x');
-      try {
-        HexStrToBytes(hex, out.data(), reverse);
-        ADD_FAILURE() << "no exception";
-      } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'0G' is not a valid integer value");
+    for (const std::string& pair : pairs) {
+      for (const int bad : {0, 3, 7, 8, 12, 19}) {
+        SCOPED_TRACE(std::to_string(bad) + (reverse ? " reversed " : " ") + ToHex(pair));
+        std::string hex;
+        for (int i = 0; i < 20; ++i) hex += i == bad ? pair : "a5";
+        std::string out(20, 'x');
+        try {
+          HexStrToBytes(hex, out.data(), reverse);
+          ADD_FAILURE() << "no exception";
+        } catch (const EConvertError& e) {
+          EXPECT_EQ(e.Message(), "'" + pair + "' is not a valid integer value");
+        }
+        std::string expect(20, 'x');
+        for (int i = 0; i < bad; ++i) expect[reverse ? 19 - i : i] = '\xA5';
+        EXPECT_EQ(ToHex(out), ToHex(expect));
       }
-      std::string expect(20, 'x');
-      for (int i = 0; i < bad; ++i) expect[reverse ? 19 - i : i] = '\xA5';
-      EXPECT_EQ(ToHex(out), ToHex(expect));
     }
   }
   const char* invalid[] = {"G0", "0 ", " 1", "1-", "0x1F", "AB\n", "ABG", "\xC1" "0"};

@@ -1,0 +1,47 @@
+// Base64 of RFC 4648, section 4 (the alphabet "A".."Z", "a".."z", "0".."9", "+", "/" and "="
+// padding; the MIME Base64 of RFC 2045 without line breaks), as free functions over buffers and
+// hex strings.
+//
+// Decoding ignores every byte from 0x00 to 0x20 wherever it stands. Any other byte outside the
+// alphabet raises ErrorBase64, and so does an "=" that is not part of the trailing padding (an
+// "=" followed by more data), so that the decoded length is always the one Base64DecodedSize
+// announced.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "framework/SysUtils.h"
+
+namespace qz {
+
+class ErrorBase64 : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// ((Size + 2) / 3) * 4. Raises ErrorBase64 when that does not fit 32 bits.
+uint32_t Base64EncodedSize(uint32_t Size);
+
+// Encodes Size bytes at Data into Output, without line breaks or a terminating zero. Produced
+// receives Base64EncodedSize(Size); when that exceeds Capacity nothing is written and the
+// result is false.
+bool Base64Encode(const void* Data, uint32_t Size, void* Output, uint32_t Capacity, uint32_t& Produced);
+
+// Number of bytes the text decodes to: (non-whitespace bytes - Padding) * 6 / 8, where Padding
+// is the count of "=" ending the text (whitespace among and after them skipped). A null pointer
+// or an empty text gives 0 and a Padding of 0.
+uint32_t Base64DecodedSize(const void* Text, uint32_t Size, uint32_t& Padding);
+
+// Decodes the text into Output. Produced receives Base64DecodedSize of the text; when that
+// exceeds Capacity nothing is written and the result is false. Raises ErrorBase64 on an invalid
+// byte, leaving the whole groups decoded before it written. Nothing is written beyond Produced.
+bool Base64Decode(const void* Text, uint32_t Size, void* Output, uint32_t Capacity, uint32_t& Produced);
+
+// Base64 text of the bytes a hex string stands for (either case; an invalid pair raises as
+// HexStrToBytes does). "" gives "".
+std::string Base64EncodeHexString(const std::string& Hex);
+// Upper-case hex string of the bytes a Base64 text decodes to. "" gives "".
+std::string Base64DecodeString(const std::string& S);
+
+}  // namespace qz

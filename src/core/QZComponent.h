@@ -1,0 +1,48 @@
+// The base of every component: about information, the algorithm's object identifier, and one
+// way of reporting failures.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "core/QZAbout.h"
+#include "core/QZResStr.h"
+#include "framework/Classes.h"
+
+namespace qz {
+
+// Every component failure reported through TQZ_Component::Error.
+class ErrorCipher : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class TQZ_Component : public TComponent {
+  QZ_DECLARE_CLASS(TQZ_Component)
+ public:
+  explicit TQZ_Component(TComponent* AOwner);
+  ~TQZ_Component() override;
+
+  // Owned; callers read and change its fields but never replace it.
+  TQZ_AboutInfo& GetAbout() { return about_; }
+  const TQZ_AboutInfo& GetAbout() const { return about_; }
+
+  // Dotted object identifier of the algorithm ("1.2.840.113549.1.1.1"); empty for the base.
+  // Setting a different text (byte for byte) stores it, then calls ChangeObjectID.
+  const std::string& GetObjectID() const { return objectID_; }
+  void SetObjectID(const std::string& Value);
+
+  // Raises ErrorCipher with the entry's text formatted with `Args`. Never returns.
+  [[noreturn]] void Error(const TResString& Msg, std::initializer_list<FormatArg> Args = {}) const;
+
+  TNotifyEvent OnChangeOID;
+
+ protected:
+  virtual void ChangeObjectID();
+
+ private:
+  TQZ_AboutInfo about_;
+  std::string objectID_;
+};
+
+}  // namespace qz

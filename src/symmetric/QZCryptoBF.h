@@ -1,0 +1,34 @@
+// Blowfish: the free functions over the expanded key and one 8-byte block.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace qz {
+
+static_assert(std::endian::native == std::endian::little,
+              "expanded keys are defined as little-endian words");
+
+// The expanded key: the 18 P-array words, then S1..S4 of 256 words each, host words (so their
+// bytes read little-endian, as GetExtKeyHexStr shows them). With no key it is the initial table
+// made of the fractional hex digits of pi.
+struct BFExtendedKey {
+  uint32_t P[18];
+  uint32_t S[4][256];
+};
+static_assert(sizeof(BFExtendedKey) == 4168);
+
+// One block: two big-endian 32-bit halves L, R.
+using BfData = uint8_t[8];
+
+// Installs the initial table and, for a key of 1 or more bytes, runs the standard schedule over
+// its first 72 bytes (all of them reach the 18 P entries; 0 bytes leave the table unkeyed).
+void BFKeySetup(const void* Key, uint32_t KeyByteLen, BFExtendedKey& ExtKey);
+// One block in place.
+void BFBlockEncrypt(const BFExtendedKey& ExtKey, void* Data);
+void BFBlockDecrypt(const BFExtendedKey& ExtKey, void* Data);
+// `Blocks` consecutive blocks in place, each on its own (ECB).
+void BFEncryptBlocks(const BFExtendedKey& ExtKey, void* Data, uint32_t Blocks);
+void BFDecryptBlocks(const BFExtendedKey& ExtKey, void* Data, uint32_t Blocks);
+
+}  // namespace qz

@@ -1,0 +1,27 @@
+// CAST-128 (RFC 2144): the free functions over the expanded key and one 8-byte block.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace qz {
+
+static_assert(std::endian::native == std::endian::little,
+              "expanded keys are defined as little-endian words");
+
+// The expanded key: for rounds 1..16 the masking key Km_i, then the rotation Kr_i (0..31) in a
+// whole word; host words, so their bytes read little-endian.
+using CASTExtendedKey = uint32_t[32];
+// One block: two big-endian 32-bit halves L, R.
+using CASTData = uint8_t[8];
+
+// Zero-pads the key to 16 bytes (longer keys are cut to 16) and derives the RFC 2144 subkeys.
+void CASTKeySetup(const void* Key, uint32_t KeyByteLen, CASTExtendedKey& ExtKey);
+// One block in place, always 16 rounds whatever the key length.
+void CASTBlockEncrypt(const CASTExtendedKey& ExtKey, void* Data);
+void CASTBlockDecrypt(const CASTExtendedKey& ExtKey, void* Data);
+// `Blocks` consecutive blocks in place, each on its own (ECB).
+void CASTEncryptBlocks(const CASTExtendedKey& ExtKey, void* Data, uint32_t Blocks);
+void CASTDecryptBlocks(const CASTExtendedKey& ExtKey, void* Data, uint32_t Blocks);
+
+}  // namespace qz

@@ -1,0 +1,39 @@
+// IDEA: the free functions over the expanded key and one 8-byte block.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace qz {
+
+static_assert(std::endian::native == std::endian::little,
+              "expanded keys are defined as little-endian words");
+
+// The expanded key, 106 host words of 16 bits (bytes little-endian): the 52 encryption subkeys in
+// the order the rounds use them, one unused word, the 52 decryption subkeys in the order the same
+// round function uses them to decrypt, one unused word.
+struct IdeaExtendedKey {
+  uint16_t Enc[52];
+  uint16_t Unused1;
+  uint16_t Dec[52];
+  uint16_t Unused2;
+};
+static_assert(sizeof(IdeaExtendedKey) == 212);
+
+// One block: four big-endian 16-bit words.
+using IdeaData = uint8_t[8];
+
+// The key is exactly 16 bytes: eight big-endian 16-bit words.
+void IdeaKeySetup(const void* Key, IdeaExtendedKey& ExtKey);
+void IdeaBlockEncrypt(const IdeaExtendedKey& ExtKey, void* Data);
+void IdeaBlockDecrypt(const IdeaExtendedKey& ExtKey, void* Data);
+// `Blocks` consecutive blocks in place, each on its own (ECB).
+void IdeaEncryptBlocks(const IdeaExtendedKey& ExtKey, void* Data, uint32_t Blocks);
+void IdeaDecryptBlocks(const IdeaExtendedKey& ExtKey, void* Data, uint32_t Blocks);
+
+// Multiplication modulo 2^16 + 1 with the word 0 standing for 2^16, and its inverse
+// (0 and 1 are their own inverses).
+uint16_t IdeaMul(uint16_t a, uint16_t b);
+uint16_t IdeaMulInv(uint16_t x);
+
+}  // namespace qz

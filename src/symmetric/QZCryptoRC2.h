@@ -1,0 +1,33 @@
+// RC2 (RFC 2268): the free functions over the expanded key and one 8-byte block.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace qz {
+
+static_assert(std::endian::native == std::endian::little,
+              "expanded keys are defined as little-endian words");
+
+// The expanded key bytes L[0..127] of RFC 2268; the rounds read them as the 64 little-endian
+// words K[0..63], which is what this layout holds on a little-endian host.
+struct RC2ExtendedKey {
+  uint16_t K[64];
+};
+static_assert(sizeof(RC2ExtendedKey) == 128);
+
+// One block: four little-endian 16-bit words R[0..3].
+using RC2Data = uint8_t[8];
+
+// The RFC 2268 key expansion of 1 to 128 key bytes (longer keys are cut to 128, an empty one
+// acts as a single zero byte). The effective bit count is taken modulo 256, as one byte; a
+// multiple of 256 acts as 255, because a count of 0 is outside the schedule (its mask step
+// would fall one byte beyond the 128).
+void RC2KeySetup(const void* Key, uint32_t KeyByteLen, uint32_t EffectiveBits, RC2ExtendedKey& ExtKey);
+void RC2BlockEncrypt(const RC2ExtendedKey& ExtKey, void* Data);
+void RC2BlockDecrypt(const RC2ExtendedKey& ExtKey, void* Data);
+// `Blocks` consecutive blocks in place, each on its own (ECB).
+void RC2EncryptBlocks(const RC2ExtendedKey& ExtKey, void* Data, uint32_t Blocks);
+void RC2DecryptBlocks(const RC2ExtendedKey& ExtKey, void* Data, uint32_t Blocks);
+
+}  // namespace qz

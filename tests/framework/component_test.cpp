@@ -1,0 +1,256 @@
+// Ownership, names, removal notification and persistence of the component model.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "framework/Persistence.h"
+#include "framework/Streams.h"
+#include "framework/Strings.h"
+
+namespace qz {
+namespace {
+
+enum TShade { shLight, shMedium, shDark };
+
+class TSample;
+
+// Carries one property of every kind, plus a reference that must be cleared when its target dies.
+class TSampleInner final : public TPersistent {
+  QZ_DECLARE_CLASS(TSampleInner)
+ public:
+  const std::string& GetNote() const { return note_; }
+  void SetNote(const std::string& v) { note_ = v; }
+
+ private:
+  std::string note_;
+};
+
+class TSample final : public TComponent {
+  QZ_DECLARE_CLASS(TSample)
+ public:
+  explicit TSample(TComponent* owner) : TComponent(owner) {}
+
+  const std::string& GetText() const { return text_; }
+  void SetText(const std::string& v) { text_ = v; }
+  int32_t GetCount() const { return count_; }
+  void SetCount(int32_t v) { count_ = v; }
+  uint32_t GetMask() const { return mask_; }
+  void SetMask(uint32_t v) { mask_ = v; }
+  bool GetFlag() const { return flag_; }
+  void SetFlag(bool v) { flag_ = v; }
+  TShade GetShade() const { return shade_; }
+  void SetShade(TShade v) { shade_ = v; }
+  TStrings& GetLines() { return lines_; }
+  TSampleInner& GetInner() { return inner_; }
+  TSample* GetPeer() const { return peer_; }
+  void SetPeer(TSample* v) {
+    if (peer_) RemoveFreeNotification(peer_);
+    peer_ = v;
+    if (peer_) peer_->FreeNotification(this);
+  }
+  // Must be in force before Text is assigned when reading (a rule Text's setter checks).
+  int32_t GetLimit() const { return limit_; }
+  void SetLimit(int32_t v) { limit_ = v; }
+  void SetTextChecked(const std::string& v) {
+    if (static_cast<int32_t>(v.size()) > limit_) throw EConvertError("too long");
+    text_ = v;
+  }
+
+  int loadedCalls = 0;
+  bool loadingSeenInSetter = false;
+  TNotifyEvent OnSomething;
+
+  void Loaded() override {
+    TComponent::Loaded();
+    ++loadedCalls;
+  }
+  void Notification(TComponent* c, TOperation op) override {
+    TComponent::Notification(c, op);
+    if (op == opRemove && c == peer_) peer_ = nullptr;
+  }
+
+ private:
+  std::string text_;
+  int32_t count_ = 7;
+  uint32_t mask_ = 0;
+  bool flag_ = false;
+  TShade shade_ = shMedium;
+  TStringList lines_;
+  TSampleInner inner_;
+  TSample* peer_ = nullptr;
+  int32_t limit_ = 4;
+};
+
+QZ_IMPLEMENT_CLASS(TSampleInner, TPersistent) { b.String("Note", &TSampleInner::GetNote, &TSampleInner::SetNote, ""); }
+
+QZ_IMPLEMENT_COMPONENT(TSample, TComponent) {
+  using T = TSample;
+  b.String("Text", &T::GetText, &T::SetTextChecked, "");
+  b.Integer("Count", &T::GetCount, &T::SetCount, 7);
+  b.Cardinal("Mask", &T::GetMask, &T::SetMask, 0);
+  b.Boolean("Flag", &T::GetFlag, &T::SetFlag, false);
+  b.Enumeration("Shade", &T::GetShade, &T::SetShade, {"shLight", "shMedium", "shDark"}, shMedium);
+  b.Strings("Lines", &T::GetLines);
+  b.Object("Inner", &T::GetInner);
+  b.Component("Peer", &T::GetPeer, &T::SetPeer);
+  b.Event("OnSomething", &T::OnSomething);
+  b.Integer("Limit", &T::GetLimit, &T::SetLimit, 4).Rank = -1;
+}
+
+struct RegisterSample {
+  RegisterSample() { RegisterClass(TSample::StaticClass()); }
+} registerSample;
+
+TEST(Component, OwnerDestroysOwnedAndNamesAreUniqueWithinOwner) {
+  auto owner = std::make_unique<TComponent>(nullptr);
+  auto* a = new TSample(owner.get());
+  a->SetName("A");
+  auto* b = new TSample(owner.get());
+  EXPECT_THROW(b->SetName("a"), EComponentError);  // names compare without case
+  EXPECT_THROW(b->SetName("1x"), EComponentError);
+  b->SetName("B");
+  EXPECT_EQ(owner->FindComponent("b"), b);
+  EXPECT_EQ(owner->ComponentCount(), 2);
+  delete a;
+  EXPECT_EQ(owner->ComponentCount(), 1);
+  EXPECT_EQ(owner->FindComponent("A"), nullptr);
+}
+
+TEST(Component, ReferenceIsClearedWhenTargetDiesWhateverOwnsIt) {
+  // Target and referrer under different owners: only free notification reaches the referrer.
+  auto ownerA = std::make_unique<TComponent>(nullptr);
+  auto ownerB = std::make_unique<TComponent>(nullptr);
+  auto* referrer = new TSample(ownerA.get());
+  auto* target = new TSample(ownerB.get());
+  referrer->SetPeer(target);
+  ownerB.reset();
+  EXPECT_EQ(referrer->GetPeer(), nullptr);
+
+  // Unowned target, and the referrer dying first must not leave a dangling registration.
+  auto loose = std::make_unique<TSample>(nullptr);
+  auto* other = new TSample(ownerA.get());
+  other->SetPeer(loose.get());
+  referrer->SetPeer(loose.get());
+  delete other;
+  loose.reset();
+  EXPECT_EQ(referrer->GetPeer(), nullptr);
+
+  // Siblings hear of each other's removal even without asking.
+  auto* s1 = new TSample(ownerA.get());
+  auto* s2 = new TSample(ownerA.get());
+  s1->SetPeer(s2);
+  delete s2;
+  EXPECT_EQ(s1->GetPeer(), nullptr);
+}
+
+TEST(Persistence, RoundTripKeepsEveryKindAndEveryByte) {
+  auto root = std::make_unique<TComponent>(nullptr);
+  root->SetName("Form1");
+  auto* a = new TSample(root.get());
+  a->SetName("First");
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  a->SetLimit(1000);
+  a->SetTextChecked(all);
+  a->SetCount(-42);
+  a->SetMask(0xFFFFFFFFu);
+  a->SetFlag(true);
+  a->SetShade(shDark);
+  a->GetLines().Add("it's");
+  a->GetLines().Add("");
+  a->GetLines().Add("x\ty");
+  a->GetInner().SetNote("inner");
+  auto* b = new TSample(root.get());
+  b->SetName("Second");
+  a->SetPeer(b);
+
+  const std::string text = ComponentToText(*root);
+  EXPECT_EQ(text.find("Flag = True"), text.find("Flag"));
+  EXPECT_EQ(text.find("OnSomething"), std::string::npos);
+  EXPECT_EQ(text.find("Second\n    Count"), std::string::npos);  // defaults are not written
+  // Limit must come before Text, whatever the declaration order.
+  EXPECT_LT(text.find("Limit"), text.find("Text"));
+
+  RegisterClass(TComponent::StaticClass());
+  std::unique_ptr<TComponent> back(TextToComponent(text, nullptr));
+  auto* a2 = dynamic_cast<TSample*>(back->FindComponent("First"));
+  auto* b2 = dynamic_cast<TSample*>(back->FindComponent("Second"));
+  ASSERT_TRUE(a2 && b2);
+  EXPECT_EQ(a2->GetText(), all);
+  EXPECT_EQ(a2->GetCount(), -42);
+  EXPECT_EQ(a2->GetMask(), 0xFFFFFFFFu);
+  EXPECT_TRUE(a2->GetFlag());
+  EXPECT_EQ(a2->GetShade(), shDark);
+  EXPECT_EQ(a2->GetLines().GetText(), "it's\r\n\r\nx\ty\r\n");
+  EXPECT_EQ(a2->GetInner().GetNote(), "inner");
+  EXPECT_EQ(a2->GetPeer(), b2);
+  EXPECT_EQ(a2->loadedCalls, 1);
+  EXPECT_FALSE(a2->IsLoading());
+  EXPECT_EQ(b2->GetCount(), 7);
+  EXPECT_EQ(ComponentToText(*back), text);
+}
+
+TEST(Persistence, MalformedTextRaisesReadErrorWithoutLeaks) {
+  const char* bad[] = {
+      "object X: TNoSuchClass\nend\n",
+      "object X: TSample\n  NoSuchProp = 1\nend\n",
+      "object X: TSample\n  Count = 'text'\nend\n",
+      "object X: TSample\n  Peer = Nobody\nend\n",
+      "object X: TSample\n  Text = 'unterminated\nend\n",
+      "object X: TSample\n  Text = #300\nend\n",
+      "object X: TSample\n  object Y: TSample\n  end\n",
+  };
+  for (const char* t : bad) {
+    SCOPED_TRACE(t);
+    EXPECT_THROW(delete TextToComponent(t, nullptr), EReadError);
+  }
+  // A setter's own error leaves the read as that error.
+  EXPECT_THROW(delete TextToComponent("object X: TSample\n  Text = 'too long'\nend\n", nullptr), EConvertError);
+}
+
+TEST(Strings, TextNamesAndValues) {
+  TStringList l;
+  l.SetText("a=1\r\nB=2\nc\rlast");
+  ASSERT_EQ(l.Count(), 4);
+  EXPECT_EQ(l.GetText(), "a=1\r\nB=2\r\nc\r\nlast\r\n");
+  EXPECT_EQ(l.GetValue("b"), "2");
+  EXPECT_EQ(l.GetValue("c"), "");
+  l.SetValue("A", "x=y");
+  EXPECT_EQ(l.Get(0), "A=x=y");
+  EXPECT_EQ(l.GetValueFromIndex(0), "x=y");
+  l.SetValue("b", "");
+  EXPECT_EQ(l.Count(), 3);
+  EXPECT_THROW(l.Get(3), EListError);
+}
+
+TEST(Streams, MemoryAndFileStreams) {
+  TMemoryStream m;
+  m.WriteString("hello");
+  m.Seek(8, soBeginning);
+  m.WriteString("!");
+  EXPECT_EQ(m.ToString(), std::string("hello\0\0\0!", 9));
+  const std::string path = ::testing::TempDir() + "qz_stream_test.bin";
+  m.SaveToFile(path);
+  TMemoryStream back;
+  back.LoadFromFile(path);
+  EXPECT_EQ(back.ToString(), m.ToString());
+  TMemoryStream copy;
+  EXPECT_EQ(copy.CopyFrom(back, 0), 9);  // a count of 0 copies the whole source from its start
+  EXPECT_EQ(copy.ToString(), m.ToString());
+  EXPECT_THROW(TFileStream("/nonexistent/dir/file", fmOpenRead), EFOpenError);
+  EXPECT_THROW(TFileStream("/nonexistent/dir/file", fmCreate), EFCreateError);
+}
+
+TEST(Format, FrameworkSpecifiers) {
+  EXPECT_EQ(Format("%s is %d, %.2x, %x, %5s|%-3d|", {"n", -5, 10, 255, "ab", 7}), "n is -5, 0A, FF,    ab|7  |");
+  EXPECT_EQ(Format("100%%", {}), "100%");
+  EXPECT_THROW(Format("%d", {"text"}), EConvertError);
+  EXPECT_THROW(Format("%s %s", {"one"}), EConvertError);
+  EXPECT_EQ(StrToInt("$FF"), 255);
+  EXPECT_EQ(StrToInt("-12"), -12);
+  EXPECT_THROW(StrToInt("12a"), EConvertError);
+  EXPECT_EQ(IntToHex(0xABC, 6), "000ABC");
+}
+
+}  // namespace
+}  // namespace qz

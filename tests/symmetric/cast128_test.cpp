@@ -1,0 +1,96 @@
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <gtest/gtest.h>
+#include <openssl/cast.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "support/VectorFile.h"
+#include "symmetric/QZCryptoCAST.h"
+
+namespace qz {
+namespace {
+
+using test::ForEachVector;
+using test::ToHex;
+using test::VectorRecord;
+
+std::string Crypt(const std::string& key, std::string block, bool decrypt = false) {
+  CASTExtendedKey k;
+  CASTKeySetup(key.data(), uint32_t(key.size()), k);
+  decrypt ? CASTBlockDecrypt(k, block.data()) : CASTBlockEncrypt(k, block.data());
+  return block;
+}
+
+// RFC 2144, B.2: a and b encrypt each other's halves `iterations` times.
+void MaintenanceTest(const VectorRecord& r) {
+  std::string a = r.Bytes("a_in"), b = r.Bytes("b_in");
+  const long long iterations = r.Number("iterations");
+  CASTExtendedKey k;
+  for (long long i = 0; i < iterations; ++i) {
+    CASTKeySetup(b.data(), 16, k);
+    CASTEncryptBlocks(k, a.data(), 2);
+    CASTKeySetup(a.data(), 16, k);
+    CASTEncryptBlocks(k, b.data(), 2);
+  }
+  EXPECT_EQ(ToHex(a), ToHex(r.Bytes("a_out")));
+  EXPECT_EQ(ToHex(b), ToHex(r.Bytes("b_out")));
+}
+
+TEST(CAST128Core, Vectors) {
+  int n = ForEachVector("cast128.txt", [](const VectorRecord& r) {
+    if (r.Has("iterations")) return MaintenanceTest(r);
+    const std::string key = r.Bytes("key"), pt = r.Bytes("pt"), ct = r.Bytes("ct");
+    EXPECT_EQ(ToHex(Crypt(key, pt)), ToHex(ct));
+    EXPECT_EQ(ToHex(Crypt(key, ct, true)), ToHex(pt));
+  });
+  EXPECT_EQ(n, 4);
+}
+
+TEST(CAST128Core, ShortKeysAreZeroPaddedAndLongOnesCut) {
+  const std::string pt = "\x01\x23\x45\x67\x89\xAB\xCD\xEF";
+  const std::string five = "\x01\x23\x45\x67\x12";
+  EXPECT_EQ(Crypt(five, pt), Crypt(five + std::string(11, '\0'), pt));
+  EXPECT_EQ(Crypt("", pt), Crypt(std::string(16, '\0'), pt));
+  const std::string k16 = "0123456789abcdef";
+  EXPECT_EQ(Crypt(k16 + "extra", pt), Crypt(k16, pt));
+}
+
+// OpenSSL follows RFC 2144 exactly, so it is an oracle for keys of 11 to 16 bytes only (it uses
+// 12 rounds below that).
+TEST(CAST128Core, MatchesOpenSSLForKeysOf11To16Bytes) {
+  std::mt19937 rng(2144);
+  for (int iter = 0; iter < 600; ++iter) {
+    const int len = 11 + iter % 6;
+    unsigned char key[16], data[32], out[32];
+    for (unsigned char& c : key) c = uint8_t(rng());
+    for (unsigned char& c : data) c = uint8_t(rng());
+    CAST_KEY theirs;
+    CAST_set_key(&theirs, len, key);
+    for (int o = 0; o < 32; o += 8) CAST_ecb_encrypt(data + o, out + o, &theirs, CAST_ENCRYPT);
+    CASTExtendedKey ours;
+    CASTKeySetup(key, uint32_t(len), ours);
+    std::string mine(reinterpret_cast<char*>(data), 32);
+    CASTEncryptBlocks(ours, mine.data(), 4);
+    ASSERT_EQ(ToHex(mine), ToHex(std::string(reinterpret_cast<char*>(out), 32))) << len;
+    CASTDecryptBlocks(ours, mine.data(), 4);
+    ASSERT_EQ(mine, std::string(reinterpret_cast<char*>(data), 32));
+  }
+}
+
+// The layout: Km_i then Kr_i per round. OpenSSL keeps the same masking keys at the same places.
+TEST(CAST128Core, ExpandedKeyHoldsMaskingAndRotationPairs) {
+  const std::string key = "\x01\x23\x45\x67\x12\x34\x56\x78\x23\x45\x67\x89\x34\x56\x78\x9A";
+  CASTExtendedKey k;
+  CASTKeySetup(key.data(), 16, k);
+  CAST_KEY theirs;
+  CAST_set_key(&theirs, 16, reinterpret_cast<const unsigned char*>(key.data()));
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(k[2 * i], theirs.data[2 * i]);
+    EXPECT_LT(k[2 * i + 1], 32u);
+  }
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,94 @@
+#include <cryptopp/idea.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "support/VectorFile.h"
+#include "symmetric/QZCryptoIDEA.h"
+
+namespace qz {
+namespace {
+
+using test::ForEachVector;
+using test::ToHex;
+using test::VectorRecord;
+
+TEST(IDEACore, Vectors) {
+  int n = ForEachVector("idea.txt", [](const VectorRecord& r) {
+    const std::string key = r.Bytes("key"), pt = r.Bytes("pt"), ct = r.Bytes("ct");
+    ASSERT_EQ(key.size(), 16u);
+    IdeaExtendedKey k;
+    IdeaKeySetup(key.data(), k);
+    std::string b = pt;
+    IdeaBlockEncrypt(k, b.data());
+    EXPECT_EQ(ToHex(b), ToHex(ct));
+    IdeaBlockDecrypt(k, b.data());
+    EXPECT_EQ(ToHex(b), ToHex(pt));
+  });
+  EXPECT_EQ(n, 14);
+}
+
+uint32_t Widen(uint16_t w) { return w ? w : 65536; }
+
+TEST(IDEACore, MultiplicationReadsZeroAs65536) {
+  std::mt19937 rng(65537);
+  for (int i = 0; i < 20000; ++i) {
+    uint16_t a = uint16_t(rng()), b = uint16_t(rng());
+    if (i % 4 == 0) b = 0;
+    if (i % 16 == 0) a = 0;
+    const uint64_t p = uint64_t(Widen(a)) * Widen(b) % 65537;
+    ASSERT_EQ(IdeaMul(a, b), uint16_t(p)) << a << " * " << b;
+  }
+  EXPECT_EQ(IdeaMul(0, 0), 1);
+  EXPECT_EQ(IdeaMul(5, 0), 65537 - 5);
+  EXPECT_EQ(IdeaMul(0xFFFF, 0xFFFF), 4);  // (-2)(-2)
+}
+
+TEST(IDEACore, InverseOfEveryWord) {
+  for (uint32_t x = 0; x < 65536; ++x) {
+    const uint16_t inv = IdeaMulInv(uint16_t(x));
+    ASSERT_EQ(IdeaMul(uint16_t(x), inv), 1) << x;
+  }
+  EXPECT_EQ(IdeaMulInv(0), 0);
+  EXPECT_EQ(IdeaMulInv(1), 1);
+}
+
+TEST(IDEACore, ExpandedKeyLayout) {
+  const std::string key = test::FromHex("00010002000300040005000600070008");
+  IdeaExtendedKey k;
+  std::memset(&k, 0xAA, sizeof k);
+  IdeaKeySetup(key.data(), k);
+  const std::string bytes(reinterpret_cast<const char*>(&k), sizeof k);
+  EXPECT_EQ(ToHex(bytes.substr(0, 8)), "0100020003000400");
+  EXPECT_EQ(k.Enc[8], 0x0400);  // the key rotated left by 25 bits starts with word 0x0400
+  EXPECT_EQ(k.Unused1, 0);
+  EXPECT_EQ(k.Unused2, 0);
+  EXPECT_EQ(k.Dec[0], IdeaMulInv(k.Enc[48]));
+  EXPECT_EQ(k.Dec[4], k.Enc[46]);
+}
+
+// Debian's OpenSSL has no IDEA; Crypto++ is the oracle.
+TEST(IDEACore, MatchesCryptoPP) {
+  std::mt19937 rng(1991);
+  for (int iter = 0; iter < 1000; ++iter) {
+    CryptoPP::byte key[16], data[8], out[8];
+    for (auto& c : key) c = CryptoPP::byte(rng());
+    for (auto& c : data) c = CryptoPP::byte(rng());
+    if (iter % 10 == 0) std::memset(key, 0, 8 + iter % 8);  // zero subkeys
+    CryptoPP::IDEA::Encryption theirs(key, 16);
+    theirs.ProcessBlock(data, out);
+    IdeaExtendedKey ours;
+    IdeaKeySetup(key, ours);
+    uint8_t mine[8];
+    std::memcpy(mine, data, 8);
+    IdeaEncryptBlocks(ours, mine, 1);
+    ASSERT_EQ(std::memcmp(mine, out, 8), 0) << iter;
+    IdeaDecryptBlocks(ours, mine, 1);
+    ASSERT_EQ(std::memcmp(mine, data, 8), 0) << iter;
+  }
+}
+
+}  // namespace
+}  // namespace qz
