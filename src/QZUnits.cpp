@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "coding/QZBase64.h"
 #include "core/QZComponent.h"
 #include "framework/Classes.h"
 
@@ -16,6 +17,8 @@ void InitializeUnits() {
   std::call_once(once, [] {
     RegisterClass(TComponent::StaticClass());
     RegisterClass(TQZ_Component::StaticClass());
+    RegisterClass(TQZ_Coding::StaticClass());
+    RegisterClass(TQZ_Base64Coding::StaticClass());
   });
 }
 

@@ -4,13 +4,11 @@
 #include <cstring>
 
 #include "coding/QZUtils.h"
+#include "core/QZResStr.h"
 
 namespace qz {
 
 namespace {
-
-// TEMPORARY: the message table's sBase64InvalidChar, until core/QZResStr.h is available.
-constexpr const char* kBase64InvalidCharText = "Invalid base64 character code: 0x%.2x";
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -64,7 +62,7 @@ constexpr DecodeTables MakeDecodeTables() {
 constexpr DecodeTables kDecode = MakeDecodeTables();
 
 [[noreturn]] void RaiseInvalidChar(uint8_t c) {
-  throw ErrorBase64(Format(kBase64InvalidCharText, {static_cast<unsigned>(c)}));
+  throw ErrorBase64(Format(sBase64InvalidChar.Text(), {static_cast<unsigned>(c)}));
 }
 
 inline uint32_t GroupWord(const uint8_t* s) {
@@ -249,6 +247,31 @@ std::string Base64DecodeString(const std::string& S) {
   uint32_t produced;
   Base64Decode(S.data(), size, bytes.data(), static_cast<uint32_t>(bytes.size()), produced);
   return StrToHexStr(bytes.substr(0, produced));
+}
+
+QZ_IMPLEMENT_COMPONENT(TQZ_Base64Coding, TQZ_Coding) {}
+
+TQZ_Base64Coding::TQZ_Base64Coding(TComponent* AOwner) : TQZ_Coding(AOwner) {
+  GetAbout().SetProductName("Base64 coding");
+}
+
+void TQZ_Base64Coding::SetCodeInPlace(bool) {}
+
+void TQZ_Base64Coding::DoEncode(const void* Input, uint32_t InSize, void* Output, uint32_t OutCapacity,
+                                uint32_t& Produced) {
+  Base64Encode(Input, InSize, Output, OutCapacity, Produced);
+}
+
+void TQZ_Base64Coding::DoDecode(const void* Input, uint32_t InSize, void* Output, uint32_t OutCapacity,
+                                uint32_t& Produced) {
+  Base64Decode(Input, InSize, Output, OutCapacity, Produced);
+}
+
+uint32_t TQZ_Base64Coding::CalcEncodedSize(const void*, uint32_t Size) { return Base64EncodedSize(Size); }
+
+uint32_t TQZ_Base64Coding::CalcDecodedSize(const void* Data, uint32_t Size) {
+  uint32_t padding;
+  return Base64DecodedSize(Data, Size, padding);
 }
 
 }  // namespace qz

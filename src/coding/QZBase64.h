@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "coding/QZCoding.h"
 #include "framework/SysUtils.h"
 
 namespace qz {
@@ -43,5 +44,23 @@ bool Base64Decode(const void* Text, uint32_t Size, void* Output, uint32_t Capaci
 std::string Base64EncodeHexString(const std::string& Hex);
 // Upper-case hex string of the bytes a Base64 text decodes to. "" gives "".
 std::string Base64DecodeString(const std::string& S);
+
+// The Base64 coding component: EncodeString gives the Base64 text, DecodeString the decoded
+// bytes (not hex). CodeInPlace stays false, Base64 output never having its input's length.
+class TQZ_Base64Coding final : public TQZ_Coding {
+  QZ_DECLARE_CLASS(TQZ_Base64Coding)
+ public:
+  explicit TQZ_Base64Coding(TComponent* AOwner);
+
+  void SetCodeInPlace(bool Value) override;
+
+ protected:
+  void DoEncode(const void* Input, uint32_t InSize, void* Output, uint32_t OutCapacity,
+                uint32_t& Produced) override;
+  void DoDecode(const void* Input, uint32_t InSize, void* Output, uint32_t OutCapacity,
+                uint32_t& Produced) override;
+  uint32_t CalcEncodedSize(const void* Data, uint32_t Size) override;
+  uint32_t CalcDecodedSize(const void* Data, uint32_t Size) override;
+};
 
 }  // namespace qz

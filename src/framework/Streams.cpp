@@ -149,9 +149,9 @@ void TMemoryStream::SaveToFile(const std::string& FileName) const {
 
 // ---- TFileStream ----
 
-TFileStream::TFileStream(const std::string& FileName, uint32_t Mode) : name_(FileName) {
+TFileStream::TFileStream(const std::string& FileName, uint32_t Mode, uint32_t Rights) : name_(FileName) {
   if (Mode == fmCreate) {
-    fd_ = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(Rights));
     if (fd_ < 0) throw EFCreateError("Cannot create file \"" + FileName + "\". " + std::strerror(errno));
     return;
   }

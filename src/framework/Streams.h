@@ -80,7 +80,9 @@ enum TFileMode : uint32_t {
 // A stream over an open file. Opening raises EFOpenError (EFCreateError for fmCreate).
 class TFileStream final : public TStream {
  public:
-  TFileStream(const std::string& FileName, uint32_t Mode);
+  // `Rights` are the permission bits of a file that fmCreate creates (before the umask); an
+  // existing file keeps its own.
+  TFileStream(const std::string& FileName, uint32_t Mode, uint32_t Rights = 0666);
   ~TFileStream() override;
 
   int64_t Read(void* Buffer, int64_t Count) override;

@@ -11,9 +11,11 @@ namespace {
 // product is then 1 − a − b.
 inline uint32_t Mul(uint32_t a, uint32_t b) {
   const uint32_t p = a * b;
-  if (p != 0) {
-    const uint32_t lo = p & 0xFFFF, hi = p >> 16;
-    return (lo - hi + (lo < hi)) & 0xFFFF;
+  if (__builtin_expect(p != 0, 1)) {
+    // lo − hi, plus one when it borrows (a sub and an adc)
+    uint16_t r;
+    const bool borrow = __builtin_sub_overflow(uint16_t(p), uint16_t(p >> 16), &r);
+    return uint16_t(r + borrow);
   }
   return (1 - a - b) & 0xFFFF;
 }
@@ -24,27 +26,57 @@ inline void Store16BE(uint8_t* p, uint32_t v) {
   p[1] = uint8_t(v);
 }
 
+struct Words {
+  uint32_t x1, x2, x3, x4;
+};
+
+inline Words Load(const uint8_t* b) { return {Load16BE(b), Load16BE(b + 2), Load16BE(b + 4), Load16BE(b + 6)}; }
+
+inline void Round(Words& w, const uint16_t* k) {
+  w.x1 = Mul(w.x1, k[0]);
+  w.x2 = (w.x2 + k[1]) & 0xFFFF;
+  w.x3 = (w.x3 + k[2]) & 0xFFFF;
+  w.x4 = Mul(w.x4, k[3]);
+  uint32_t t = Mul(w.x1 ^ w.x3, k[4]);
+  const uint32_t u = Mul(((w.x2 ^ w.x4) + t) & 0xFFFF, k[5]);
+  t = (t + u) & 0xFFFF;
+  w.x1 ^= u;
+  w.x4 ^= t;
+  const uint32_t m = w.x2 ^ t;
+  w.x2 = w.x3 ^ u;
+  w.x3 = m;
+}
+
+inline void Output(const Words& w, const uint16_t* k, uint8_t* b) {
+  Store16BE(b, Mul(w.x1, k[48]));
+  Store16BE(b + 2, w.x3 + k[49]);
+  Store16BE(b + 4, w.x2 + k[50]);
+  Store16BE(b + 6, Mul(w.x4, k[51]));
+}
+
 // Eight rounds and the output transformation with the 52 subkeys k.
 inline void Crypt(const uint16_t* k, uint8_t* b) {
-  uint32_t x1 = Load16BE(b), x2 = Load16BE(b + 2), x3 = Load16BE(b + 4), x4 = Load16BE(b + 6);
-  for (int round = 0; round < 8; ++round, k += 6) {
-    x1 = Mul(x1, k[0]);
-    x2 = (x2 + k[1]) & 0xFFFF;
-    x3 = (x3 + k[2]) & 0xFFFF;
-    x4 = Mul(x4, k[3]);
-    uint32_t t = Mul(x1 ^ x3, k[4]);
-    const uint32_t u = Mul(((x2 ^ x4) + t) & 0xFFFF, k[5]);
-    t = (t + u) & 0xFFFF;
-    x1 ^= u;
-    x4 ^= t;
-    const uint32_t m = x2 ^ t;
-    x2 = x3 ^ u;
-    x3 = m;
+  Words w = Load(b);
+  Round(w, k);
+  Round(w, k + 6);
+  Round(w, k + 12);
+  Round(w, k + 18);
+  Round(w, k + 24);
+  Round(w, k + 30);
+  Round(w, k + 36);
+  Round(w, k + 42);
+  Output(w, k, b);
+}
+
+// Two independent blocks, round by round, so that their multiplication chains overlap.
+inline void Crypt2(const uint16_t* k, uint8_t* b) {
+  Words v = Load(b), w = Load(b + 8);
+  for (int r = 0; r < 48; r += 6) {
+    Round(v, k + r);
+    Round(w, k + r);
   }
-  Store16BE(b, Mul(x1, k[0]));
-  Store16BE(b + 2, x3 + k[1]);
-  Store16BE(b + 4, x2 + k[2]);
-  Store16BE(b + 6, Mul(x4, k[3]));
+  Output(v, k, b);
+  Output(w, k, b + 8);
 }
 
 }  // namespace
@@ -109,12 +141,14 @@ void IdeaBlockDecrypt(const IdeaExtendedKey& X, void* Data) { Crypt(X.Dec, stati
 
 void IdeaEncryptBlocks(const IdeaExtendedKey& X, void* Data, uint32_t Blocks) {
   uint8_t* b = static_cast<uint8_t*>(Data);
-  for (; Blocks; --Blocks, b += 8) Crypt(X.Enc, b);
+  for (; Blocks >= 2; Blocks -= 2, b += 16) Crypt2(X.Enc, b);
+  if (Blocks) Crypt(X.Enc, b);
 }
 
 void IdeaDecryptBlocks(const IdeaExtendedKey& X, void* Data, uint32_t Blocks) {
   uint8_t* b = static_cast<uint8_t*>(Data);
-  for (; Blocks; --Blocks, b += 8) Crypt(X.Dec, b);
+  for (; Blocks >= 2; Blocks -= 2, b += 16) Crypt2(X.Dec, b);
+  if (Blocks) Crypt(X.Dec, b);
 }
 
 }  // namespace qz

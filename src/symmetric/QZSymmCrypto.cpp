@@ -1,0 +1,310 @@
+#include "symmetric/QZSymmCrypto.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "coding/QZUtils.h"
+#include "framework/Random.h"
+
+namespace qz {
+
+namespace {
+
+// Key material is wiped before its memory is released or reused.
+void Wipe(std::vector<uint8_t>& v) {
+  if (!v.empty()) {
+    volatile uint8_t* p = v.data();
+    for (size_t i = 0; i < v.size(); ++i) p[i] = 0;
+  }
+  v.clear();
+}
+
+void AssignBytes(std::vector<uint8_t>& v, const void* data, uint32_t n) {
+  std::vector<uint8_t> fresh(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + n);
+  Wipe(v);
+  v.swap(fresh);
+}
+
+constexpr uint32_t kMaxBlock = 64;
+
+}  // namespace
+
+QZ_IMPLEMENT_ABSTRACT(TQZ_SymmCryptography, TQZ_Cryptography) {
+  using T = TQZ_SymmCryptography;
+  b.Enumeration("CipherMode", &T::GetCipherMode, &T::SetCipherMode, {"cmECB", "cmCBC", "cmCFB", "cmOFB"}, cmECB).Doc =
+      "Block mode: cmECB, cmCBC, cmCFB or cmOFB (whole-block feedback, no padding). Default cmECB.";
+  b.String("KeyHexStr", &T::GetKeyHexStr, &T::SetKeyHexStr, "").Doc =
+      "The user key as upper-case hex; empty clears it. Raises on invalid hex or a key the cipher rejects.";
+  b.String("KeyText", &T::GetKeyText, &T::SetKeyText, "", false).Doc = "The user key as raw bytes. Not persisted.";
+  b.String("InitVectorHexStr", &T::GetInitVectorHexStr, &T::SetInitVectorHexStr, "").Doc =
+      "The initial vector as hex, any length (the modes use its first BlockByteLen bytes, zero-padded).";
+  b.String("InitVectorText", &T::GetInitVectorText, &T::SetInitVectorText, "", false).Doc =
+      "The initial vector as raw bytes. Not persisted.";
+  b.Event("OnChangeKey", &T::OnChangeKey);
+  b.Event("OnChangeInitVector", &T::OnChangeInitVector);
+  b.Event("OnPostValidateKey", &T::OnPostValidateKey);
+}
+
+TQZ_SymmCryptography::TQZ_SymmCryptography(TComponent* AOwner) : TQZ_Cryptography(AOwner) {}
+
+TQZ_SymmCryptography::~TQZ_SymmCryptography() {
+  Wipe(userKey_);
+  Wipe(extKey_);
+  Wipe(initVector_);
+}
+
+void TQZ_SymmCryptography::SetCipherMode(TCipherMode Value) { cipherMode_ = Value; }
+
+// ---- keys ----
+
+void TQZ_SymmCryptography::DoValidateKey(const void* Key, uint32_t KeyByteLen) {
+  if (KeyByteLen < GetKeyMinByteLen()) Error(sKeyTooShort, {KeyByteLen, GetKeyMinByteLen()});
+  if (KeyByteLen > GetKeyMaxByteLen()) Error(sKeyTooLong, {KeyByteLen, GetKeyMaxByteLen()});
+  if (!Key) Error(sInvalidKey);
+}
+
+void TQZ_SymmCryptography::ValidateKey(const void* Key, uint32_t KeyByteLen) {
+  DoValidateKey(Key, KeyByteLen);
+  if (OnPostValidateKey) {
+    bool valid = true;
+    OnPostValidateKey(this, Key, static_cast<int32_t>(KeyByteLen), valid);
+    if (!valid) Error(sPostInvalidKey);
+  }
+}
+
+void TQZ_SymmCryptography::SetUserKey(const void* Key, uint32_t KeyByteLen) {
+  if (!Key) {
+    Wipe(userKey_);
+    Wipe(extKey_);
+    hasKey_ = false;
+    return;
+  }
+  ValidateKey(Key, KeyByteLen);
+  AssignBytes(userKey_, Key, KeyByteLen);
+  hasKey_ = true;
+  UpdateKey();
+  if (OnChangeKey) OnChangeKey(this);
+}
+
+void TQZ_SymmCryptography::UpdateKey() {
+  const uint32_t n = CalcExtKeyByteLen();
+  if (n != extKey_.size()) {
+    Wipe(extKey_);
+    extKey_.resize(n);
+  }
+  DoExpandKey();
+}
+
+void TQZ_SymmCryptography::KeyPropertyChanged() {
+  if (hasKey_) UpdateKey();
+}
+
+void TQZ_SymmCryptography::ExpandKeyForOperation() {
+  // A property may have changed the expanded key's length while no key was set; never let the
+  // expansion write past the buffer.
+  if (CalcExtKeyByteLen() != extKey_.size()) UpdateKey();
+  else DoExpandKey();
+}
+
+std::string TQZ_SymmCryptography::GetExtKeyHexStr() const {
+  return BytesToHexStr(extKey_.data(), static_cast<int32_t>(extKey_.size()));
+}
+
+std::string TQZ_SymmCryptography::GetKeyHexStr() const {
+  return BytesToHexStr(userKey_.data(), static_cast<int32_t>(userKey_.size()));
+}
+
+void TQZ_SymmCryptography::SetKeyHexStr(const std::string& Value) {
+  if (Value.empty()) return SetUserKey(nullptr, 0);
+  const std::string bytes = HexStrToStr(Value);
+  SetUserKey(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+std::string TQZ_SymmCryptography::GetKeyText() const {
+  return std::string(reinterpret_cast<const char*>(userKey_.data()), userKey_.size());
+}
+
+void TQZ_SymmCryptography::SetKeyText(const std::string& Value) {
+  if (Value.empty()) return SetUserKey(nullptr, 0);
+  SetUserKey(Value.data(), static_cast<uint32_t>(Value.size()));
+}
+
+void TQZ_SymmCryptography::SetInitVector(const void* IV, uint32_t IVByteLen) {
+  if (!IV) IVByteLen = 0;
+  AssignBytes(initVector_, IV, IVByteLen);
+  if (OnChangeInitVector) OnChangeInitVector(this);
+}
+
+std::string TQZ_SymmCryptography::GetInitVectorHexStr() const {
+  return BytesToHexStr(initVector_.data(), static_cast<int32_t>(initVector_.size()));
+}
+
+void TQZ_SymmCryptography::SetInitVectorHexStr(const std::string& Value) {
+  if (Value.empty()) return SetInitVector(nullptr, 0);
+  const std::string bytes = HexStrToStr(Value);
+  SetInitVector(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+std::string TQZ_SymmCryptography::GetInitVectorText() const {
+  return std::string(reinterpret_cast<const char*>(initVector_.data()), initVector_.size());
+}
+
+void TQZ_SymmCryptography::SetInitVectorText(const std::string& Value) {
+  if (Value.empty()) return SetInitVector(nullptr, 0);
+  SetInitVector(Value.data(), static_cast<uint32_t>(Value.size()));
+}
+
+// ---- modes ----
+
+void TQZ_SymmCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) {
+  for (uint32_t i = 0; i < Count; ++i) BlockEncrypt(Data + static_cast<size_t>(i) * blockByteLen_);
+}
+
+void TQZ_SymmCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) {
+  for (uint32_t i = 0; i < Count; ++i) BlockDecrypt(Data + static_cast<size_t>(i) * blockByteLen_);
+}
+
+uint8_t* TQZ_SymmCryptography::WorkingBytes(void* Data, uint32_t Size, bool Encrypting) {
+  if (cipherInPlace_) return static_cast<uint8_t*>(Data);
+  TMemoryStream& out = Encrypting ? EncryptedData() : DecryptedData();
+  out.Clear();
+  out.SetSize(Size);
+  if (Size) std::memcpy(out.Memory(), Data, Size);
+  return out.Memory();
+}
+
+void TQZ_SymmCryptography::DoEncrypt(void* Data, uint32_t Size) {
+  ExpandKeyForOperation();
+  Cipher(WorkingBytes(Data, Size, true), Size, true);
+}
+
+void TQZ_SymmCryptography::DoDecrypt(void* Data, uint32_t Size) {
+  ExpandKeyForOperation();
+  Cipher(WorkingBytes(Data, Size, false), Size, false);
+}
+
+// The modes of NIST SP 800-38A with CFB and OFB feeding back whole blocks, and no padding: ECB
+// and CBC leave a final partial block as it is.
+void TQZ_SymmCryptography::Cipher(uint8_t* W, uint32_t n, bool Encrypting) {
+  const uint32_t B = blockByteLen_;
+  assert(B > 0 && B <= kMaxBlock);
+  const TCipherBlockEvent& before = Encrypting ? OnBeforeEncryptBlock : OnBeforeDecryptBlock;
+  const TCipherBlockEvent& after = Encrypting ? OnAfterEncryptBlock : OnAfterDecryptBlock;
+  const bool events = before || after;
+
+  uint8_t R[kMaxBlock] = {};
+  if (!initVector_.empty()) std::memcpy(R, initVector_.data(), initVector_.size() < B ? initVector_.size() : B);
+
+  switch (cipherMode_) {
+    case cmECB: {
+      const uint32_t blocks = n / B;
+      if (!events) {
+        if (Encrypting) EncryptBlocks(W, blocks);
+        else DecryptBlocks(W, blocks);
+        break;
+      }
+      for (uint32_t o = 0; o + B <= n; o += B) {
+        if (before) before(this, W + o, o, B);
+        if (Encrypting) BlockEncrypt(W + o);
+        else BlockDecrypt(W + o);
+        if (after) after(this, W + o, o, B);
+      }
+      break;
+    }
+    case cmCBC: {
+      uint8_t T[kMaxBlock];
+      for (uint32_t o = 0; o + B <= n; o += B) {
+        uint8_t* blk = W + o;
+        if (before) before(this, blk, o, B);
+        if (Encrypting) {
+          for (uint32_t i = 0; i < B; ++i) T[i] = blk[i] ^ R[i];
+          BlockEncrypt(T);
+          std::memcpy(blk, T, B);
+          std::memcpy(R, T, B);
+        } else {
+          uint8_t C[kMaxBlock];
+          std::memcpy(C, blk, B);
+          std::memcpy(T, C, B);
+          BlockDecrypt(T);
+          for (uint32_t i = 0; i < B; ++i) blk[i] = T[i] ^ R[i];
+          std::memcpy(R, C, B);
+        }
+        if (after) after(this, blk, o, B);
+      }
+      break;
+    }
+    case cmCFB:
+      for (uint32_t o = 0; o < n; o += B) {
+        BlockEncrypt(R);
+        const uint32_t s = n - o < B ? n - o : B;
+        uint8_t* seg = W + o;
+        if (before) before(this, seg, o, s);
+        if (Encrypting) {
+          for (uint32_t i = 0; i < s; ++i) R[i] = seg[i] ^= R[i];
+        } else {
+          for (uint32_t i = 0; i < s; ++i) {
+            const uint8_t c = seg[i];
+            seg[i] = c ^ R[i];
+            R[i] = c;
+          }
+        }
+        if (after) after(this, seg, o, s);
+      }
+      break;
+    case cmOFB:
+      for (uint32_t o = 0; o < n; o += B) {
+        BlockEncrypt(R);
+        const uint32_t s = n - o < B ? n - o : B;
+        uint8_t* seg = W + o;
+        if (before) before(this, seg, o, s);
+        for (uint32_t i = 0; i < s; ++i) seg[i] ^= R[i];
+        if (after) after(this, seg, o, s);
+      }
+      break;
+  }
+}
+
+// ---- key generation and the key file ----
+
+void TQZ_SymmCryptography::DoGenKeys(uint32_t KeySize) {
+  // Every byte is drawn uniformly from 0..254: the key file and peers expect that range.
+  std::vector<uint8_t> key(KeySize);
+  for (uint8_t& b : key) b = static_cast<uint8_t>(RandomBelow(255));
+  try {
+    SetUserKey(key.data(), KeySize);
+  } catch (...) {
+    Wipe(key);
+    throw;
+  }
+  Wipe(key);
+  std::vector<uint8_t> iv(blockByteLen_);
+  for (uint8_t& b : iv) b = static_cast<uint8_t>(RandomBelow(255));
+  SetInitVector(iv.data(), blockByteLen_);
+}
+
+void TQZ_SymmCryptography::DoSaveKeys(const std::string& FileName) {
+  TStringList lines;
+  if (!userKey_.empty()) lines.Add("key=" + GetKeyHexStr());
+  if (!initVector_.empty()) lines.Add("iv=" + GetInitVectorHexStr());
+  if (lines.Count() == 0) return;
+  // The file holds the key in the clear, so it is created readable by its owner only.
+  TFileStream f(FileName, fmCreate, 0600);
+  lines.SaveToStream(f);
+}
+
+void TQZ_SymmCryptography::DoLoadKeys(const std::string& FileName) {
+  TStringList lines;
+  lines.LoadFromFile(FileName);
+  const int k = lines.IndexOfName("key");
+  if (k >= 0) {
+    const std::string v = lines.GetValueFromIndex(k);
+    if (!v.empty()) SetKeyHexStr(v);
+  }
+  const int i = lines.IndexOfName("iv");
+  if (i >= 0) {
+    const std::string v = lines.GetValueFromIndex(i);
+    if (!v.empty()) SetInitVectorHexStr(v);
+  }
+}
+
+}  // namespace qz

@@ -1,0 +1,112 @@
+// The block-cipher frame: user and expanded keys, key validation, the initial vector, the four
+// block modes (once for all ciphers), block events, random keys and the symmetric key file.
+//
+// A cipher supplies only the block-cipher contract: its key limits (GetKeyMinByteLen,
+// GetKeyMaxByteLen), CalcExtKeyByteLen, DoExpandKey (fills ExtKey from UserKey and the cipher's
+// properties; may run any number of times), and BlockEncrypt/BlockDecrypt of one block in place
+// with the expanded key, keeping no state between calls. Optionally DoValidateKey (its own rule,
+// then the inherited checks), SetCipherMode, DoEncrypt/DoDecrypt (a stream cipher), and
+// EncryptBlocks/DecryptBlocks, a many-blocks ECB path the frame takes when no block event is
+// assigned. A setter of a property that changes the expanded key calls KeyPropertyChanged().
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "symmetric/QZCryptography.h"
+
+namespace qz {
+
+enum TCipherMode { cmECB, cmCBC, cmCFB, cmOFB };
+
+class TQZ_SymmCryptography : public TQZ_Cryptography {
+  QZ_DECLARE_CLASS(TQZ_SymmCryptography)
+ public:
+  explicit TQZ_SymmCryptography(TComponent* AOwner);
+  ~TQZ_SymmCryptography() override;
+
+  // Installs a key: a null pointer clears it (no event); otherwise ValidateKey, store, UpdateKey,
+  // then OnChangeKey. A failed check changes nothing.
+  void SetUserKey(const void* Key, uint32_t KeyByteLen);
+  // DoValidateKey, then the application's OnPostValidateKey.
+  void ValidateKey(const void* Key, uint32_t KeyByteLen);
+  // Recomputes the expanded key's length and contents from the user key and the properties.
+  void UpdateKey();
+  // Installs the initial vector (null: none), then OnChangeInitVector.
+  void SetInitVector(const void* IV, uint32_t IVByteLen);
+  std::string GetExtKeyHexStr() const;
+
+  // Published, persisted with default cmECB.
+  TCipherMode GetCipherMode() const { return cipherMode_; }
+  virtual void SetCipherMode(TCipherMode Value);
+
+  // Published key and vector, as hex (persisted when not empty) and as raw text (not
+  // persisted). An empty value clears. Invalid hex raises EConvertError before anything changes.
+  std::string GetKeyHexStr() const;
+  void SetKeyHexStr(const std::string& Value);
+  std::string GetKeyText() const;
+  void SetKeyText(const std::string& Value);
+  std::string GetInitVectorHexStr() const;
+  void SetInitVectorHexStr(const std::string& Value);
+  std::string GetInitVectorText() const;
+  void SetInitVectorText(const std::string& Value);
+
+  const uint8_t* UserKey() const { return userKey_.data(); }
+  uint32_t UserKeyByteLen() const { return static_cast<uint32_t>(userKey_.size()); }
+  const uint8_t* ExtKey() const { return extKey_.data(); }
+  uint32_t ExtKeyByteLen() const { return static_cast<uint32_t>(extKey_.size()); }
+  const uint8_t* InitVector() const { return initVector_.data(); }
+  uint32_t InitVectorByteLen() const { return static_cast<uint32_t>(initVector_.size()); }
+  uint32_t BlockByteLen() const { return blockByteLen_; }
+
+  bool IsReadyToEncrypt() const override { return !extKey_.empty(); }
+  bool IsReadyToDecrypt() const override { return !extKey_.empty(); }
+
+  TNotifyEvent OnChangeKey;
+  TNotifyEvent OnChangeInitVector;
+  TValidateKeyEvent OnPostValidateKey;
+
+ protected:
+  virtual uint32_t CalcExtKeyByteLen() const = 0;
+  virtual void BlockEncrypt(void* Block) = 0;
+  virtual void BlockDecrypt(void* Block) = 0;
+  virtual void DoExpandKey() = 0;
+  // Key too short / too long / null, in that order, as ErrorCipher.
+  virtual void DoValidateKey(const void* Key, uint32_t KeyByteLen);
+  // ECB over `Count` whole blocks; override when a cipher has a faster path than one
+  // BlockEncrypt call per block. Results must be identical.
+  virtual void EncryptBlocks(uint8_t* Data, uint32_t Count);
+  virtual void DecryptBlocks(uint8_t* Data, uint32_t Count);
+
+  void DoEncrypt(void* Data, uint32_t Size) override;
+  void DoDecrypt(void* Data, uint32_t Size) override;
+  void DoGenKeys(uint32_t KeySize) override;
+  void DoLoadKeys(const std::string& FileName) override;
+  void DoSaveKeys(const std::string& FileName) override;
+
+  // For setters of properties that change the expanded key: UpdateKey, but only while a key is
+  // set (otherwise the component would report ready without a key). No OnChangeKey.
+  void KeyPropertyChanged();
+  bool HasKey() const { return hasKey_; }
+  uint8_t* MutableExtKey() { return extKey_.data(); }
+  void SetBlockByteLen(uint32_t Len) { blockByteLen_ = Len; }
+
+  // The working bytes of an operation: the caller's buffer in place, or the result stream
+  // filled with a copy of it.
+  uint8_t* WorkingBytes(void* Data, uint32_t Size, bool Encrypting);
+  // Runs DoExpandKey, first resizing the expanded key should its length have changed.
+  void ExpandKeyForOperation();
+
+ private:
+  void Cipher(uint8_t* W, uint32_t n, bool Encrypting);
+
+  TCipherMode cipherMode_ = cmECB;
+  uint32_t blockByteLen_ = 8;
+  bool hasKey_ = false;
+  std::vector<uint8_t> userKey_;
+  std::vector<uint8_t> extKey_;
+  std::vector<uint8_t> initVector_;
+};
+
+}  // namespace qz
