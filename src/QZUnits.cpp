@@ -9,6 +9,10 @@
 #include "coding/QZBase64.h"
 #include "core/QZComponent.h"
 #include "framework/Classes.h"
+#include "symmetric/QZCryptoRC4.h"
+#include "symmetric/QZCryptoRC5.h"
+#include "symmetric/QZCryptoSAFER.h"
+#include "symmetric/QZCryptoSKIPJACK.h"
 
 namespace qz {
 
@@ -19,6 +23,10 @@ void InitializeUnits() {
     RegisterClass(TQZ_Component::StaticClass());
     RegisterClass(TQZ_Coding::StaticClass());
     RegisterClass(TQZ_Base64Coding::StaticClass());
+    RegisterClass(TQZ_RC4Cryptography::StaticClass());
+    RegisterClass(TQZ_RC5Cryptography::StaticClass());
+    RegisterClass(TQZ_SaferCryptography::StaticClass());
+    RegisterClass(TQZ_SkipJackCryptography::StaticClass());
   });
 }
 

@@ -81,3 +81,48 @@ void RC4BlockCipher(RC4ExtendedKey* ExtKey, void* Data, uint32_t Len) {
 }
 
 }  // namespace qz
+
+namespace qz {
+
+QZ_IMPLEMENT_COMPONENT(TQZ_RC4Cryptography, TQZ_SymmCryptography) {}
+
+TQZ_RC4Cryptography::TQZ_RC4Cryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+  GetAbout().SetProductName("RC4 cryptography");
+}
+
+void TQZ_RC4Cryptography::SetCipherMode(TCipherMode) { TQZ_SymmCryptography::SetCipherMode(cmECB); }
+
+void TQZ_RC4Cryptography::DoExpandKey() {
+  RC4KeySetup(UserKey(), UserKeyByteLen(), reinterpret_cast<RC4ExtendedKey*>(MutableExtKey()));
+}
+
+void TQZ_RC4Cryptography::DoEncrypt(void* Data, uint32_t Size) { Stream(Data, Size, true); }
+void TQZ_RC4Cryptography::DoDecrypt(void* Data, uint32_t Size) { Stream(Data, Size, false); }
+
+void TQZ_RC4Cryptography::Stream(void* Data, uint32_t Size, bool Encrypting) {
+  ExpandKeyForOperation();  // the keystream starts again from the key
+  uint8_t* W = WorkingBytes(Data, Size, Encrypting);
+  auto* state = reinterpret_cast<RC4ExtendedKey*>(MutableExtKey());
+  const TCipherBlockEvent& before = Encrypting ? OnBeforeEncryptBlock : OnBeforeDecryptBlock;
+  const TCipherBlockEvent& after = Encrypting ? OnAfterEncryptBlock : OnAfterDecryptBlock;
+  if (!before && !after) {
+    // The pieces exist only for the events; one pass gives the same keystream.
+    RC4BlockCipher(state, W, Size);
+    return;
+  }
+  const uint32_t B = BlockByteLen();
+  uint32_t o = 0;
+  for (; Size - o > B; o += B) {
+    if (before) before(this, W + o, o, B);
+    RC4BlockCipher(state, W + o, B);
+    if (after) after(this, W + o, o, B);
+  }
+  if (o < Size) {  // the final piece, 1 .. B bytes
+    const uint32_t s = Size - o;
+    if (before) before(this, W + o, o, s);
+    RC4BlockCipher(state, W + o, s);
+    if (after) after(this, W + o, o, s);
+  }
+}
+
+}  // namespace qz

@@ -182,3 +182,44 @@ void SaferBlockDecrypt(const uint8_t* ExtKey, void* Block) {
 }
 
 }  // namespace qz
+
+namespace qz {
+
+QZ_IMPLEMENT_COMPONENT(TQZ_SaferCryptography, TQZ_SymmCryptography) {
+  using T = TQZ_SaferCryptography;
+  b.Integer("NumRounds", &T::GetNumRounds, &T::SetNumRounds, 6).Doc =
+      "Number of rounds, 6 to 13 (smaller values become 6, larger 13). Default 6.";
+  b.Boolean("UseSaferSK", &T::GetUseSaferSK, &T::SetUseSaferSK, true).Doc =
+      "True: SAFER SK-128 (strengthened key schedule); false: SAFER K-128. Default true. "
+      "Takes effect at the next encryption or decryption.";
+}
+
+TQZ_SaferCryptography::TQZ_SaferCryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+  GetAbout().SetProductName("Safer cryptography");
+}
+
+void TQZ_SaferCryptography::SetNumRounds(int32_t Value) {
+  const int32_t r = std::clamp<int32_t>(Value, 6, SAFER_MAX_NOF_ROUNDS);
+  if (r == numRounds_) return;
+  numRounds_ = r;
+  KeyPropertyChanged();
+}
+
+void TQZ_SaferCryptography::SetUseSaferSK(bool Value) { useSaferSK_ = Value; }
+
+void TQZ_SaferCryptography::DoExpandKey() { SaferKeySetup(UserKey(), MutableExtKey(), numRounds_, useSaferSK_); }
+
+void TQZ_SaferCryptography::BlockEncrypt(void* Block) { SaferBlockEncrypt(ExtKey(), Block); }
+void TQZ_SaferCryptography::BlockDecrypt(void* Block) { SaferBlockDecrypt(ExtKey(), Block); }
+
+void TQZ_SaferCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) {
+  const uint8_t* x = ExtKey();
+  for (uint32_t i = 0; i < Count; ++i) SaferBlockEncrypt(x, Data + 8 * static_cast<size_t>(i));
+}
+
+void TQZ_SaferCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) {
+  const uint8_t* x = ExtKey();
+  for (uint32_t i = 0; i < Count; ++i) SaferBlockDecrypt(x, Data + 8 * static_cast<size_t>(i));
+}
+
+}  // namespace qz
