@@ -6,9 +6,18 @@
 
 #include <mutex>
 
+#include "bigint/QZGtMath.h"
 #include "coding/QZBase64.h"
 #include "core/QZComponent.h"
+#include "digest/QZDigest.h"
+#include "digest/QZDigestMDX.h"
+#include "digest/QZDigestRIPEMD.h"
+#include "digest/QZDigestSHA1.h"
 #include "framework/Classes.h"
+#include "symmetric/QZCryptoBF.h"
+#include "symmetric/QZCryptoCAST.h"
+#include "symmetric/QZCryptoIDEA.h"
+#include "symmetric/QZCryptoRC2.h"
 #include "symmetric/QZCryptoRC4.h"
 #include "symmetric/QZCryptoRC5.h"
 #include "symmetric/QZCryptoSAFER.h"
@@ -19,10 +28,19 @@ namespace qz {
 void InitializeUnits() {
   static std::once_flag once;
   std::call_once(once, [] {
+    InitializeGtMath();
     RegisterClass(TComponent::StaticClass());
     RegisterClass(TQZ_Component::StaticClass());
     RegisterClass(TQZ_Coding::StaticClass());
     RegisterClass(TQZ_Base64Coding::StaticClass());
+    InitializeDigestUnit();
+    InitializeDigestSHA1Unit();
+    InitializeDigestMDXUnit();
+    InitializeDigestRIPEMDUnit();
+    RegisterClass(TQZ_BFCryptography::StaticClass());
+    RegisterClass(TQZ_CASTCryptography::StaticClass());
+    RegisterClass(TQZ_IDEACryptography::StaticClass());
+    RegisterClass(TQZ_RC2Cryptography::StaticClass());
     RegisterClass(TQZ_RC4Cryptography::StaticClass());
     RegisterClass(TQZ_RC5Cryptography::StaticClass());
     RegisterClass(TQZ_SaferCryptography::StaticClass());

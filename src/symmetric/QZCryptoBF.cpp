@@ -337,3 +337,22 @@ void BFDecryptBlocks(const BFExtendedKey& X, void* Data, uint32_t Blocks) {
 }
 
 }  // namespace qz
+
+namespace qz {
+
+QZ_IMPLEMENT_COMPONENT(TQZ_BFCryptography, TQZ_SymmCryptography) {}
+
+TQZ_BFCryptography::TQZ_BFCryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+  GetAbout().SetProductName("Blowfish cryptography");
+}
+
+void TQZ_BFCryptography::DoExpandKey() {
+  BFKeySetup(UserKey(), UserKeyByteLen(), *reinterpret_cast<BFExtendedKey*>(MutableExtKey()));
+}
+
+void TQZ_BFCryptography::BlockEncrypt(void* Block) { BFBlockEncrypt(Key(), Block); }
+void TQZ_BFCryptography::BlockDecrypt(void* Block) { BFBlockDecrypt(Key(), Block); }
+void TQZ_BFCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { BFEncryptBlocks(Key(), Data, Count); }
+void TQZ_BFCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { BFDecryptBlocks(Key(), Data, Count); }
+
+}  // namespace qz

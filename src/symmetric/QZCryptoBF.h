@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "symmetric/QZSymmCrypto.h"
+
 namespace qz {
 
 static_assert(std::endian::native == std::endian::little,
@@ -30,5 +32,26 @@ void BFBlockDecrypt(const BFExtendedKey& ExtKey, void* Data);
 // `Blocks` consecutive blocks in place, each on its own (ECB).
 void BFEncryptBlocks(const BFExtendedKey& ExtKey, void* Data, uint32_t Blocks);
 void BFDecryptBlocks(const BFExtendedKey& ExtKey, void* Data, uint32_t Blocks);
+
+// Blowfish in the block-cipher frame: keys of 0 to 72 bytes (an empty key, set through a pointer,
+// leaves the pi tables unkeyed), a 4168-byte expanded key. No properties of its own.
+class TQZ_BFCryptography final : public TQZ_SymmCryptography {
+  QZ_DECLARE_CLASS(TQZ_BFCryptography)
+ public:
+  explicit TQZ_BFCryptography(TComponent* AOwner);
+  uint32_t GetKeyMinByteLen() const override { return 0; }
+  uint32_t GetKeyMaxByteLen() const override { return 72; }
+
+ protected:
+  uint32_t CalcExtKeyByteLen() const override { return sizeof(BFExtendedKey); }
+  void DoExpandKey() override;
+  void BlockEncrypt(void* Block) override;
+  void BlockDecrypt(void* Block) override;
+  void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
+  void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
+
+ private:
+  const BFExtendedKey& Key() const { return *reinterpret_cast<const BFExtendedKey*>(ExtKey()); }
+};
 
 }  // namespace qz

@@ -494,7 +494,7 @@ void Schedule(uint32_t x[4], uint32_t out[16]) {
 
 void CASTKeySetup(const void* Key, uint32_t KeyByteLen, CASTExtendedKey& ExtKey) {
   uint8_t padded[16] = {};
-  std::memcpy(padded, Key, KeyByteLen < 16 ? KeyByteLen : 16);
+  if (KeyByteLen) std::memcpy(padded, Key, KeyByteLen < 16 ? KeyByteLen : 16);
   uint32_t x[4];
   for (int i = 0; i < 4; ++i) x[i] = Load32BE(padded + 4 * i);
   // RFC 2144, 2.4: K1..K16 are the masking keys, K17..K32 give the rotations.
@@ -532,5 +532,24 @@ void CASTDecryptBlocks(const CASTExtendedKey& K, void* Data, uint32_t Blocks) {
   uint8_t* b = static_cast<uint8_t*>(Data);
   for (; Blocks; --Blocks, b += 8) CASTBlockDecrypt(K, b);
 }
+
+}  // namespace qz
+
+namespace qz {
+
+QZ_IMPLEMENT_COMPONENT(TQZ_CASTCryptography, TQZ_SymmCryptography) {}
+
+TQZ_CASTCryptography::TQZ_CASTCryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+  GetAbout().SetProductName("CAST cryptography");
+}
+
+void TQZ_CASTCryptography::DoExpandKey() {
+  CASTKeySetup(UserKey(), UserKeyByteLen(), *reinterpret_cast<CASTExtendedKey*>(MutableExtKey()));
+}
+
+void TQZ_CASTCryptography::BlockEncrypt(void* Block) { CASTBlockEncrypt(Key(), Block); }
+void TQZ_CASTCryptography::BlockDecrypt(void* Block) { CASTBlockDecrypt(Key(), Block); }
+void TQZ_CASTCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { CASTEncryptBlocks(Key(), Data, Count); }
+void TQZ_CASTCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { CASTDecryptBlocks(Key(), Data, Count); }
 
 }  // namespace qz

@@ -152,3 +152,23 @@ void IdeaDecryptBlocks(const IdeaExtendedKey& X, void* Data, uint32_t Blocks) {
 }
 
 }  // namespace qz
+
+namespace qz {
+
+QZ_IMPLEMENT_COMPONENT(TQZ_IDEACryptography, TQZ_SymmCryptography) {}
+
+TQZ_IDEACryptography::TQZ_IDEACryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+  GetAbout().SetProductName("IDEA cryptography");
+}
+
+// The frame's length checks guarantee 16 key bytes here.
+void TQZ_IDEACryptography::DoExpandKey() {
+  IdeaKeySetup(UserKey(), *reinterpret_cast<IdeaExtendedKey*>(MutableExtKey()));
+}
+
+void TQZ_IDEACryptography::BlockEncrypt(void* Block) { IdeaBlockEncrypt(Key(), Block); }
+void TQZ_IDEACryptography::BlockDecrypt(void* Block) { IdeaBlockDecrypt(Key(), Block); }
+void TQZ_IDEACryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { IdeaEncryptBlocks(Key(), Data, Count); }
+void TQZ_IDEACryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { IdeaDecryptBlocks(Key(), Data, Count); }
+
+}  // namespace qz

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "symmetric/QZSymmCrypto.h"
+
 namespace qz {
 
 static_assert(std::endian::native == std::endian::little,
@@ -35,5 +37,26 @@ void IdeaDecryptBlocks(const IdeaExtendedKey& ExtKey, void* Data, uint32_t Block
 // (0 and 1 are their own inverses).
 uint16_t IdeaMul(uint16_t a, uint16_t b);
 uint16_t IdeaMulInv(uint16_t x);
+
+// IDEA in the block-cipher frame: keys of exactly 16 bytes, a 212-byte expanded key holding both
+// directions' subkeys. No properties of its own.
+class TQZ_IDEACryptography final : public TQZ_SymmCryptography {
+  QZ_DECLARE_CLASS(TQZ_IDEACryptography)
+ public:
+  explicit TQZ_IDEACryptography(TComponent* AOwner);
+  uint32_t GetKeyMinByteLen() const override { return 16; }
+  uint32_t GetKeyMaxByteLen() const override { return 16; }
+
+ protected:
+  uint32_t CalcExtKeyByteLen() const override { return sizeof(IdeaExtendedKey); }
+  void DoExpandKey() override;
+  void BlockEncrypt(void* Block) override;
+  void BlockDecrypt(void* Block) override;
+  void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
+  void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
+
+ private:
+  const IdeaExtendedKey& Key() const { return *reinterpret_cast<const IdeaExtendedKey*>(ExtKey()); }
+};
 
 }  // namespace qz

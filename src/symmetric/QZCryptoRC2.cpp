@@ -112,3 +112,34 @@ void RC2DecryptBlocks(const RC2ExtendedKey& X, void* Data, uint32_t Blocks) {
 }
 
 }  // namespace qz
+
+namespace qz {
+
+QZ_IMPLEMENT_COMPONENT(TQZ_RC2Cryptography, TQZ_SymmCryptography) {
+  using T = TQZ_RC2Cryptography;
+  b.Cardinal("EffectiveBits", &T::GetEffectiveBits, &T::SetEffectiveBits, 128).Doc =
+      "Effective key length in bits (RFC 2268), decimal, default 128; values below 40 are stored as 40. "
+      "Used modulo 256: 300 acts as 44, a multiple of 256 as 255. Changing it re-expands the key.";
+}
+
+TQZ_RC2Cryptography::TQZ_RC2Cryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+  GetAbout().SetProductName("RC2 cryptography");
+}
+
+void TQZ_RC2Cryptography::SetEffectiveBits(uint32_t Value) {
+  if (Value < 40) Value = 40;
+  if (Value == effectiveBits_) return;
+  effectiveBits_ = Value;
+  KeyPropertyChanged();
+}
+
+void TQZ_RC2Cryptography::DoExpandKey() {
+  RC2KeySetup(UserKey(), UserKeyByteLen(), effectiveBits_, *reinterpret_cast<RC2ExtendedKey*>(MutableExtKey()));
+}
+
+void TQZ_RC2Cryptography::BlockEncrypt(void* Block) { RC2BlockEncrypt(Key(), Block); }
+void TQZ_RC2Cryptography::BlockDecrypt(void* Block) { RC2BlockDecrypt(Key(), Block); }
+void TQZ_RC2Cryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { RC2EncryptBlocks(Key(), Data, Count); }
+void TQZ_RC2Cryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { RC2DecryptBlocks(Key(), Data, Count); }
+
+}  // namespace qz

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "symmetric/QZSymmCrypto.h"
+
 namespace qz {
 
 static_assert(std::endian::native == std::endian::little,
@@ -29,5 +31,33 @@ void RC2BlockDecrypt(const RC2ExtendedKey& ExtKey, void* Data);
 // `Blocks` consecutive blocks in place, each on its own (ECB).
 void RC2EncryptBlocks(const RC2ExtendedKey& ExtKey, void* Data, uint32_t Blocks);
 void RC2DecryptBlocks(const RC2ExtendedKey& ExtKey, void* Data, uint32_t Blocks);
+
+// RC2 in the block-cipher frame: keys of 1 to 128 bytes, a 128-byte expanded key, and the
+// effective key length in bits as a published property.
+class TQZ_RC2Cryptography final : public TQZ_SymmCryptography {
+  QZ_DECLARE_CLASS(TQZ_RC2Cryptography)
+ public:
+  explicit TQZ_RC2Cryptography(TComponent* AOwner);
+  uint32_t GetKeyMinByteLen() const override { return 1; }
+  uint32_t GetKeyMaxByteLen() const override { return 128; }
+
+  // Published, persisted with default 128. A value below 40 is stored as 40. The schedule uses it
+  // modulo 256 (300 acts as 44, 257 as 1; a multiple of 256 as 255). A change re-expands a key
+  // that is set, at once and without OnChangeKey.
+  uint32_t GetEffectiveBits() const { return effectiveBits_; }
+  void SetEffectiveBits(uint32_t Value);
+
+ protected:
+  uint32_t CalcExtKeyByteLen() const override { return sizeof(RC2ExtendedKey); }
+  void DoExpandKey() override;
+  void BlockEncrypt(void* Block) override;
+  void BlockDecrypt(void* Block) override;
+  void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
+  void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
+
+ private:
+  const RC2ExtendedKey& Key() const { return *reinterpret_cast<const RC2ExtendedKey*>(ExtKey()); }
+  uint32_t effectiveBits_ = 128;
+};
 
 }  // namespace qz

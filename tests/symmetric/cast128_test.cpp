@@ -53,6 +53,10 @@ TEST(CAST128Core, ShortKeysAreZeroPaddedAndLongOnesCut) {
   const std::string five = "\x01\x23\x45\x67\x12";
   EXPECT_EQ(Crypt(five, pt), Crypt(five + std::string(11, '\0'), pt));
   EXPECT_EQ(Crypt("", pt), Crypt(std::string(16, '\0'), pt));
+  CASTExtendedKey fromNull, zeros;
+  CASTKeySetup(nullptr, 0, fromNull);
+  CASTKeySetup(std::string(16, '\0').data(), 16, zeros);
+  EXPECT_EQ(std::memcmp(fromNull, zeros, sizeof zeros), 0);
   const std::string k16 = "0123456789abcdef";
   EXPECT_EQ(Crypt(k16 + "extra", pt), Crypt(k16, pt));
 }

@@ -1,0 +1,116 @@
+// qz base64 encode|decode [FILE] and qz hex encode|decode [FILE]: over a file or standard input,
+// to standard output.
+#include <cstdint>
+#include <string>
+
+#include "Cli.h"
+#include "coding/QZBase64.h"
+#include "coding/QZUtils.h"
+#include "framework/Strings.h"
+
+namespace qz::cli {
+namespace {
+
+int RunBase64(const Args& args);
+int RunHex(const Args& args);
+
+const Command kBase64Command{
+    "base64", "Base64 encode or decode (RFC 4648)",
+    "usage: qz base64 encode [FILE]\n"
+    "       qz base64 decode [FILE]\n"
+    "\n"
+    "Reads FILE, or standard input when FILE is absent or '-', and writes to standard output.\n"
+    "  encode  the Base64 text of the bytes, without line breaks, then one newline\n"
+    "  decode  the bytes of a Base64 text; whitespace (bytes 0 to 32) is ignored anywhere\n",
+    RunBase64};
+
+const Command kHexCommand{
+    "hex", "hex lines: encode bytes or decode hex text",
+    "usage: qz hex encode [FILE]\n"
+    "       qz hex decode [FILE]\n"
+    "\n"
+    "Reads FILE, or standard input when FILE is absent or '-', and writes to standard output.\n"
+    "  encode  hex lines of 16 bytes, upper-case digit pairs separated by one space\n"
+    "  decode  the bytes of hex text: letters and digits are kept, everything else\n"
+    "          (spaces, colons, line ends) is dropped; an odd last digit reads as if a\n"
+    "          0 followed it\n",
+    RunHex};
+
+// The action and the optional file; false (after a usage message) for anything else.
+bool ParseArgs(const Command& command, const Args& args, bool& encode, std::string& file, int& status) {
+  if (args.empty()) {
+    status = UsageError(command, "missing action (encode or decode)");
+    return false;
+  }
+  if (args[0] != "encode" && args[0] != "decode") {
+    status = UsageError(command, "unknown action '" + args[0] + "'");
+    return false;
+  }
+  encode = args[0] == "encode";
+  if (args.size() > 2) {
+    status = UsageError(command, "too many arguments");
+    return false;
+  }
+  file = args.size() == 2 ? args[1] : "";
+  if (file.size() > 1 && file[0] == '-') {
+    status = UsageError(command, "unknown option '" + file + "'");
+    return false;
+  }
+  return true;
+}
+
+uint32_t Size32(const std::string& data) {
+  if (data.size() > UINT32_MAX) throw ErrorBase64("Input too large: more than 4 GiB");
+  return static_cast<uint32_t>(data.size());
+}
+
+int RunBase64(const Args& args) {
+  bool encode;
+  std::string file;
+  int status;
+  if (!ParseArgs(kBase64Command, args, encode, file, status)) return status;
+  const std::string in = ReadInput(file);
+  const uint32_t size = Size32(in);
+  std::string out;
+  uint32_t produced = 0;
+  if (encode) {
+    out.resize(Base64EncodedSize(size));
+    Base64Encode(in.data(), size, out.data(), static_cast<uint32_t>(out.size()), produced);
+    out += '\n';
+  } else {
+    uint32_t padding;
+    out.resize(Base64DecodedSize(in.data(), size, padding));
+    Base64Decode(in.data(), size, out.data(), static_cast<uint32_t>(out.size()), produced);
+    out.resize(produced);
+  }
+  WriteOutput("", out);
+  return kExitOk;
+}
+
+int RunHex(const Args& args) {
+  bool encode;
+  std::string file;
+  int status;
+  if (!ParseArgs(kHexCommand, args, encode, file, status)) return status;
+  const std::string in = ReadInput(file);
+  TStringList lines;
+  if (encode) {
+    if (in.size() > INT32_MAX) throw EConvertError("Input too large: more than 2 GiB");
+    BytesToHexStrings(in.data(), static_cast<int32_t>(in.size()), lines, 16);
+    std::string out;
+    out.reserve(in.size() * 3 + in.size() / 16 + 1);
+    for (const std::string& line : lines.Lines()) out += line + '\n';
+    WriteOutput("", out);
+  } else {
+    lines.SetText(in);
+    WriteOutput("", HexStrToStr(HexStringsToHexStr(lines)));
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+QZ_CLI_COMMAND(kBase64Command);
+QZ_CLI_COMMAND(kHexCommand);
+
+}  // namespace qz::cli

@@ -1,0 +1,106 @@
+// The digests beside their peers in the same run: OpenSSL's libcrypto (one-shot low-level
+// calls, its fastest path) and Crypto++ (one hash object reused, as a caller would), on 64-byte
+// and 16 KiB messages.
+#define OPENSSL_SUPPRESS_DEPRECATED 1
+#define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
+
+#include <benchmark/benchmark.h>
+#include <cryptopp/md2.h>
+#include <cryptopp/md4.h>
+#include <cryptopp/md5.h>
+#include <cryptopp/ripemd.h>
+#include <cryptopp/sha.h>
+#include <openssl/md4.h>
+#include <openssl/md5.h>
+#include <openssl/ripemd.h>
+#include <openssl/sha.h>
+
+#include <string>
+#include <vector>
+
+#include "digest/QZDigestMDX.h"
+#include "digest/QZDigestRIPEMD.h"
+#include "digest/QZDigestSHA1.h"
+
+namespace {
+
+std::vector<unsigned char> Message(size_t n) {
+  std::vector<unsigned char> m(n);
+  for (size_t i = 0; i < n; ++i) m[i] = static_cast<unsigned char>(i * 131 + 7);
+  return m;
+}
+
+template <class F>
+void Run(benchmark::State& state, F f) {
+  const auto m = Message(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto d = f(m.data(), static_cast<uint32_t>(m.size()));
+    benchmark::DoNotOptimize(d);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+template <class H, size_t N>
+void RunCryptoPP(benchmark::State& state) {
+  H h;
+  Run(state, [&h](const unsigned char* p, uint32_t n) {
+    std::array<unsigned char, N> d;
+    h.CalculateDigest(d.data(), p, n);
+    return d;
+  });
+}
+
+// The context calls rather than the one-shot functions: OpenSSL 3 routes some one-shots
+// (SHA1) through an algorithm fetch that costs more than the hash of a short message.
+template <size_t N, class Ctx, int (*Init)(Ctx*), int (*Update)(Ctx*, const void*, size_t),
+          int (*Final)(unsigned char*, Ctx*)>
+void RunOpenSSL(benchmark::State& state) {
+  Run(state, [](const unsigned char* p, uint32_t n) {
+    std::array<unsigned char, N> d;
+    Ctx ctx;
+    Init(&ctx);
+    Update(&ctx, p, n);
+    Final(d.data(), &ctx);
+    return d;
+  });
+}
+
+void MD2_QZ(benchmark::State& s) { Run(s, qz::ExtractDigestMD2); }
+void MD2_CryptoPP(benchmark::State& s) { RunCryptoPP<CryptoPP::Weak::MD2, 16>(s); }
+void MD4_QZ(benchmark::State& s) { Run(s, qz::ExtractDigestMD4); }
+void MD4_OpenSSL(benchmark::State& s) { RunOpenSSL<16, MD4_CTX, MD4_Init, MD4_Update, MD4_Final>(s); }
+void MD4_CryptoPP(benchmark::State& s) { RunCryptoPP<CryptoPP::Weak::MD4, 16>(s); }
+void MD5_QZ(benchmark::State& s) { Run(s, qz::ExtractDigestMD5); }
+void MD5_OpenSSL(benchmark::State& s) { RunOpenSSL<16, MD5_CTX, MD5_Init, MD5_Update, MD5_Final>(s); }
+void MD5_CryptoPP(benchmark::State& s) { RunCryptoPP<CryptoPP::Weak::MD5, 16>(s); }
+void SHA1_QZ(benchmark::State& s) { Run(s, qz::ExtractDigestSHA1); }
+void SHA1_QZPortable(benchmark::State& s) {
+  const bool saved = qz::SHA1UsingHardware();
+  qz::SHA1UseHardware(false);
+  Run(s, qz::ExtractDigestSHA1);
+  qz::SHA1UseHardware(saved);
+}
+void SHA1_OpenSSL(benchmark::State& s) { RunOpenSSL<20, SHA_CTX, SHA1_Init, SHA1_Update, SHA1_Final>(s); }
+void SHA1_CryptoPP(benchmark::State& s) { RunCryptoPP<CryptoPP::SHA1, 20>(s); }
+void RIPEMD160_QZ(benchmark::State& s) { Run(s, qz::ExtractDigestRIPEMD160); }
+void RIPEMD160_OpenSSL(benchmark::State& s) { RunOpenSSL<20, RIPEMD160_CTX, RIPEMD160_Init, RIPEMD160_Update, RIPEMD160_Final>(s); }
+void RIPEMD160_CryptoPP(benchmark::State& s) { RunCryptoPP<CryptoPP::RIPEMD160, 20>(s); }
+
+#define QZ_DIGEST_BENCH(fn) BENCHMARK(fn)->Arg(64)->Arg(16384)
+QZ_DIGEST_BENCH(MD2_QZ);
+QZ_DIGEST_BENCH(MD2_CryptoPP);
+QZ_DIGEST_BENCH(MD4_QZ);
+QZ_DIGEST_BENCH(MD4_OpenSSL);
+QZ_DIGEST_BENCH(MD4_CryptoPP);
+QZ_DIGEST_BENCH(MD5_QZ);
+QZ_DIGEST_BENCH(MD5_OpenSSL);
+QZ_DIGEST_BENCH(MD5_CryptoPP);
+QZ_DIGEST_BENCH(SHA1_QZ);
+QZ_DIGEST_BENCH(SHA1_QZPortable);
+QZ_DIGEST_BENCH(SHA1_OpenSSL);
+QZ_DIGEST_BENCH(SHA1_CryptoPP);
+QZ_DIGEST_BENCH(RIPEMD160_QZ);
+QZ_DIGEST_BENCH(RIPEMD160_OpenSSL);
+QZ_DIGEST_BENCH(RIPEMD160_CryptoPP);
+
+}  // namespace

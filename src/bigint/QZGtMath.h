@@ -1,0 +1,123 @@
+// Signed big integers of up to 32768 bits in a fixed-size record, handled through pointers.
+//
+// Argument convention of the whole unit: the number that receives the result is the last
+// GiantInt argument (gtog(a, b) sets b to a; addg(a, b) sets b to b + a), except powermodg,
+// which overwrites its first. Read-only arguments are `const TGiantInt*`; any argument may be
+// the same record as the result unless a function says otherwise.
+//
+// Invariants every operation keeps and relies on:
+//  - normalised: when SignedSize is not 0 the top counted digit is not zero (randg excepted);
+//  - clean tail: every digit at index |SignedSize| or above is zero;
+//  - zero has SignedSize 0, never a negative zero.
+//
+// Capacity is checked: a result that would need more than 1024 digits raises EGiantIntError
+// and leaves the target unchanged. The unit's state (temporaries, prepared divisor) is
+// process-wide and unlocked: use it from one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "framework/SysUtils.h"
+
+namespace qz {
+
+constexpr int32_t kGiantIntDigits = 1024;            // capacity in 32-bit digits
+constexpr int32_t kGiantIntBits = kGiantIntDigits * 32;
+
+struct TGiantInt {
+  int32_t SignedSize;                 // significant digits; negative for a negative number
+  uint32_t Digits[kGiantIntDigits];   // magnitude, least significant digit first
+};
+static_assert(sizeof(TGiantInt) == 4100, "TGiantInt is a 4100-byte record");
+
+using GiantInt = TGiantInt*;
+
+class EGiantIntError : public EMathError {
+ public:
+  using EMathError::EMathError;
+};
+
+// Start-up of the unit (called from InitializeUnits): creates the prepared-divisor state.
+void InitializeGtMath();
+
+// --- Allocation and temporaries -------------------------------------------------------------
+GiantInt NewGiantInt();           // all zero; free with FreeGiantInt
+void FreeGiantInt(GiantInt G);    // null is ignored
+// A temporary from the process-wide stack; it reads zero with a clean tail. Give it back with
+// pushg before the taking operation returns (last in, first out).
+GiantInt popg();
+void pushg(int32_t Count);        // gives back the Count most recently taken temporaries
+int32_t GiantIntTemporariesInUse();  // the stack top (for checks of popg/pushg balance)
+void clearg(GiantInt G);          // all 4100 bytes zero
+
+// --- Assignment and conversion --------------------------------------------------------------
+void gtog(const TGiantInt* Src, GiantInt Dst);
+void itog(int32_t I, GiantInt G);
+void utog(uint32_t U, GiantInt G);
+int32_t gtoi(const TGiantInt* G);  // raises "Giant too large for gtoi" from two digits up
+// G := the |Count| words, least significant first, negative when Count < 0 (cut to 1024).
+// Digits above |Count| are not touched: G must be cleared or no longer than the result.
+void pdwtog(const uint32_t* Words, int32_t Count, GiantInt G);
+// G := the non-negative number of Count bytes; Reverse: the first byte is the most significant.
+void pbtog(const void* Bytes, int32_t Count, GiantInt G, bool Reverse);
+// Writes the low Count bytes (up to 4096) of the magnitude; Reverse: fixed-width big-endian.
+void gtopb(const TGiantInt* G, void* Dest, int32_t Count, bool Reverse);
+
+// --- Inspection and sign --------------------------------------------------------------------
+bool iszero(const TGiantInt* G);
+bool isone(const TGiantInt* G);
+bool isodd(const TGiantInt* G);
+int32_t signg(const TGiantInt* G);
+void absg(GiantInt G);
+void negg(GiantInt G);
+void justg(GiantInt G);
+int32_t bytelen(const TGiantInt* G);
+int32_t bitlen(const TGiantInt* G);
+int32_t bitval(const TGiantInt* G, int32_t Bit);  // the bit's mask when set, else 0
+
+// --- Hexadecimal text -----------------------------------------------------------------------
+// Upper-case, eight digits per counted digit; empty for null, zero or negative numbers.
+std::string GiantIntToHex(const TGiantInt* G, bool AddZeroByte);
+// Big-endian hex text (either case, at most 8192 digits) to a non-negative number.
+void HexToGiantInt(const std::string& Hex, GiantInt G);
+
+// --- Addition, subtraction, multiplication, shifts, comparison ------------------------------
+void addg(const TGiantInt* A, GiantInt B);   // B := B + A
+void iaddg(int32_t I, GiantInt B);           // B := B + I
+void subg(const TGiantInt* A, GiantInt B);   // B := B - A
+void mulg(const TGiantInt* A, GiantInt B);   // B := B * A
+void squareg(GiantInt A);                    // A := A * A
+void shlg(int32_t Bits, GiantInt G);         // magnitude left (negative Bits: right)
+void shrg(int32_t Bits, GiantInt G);         // magnitude right, sign kept (negative: left)
+int32_t compg(const TGiantInt* A, const TGiantInt* B);  // signed: 1, 0 or -1
+int32_t numtrailzeros(const TGiantInt* G);
+void powerg(int32_t Base, int32_t Exp, GiantInt G);     // Exp <= 0 gives 1
+
+// --- Division and modular arithmetic --------------------------------------------------------
+void divg(const TGiantInt* D, GiantInt N);   // N := N div D toward zero; D > 0
+void modg(const TGiantInt* D, GiantInt N);   // N := N mod D with the sign of N; D > 0
+int32_t idivg(int32_t I, GiantInt G);        // G := G div I; returns |G| mod |I|
+int32_t imodg(int32_t I, const TGiantInt* G);  // |G| mod |I|
+void bdivg(const TGiantInt* D, GiantInt N);  // N := largest 2^k with 2^k * D <= N, or 0
+void gtodivisor(const TGiantInt* D);         // prepares D for divgnext / modgnext
+void divgnext(GiantInt N);                   // N := N div (prepared divisor), toward zero
+void modgnext(GiantInt N);                   // N := N mod (prepared divisor), in [0, divisor)
+// X := X^|E| mod M (M > 0); also prepares M as the divisor of divgnext / modgnext.
+void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M);
+void gcdg(const TGiantInt* A, GiantInt B);   // B := gcd(A, B)
+bool invmodg(const TGiantInt* N, GiantInt X);  // X := X^-1 mod N, or the gcd and false
+bool binvg(const TGiantInt* N, GiantInt X);    // as invmodg, power-of-two quotients
+bool mod_inverse(const TGiantInt* M, GiantInt X);  // X := X^-1 mod M, or false, X unchanged
+
+// --- Random numbers and primality -----------------------------------------------------------
+// G := a random non-negative number below 2^Bits (1..32768); Top1 sets bit Bits-1, Bottom1
+// bit 0. Writes the size and the (Bits+31)/32 digits only, and counts them all.
+void randg(GiantInt G, int32_t Bits, bool Top1, bool Bottom1);
+// Base-210 Fermat test and Rounds Miller-Rabin rounds with random bases; N odd, N >= 3.
+bool MillerRabinPrimeTest(const TGiantInt* N, int32_t Rounds);
+bool IntIsPrime(int64_t N);                  // exact, by trial division
+// Primality of |G| (G is left holding |G|): exact for one digit, probabilistic above.
+bool isprime(GiantInt G, int32_t Rounds);
+
+}  // namespace qz

@@ -1,0 +1,170 @@
+// Word-array routines under the TGiantInt functions: magnitudes as arrays of 32-bit digits
+// (the record's layout) and of 64-bit limbs (the inner loops), least significant first.
+// Internal to the bigint subsystem; nothing here allocates, raises or knows about signs.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace qz::mp {
+
+using u32 = uint32_t;
+using u64 = uint64_t;
+using u128 = unsigned __int128;
+
+// ---- 32-bit digit arrays ---------------------------------------------------------------------
+
+// Length of d[0..n) without its zero top digits.
+inline int Trim(const u32* d, int n) {
+  while (n > 0 && d[n - 1] == 0) --n;
+  return n;
+}
+
+// Compares trimmed magnitudes a[0..an) and b[0..bn): -1, 0 or 1.
+inline int Compare(const u32* a, int an, const u32* b, int bn) {
+  if (an != bn) return an < bn ? -1 : 1;
+  for (int i = an - 1; i >= 0; --i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return 0;
+}
+
+// r[0..an) := a + b for an >= bn; returns the carry out (0 or 1). r may be a or b.
+inline u32 Add(u32* r, const u32* a, int an, const u32* b, int bn) {
+  u64 c = 0;  // c <= 1 after every step: (2^32-1) + (2^32-1) + 1 < 2^33
+  int i = 0;
+  for (; i < bn; ++i) {
+    c += static_cast<u64>(a[i]) + b[i];
+    r[i] = static_cast<u32>(c);
+    c >>= 32;
+  }
+  for (; i < an; ++i) {
+    c += a[i];
+    r[i] = static_cast<u32>(c);
+    c >>= 32;
+  }
+  return static_cast<u32>(c);
+}
+
+// r[0..an) := a - b for an >= bn; returns the borrow out (0 or 1). r may be a or b.
+inline u32 Sub(u32* r, const u32* a, int an, const u32* b, int bn) {
+  u64 borrow = 0;  // 0 or 1
+  int i = 0;
+  for (; i < bn; ++i) {
+    const u64 t = static_cast<u64>(a[i]) - b[i] - borrow;
+    r[i] = static_cast<u32>(t);
+    borrow = t >> 63;  // the subtraction wrapped below zero exactly when the top bit is set
+  }
+  for (; i < an; ++i) {
+    const u64 t = static_cast<u64>(a[i]) - borrow;
+    r[i] = static_cast<u32>(t);
+    borrow = t >> 63;
+  }
+  return static_cast<u32>(borrow);
+}
+
+// q[0..n) := a / d, returns a mod d (d != 0). q may be a.
+inline u32 DivRem1(u32* q, const u32* a, int n, u32 d) {
+  u64 r = 0;  // r < d, so r * 2^32 + digit < d * 2^32 and the quotient digit fits in 32 bits
+  for (int i = n - 1; i >= 0; --i) {
+    const u64 v = (r << 32) | a[i];
+    q[i] = static_cast<u32>(v / d);
+    r = v % d;
+  }
+  return static_cast<u32>(r);
+}
+
+// Remainder of a[0..n) by the digit d (d != 0).
+inline u32 Mod1(const u32* a, int n, u32 d) {
+  u64 r = 0;
+  for (int i = n - 1; i >= 0; --i) r = ((r << 32) | a[i]) % d;
+  return static_cast<u32>(r);
+}
+
+// Long division (Knuth, TAOCP vol. 2, 4.3.1, algorithm D) of u[0..m) by v[0..n), with
+// v[n-1] != 0 and m >= n. Writes the quotient to q[0..m-n] (when q is not null) and the
+// remainder to r[0..n) (when r is not null). `work` holds m + 1 + n digits of scratch.
+// q and r must not overlap u, v or work.
+void DivRem(u32* q, u32* r, const u32* u, int m, const u32* v, int n, u32* work);
+
+// ---- 64-bit limb arrays ----------------------------------------------------------------------
+
+// l[0..(dn+1)/2) := the digits d[0..dn); returns the limb count.
+inline int ToLimbs(u64* l, const u32* d, int dn) {
+  const int ln = (dn + 1) / 2;
+  for (int i = 0; i < dn / 2; ++i) l[i] = static_cast<u64>(d[2 * i]) | static_cast<u64>(d[2 * i + 1]) << 32;
+  if (dn & 1) l[ln - 1] = d[dn - 1];
+  return ln;
+}
+
+// d[0..2*ln) := the limbs l[0..ln).
+inline void FromLimbs(u32* d, const u64* l, int ln) {
+  for (int i = 0; i < ln; ++i) {
+    d[2 * i] = static_cast<u32>(l[i]);
+    d[2 * i + 1] = static_cast<u32>(l[i] >> 32);
+  }
+}
+
+// r[0..n) := a[0..n) * b; returns the top limb.
+inline u64 Mul1(u64* r, const u64* a, int n, u64 b) {
+  u64 c = 0;  // a[i]*b + c <= (2^64-1)^2 + 2^64-1 < 2^128
+  for (int i = 0; i < n; ++i) {
+    const u128 p = static_cast<u128>(a[i]) * b + c;
+    r[i] = static_cast<u64>(p);
+    c = static_cast<u64>(p >> 64);
+  }
+  return c;
+}
+
+// r[0..n) += a[0..n) * b; returns the carry limb.
+inline u64 AddMul1(u64* r, const u64* a, int n, u64 b) {
+  u64 c = 0;  // a[i]*b + r[i] + c <= (2^64-1)^2 + 2*(2^64-1) = 2^128 - 1: no overflow
+  for (int i = 0; i < n; ++i) {
+    const u128 p = static_cast<u128>(a[i]) * b + r[i] + c;
+    r[i] = static_cast<u64>(p);
+    c = static_cast<u64>(p >> 64);
+  }
+  return c;
+}
+
+// r[0..an+bn) := a * b (an, bn >= 1). r must not overlap a or b.
+void Mul(u64* r, const u64* a, int an, const u64* b, int bn);
+// r[0..2n) := a * a (n >= 1). r must not overlap a.
+void Sqr(u64* r, const u64* a, int n);
+
+// r[0..n) := a - b over n limbs; returns the borrow.
+inline u64 SubN(u64* r, const u64* a, const u64* b, int n) {
+  u64 borrow = 0;
+  for (int i = 0; i < n; ++i) {
+    const u64 ai = a[i], bi = b[i];
+    const u64 d = ai - bi;
+    const u64 b1 = ai < bi;
+    r[i] = d - borrow;
+    borrow = b1 | (d < borrow);
+  }
+  return borrow;
+}
+
+// -1 / m0 mod 2^64 for odd m0 (Newton's iteration doubles the correct low bits each step).
+inline u64 NegInverse64(u64 m0) {
+  u64 x = m0;                                 // correct to 3 bits: m0 * m0 == 1 mod 8
+  for (int i = 0; i < 5; ++i) x *= 2 - m0 * x;  // 6, 12, 24, 48, 96 bits
+  return 0 - x;
+}
+
+// Montgomery reduction (REDC): r[0..n) := t * 2^(-64n) mod m for t[0..2n) < m * 2^(64n),
+// m odd with n limbs, minv = -1/m mod 2^64. Destroys t; r may alias neither t nor m.
+inline void MontRedc(u64* r, u64* t, const u64* m, int n, u64 minv) {
+  u64 top = 0;  // the carry beyond t[i+n-1], 0 or 1: t stays below 2 * m * 2^(64n)
+  for (int i = 0; i < n; ++i) {
+    const u64 u = t[i] * minv;  // makes t[i] + u*m[0] == 0 mod 2^64
+    const u64 c = AddMul1(t + i, m, n, u);
+    const u128 s = static_cast<u128>(t[i + n]) + c + top;
+    t[i + n] = static_cast<u64>(s);
+    top = static_cast<u64>(s >> 64);
+  }
+  // t[n..2n) + top * 2^(64n) < 2m: one conditional subtraction brings it below m.
+  const u64 borrow = SubN(r, t + n, m, n);
+  if (top == 0 && borrow) std::memcpy(r, t + n, sizeof(u64) * n);
+}
+
+}  // namespace qz::mp

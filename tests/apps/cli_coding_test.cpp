@@ -1,0 +1,109 @@
+// End-to-end runs of the command-line tool's base64 and hex commands.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string Temp(const std::string& tag) {
+  return testing::TempDir() + "qz_cli_coding_" + std::to_string(getpid()) + "_" + tag;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+struct CliRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs `qz ARGS` with `input` on standard input.
+CliRun Qz(const std::string& args, const std::string& input = "") {
+  const std::string in = Temp("in"), out = Temp("out"), err = Temp("err");
+  WriteFile(in, input);
+  const std::string cmd = std::string("'") + QZ_CLI_PATH + "' " + args + " <'" + in + "' >'" + out + "' 2>'" + err + "'";
+  const int raw = std::system(cmd.c_str());
+  CliRun r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = ReadFile(out);
+  r.err = ReadFile(err);
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  return r;
+}
+
+TEST(CliCoding, Base64) {
+  CliRun r = Qz("base64 encode", "foobar");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Zm9vYmFy\n");
+  r = Qz("base64 decode -", " Zm9v\r\n\tYmE=\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "fooba");
+  r = Qz("base64 decode", "Zm9v*mFy");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "qz base64: Invalid base64 character code: 0x2A\n");
+}
+
+TEST(CliCoding, Hex) {
+  CliRun r = Qz("hex encode", std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\xff\xab", 17));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E FF\nAB\n");
+  r = Qz("hex decode", "0a:1B\r\n2c 3D\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\x0a\x1b\x2c\x3d");
+  r = Qz("hex decode", "01 0G");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "qz hex: '0G' is not a valid integer value\n");
+}
+
+TEST(CliCoding, FilesRoundTrip) {
+  std::mt19937 rng(9);
+  std::string bytes(1000, '\0');
+  for (char& c : bytes) c = static_cast<char>(rng());
+  const std::string file = Temp("data");
+  for (const char* cmd : {"base64", "hex"}) {
+    WriteFile(file, bytes);
+    const CliRun enc = Qz(std::string(cmd) + " encode '" + file + "'");
+    ASSERT_EQ(enc.status, 0) << cmd << enc.err;
+    const CliRun dec = Qz(std::string(cmd) + " decode", enc.out);
+    ASSERT_EQ(dec.status, 0) << cmd << dec.err;
+    EXPECT_EQ(dec.out, bytes) << cmd;
+  }
+  std::remove(file.c_str());
+  const CliRun missing = Qz("hex encode '" + file + "'");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find(file), std::string::npos);
+}
+
+TEST(CliCoding, UsageAndHelp) {
+  const struct { const char* args; int status; } cases[] = {
+      {"base64", 2}, {"base64 frob", 2}, {"hex encode a b", 2}, {"hex decode --bogus", 2},
+      {"base64 --help", 0}, {"hex decode -h", 0},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = Qz(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    const std::string& help = c.status == 0 ? r.out : r.err;
+    EXPECT_NE(help.find("usage: qz "), std::string::npos) << c.args;
+  }
+  const CliRun tool = Qz("--help");
+  EXPECT_EQ(tool.status, 0);
+  EXPECT_NE(tool.out.find("base64"), std::string::npos);
+  EXPECT_NE(tool.out.find("hex"), std::string::npos);
+}
+
+}  // namespace

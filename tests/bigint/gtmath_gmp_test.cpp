@@ -1,0 +1,346 @@
+// Differential test of the big-integer functions against GMP: random signed operands of 1 to
+// 1024 digits with the shapes where carries and normalisation break (zeros, powers of two,
+// all-ones digits, equal values), each result checked for value and for a clean record.
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "bigint/GiantSupport.h"
+#include "bigint/QZGtMath.h"
+
+namespace qz::test {
+namespace {
+
+class Mpz {
+ public:
+  Mpz() { mpz_init(z_); }
+  ~Mpz() { mpz_clear(z_); }
+  Mpz(const Mpz&) = delete;
+  Mpz& operator=(const Mpz&) = delete;
+  mpz_ptr get() { return z_; }
+  operator mpz_ptr() { return z_; }  // NOLINT
+  mpz_ptr operator->() { return z_; }  // for the GMP macros (mpz_sgn, mpz_odd_p)
+  std::string Str() const {
+    char* s = mpz_get_str(nullptr, 16, z_);
+    std::string out(s);
+    void (*freefunc)(void*, size_t);
+    mp_get_memory_functions(nullptr, nullptr, &freefunc);
+    freefunc(s, out.size() + 1);
+    return out;
+  }
+
+ private:
+  mpz_t z_;
+};
+
+class GmpDiff : public ::testing::Test {
+ protected:
+  std::mt19937_64 rng{0x5EED1234u};
+
+  uint32_t Word() { return static_cast<uint32_t>(rng()); }
+  int Below(int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); }
+
+  // A digit count from 1 to maxDigits, favouring the small and the edges.
+  int Digits(int maxDigits) {
+    switch (Below(4)) {
+      case 0: return 1 + Below(std::min(maxDigits, 4));
+      case 1: return maxDigits - Below(std::min(maxDigits, 3));
+      default: return 1 + Below(maxDigits);
+    }
+  }
+
+  // A signed number of exactly `digits` digits (or zero now and then), in g and z.
+  void Make(int digits, GiantInt g, mpz_ptr z, bool allowNegative = true) {
+    clearg(g);
+    const int shape = Below(10);
+    if (shape == 0) {  // zero
+      mpz_set_ui(z, 0);
+      return;
+    }
+    for (int i = 0; i < digits; ++i) {
+      switch (shape) {
+        case 1: g->Digits[i] = 0xFFFFFFFFu; break;                              // all ones
+        case 2: g->Digits[i] = i == digits - 1 ? 1u << Below(32) : 0; break;   // power of two
+        case 3: g->Digits[i] = Below(3) ? (Below(2) ? 0xFFFFFFFFu : 0) : Word(); break;  // runs
+        default: g->Digits[i] = Word();
+      }
+    }
+    if (g->Digits[digits - 1] == 0) g->Digits[digits - 1] = 1;
+    g->SignedSize = digits;
+    if (allowNegative && Below(2)) negg(g);
+    ToMpz(g, z);
+  }
+
+  // a and b, with b sometimes equal to a or to -a.
+  void MakePair(int an, int bn, GiantInt a, mpz_ptr za, GiantInt b, mpz_ptr zb, bool allowNegative = true) {
+    Make(an, a, za, allowNegative);
+    const int r = Below(8);
+    if (r == 0) {
+      gtog(a, b);
+      mpz_set(zb, za);
+    } else if (r == 1 && allowNegative) {
+      gtog(a, b);
+      negg(b);
+      mpz_neg(zb, za);
+    } else {
+      Make(bn, b, zb, allowNegative);
+    }
+  }
+
+  ::testing::AssertionResult Same(const TGiantInt* g, mpz_ptr z) {
+    ::testing::AssertionResult wf = WellFormed(g);
+    if (!wf) return wf;
+    Mpz got;
+    ToMpz(g, got);
+    if (mpz_cmp(got, z) != 0) {
+      Mpz w;
+      mpz_set(w, z);
+      return ::testing::AssertionFailure() << "got " << got.Str() << "\nwant " << w.Str();
+    }
+    return ::testing::AssertionSuccess();
+  }
+};
+
+TEST_F(GmpDiff, AddSubCompare) {
+  BalancedTemporaries balance;
+  Giant a, b;
+  Mpz za, zb, want;
+  for (int i = 0; i < 400; ++i) {
+    const int an = Digits(1024), bn = Digits(1024);
+    MakePair(an, bn, a, za, b, zb);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(compg(a, b), mpz_cmp(za, zb) > 0 ? 1 : (mpz_cmp(za, zb) < 0 ? -1 : 0));
+    const int op = i % 2;
+    mpz_set(want, zb);
+    (op ? mpz_sub : mpz_add)(want, want, za);
+    if (mpz_sizeinbase(want, 2) > 32768 && mpz_sgn(want) != 0) {
+      EXPECT_THROW((op ? subg : addg)(a, b), EGiantIntError);
+      EXPECT_TRUE(Same(b, zb));  // unchanged
+      continue;
+    }
+    (op ? subg : addg)(a, b);
+    EXPECT_TRUE(Same(b, want));
+    EXPECT_TRUE(Same(a, za));
+  }
+}
+
+TEST_F(GmpDiff, MultiplySquareShift) {
+  BalancedTemporaries balance;
+  Giant a, b;
+  Mpz za, zb, want;
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    const int an = Digits(1000);
+    const int bn = Digits(1024 - an);
+    MakePair(an, bn, a, za, b, zb);
+    mpz_mul(want, zb, za);
+    if (mpz_sizeinbase(want, 2) > 32768) {  // b was made equal to a: no room for the square
+      EXPECT_THROW(mulg(a, b), EGiantIntError);
+      continue;
+    }
+    mulg(a, b);
+    EXPECT_TRUE(Same(b, want));
+    // Squaring through the same record.
+    mpz_mul(want, za, za);
+    if (mpz_sizeinbase(want, 2) <= 32768) {
+      squareg(a);
+      EXPECT_TRUE(Same(a, want));
+    }
+    // Shifts of b both ways.
+    Make(Digits(1024), b, zb);
+    const int bits = Below(2) ? Below(70) : Below(33000);
+    const int digits = std::abs(b->SignedSize);
+    if (digits != 0 && digits + bits / 32 + 1 > 1024) {
+      EXPECT_THROW(shlg(bits, b), EGiantIntError);
+    } else {
+      mpz_mul_2exp(want, zb, bits);
+      shlg(bits, b);
+      EXPECT_TRUE(Same(b, want));
+      ToMpz(b, zb);
+    }
+    mpz_tdiv_q_2exp(want, zb, bits);  // toward zero, sign kept
+    shrg(bits, b);
+    EXPECT_TRUE(Same(b, want));
+  }
+}
+
+TEST_F(GmpDiff, Division) {
+  BalancedTemporaries balance;
+  Giant d, n, q, r;
+  Mpz zd, zn, want;
+  for (int i = 0; i < 400; ++i) {
+    SCOPED_TRACE(i);
+    const int nn = Digits(1024);
+    MakePair(Below(3) ? Digits(nn) : Digits(1024), nn, d, zd, n, zn);
+    if (mpz_sgn(zd) == 0) continue;
+    absg(d);
+    mpz_abs(zd, zd);
+    gtog(n, q);
+    divg(d, q);
+    mpz_tdiv_q(want, zn, zd);
+    EXPECT_TRUE(Same(q, want));
+    gtog(n, r);
+    modg(d, r);
+    mpz_tdiv_r(want, zn, zd);
+    EXPECT_TRUE(Same(r, want));
+    // By the prepared divisor: the same quotient; the remainder made non-negative.
+    // A divisor whose predecessor has 16368 bits or more is copied but cannot be prepared;
+    // the reductions by it stay exact.
+    mpz_sub_ui(want, zd, 1);
+    if (mpz_sizeinbase(want, 2) >= 16368 && mpz_sgn(want) != 0)
+      EXPECT_THROW(gtodivisor(d), EGiantIntError);
+    else
+      gtodivisor(d);
+    gtog(n, q);
+    divgnext(q);
+    mpz_tdiv_q(want, zn, zd);
+    EXPECT_TRUE(Same(q, want));
+    gtog(n, r);
+    modgnext(r);
+    mpz_fdiv_r(want, zn, zd);
+    EXPECT_TRUE(Same(r, want));
+  }
+}
+
+TEST_F(GmpDiff, WordDivision) {
+  Giant n;
+  Mpz zn, zw, want, rem;
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    Make(Digits(1024), n, zn);
+    int32_t w = static_cast<int32_t>(Word());
+    if (Below(3) == 0) w = Below(2) ? INT32_MIN : -(1 + Below(3));
+    if (w == 0) w = 7;
+    mpz_set_si(zw, w);
+    mpz_tdiv_qr(want, rem, zn, zw);
+    mpz_abs(rem, rem);
+    EXPECT_EQ(imodg(w, n), static_cast<int32_t>(mpz_get_ui(rem)));
+    EXPECT_EQ(idivg(w, n), static_cast<int32_t>(mpz_get_ui(rem)));
+    EXPECT_TRUE(Same(n, want));
+  }
+}
+
+TEST_F(GmpDiff, GcdAndInverses) {
+  BalancedTemporaries balance;
+  Giant a, b, x;
+  Mpz za, zb, want;
+  for (int i = 0; i < 150; ++i) {
+    SCOPED_TRACE(i);
+    const int digits = Digits(i < 145 ? 40 : 300);
+    MakePair(digits, Digits(digits), a, za, b, zb);
+    gtog(b, x);
+    gcdg(a, x);
+    if (mpz_sgn(za) == 0 && mpz_sgn(zb) == 0) mpz_set_ui(want, 1);
+    else if (mpz_sgn(za) == 0) mpz_set(want, zb);
+    else if (mpz_sgn(zb) == 0) mpz_set(want, za);
+    else mpz_gcd(want, za, zb);
+    EXPECT_TRUE(Same(x, want));
+
+    // Inverses: modulus positive, value non-negative.
+    absg(a);
+    mpz_abs(za, za);
+    absg(b);
+    mpz_abs(zb, zb);
+    if (mpz_sgn(za) == 0) continue;
+    const bool invertible = mpz_invert(want, zb, za) != 0;
+    Mpz g;
+    mpz_gcd(g, zb, za);
+    Mpz bmod;
+    mpz_mod(bmod, zb, za);
+    for (int fn = 0; fn < 3; ++fn) {
+      SCOPED_TRACE(fn);
+      gtog(b, x);
+      const bool ok = fn == 0 ? invmodg(a, x) : fn == 1 ? binvg(a, x) : mod_inverse(a, x);
+      EXPECT_EQ(ok, invertible);
+      if (invertible) {
+        // invmodg and binvg leave 1 when X mod N is 1, even modulo 1.
+        if (mpz_cmp_ui(za, 1) == 0 && fn < 2 && mpz_cmp_ui(bmod, 1) == 0) continue;
+        EXPECT_TRUE(Same(x, want));
+      } else if (fn < 2) {
+        // The gcd of N and X mod N (the reduced value's gcd with N).
+        Mpz gg;
+        mpz_gcd(gg, bmod, za);
+        EXPECT_TRUE(Same(x, gg));
+      } else {
+        EXPECT_TRUE(Same(x, zb));  // unchanged
+      }
+    }
+  }
+}
+
+TEST_F(GmpDiff, ModularExponentiation) {
+  BalancedTemporaries balance;
+  Giant x, e, m;
+  Mpz zx, ze, zm, want;
+  for (int i = 0; i < 60; ++i) {
+    SCOPED_TRACE(i);
+    // Full-size exponents for moduli up to 2048 bits, short ones for large moduli.
+    const bool large = i % 10 == 9;
+    const int mn = large ? 100 + Below(400) : Digits(64);
+    Make(mn, m, zm, false);
+    if (mpz_sgn(zm) == 0) continue;
+    if (i % 3 && !mpz_odd_p(zm)) {  // mostly odd moduli, as RSA and the prime test use
+      iaddg(1, m);
+      mpz_add_ui(zm, zm, 1);
+    }
+    Make(Below(4) ? Digits(mn) : Digits(mn + 4), x, zx);
+    Make(large ? 1 + Below(2) : Digits(mn), e, ze);
+    powermodg(x, e, m);
+    Mpz ae;
+    mpz_abs(ae, ze);
+    if (mpz_sgn(ze) == 0) mpz_set_ui(want, 1);
+    else mpz_powm(want, zx, ae, zm);
+    EXPECT_TRUE(Same(x, want));
+    // The modulus stays prepared.
+    Make(Digits(2 * mn < 1024 ? 2 * mn : 1024), x, zx);
+    modgnext(x);
+    mpz_fdiv_r(want, zx, zm);
+    EXPECT_TRUE(Same(x, want));
+  }
+}
+
+TEST_F(GmpDiff, PrimalityOfKnownNumbers) {
+  BalancedTemporaries balance;
+  // Carmichael numbers and strong pseudoprimes to small bases, all composite.
+  const char* composites[] = {
+      "561", "1105", "1729", "294409", "56052361", "118901521", "172947529", "216821881",
+      "3215031751", "2152302898747", "3474749660383", "341550071728321", "3825123056546413051",
+      "318665857834031151167461",              // strong pseudoprime to the bases up to 37
+      "3317044064679887385961981",             // strong pseudoprime to the bases up to 37
+      "1590231231043178376951698401",          // Carmichael, 3 prime factors
+  };
+  Giant g;
+  Mpz z;
+  for (const char* c : composites) {
+    SCOPED_TRACE(c);
+    mpz_set_str(z, c, 10);
+    FromMpz(z, g);
+    EXPECT_FALSE(isprime(g, 20));
+  }
+  // Products of two random primes of 256 bits, and primes of GMP's choosing near random
+  // starts, from 33 to 2048 bits.
+  Mpz p, q;
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    const int bits = i < 4 ? 33 + Below(100) : i < 10 ? 200 + Below(400) : 1024 + Below(1025);
+    Giant r;
+    randg(r, bits, true, false);
+    ToMpz(r, p);
+    mpz_nextprime(p, p);
+    FromMpz(p, g);
+    EXPECT_TRUE(isprime(g, 5)) << p.Str();
+    if (bits <= 600) {
+      randg(r, bits, true, false);
+      ToMpz(r, q);
+      mpz_nextprime(q, q);
+      mpz_mul(z, p, q);
+      FromMpz(z, g);
+      EXPECT_FALSE(isprime(g, 5));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qz::test

@@ -1,0 +1,112 @@
+// The standard digest vectors through the free functions, at once and from a misaligned copy,
+// and SHA-1 on both compression paths.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "digest/QZDigestMDX.h"
+#include "digest/QZDigestRIPEMD.h"
+#include "digest/QZDigestSHA1.h"
+#include "support/VectorFile.h"
+
+namespace qz {
+namespace {
+
+using test::ForEachVector;
+using test::ToHex;
+using test::VectorRecord;
+
+template <size_t N>
+std::string Str(const std::array<uint8_t, N>& a) {
+  return std::string(reinterpret_cast<const char*>(a.data()), N);
+}
+
+using DigestFn = std::function<std::string(const void*, uint32_t)>;
+
+// The message as the record gives it: "in" (hex) or "repeat" (one byte many times).
+std::string Message(const VectorRecord& r) { return r.Has("repeat") ? r.Bytes("repeat") : r.Bytes("in"); }
+
+// Checks one record's digest from an aligned buffer and from one that starts one byte off.
+void CheckDigest(const DigestFn& fn, const std::string& msg, const std::string& expected) {
+  EXPECT_EQ(ToHex(fn(msg.data(), static_cast<uint32_t>(msg.size()))), expected);
+  std::vector<char> shifted(msg.size() + 1);
+  if (!msg.empty()) std::memcpy(shifted.data() + 1, msg.data(), msg.size());
+  EXPECT_EQ(ToHex(fn(shifted.data() + 1, static_cast<uint32_t>(msg.size()))), expected) << "misaligned";
+}
+
+DigestFn MDX(TMDXVersion v) {
+  return [v](const void* d, uint32_t n) { return Str(ExtractDigestMDX(d, n, v)); };
+}
+
+TEST(DigestVectors, MDX) {
+  int counts[3] = {};
+  const int n = ForEachVector("md.txt", [&](const VectorRecord& r) {
+    const std::string& alg = r.Text("alg");
+    ASSERT_TRUE(alg == "MD2" || alg == "MD4" || alg == "MD5") << alg;
+    const TMDXVersion v = alg == "MD2" ? dgMD2 : alg == "MD4" ? dgMD4 : dgMD5;
+    ++counts[v];
+    const std::string msg = Message(r), expected = r.Text("digest");
+    CheckDigest(MDX(v), msg, expected);
+    // The named functions and the dispatcher agree.
+    const auto* p = msg.data();
+    const auto size = static_cast<uint32_t>(msg.size());
+    const std::string direct = v == dgMD2   ? Str(ExtractDigestMD2(p, size))
+                               : v == dgMD4 ? Str(ExtractDigestMD4(p, size))
+                                            : Str(ExtractDigestMD5(p, size));
+    EXPECT_EQ(ToHex(direct), expected);
+  });
+  EXPECT_GE(n, 30);
+  for (int c : counts) EXPECT_GE(c, 7);
+}
+
+class SHA1Paths : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam() && !SHA1HardwareAvailable()) GTEST_SKIP() << "no SHA extensions here";
+    saved_ = SHA1UsingHardware();
+    SHA1UseHardware(GetParam());
+    ASSERT_EQ(SHA1UsingHardware(), GetParam());
+  }
+  void TearDown() override { SHA1UseHardware(saved_); }
+  bool saved_ = false;
+};
+
+TEST_P(SHA1Paths, Vectors) {
+  const int n = ForEachVector("sha1.txt", [](const VectorRecord& r) {
+    CheckDigest([](const void* d, uint32_t s) { return Str(ExtractDigestSHA1(d, s)); }, Message(r),
+                r.Text("digest"));
+  });
+  EXPECT_GE(n, 10);
+}
+
+TEST_P(SHA1Paths, NullBufferIsTheEmptyMessage) {
+  const char* empty = "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709";
+  EXPECT_EQ(ToHex(Str(ExtractDigestSHA1(nullptr, 12345))), empty);
+  EXPECT_EQ(ToHex(Str(ExtractDigestSHA1("abc", 0))), empty);
+}
+
+INSTANTIATE_TEST_SUITE_P(Digest, SHA1Paths, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Hardware" : "Portable"; });
+
+TEST(DigestVectors, RIPEMD160) {
+  const int n = ForEachVector("ripemd160.txt", [](const VectorRecord& r) {
+    CheckDigest([](const void* d, uint32_t s) { return Str(ExtractDigestRIPEMD160(d, s)); },
+                Message(r), r.Text("digest"));
+  });
+  EXPECT_GE(n, 15);
+}
+
+// A null buffer is the empty message for every digest, rather than a read through null.
+TEST(DigestVectors, NullBufferIsTheEmptyMessage) {
+  EXPECT_EQ(ToHex(Str(ExtractDigestMD2(nullptr, 7))), "8350E5A3E24C153DF2275C9F80692773");
+  EXPECT_EQ(ToHex(Str(ExtractDigestMD4(nullptr, 7))), "31D6CFE0D16AE931B73C59D7E0C089C0");
+  EXPECT_EQ(ToHex(Str(ExtractDigestMD5(nullptr, 7))), "D41D8CD98F00B204E9800998ECF8427E");
+  EXPECT_EQ(ToHex(Str(ExtractDigestRIPEMD160(nullptr, 7))), "9C1185A5C5E9FC54612808977EE8F548B2258D31");
+}
+
+}  // namespace
+}  // namespace qz
