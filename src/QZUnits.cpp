@@ -14,6 +14,8 @@
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
 #include "framework/Classes.h"
+#include "random/QZPrimes.h"
+#include "random/QZRndGen.h"
 #include "symmetric/QZCryptoBF.h"
 #include "symmetric/QZCryptoCAST.h"
 #include "symmetric/QZCryptoIDEA.h"
@@ -29,6 +31,10 @@ void InitializeUnits() {
   static std::once_flag once;
   std::call_once(once, [] {
     InitializeGtMath();
+    RegisterClass(TQZ_CustomRandomGenerator::StaticClass());
+    RegisterClass(TQZ_RandomGenerator::StaticClass());
+    RegisterClass(TQZ_CustomPrimeGenerator::StaticClass());
+    RegisterClass(TQZ_PrimeGenerator::StaticClass());
     RegisterClass(TComponent::StaticClass());
     RegisterClass(TQZ_Component::StaticClass());
     RegisterClass(TQZ_Coding::StaticClass());
