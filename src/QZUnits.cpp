@@ -9,11 +9,21 @@
 #include "bigint/QZGtMath.h"
 #include "coding/QZBase64.h"
 #include "core/QZComponent.h"
+#include "digest/QZDigest.h"
+#include "digest/QZDigestMDX.h"
+#include "digest/QZDigestRIPEMD.h"
+#include "digest/QZDigestSHA1.h"
 #include "framework/Classes.h"
+#include "random/QZPrimes.h"
+#include "random/QZRndGen.h"
 #include "symmetric/QZCryptoBF.h"
 #include "symmetric/QZCryptoCAST.h"
 #include "symmetric/QZCryptoIDEA.h"
 #include "symmetric/QZCryptoRC2.h"
+#include "symmetric/QZCryptoRC4.h"
+#include "symmetric/QZCryptoRC5.h"
+#include "symmetric/QZCryptoSAFER.h"
+#include "symmetric/QZCryptoSKIPJACK.h"
 
 namespace qz {
 
@@ -21,14 +31,26 @@ void InitializeUnits() {
   static std::once_flag once;
   std::call_once(once, [] {
     InitializeGtMath();
+    RegisterClass(TQZ_CustomRandomGenerator::StaticClass());
+    RegisterClass(TQZ_RandomGenerator::StaticClass());
+    RegisterClass(TQZ_CustomPrimeGenerator::StaticClass());
+    RegisterClass(TQZ_PrimeGenerator::StaticClass());
     RegisterClass(TComponent::StaticClass());
     RegisterClass(TQZ_Component::StaticClass());
     RegisterClass(TQZ_Coding::StaticClass());
     RegisterClass(TQZ_Base64Coding::StaticClass());
+    InitializeDigestUnit();
+    InitializeDigestSHA1Unit();
+    InitializeDigestMDXUnit();
+    InitializeDigestRIPEMDUnit();
     RegisterClass(TQZ_BFCryptography::StaticClass());
     RegisterClass(TQZ_CASTCryptography::StaticClass());
     RegisterClass(TQZ_IDEACryptography::StaticClass());
     RegisterClass(TQZ_RC2Cryptography::StaticClass());
+    RegisterClass(TQZ_RC4Cryptography::StaticClass());
+    RegisterClass(TQZ_RC5Cryptography::StaticClass());
+    RegisterClass(TQZ_SaferCryptography::StaticClass());
+    RegisterClass(TQZ_SkipJackCryptography::StaticClass());
   });
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/QZOID.h"
 #include "digest/QZMerkleDamgard.h"
 
 namespace qz {
@@ -240,6 +241,49 @@ std::array<uint8_t, 16> ExtractDigestMDX(const void* Data, uint32_t DataSize,
     case dgMD4: return ExtractDigestMD4(Data, DataSize);
     default: return ExtractDigestMD5(Data, DataSize);
   }
+}
+
+// ---- The component ---------------------------------------------------------------------------
+
+namespace {
+constexpr const char* kOIDMD2 = "1.2.840.113549.2.2";
+constexpr const char* kOIDMD4 = "1.2.840.113549.2.4";
+constexpr const char* kOIDMD5 = "1.2.840.113549.2.5";
+}  // namespace
+
+QZ_IMPLEMENT_COMPONENT(TQZ_DigestMDX, TQZ_Digest) {
+  using T = TQZ_DigestMDX;
+  b.Enumeration("Version", &T::GetVersion, &T::SetVersion, {"dgMD2", "dgMD4", "dgMD5"}, dgMD5, false)
+      .Doc = "The algorithm, read from and written to ObjectID (which alone is stored): dgMD2, "
+             "dgMD4, or dgMD5 for any identifier other than the MD2 and MD4 ones. Default dgMD5.";
+}
+
+TQZ_DigestMDX::TQZ_DigestMDX(TComponent* AOwner) : TQZ_Digest(AOwner) {
+  GetAbout().SetProductName("Digest MDx");
+  SetObjectID(kOIDMD5);
+  SetDigestByteLen(16);
+}
+
+TMDXVersion TQZ_DigestMDX::GetVersion() const {
+  const std::string& oid = GetObjectID();
+  if (oid == kOIDMD2) return dgMD2;
+  if (oid == kOIDMD4) return dgMD4;
+  return dgMD5;
+}
+
+void TQZ_DigestMDX::SetVersion(TMDXVersion Value) {
+  SetObjectID(Value == dgMD2 ? kOIDMD2 : Value == dgMD4 ? kOIDMD4 : kOIDMD5);
+}
+
+void TQZ_DigestMDX::DoCalcDigest(const void* Data, uint32_t DataSize) {
+  digest_ = ExtractDigestMDX(Data, DataSize, GetVersion());
+}
+
+void InitializeDigestMDXUnit() {
+  RegisterClass(TQZ_DigestMDX::StaticClass());
+  RegisterComponentOID(kOIDMD2, TQZ_DigestMDX::StaticClass());
+  RegisterComponentOID(kOIDMD4, TQZ_DigestMDX::StaticClass());
+  RegisterComponentOID(kOIDMD5, TQZ_DigestMDX::StaticClass());
 }
 
 }  // namespace qz

@@ -104,4 +104,20 @@ std::array<uint8_t, 20> ExtractDigestRIPEMD160(const void* Data, uint32_t DataSi
   return md::Digest<RIPEMD160Hash>(Data, DataSize);
 }
 
+// ---- The component ---------------------------------------------------------------------------
+
+QZ_IMPLEMENT_COMPONENT(TQZ_DigestRIPEMD160, TQZ_Digest) {}
+
+TQZ_DigestRIPEMD160::TQZ_DigestRIPEMD160(TComponent* AOwner) : TQZ_Digest(AOwner) {
+  GetAbout().SetProductName("Digest RIPEMD-160");
+  SetObjectID("");
+  SetDigestByteLen(20);
+}
+
+void TQZ_DigestRIPEMD160::DoCalcDigest(const void* Data, uint32_t DataSize) {
+  digest_ = ExtractDigestRIPEMD160(Data, DataSize);
+}
+
+void InitializeDigestRIPEMDUnit() { RegisterClass(TQZ_DigestRIPEMD160::StaticClass()); }
+
 }  // namespace qz

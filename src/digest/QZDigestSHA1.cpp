@@ -4,6 +4,7 @@
 #include <bit>
 #include <utility>
 
+#include "core/QZOID.h"
 #include "digest/QZMerkleDamgard.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -175,5 +176,25 @@ void SHA1UseHardware(bool use) {
 }
 
 bool SHA1UsingHardware() { return Compressor().load() != &CompressPortable; }
+
+// ---- The component ---------------------------------------------------------------------------
+
+QZ_IMPLEMENT_COMPONENT(TQZ_DigestSHA1, TQZ_Digest) {}
+
+TQZ_DigestSHA1::TQZ_DigestSHA1(TComponent* AOwner) : TQZ_Digest(AOwner) {
+  GetAbout().SetProductName("Digest SHA-1");
+  SetObjectID("1.2.840.113549.2.7");
+  SetDigestByteLen(20);
+}
+
+void TQZ_DigestSHA1::DoCalcDigest(const void* Data, uint32_t DataSize) {
+  digest_ = ExtractDigestSHA1(Data, DataSize);
+}
+
+void InitializeDigestSHA1Unit() {
+  RegisterClass(TQZ_DigestSHA1::StaticClass());
+  RegisterComponentOID("1.2.840.113549.2.7", TQZ_DigestSHA1::StaticClass());
+  RegisterComponentOID("1.3.14.3.2.26", TQZ_DigestSHA1::StaticClass());
+}
 
 }  // namespace qz

@@ -1,8 +1,10 @@
-// SHA-1 (FIPS 180-1).
+// SHA-1 (FIPS 180-1): the free function and the component.
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "digest/QZDigest.h"
 
 namespace qz {
 
@@ -14,5 +16,24 @@ std::array<uint8_t, 20> ExtractDigestSHA1(const void* Data, uint32_t DataSize);
 bool SHA1HardwareAvailable();
 void SHA1UseHardware(bool use);  // no effect when the hardware path is unavailable
 bool SHA1UsingHardware();
+
+// Carries "1.2.840.113549.2.7" when new; computes SHA-1 whatever identifier it carries.
+class TQZ_DigestSHA1 final : public TQZ_Digest {
+  QZ_DECLARE_CLASS(TQZ_DigestSHA1)
+ public:
+  explicit TQZ_DigestSHA1(TComponent* AOwner);
+
+  const void* GetDigest() const override { return digest_.data(); }
+
+ protected:
+  void DoCalcDigest(const void* Data, uint32_t DataSize) override;
+
+ private:
+  std::array<uint8_t, 20> digest_{};
+};
+
+// Unit start-up: registers the class and its identifiers "1.2.840.113549.2.7", then
+// "1.3.14.3.2.26".
+void InitializeDigestSHA1Unit();
 
 }  // namespace qz
