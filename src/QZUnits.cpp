@@ -21,6 +21,10 @@
 #include "symmetric/QZCryptoDES.h"
 #include "symmetric/QZCryptoIDEA.h"
 #include "symmetric/QZCryptoRC2.h"
+#include "symmetric/QZCryptoRC4.h"
+#include "symmetric/QZCryptoRC5.h"
+#include "symmetric/QZCryptoSAFER.h"
+#include "symmetric/QZCryptoSKIPJACK.h"
 
 namespace qz {
 
@@ -45,6 +49,10 @@ void InitializeUnits() {
     RegisterClass(TQZ_DESCryptography::StaticClass());
     RegisterClass(TQZ_IDEACryptography::StaticClass());
     RegisterClass(TQZ_RC2Cryptography::StaticClass());
+    RegisterClass(TQZ_RC4Cryptography::StaticClass());
+    RegisterClass(TQZ_RC5Cryptography::StaticClass());
+    RegisterClass(TQZ_SaferCryptography::StaticClass());
+    RegisterClass(TQZ_SkipJackCryptography::StaticClass());
   });
 }
 
