@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace qz {
 
@@ -67,6 +68,25 @@ void RC5BlockDecrypt(const RC5ExtendedKey* ExtKey, RC5Data* Data) {
 
 namespace {
 
+// Runs f(0) .. f(N - 1) unrolled, so that lane arrays indexed by constants live in registers.
+template <int N, typename F>
+[[gnu::always_inline]] inline void ForLanes(F&& f) {
+  [&]<int... L>(std::integer_sequence<int, L...>) { (f(L), ...); }(std::make_integer_sequence<int, N>{});
+}
+
+// A block read and written as one 8-byte access: the frame's modes write and read their
+// blocks whole, and a narrower access would miss the store-to-load forwarding.
+inline void Load(const uint8_t* p, uint32_t& A, uint32_t& B) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  A = static_cast<uint32_t>(v);
+  B = static_cast<uint32_t>(v >> 32);
+}
+inline void Store(uint8_t* p, uint32_t A, uint32_t B) {
+  const uint64_t v = A | (uint64_t{B} << 32);
+  std::memcpy(p, &v, 8);
+}
+
 // N blocks side by side: one block's rounds are a chain of data-dependent rotations, so
 // independent blocks fill the pipeline while each waits on its own chain.
 template <int N>
@@ -74,21 +94,17 @@ inline void EncryptLanes(const RC5ExtendedKey* x, uint8_t* p) {
   const uint32_t* S = x->S;
   const uint32_t* const end = S + 2 * std::min(x->Rounds, kMaxRounds);
   uint32_t A[N], B[N];
-  for (int l = 0; l < N; ++l) {
-    std::memcpy(&A[l], p + 8 * l, 4);
-    std::memcpy(&B[l], p + 8 * l + 4, 4);
+  ForLanes<N>([&](int l) { Load(p + 8 * l, A[l], B[l]); });
+  ForLanes<N>([&](int l) {
     A[l] += S[0];
     B[l] += S[1];
-  }
+  });
   while (S != end) {
     S += 2;
-    for (int l = 0; l < N; ++l) A[l] = std::rotl(A[l] ^ B[l], static_cast<int>(B[l] & 31)) + S[0];
-    for (int l = 0; l < N; ++l) B[l] = std::rotl(B[l] ^ A[l], static_cast<int>(A[l] & 31)) + S[1];
+    ForLanes<N>([&](int l) { A[l] = std::rotl(A[l] ^ B[l], static_cast<int>(B[l] & 31)) + S[0]; });
+    ForLanes<N>([&](int l) { B[l] = std::rotl(B[l] ^ A[l], static_cast<int>(A[l] & 31)) + S[1]; });
   }
-  for (int l = 0; l < N; ++l) {
-    std::memcpy(p + 8 * l, &A[l], 4);
-    std::memcpy(p + 8 * l + 4, &B[l], 4);
-  }
+  ForLanes<N>([&](int l) { Store(p + 8 * l, A[l], B[l]); });
 }
 
 template <int N>
@@ -96,21 +112,17 @@ inline void DecryptLanes(const RC5ExtendedKey* x, uint8_t* p) {
   const uint32_t* const S0 = x->S;
   const uint32_t* S = S0 + 2 * std::min(x->Rounds, kMaxRounds);
   uint32_t A[N], B[N];
-  for (int l = 0; l < N; ++l) {
-    std::memcpy(&A[l], p + 8 * l, 4);
-    std::memcpy(&B[l], p + 8 * l + 4, 4);
-  }
+  ForLanes<N>([&](int l) { Load(p + 8 * l, A[l], B[l]); });
   while (S != S0) {
-    for (int l = 0; l < N; ++l) B[l] = std::rotr(B[l] - S[1], static_cast<int>(A[l] & 31)) ^ A[l];
-    for (int l = 0; l < N; ++l) A[l] = std::rotr(A[l] - S[0], static_cast<int>(B[l] & 31)) ^ B[l];
+    ForLanes<N>([&](int l) { B[l] = std::rotr(B[l] - S[1], static_cast<int>(A[l] & 31)) ^ A[l]; });
+    ForLanes<N>([&](int l) { A[l] = std::rotr(A[l] - S[0], static_cast<int>(B[l] & 31)) ^ B[l]; });
     S -= 2;
   }
-  for (int l = 0; l < N; ++l) {
+  ForLanes<N>([&](int l) {
     A[l] -= S0[0];
     B[l] -= S0[1];
-    std::memcpy(p + 8 * l, &A[l], 4);
-    std::memcpy(p + 8 * l + 4, &B[l], 4);
-  }
+  });
+  ForLanes<N>([&](int l) { Store(p + 8 * l, A[l], B[l]); });
 }
 
 constexpr int kLanes = 4;
@@ -154,20 +166,9 @@ void TQZ_RC5Cryptography::DoExpandKey() {
   RC5KeySetup(UserKey(), UserKeyByteLen(), numRounds_, reinterpret_cast<RC5ExtendedKey*>(MutableExtKey()));
 }
 
-// The frame's blocks may sit at any address: go through a word-aligned copy.
-void TQZ_RC5Cryptography::BlockEncrypt(void* Block) {
-  RC5Data d;
-  std::memcpy(&d, Block, 8);
-  RC5BlockEncrypt(Key(), &d);
-  std::memcpy(Block, &d, 8);
-}
-
-void TQZ_RC5Cryptography::BlockDecrypt(void* Block) {
-  RC5Data d;
-  std::memcpy(&d, Block, 8);
-  RC5BlockDecrypt(Key(), &d);
-  std::memcpy(Block, &d, 8);
-}
+// The frame's blocks may sit at any address, so not through RC5Data.
+void TQZ_RC5Cryptography::BlockEncrypt(void* Block) { EncryptLanes<1>(Key(), static_cast<uint8_t*>(Block)); }
+void TQZ_RC5Cryptography::BlockDecrypt(void* Block) { DecryptLanes<1>(Key(), static_cast<uint8_t*>(Block)); }
 
 void TQZ_RC5Cryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { RC5EncryptBlocks(Key(), Data, Count); }
 void TQZ_RC5Cryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { RC5DecryptBlocks(Key(), Data, Count); }

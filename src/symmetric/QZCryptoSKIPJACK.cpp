@@ -27,7 +27,7 @@ constexpr uint8_t F[256] = {
 // The G permutation of step k (0-based): four Feistel rounds over the word's two bytes with
 // the key bytes 4k .. 4k+3 (mod 10). K is a template argument so that the table offsets fold.
 template <int K>
-inline uint32_t G(const SkipJackExtendedKey* x, uint32_t w) {
+[[gnu::always_inline]] inline uint32_t G(const SkipJackExtendedKey* x, uint32_t w) {
   uint32_t hi = w >> 8, lo = w & 0xFF;
   hi ^= x->T[(4 * K) % 10][lo];
   lo ^= x->T[(4 * K + 1) % 10][hi];
@@ -37,7 +37,7 @@ inline uint32_t G(const SkipJackExtendedKey* x, uint32_t w) {
 }
 
 template <int K>
-inline uint32_t GInv(const SkipJackExtendedKey* x, uint32_t w) {
+[[gnu::always_inline]] inline uint32_t GInv(const SkipJackExtendedKey* x, uint32_t w) {
   uint32_t hi = w >> 8, lo = w & 0xFF;
   lo ^= x->T[(4 * K + 3) % 10][hi];
   hi ^= x->T[(4 * K + 2) % 10][lo];
@@ -55,7 +55,7 @@ template <int K, int N>
 [[gnu::always_inline]] inline void Encrypt(const SkipJackExtendedKey* x, uint32_t (&w1)[N], uint32_t (&w2)[N],
                                            uint32_t (&w3)[N], uint32_t (&w4)[N]) {
   if constexpr (K < 32) {
-    for (int l = 0; l < N; ++l) {
+    _Pragma("GCC unroll 8") for (int l = 0; l < N; ++l) {
       const uint32_t g = G<K>(x, w1[l]);
       if constexpr ((K / 8) % 2 == 0) {
         w4[l] ^= g ^ (K + 1);  // rule A: (G(w1) ^ w4 ^ counter, G(w1), w2, w3)
@@ -73,7 +73,7 @@ template <int K, int N>
 [[gnu::always_inline]] inline void Decrypt(const SkipJackExtendedKey* x, uint32_t (&w1)[N], uint32_t (&w2)[N],
                                            uint32_t (&w3)[N], uint32_t (&w4)[N]) {
   if constexpr (K >= 0) {
-    for (int l = 0; l < N; ++l) {
+    _Pragma("GCC unroll 8") for (int l = 0; l < N; ++l) {
       if constexpr ((K / 8) % 2 == 0) {
         w1[l] ^= w2[l] ^ (K + 1);  // inverse A: (G^-1(w2), w3, w4, w1 ^ w2 ^ counter)
         w2[l] = GInv<K>(x, w2[l]);
@@ -95,7 +95,7 @@ inline void Store16(uint8_t* p, uint32_t w) {
 template <int N, bool Encrypting>
 void Lanes(const SkipJackExtendedKey* x, uint8_t* b) {
   uint32_t w1[N], w2[N], w3[N], w4[N];
-  for (int l = 0; l < N; ++l) {
+  _Pragma("GCC unroll 8") for (int l = 0; l < N; ++l) {
     const uint8_t* p = b + 8 * l;
     w1[l] = Load16(p);
     w2[l] = Load16(p + 2);
@@ -104,7 +104,7 @@ void Lanes(const SkipJackExtendedKey* x, uint8_t* b) {
   }
   if constexpr (Encrypting) Encrypt<0, N>(x, w1, w2, w3, w4);
   else Decrypt<31, N>(x, w1, w2, w3, w4);
-  for (int l = 0; l < N; ++l) {
+  _Pragma("GCC unroll 8") for (int l = 0; l < N; ++l) {
     uint8_t* p = b + 8 * l;
     Store16(p, w1[l]);
     Store16(p + 2, w2[l]);
