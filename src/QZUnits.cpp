@@ -18,6 +18,7 @@
 #include "random/QZRndGen.h"
 #include "symmetric/QZCryptoBF.h"
 #include "symmetric/QZCryptoCAST.h"
+#include "symmetric/QZCryptoDES.h"
 #include "symmetric/QZCryptoIDEA.h"
 #include "symmetric/QZCryptoRC2.h"
 #include "symmetric/QZCryptoRC4.h"
@@ -45,6 +46,7 @@ void InitializeUnits() {
     InitializeDigestRIPEMDUnit();
     RegisterClass(TQZ_BFCryptography::StaticClass());
     RegisterClass(TQZ_CASTCryptography::StaticClass());
+    RegisterClass(TQZ_DESCryptography::StaticClass());
     RegisterClass(TQZ_IDEACryptography::StaticClass());
     RegisterClass(TQZ_RC2Cryptography::StaticClass());
     RegisterClass(TQZ_RC4Cryptography::StaticClass());

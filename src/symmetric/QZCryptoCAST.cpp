@@ -386,21 +386,21 @@ inline uint32_t B2(uint32_t x) { return (x >> 8) & 0xFF; }
 inline uint32_t B3(uint32_t x) { return x & 0xFF; }
 
 // The three round functions of RFC 2144, 2.2.
-inline uint32_t F1(uint32_t d, uint32_t km, uint32_t kr) {
+[[gnu::always_inline]] inline uint32_t F1(uint32_t d, uint32_t km, uint32_t kr) {
   const uint32_t i = std::rotl(km + d, static_cast<int>(kr));
   return ((S[0][B0(i)] ^ S[1][B1(i)]) - S[2][B2(i)]) + S[3][B3(i)];
 }
-inline uint32_t F2(uint32_t d, uint32_t km, uint32_t kr) {
+[[gnu::always_inline]] inline uint32_t F2(uint32_t d, uint32_t km, uint32_t kr) {
   const uint32_t i = std::rotl(km ^ d, static_cast<int>(kr));
   return ((S[0][B0(i)] - S[1][B1(i)]) + S[2][B2(i)]) ^ S[3][B3(i)];
 }
-inline uint32_t F3(uint32_t d, uint32_t km, uint32_t kr) {
+[[gnu::always_inline]] inline uint32_t F3(uint32_t d, uint32_t km, uint32_t kr) {
   const uint32_t i = std::rotl(km - d, static_cast<int>(kr));
   return ((S[0][B0(i)] + S[1][B1(i)]) ^ S[2][B2(i)]) - S[3][B3(i)];
 }
 
 // Rounds 1..16 in pairs: f1, f2, f3 repeating (RFC 2144, 2.2).
-inline void Encrypt(const uint32_t* K, uint32_t& l, uint32_t& r) {
+[[gnu::always_inline]] inline void Encrypt(const uint32_t* K, uint32_t& l, uint32_t& r) {
   uint32_t L = l, R = r;
   L ^= F1(R, K[0], K[1]);
   R ^= F2(L, K[2], K[3]);
@@ -422,7 +422,7 @@ inline void Encrypt(const uint32_t* K, uint32_t& l, uint32_t& r) {
   r = L;
 }
 
-inline void Decrypt(const uint32_t* K, uint32_t& l, uint32_t& r) {
+[[gnu::always_inline]] inline void Decrypt(const uint32_t* K, uint32_t& l, uint32_t& r) {
   uint32_t L = l, R = r;
   L ^= F1(R, K[30], K[31]);
   R ^= F3(L, K[28], K[29]);
@@ -533,6 +533,36 @@ void CASTDecryptBlocks(const CASTExtendedKey& K, void* Data, uint32_t Blocks) {
   for (; Blocks; --Blocks, b += 8) CASTBlockDecrypt(K, b);
 }
 
+void CASTEncryptCBC(const CASTExtendedKey& K, void* Data, uint32_t Blocks, uint8_t* IV) {
+  uint8_t* b = static_cast<uint8_t*>(Data);
+  uint32_t l = Load32BE(IV), r = Load32BE(IV + 4);
+  for (; Blocks; --Blocks, b += 8) {
+    l ^= Load32BE(b);
+    r ^= Load32BE(b + 4);
+    Encrypt(K, l, r);
+    Store32BE(b, l);
+    Store32BE(b + 4, r);
+  }
+  Store32BE(IV, l);
+  Store32BE(IV + 4, r);
+}
+
+void CASTDecryptCBC(const CASTExtendedKey& K, void* Data, uint32_t Blocks, uint8_t* IV) {
+  uint8_t* b = static_cast<uint8_t*>(Data);
+  uint32_t pl = Load32BE(IV), pr = Load32BE(IV + 4);
+  for (; Blocks; --Blocks, b += 8) {
+    const uint32_t cl = Load32BE(b), cr = Load32BE(b + 4);
+    uint32_t l = cl, r = cr;
+    Decrypt(K, l, r);
+    Store32BE(b, l ^ pl);
+    Store32BE(b + 4, r ^ pr);
+    pl = cl;
+    pr = cr;
+  }
+  Store32BE(IV, pl);
+  Store32BE(IV + 4, pr);
+}
+
 }  // namespace qz
 
 namespace qz {
@@ -551,5 +581,11 @@ void TQZ_CASTCryptography::BlockEncrypt(void* Block) { CASTBlockEncrypt(Key(), B
 void TQZ_CASTCryptography::BlockDecrypt(void* Block) { CASTBlockDecrypt(Key(), Block); }
 void TQZ_CASTCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { CASTEncryptBlocks(Key(), Data, Count); }
 void TQZ_CASTCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { CASTDecryptBlocks(Key(), Data, Count); }
+void TQZ_CASTCryptography::EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
+  CASTEncryptCBC(Key(), Data, Count, R);
+}
+void TQZ_CASTCryptography::DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
+  CASTDecryptCBC(Key(), Data, Count, R);
+}
 
 }  // namespace qz

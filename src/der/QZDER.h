@@ -1,0 +1,148 @@
+// ASN.1 DER (ITU-T X.690): the node tree every part of the library builds, parses and writes
+// encodings with.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/Classes.h"
+#include "framework/SysUtils.h"
+
+namespace qz {
+
+class TStream;
+
+// Raised by the parser for input it cannot read, and by the writer for a tree whose encoding
+// would not fit 32-bit lengths.
+class EASN1Error : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// One element of an ASN.1 tree: class, tag number and content, the content being octets
+// (primitive) or an ordered list of owned child nodes (constructed). The tree does not check
+// that the content matches the tag.
+//
+// A node with children is written constructed with its children as content (its own octets are
+// then ignored). A node without children is written primitive, except an element that was
+// parsed constructed and a built SEQUENCE or SET, which stay constructed with empty content
+// (X.690, 8.9 and 8.11).
+class TDERNode final : public TObject {
+ public:
+  TDERNode() = default;
+  ~TDERNode() override;
+
+  // 0 universal, 1 application, 2 context-specific, 3 private.
+  int32_t TagClass = 0;
+  // 0 or more. Class 0 with tag 0 is "untyped": AddChild and the typed setters give such a
+  // node its default tag.
+  int32_t TagNumber = 0;
+  // Recorded content length: -1 indefinite, 0 not recorded (computed from the content), above
+  // 0 the recorded length. Parsing records every element's length; changing a node's content
+  // or children drops the recorded lengths of its ancestors, so they never go stale.
+  int32_t TagLength = 0;
+
+  TDERNode* GetParent() const { return parent_; }
+  // Content octets of a primitive node; null when there are none.
+  const uint8_t* GetData() const {
+    return data_.empty() ? nullptr : reinterpret_cast<const uint8_t*>(data_.data());
+  }
+  int32_t GetDataSize() const { return static_cast<int32_t>(data_.size()); }
+
+  // Frees the content and destroys every child; the tag fields and the parent stay.
+  void Clear();
+
+  // Parses exactly one element, with its subtree, from the `size` bytes at `buffer` into this
+  // node and returns the count of bytes consumed. The element must use all `size` bytes
+  // ("Error: parsed %d of %d bytes"). Nothing outside the buffer is read: input that ends
+  // inside an element, nesting deeper than kMaxDepth, more than four length octets ("Value
+  // too long") and lengths of 2^31 or more raise EASN1Error. A size <= 0 is an empty buffer.
+  // On an error the node keeps what was read so far.
+  int32_t LoadFromBuffer(const void* buffer, int32_t size);
+  // Parses the whole content of the stream, from its start, as exactly one element.
+  void LoadFromStream(TStream& stream);
+  // Writes the encoding at the stream's position.
+  void SaveToStream(TStream& stream) const;
+
+  // The encoding of this node and its subtree: minimal definite lengths, the indefinite form
+  // for nodes marked so. Linear in the size of the tree, for trees of any depth.
+  std::string GetDERBytes() const;
+  // GetDERBytes as an upper-case hex string.
+  std::string GetDERCode() const;
+  // Converts the hex string to bytes and parses them as exactly one element.
+  void SetDERCode(const std::string& hex);
+  // Length in bytes of the whole encoding.
+  int32_t GetDERCodeLen() const;
+
+  // If this node is untyped it becomes a SEQUENCE (16); then appends a new child.
+  TDERNode* AddChild();
+  // Inserts a new child at `index` (0 .. GetChildCount()); the tag of this node is unchanged.
+  TDERNode* InsertChild(int32_t index);
+  // Removes the child at `index` and hands it over, its parent cleared.
+  std::unique_ptr<TDERNode> DeleteChild(int32_t index);
+  // Index out of range raises EListError.
+  TDERNode* GetChild(int32_t index) const;
+  int32_t GetChildCount() const { return static_cast<int32_t>(children_.size()); }
+  bool GetConstructed() const { return !children_.empty(); }
+  // Number of ancestors; 0 for a root.
+  int32_t GetLevel() const;
+
+  // Content length the writer announces: the recorded TagLength when it is not 0; otherwise
+  // the octet count of a primitive node, or the sum of the children's encodings; -1 when the
+  // node or a child is indefinite.
+  int32_t GetTagLength() const;
+  bool GetUnlimited() const { return TagLength == -1; }
+  // true marks this node and every ancestor indefinite; false makes an indefinite node definite
+  // again (ancestors are left as they are).
+  void SetUnlimited(bool value);
+
+  // Replaces the content with a copy of `size` octets (none for size <= 0) and records the size
+  // as TagLength unless the node is indefinite.
+  void SetData(const void* data, int32_t size);
+
+  // Typed values. A setter first gives an untyped node its default tag; a getter converts the
+  // content as it stands, whatever the tag.
+  std::string GetIntVal() const { return GetOctVal(); }  // INTEGER (2): content as hex
+  void SetIntVal(const std::string& hex);                // stored as given, no sign octet added
+  std::string GetOctVal() const;                         // OCTET STRING (4): content as hex
+  void SetOctVal(const std::string& hex);
+  std::string GetBitVal() const;  // BIT STRING (3): content after the unused-bits octet, as hex
+  void SetBitVal(const std::string& hex);  // 00 (no unused bits) then the bytes
+  std::string GetStrVal() const;           // PrintableString (19): content octets, any string type
+  void SetStrVal(const std::string& s);
+  std::string GetOIDVal() const;  // OBJECT IDENTIFIER (6): dotted text of the content
+  void SetOIDVal(const std::string& oid);  // invalid text gives empty content
+  std::string GetTimeVal() const { return GetStrVal(); }  // UTCTime (23): content octets
+  void SetTimeVal(const std::string& s);
+  uint8_t GetBoolVal() const;  // BOOLEAN (1): first content octet, 0 when none
+  void SetBoolVal(uint8_t value);  // the octet as given (0xFF stays 0xFF)
+  // INTEGER (2) of a 32-bit value: big-endian two's complement octets, a positive value with its
+  // top bit set getting a leading 00 so that it reads back positive (200 is 00 C8); a negative
+  // value takes four octets. The getter reads the content as an unsigned big-endian 32-bit
+  // number (octets beyond the fourth shift the earlier ones out).
+  int32_t GetSmallVal() const;
+  void SetSmallVal(int32_t value);
+
+  // Deepest nesting of constructed elements the parser accepts.
+  static constexpr int kMaxDepth = 256;
+
+ private:
+  enum class Form : uint8_t { Unknown, Primitive, Constructed };
+
+  friend class DERParser;
+  friend class DERWriter;
+
+  TDERNode* NewChildAt(size_t index);
+  void ApplyDefaultTag(int32_t tag);
+  void DropAncestorLengths();
+  bool WritesConstructed() const;
+
+  TDERNode* parent_ = nullptr;
+  std::vector<TDERNode*> children_;  // owned
+  std::string data_;
+  Form form_ = Form::Unknown;  // the identifier's form as parsed
+};
+
+}  // namespace qz
