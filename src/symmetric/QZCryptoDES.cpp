@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "core/QZResStr.h"
+
 namespace qz {
 
 namespace {
@@ -379,6 +381,90 @@ void DESExtBlockCipher(const void* KeySchedule, void* Block, uint32_t KeyByteLen
     }
   }
   StoreBE64(Block, Final(s));
+}
+
+// ---- the component ----
+
+QZ_IMPLEMENT_COMPONENT(TQZ_DESCryptography, TQZ_SymmCryptography) {
+  using T = TQZ_DESCryptography;
+  b.Cardinal("CipherMask", &T::GetCipherMask, &T::SetCipherMask, 5).Doc =
+      "Multiple DES only (2 or 4 to 32 keys): bit i set makes pass i encrypt, clear decrypt, when the "
+      "component encrypts. Decimal, default 5.";
+  // The key check depends on CipherQuant, so it must be restored before KeyHexStr.
+  TPropInfo& quant = b.Cardinal("CipherQuant", &T::GetCipherQuant, &T::SetCipherQuant, 3);
+  quant.Doc =
+      "Number of 8-byte keys the key must hold (key length exactly 8 x CipherQuant bytes): 1 single DES, "
+      "3 triple DES (E-D-E), others multiple DES. Decimal, default 3; above 32 is stored as 32.";
+  quant.Rank = -1;
+  b.String("CipherMaskText", &T::GetCipherMaskText, &T::SetCipherMaskText, "", false).Doc =
+      "CipherMask as CipherQuant letters E/D, pass 0 first (default EDE). Raises on any other letter. Not "
+      "persisted.";
+  b.Event("OnChangeCipherQuant", &T::OnChangeCipherQuant);
+}
+
+TQZ_DESCryptography::TQZ_DESCryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+  GetAbout().SetProductName("DES cryptography");
+}
+
+void TQZ_DESCryptography::SetCipherQuant(uint32_t Value) {
+  if (Value > kDESMaxPasses) Value = kDESMaxPasses;
+  if (Value == cipherQuant_) return;
+  cipherQuant_ = Value;
+  if (OnChangeCipherQuant) OnChangeCipherQuant(this);
+}
+
+std::string TQZ_DESCryptography::GetCipherMaskText() const {
+  std::string s;
+  for (uint32_t i = 0; i < cipherQuant_; ++i) s += ((cipherMask_ >> i) & 1) ? 'E' : 'D';
+  return s;
+}
+
+void TQZ_DESCryptography::SetCipherMaskText(const std::string& Value) {
+  uint32_t mask = 0;
+  for (size_t i = 0; i < Value.size(); ++i) {
+    const char c = Value[i];
+    if (c == 'E' || c == 'e') {
+      if (i < 32) mask |= uint32_t{1} << i;
+    } else if (c != 'D' && c != 'd') {
+      Error(sDESInvalidCipherMask, {Value});
+    }
+  }
+  cipherMask_ = mask;
+}
+
+void TQZ_DESCryptography::DoValidateKey(const void* Key, uint32_t KeyByteLen) {
+  // In 64 bits: a CipherQuant of 32 asks for 256 bytes, and no product may wrap.
+  if (uint64_t{KeyByteLen} != uint64_t{kDESKeyBytes} * cipherQuant_)
+    Error(sDESInvalidKeyQuant, {cipherQuant_, kDESKeyBytes, kDESKeyBytes * cipherQuant_});
+  TQZ_SymmCryptography::DoValidateKey(Key, KeyByteLen);
+}
+
+void TQZ_DESCryptography::DoExpandKey() {
+  DESExtKeySetup(UserKey(), UserKeyByteLen(), MutableExtKey());
+}
+
+void TQZ_DESCryptography::BlockEncrypt(void* Block) {
+  switch (UserKeyByteLen() / kDESKeyBytes) {
+    case 1: SingleBlock<true>(ExtKey(), Block); break;
+    case 3: TripleBlock<true>(ExtKey(), Block); break;
+    default: DESExtBlockCipher(ExtKey(), Block, UserKeyByteLen(), cipherMask_, true);
+  }
+}
+
+void TQZ_DESCryptography::BlockDecrypt(void* Block) {
+  switch (UserKeyByteLen() / kDESKeyBytes) {
+    case 1: SingleBlock<false>(ExtKey(), Block); break;
+    case 3: TripleBlock<false>(ExtKey(), Block); break;
+    default: DESExtBlockCipher(ExtKey(), Block, UserKeyByteLen(), cipherMask_, false);
+  }
+}
+
+void TQZ_DESCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) {
+  for (uint32_t i = 0; i < Count; ++i) BlockEncrypt(Data + size_t{i} * kDESBlockBytes);
+}
+
+void TQZ_DESCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) {
+  for (uint32_t i = 0; i < Count; ++i) BlockDecrypt(Data + size_t{i} * kDESBlockBytes);
 }
 
 }  // namespace qz

@@ -13,6 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "symmetric/QZSymmCrypto.h"
 
 namespace qz {
 
@@ -38,5 +41,48 @@ void DESTripleBlockCipher(const void* KeySchedule, void* Block, bool Encrypt);
 // decrypting runs the exact inverse, passes n-1..0 with the opposite direction.
 void DESExtBlockCipher(const void* KeySchedule, void* Block, uint32_t KeyByteLen, uint32_t Mask,
                        bool Encrypt);
+
+// DES in the block-cipher frame. The key holds CipherQuant 8-byte keys: one is single DES, three
+// triple DES (E-D-E, CipherMask not used), any other number multiple DES with CipherMask. The
+// expanded key is the schedule of each 8-byte key, 128 bytes each, in the layout above.
+class TQZ_DESCryptography final : public TQZ_SymmCryptography {
+  QZ_DECLARE_CLASS(TQZ_DESCryptography)
+ public:
+  explicit TQZ_DESCryptography(TComponent* AOwner);
+  uint32_t GetKeyMinByteLen() const override { return 8; }
+  uint32_t GetKeyMaxByteLen() const override { return 256; }
+
+  // Published, persisted with default 5. Multiple DES only: bit i set makes pass i an encryption
+  // (clear: a decryption) when the component encrypts. Written as it is: no event, no expansion.
+  uint32_t GetCipherMask() const { return cipherMask_; }
+  void SetCipherMask(uint32_t Value) { cipherMask_ = Value; }
+  // Published, persisted with default 3 (restored before the key). The number of 8-byte keys
+  // the next key must hold; values above 32 are stored as 32. A change fires
+  // OnChangeCipherQuant; the current key is neither checked again nor cleared.
+  uint32_t GetCipherQuant() const { return cipherQuant_; }
+  void SetCipherQuant(uint32_t Value);
+  // Published, not persisted: the mask as CipherQuant letters, E (encrypting pass) or D, pass 0
+  // first. Setting reads the letters in either case, character i giving bit i (none beyond the
+  // 32nd); any other character raises sDESInvalidCipherMask and leaves the mask as it was.
+  std::string GetCipherMaskText() const;
+  void SetCipherMaskText(const std::string& Value);
+
+  TNotifyEvent OnChangeCipherQuant;
+
+ protected:
+  uint32_t CalcExtKeyByteLen() const override { return UserKeyByteLen() / kDESKeyBytes * kDESKeyScheduleBytes; }
+  // The length must be exactly 8 x CipherQuant bytes (sDESInvalidKeyQuant), then the frame's
+  // checks.
+  void DoValidateKey(const void* Key, uint32_t KeyByteLen) override;
+  void DoExpandKey() override;
+  void BlockEncrypt(void* Block) override;
+  void BlockDecrypt(void* Block) override;
+  void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
+  void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
+
+ private:
+  uint32_t cipherMask_ = 5;
+  uint32_t cipherQuant_ = 3;
+};
 
 }  // namespace qz
