@@ -6,16 +6,20 @@
 #include <cryptopp/modes.h>
 #include <openssl/blowfish.h>
 #include <openssl/cast.h>
+#include <openssl/evp.h>
+#include <openssl/provider.h>
 #include <openssl/rc2.h>
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "symmetric/QZCryptoBF.h"
 #include "symmetric/QZCryptoCAST.h"
 #include "symmetric/QZCryptoIDEA.h"
 #include "symmetric/QZCryptoRC2.h"
+#include "framework/Streams.h"
 
 namespace {
 
@@ -174,5 +178,199 @@ void BM_OpenSSL_RC2_ECB(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kBulk);
 }
 BENCHMARK(BM_OpenSSL_RC2_ECB);
+
+// --- through the components, beside the peers: 16 KiB in ECB and CBC ---
+
+template <typename C>
+void Component(benchmark::State& state, qz::TCipherMode mode, bool decrypt) {
+  C c(nullptr);
+  c.SetUserKey(kKey, 16);
+  c.SetInitVector(kKey, 8);
+  c.SetCipherMode(mode);
+  auto d = Data(kBulk);
+  for (auto _ : state) {
+    if (decrypt) c.Decrypt(d.data(), kBulk);
+    else c.Encrypt(d.data(), kBulk);
+    benchmark::DoNotOptimize(c.GetEncryptedData().Memory());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBulk);
+}
+
+// OpenSSL's EVP interface (the legacy provider holds these ciphers).
+void Evp(benchmark::State& state, const char* name, bool decrypt) {
+  static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+  static OSSL_PROVIDER* deflt = OSSL_PROVIDER_load(nullptr, "default");
+  benchmark::DoNotOptimize(legacy);
+  benchmark::DoNotOptimize(deflt);
+  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
+  if (!cipher) {
+    state.SkipWithError("cipher not available");
+    return;
+  }
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_CipherInit_ex2(ctx, cipher, nullptr, nullptr, decrypt ? 0 : 1, nullptr);
+  EVP_CIPHER_CTX_set_key_length(ctx, 16);
+  EVP_CipherInit_ex2(ctx, nullptr, kKey, kKey, decrypt ? 0 : 1, nullptr);
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
+  auto in = Data(kBulk);
+  std::vector<unsigned char> out(kBulk + 16);
+  for (auto _ : state) {
+    int n = 0;
+    EVP_CipherUpdate(ctx, out.data(), &n, in.data(), int(kBulk));
+    benchmark::DoNotOptimize(out.data());
+  }
+  EVP_CIPHER_CTX_free(ctx);
+  EVP_CIPHER_free(cipher);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBulk);
+}
+
+// Each component beside OpenSSL's EVP interface for the same cipher and mode.
+template <typename C>
+void Pair(const std::string& name, const char* evpName) {
+  const struct {
+    const char* mode;
+    qz::TCipherMode m;
+    bool decrypt;
+  } modes[] = {{"ECB_Encrypt", qz::cmECB, false}, {"CBC_Encrypt", qz::cmCBC, false}, {"CBC_Decrypt", qz::cmCBC, true}};
+  for (const auto& m : modes) {
+    benchmark::RegisterBenchmark(("qz/" + name + "_" + m.mode).c_str(), Component<C>, m.m, m.decrypt);
+    const std::string evp = std::string(evpName) + (m.m == qz::cmECB ? "-ECB" : "-CBC");
+    benchmark::RegisterBenchmark(("OpenSSL_EVP/" + name + "_" + m.mode).c_str(),
+                                 [evp, m](benchmark::State& st) { Evp(st, evp.c_str(), m.decrypt); });
+  }
+}
+
+const bool kPairs = [] {
+  Pair<qz::TQZ_BFCryptography>("BF", "BF");
+  Pair<qz::TQZ_CASTCryptography>("CAST", "CAST5");
+  Pair<qz::TQZ_RC2Cryptography>("RC2", "RC2");
+  for (const auto& m : {std::pair{"ECB_Encrypt", qz::cmECB}, std::pair{"CBC_Encrypt", qz::cmCBC}})
+    benchmark::RegisterBenchmark((std::string("qz/IDEA_") + m.first).c_str(), Component<qz::TQZ_IDEACryptography>,
+                                 m.second, false);
+  benchmark::RegisterBenchmark("qz/IDEA_CBC_Decrypt", Component<qz::TQZ_IDEACryptography>, qz::cmCBC, true);
+  return true;
+}();
+
+// OpenSSL's own CBC loops, without EVP.
+void BM_OpenSSL_BF_CBC_Encrypt(benchmark::State& state) {
+  BF_KEY k;
+  BF_set_key(&k, 16, kKey);
+  auto in = Data(kBulk);
+  std::vector<unsigned char> out(kBulk);
+  for (auto _ : state) {
+    unsigned char iv[8];
+    std::memcpy(iv, kKey, 8);
+    BF_cbc_encrypt(in.data(), out.data(), kBulk, &k, iv, BF_ENCRYPT);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBulk);
+}
+BENCHMARK(BM_OpenSSL_BF_CBC_Encrypt);
+
+void BM_OpenSSL_CAST_CBC_Encrypt(benchmark::State& state) {
+  CAST_KEY k;
+  CAST_set_key(&k, 16, kKey);
+  auto in = Data(kBulk);
+  std::vector<unsigned char> out(kBulk);
+  for (auto _ : state) {
+    unsigned char iv[8];
+    std::memcpy(iv, kKey, 8);
+    CAST_cbc_encrypt(in.data(), out.data(), kBulk, &k, iv, CAST_ENCRYPT);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBulk);
+}
+BENCHMARK(BM_OpenSSL_CAST_CBC_Encrypt);
+
+void BM_OpenSSL_RC2_CBC_Encrypt(benchmark::State& state) {
+  RC2_KEY k;
+  RC2_set_key(&k, 16, kKey, 128);
+  auto in = Data(kBulk);
+  std::vector<unsigned char> out(kBulk);
+  for (auto _ : state) {
+    unsigned char iv[8];
+    std::memcpy(iv, kKey, 8);
+    RC2_cbc_encrypt(in.data(), out.data(), kBulk, &k, iv, RC2_ENCRYPT);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBulk);
+}
+BENCHMARK(BM_OpenSSL_RC2_CBC_Encrypt);
+
+
+template <typename Mode>
+void CryptoPPIdea(benchmark::State& state) {
+  Mode m;
+  if constexpr (std::is_base_of_v<CryptoPP::ECB_Mode<CryptoPP::IDEA>::Encryption, Mode>) m.SetKey(kKey, 16);
+  else m.SetKeyWithIV(kKey, 16, kKey);
+  auto in = Data(kBulk);
+  std::vector<unsigned char> out(kBulk);
+  for (auto _ : state) {
+    m.ProcessData(out.data(), in.data(), kBulk);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBulk);
+}
+BENCHMARK_TEMPLATE(CryptoPPIdea, CryptoPP::ECB_Mode<CryptoPP::IDEA>::Encryption)->Name("CryptoPP/IDEA_ECB_Encrypt");
+BENCHMARK_TEMPLATE(CryptoPPIdea, CryptoPP::CBC_Mode<CryptoPP::IDEA>::Encryption)->Name("CryptoPP/IDEA_CBC_Encrypt");
+BENCHMARK_TEMPLATE(CryptoPPIdea, CryptoPP::CBC_Mode<CryptoPP::IDEA>::Decryption)->Name("CryptoPP/IDEA_CBC_Decrypt");
+
+// --- Blowfish's key schedule at the start of every operation: a 64-byte EncryptString beside a
+// fresh OpenSSL key set-up and the same 64 bytes ---
+
+void BM_BF_EncryptString64(benchmark::State& state) {
+  qz::TQZ_BFCryptography c(nullptr);
+  c.SetUserKey(kKey, 16);
+  const std::string text(64, 'x');
+  for (auto _ : state) benchmark::DoNotOptimize(c.EncryptString(text));
+}
+BENCHMARK(BM_BF_EncryptString64);
+
+// The first operation after a key change: the schedule runs in full.
+void BM_BF_SetKeyAndEncryptString64(benchmark::State& state) {
+  qz::TQZ_BFCryptography c(nullptr);
+  unsigned char key[16];
+  std::memcpy(key, kKey, 16);
+  const std::string text(64, 'x');
+  for (auto _ : state) {
+    ++key[0];
+    c.SetUserKey(key, 16);
+    benchmark::DoNotOptimize(c.EncryptString(text));
+  }
+}
+BENCHMARK(BM_BF_SetKeyAndEncryptString64);
+
+void BM_OpenSSL_BF_SetKeyAndEncrypt64(benchmark::State& state) {
+  unsigned char in[64], out[64];
+  std::memset(in, 'x', 64);
+  for (auto _ : state) {
+    BF_KEY k;
+    BF_set_key(&k, 16, kKey);
+    for (int o = 0; o < 64; o += 8) BF_ecb_encrypt(in + o, out + o, &k, BF_ENCRYPT);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_OpenSSL_BF_SetKeyAndEncrypt64);
+
+void BM_OpenSSL_EVP_BF_SetKeyAndEncrypt64(benchmark::State& state) {
+  static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+  benchmark::DoNotOptimize(legacy);
+  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "BF-ECB", nullptr);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  unsigned char in[64], out[80];
+  std::memset(in, 'x', 64);
+  for (auto _ : state) {
+    EVP_EncryptInit_ex2(ctx, cipher, nullptr, nullptr, nullptr);
+    EVP_CIPHER_CTX_set_key_length(ctx, 16);
+    EVP_EncryptInit_ex2(ctx, nullptr, kKey, nullptr, nullptr);
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    int n = 0;
+    EVP_EncryptUpdate(ctx, out, &n, in, 64);
+    benchmark::DoNotOptimize(out);
+  }
+  EVP_CIPHER_CTX_free(ctx);
+  EVP_CIPHER_free(cipher);
+}
+BENCHMARK(BM_OpenSSL_EVP_BF_SetKeyAndEncrypt64);
 
 }  // namespace

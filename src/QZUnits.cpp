@@ -9,6 +9,7 @@
 #include "bigint/QZGtMath.h"
 #include "coding/QZBase64.h"
 #include "core/QZComponent.h"
+#include "der/QZDER.h"
 #include "digest/QZDigest.h"
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestRIPEMD.h"
@@ -18,8 +19,13 @@
 #include "random/QZRndGen.h"
 #include "symmetric/QZCryptoBF.h"
 #include "symmetric/QZCryptoCAST.h"
+#include "symmetric/QZCryptoDES.h"
 #include "symmetric/QZCryptoIDEA.h"
 #include "symmetric/QZCryptoRC2.h"
+#include "symmetric/QZCryptoRC4.h"
+#include "symmetric/QZCryptoRC5.h"
+#include "symmetric/QZCryptoSAFER.h"
+#include "symmetric/QZCryptoSKIPJACK.h"
 
 namespace qz {
 
@@ -35,14 +41,20 @@ void InitializeUnits() {
     RegisterClass(TQZ_Component::StaticClass());
     RegisterClass(TQZ_Coding::StaticClass());
     RegisterClass(TQZ_Base64Coding::StaticClass());
+    RegisterClass(TQZ_DERComponent::StaticClass());
     InitializeDigestUnit();
     InitializeDigestSHA1Unit();
     InitializeDigestMDXUnit();
     InitializeDigestRIPEMDUnit();
     RegisterClass(TQZ_BFCryptography::StaticClass());
     RegisterClass(TQZ_CASTCryptography::StaticClass());
+    RegisterClass(TQZ_DESCryptography::StaticClass());
     RegisterClass(TQZ_IDEACryptography::StaticClass());
     RegisterClass(TQZ_RC2Cryptography::StaticClass());
+    RegisterClass(TQZ_RC4Cryptography::StaticClass());
+    RegisterClass(TQZ_RC5Cryptography::StaticClass());
+    RegisterClass(TQZ_SaferCryptography::StaticClass());
+    RegisterClass(TQZ_SkipJackCryptography::StaticClass());
   });
 }
 

@@ -79,23 +79,22 @@ inline void StoreGroupPair(uint8_t* out, uint32_t w1, uint32_t w2) {
   }
 }
 
-// Number of bytes in [p, end) that are not whitespace. Eight bytes at a time: a word with no
-// byte below 0x21 (the classic "has less than" test, exact for a yes/no answer) is all data.
+// Number of bytes in [p, end) that are not whitespace, eight at a time: adding 0x5F to each
+// byte's low seven bits sets its top bit exactly when they are 0x21 or more (no carry leaves a
+// byte), so a byte is whitespace when neither that bit nor its own top bit is set.
 uint64_t CountNonWhite(const uint8_t* p, const uint8_t* end) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
-  uint64_t count = 0;
-  while (end - p >= 8) {
+  uint64_t white = 0;
+  const size_t len = static_cast<size_t>(end - p);
+  for (; end - p >= 8; p += 8) {
     uint64_t x;
     std::memcpy(&x, p, 8);
-    if (((x - kOnes * 0x21) & ~x & (kOnes * 0x80)) == 0) {
-      count += 8;
-    } else {
-      for (int i = 0; i < 8; ++i) count += !IsWhite(p[i]);
-    }
-    p += 8;
+    const uint64_t t = (x & (kOnes * 0x7F)) + kOnes * 0x5F;
+    // One bit per whitespace byte, summed by a multiply (no popcount in the base instruction set).
+    white += (((~(t | x) & (kOnes * 0x80)) >> 7) * kOnes) >> 56;
   }
-  for (; p < end; ++p) count += !IsWhite(*p);
-  return count;
+  for (; p < end; ++p) white += IsWhite(*p);
+  return len - white;
 }
 
 // Where the trailing padding starts: the padding is every "=" of the text's tail of "=" and
@@ -190,6 +189,24 @@ bool Base64Decode(const void* Text, uint32_t Size, void* Output, uint32_t Capaci
       StoreGroupPair(out, w1, w2);
       in += 8;
       out += 6;
+    }
+    if (end - in >= 4) {
+      const uint32_t w = GroupWord(in);
+      if ((w & kBadBits) == 0) {
+        out[0] = static_cast<uint8_t>(w);
+        out[1] = static_cast<uint8_t>(w >> 8);
+        out[2] = static_cast<uint8_t>(w >> 16);
+        in += 4;
+        out += 3;
+        continue;
+      }
+    }
+    // Whitespace between groups (line ends of 64- or 76-character lines): skip it and go back to
+    // whole groups.
+    if (in < end && IsWhite(*in)) {
+      do ++in;
+      while (in < end && IsWhite(*in));
+      continue;
     }
     // One group character by character, skipping whitespace; or the final partial group.
     uint32_t acc = 0;

@@ -106,6 +106,11 @@ inline void EncodeSixteen(const uint8_t* in, char* out) {
 // invalid pair exactly the bytes before it have been written.
 void DecodePairs(const char* Hex, size_t pairs, bool Reverse, uint8_t* Out) {
   size_t k = 0;
+#if defined(__SSE2__)
+  if (!Reverse) {
+    while (k + 8 <= pairs && DecodeSixteen(Hex + 2 * k, Out + k)) k += 8;
+  }
+#endif
   for (; k + 8 <= pairs; k += 8) {
     uint8_t tmp[8];
 #if defined(__SSE2__)

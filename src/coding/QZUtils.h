@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "coding/QZUtilsPEM.h"
 #include "coding/QZUtilsText.h"
 
 namespace qz {

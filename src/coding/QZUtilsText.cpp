@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "framework/Application.h"
+#include "framework/Strings.h"
 #include "framework/SysUtils.h"
 
 namespace qz {
@@ -195,12 +197,52 @@ std::string YMDHNSToStr(int32_t year, int32_t month, int32_t day, int32_t hour, 
   return Format("%.2d%.2d%.2d%.2d%.2d%.2dZ", {year, month, day, hour, minute, second});
 }
 
+void AddValue(TStrings& strings, const std::string& name, const std::string& value) {
+  strings.Add(name + "=" + value);
+}
+
+int32_t IndexOfValue(const TStrings& strings, const std::string& value) {
+  const auto& lines = strings.Lines();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const size_t eq = lines[i].find('=');
+    if (eq != std::string::npos && SameText(lines[i].substr(eq + 1), value)) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+std::string ValueOfString(const std::string& line) {
+  const size_t eq = line.find('=');
+  return eq == std::string::npos ? std::string() : line.substr(eq + 1);
+}
+
+void StrToStrings(const std::string& s, TStrings& strings, int32_t width) {
+  const size_t w = width > 0 ? static_cast<size_t>(width) : 16;
+  strings.BeginUpdate();
+  strings.Clear();
+  for (size_t at = 0; at < s.size(); at += w) strings.Add(s.substr(at, w));
+  strings.EndUpdate();
+}
+
+std::string StringsToStr(const TStrings& strings) {
+  std::string out;
+  for (const std::string& line : strings.Lines()) out += Trim(line);
+  return out;
+}
+
 std::string CopyUntil(const std::string& s, int32_t start, char stop) {
   if (start < 1) start = 1;
   const size_t from = static_cast<size_t>(start) - 1;
   if (from >= s.size()) return std::string();
   const size_t end = s.find(stop, from);
   return s.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+void OpenURL(const std::string& address) {
+  ShellOpen(address.find("//") == std::string::npos ? "http://" + address : address);
+}
+
+void OpenEMail(const std::string& address) {
+  ShellOpen(address.find(':') == std::string::npos ? "mailto:" + address : address);
 }
 
 }  // namespace qz

@@ -160,11 +160,11 @@ constexpr int MD5Word(int j) {
 }
 
 template <int J>
-inline __attribute__((always_inline)) void MD5Step(uint32_t (&v)[4], const uint32_t* m) {
+inline __attribute__((always_inline)) void MD5Step(uint32_t (&v)[4], const uint8_t* p) {
   QZ_MD_WORDS(J);
   constexpr int s = kMD5Shift[(J / 16) * 4 + J % 4];
   // The word and constant go in first: they do not wait for the previous step's result.
-  a += m[MD5Word(J)] + kMD5T[J];
+  a += md::Load32<md::ByteOrder::Little>(p + 4 * MD5Word(J)) + kMD5T[J];
   if constexpr (J < 16) {
     a += ((c ^ d) & b) ^ d;
   } else if constexpr (J < 32) {
@@ -181,9 +181,9 @@ inline __attribute__((always_inline)) void MD5Step(uint32_t (&v)[4], const uint3
 }
 
 template <size_t... J>
-inline __attribute__((always_inline)) void MD5Steps(uint32_t (&v)[4], const uint32_t* m,
+inline __attribute__((always_inline)) void MD5Steps(uint32_t (&v)[4], const uint8_t* p,
                                                     std::index_sequence<J...>) {
-  (MD5Step<J>(v, m), ...);
+  (MD5Step<J>(v, p), ...);
 }
 
 struct MD5Hash {
@@ -193,10 +193,8 @@ struct MD5Hash {
   static void Compress(uint32_t* state, const uint8_t* p, size_t count) {
     uint32_t v[4] = {state[0], state[1], state[2], state[3]};
     for (; count != 0; --count, p += md::kBlockBytes) {
-      uint32_t m[16];
-      for (int i = 0; i < 16; ++i) m[i] = md::Load32<kOrder>(p + 4 * i);
       const uint32_t a = v[0], b = v[1], c = v[2], d = v[3];
-      MD5Steps(v, m, std::make_index_sequence<64>());
+      MD5Steps(v, p, std::make_index_sequence<64>());
       v[0] += a, v[1] += b, v[2] += c, v[3] += d;
     }
     state[0] = v[0], state[1] = v[1], state[2] = v[2], state[3] = v[3];

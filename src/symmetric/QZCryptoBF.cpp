@@ -207,12 +207,12 @@ inline void Store32BE(uint8_t* p, uint32_t v) {
   std::memcpy(p, &v, 4);
 }
 
-inline uint32_t F(const BFExtendedKey& k, uint32_t x) {
+[[gnu::always_inline]] inline uint32_t F(const BFExtendedKey& k, uint32_t x) {
   return ((k.S[0][x >> 24] + k.S[1][(x >> 16) & 0xFF]) ^ k.S[2][(x >> 8) & 0xFF]) + k.S[3][x & 0xFF];
 }
 
 // Encrypts (l, r); on return l and r hold the output words in output order.
-inline void Encrypt(const BFExtendedKey& k, uint32_t& l, uint32_t& r) {
+[[gnu::always_inline]] inline void Encrypt(const BFExtendedKey& k, uint32_t& l, uint32_t& r) {
   const uint32_t* P = k.P;
   uint32_t L = l ^ P[0], R = r;
   R ^= F(k, L) ^ P[1];
@@ -235,7 +235,7 @@ inline void Encrypt(const BFExtendedKey& k, uint32_t& l, uint32_t& r) {
   r = L;
 }
 
-inline void Decrypt(const BFExtendedKey& k, uint32_t& l, uint32_t& r) {
+[[gnu::always_inline]] inline void Decrypt(const BFExtendedKey& k, uint32_t& l, uint32_t& r) {
   const uint32_t* P = k.P;
   uint32_t L = l ^ P[17], R = r;
   R ^= F(k, L) ^ P[16];
@@ -336,6 +336,48 @@ void BFDecryptBlocks(const BFExtendedKey& X, void* Data, uint32_t Blocks) {
   if (Blocks) BFBlockDecrypt(X, b);
 }
 
+void BFEncryptCBC(const BFExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
+  uint8_t* b = static_cast<uint8_t*>(Data);
+  uint32_t l = Load32BE(IV), r = Load32BE(IV + 4);
+  for (; Blocks; --Blocks, b += 8) {
+    l ^= Load32BE(b);
+    r ^= Load32BE(b + 4);
+    Encrypt(X, l, r);
+    Store32BE(b, l);
+    Store32BE(b + 4, r);
+  }
+  Store32BE(IV, l);
+  Store32BE(IV + 4, r);
+}
+
+void BFDecryptCBC(const BFExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
+  uint8_t* b = static_cast<uint8_t*>(Data);
+  uint32_t pl = Load32BE(IV), pr = Load32BE(IV + 4);
+  for (; Blocks >= 2; Blocks -= 2, b += 16) {
+    const uint32_t c0l = Load32BE(b), c0r = Load32BE(b + 4), c1l = Load32BE(b + 8), c1r = Load32BE(b + 12);
+    uint32_t l0 = c0l, r0 = c0r, l1 = c1l, r1 = c1r;
+    Decrypt(X, l0, r0);
+    Decrypt(X, l1, r1);
+    Store32BE(b, l0 ^ pl);
+    Store32BE(b + 4, r0 ^ pr);
+    Store32BE(b + 8, l1 ^ c0l);
+    Store32BE(b + 12, r1 ^ c0r);
+    pl = c1l;
+    pr = c1r;
+  }
+  if (Blocks) {
+    const uint32_t cl = Load32BE(b), cr = Load32BE(b + 4);
+    uint32_t l = cl, r = cr;
+    Decrypt(X, l, r);
+    Store32BE(b, l ^ pl);
+    Store32BE(b + 4, r ^ pr);
+    pl = cl;
+    pr = cr;
+  }
+  Store32BE(IV, pl);
+  Store32BE(IV + 4, pr);
+}
+
 }  // namespace qz
 
 namespace qz {
@@ -346,13 +388,36 @@ TQZ_BFCryptography::TQZ_BFCryptography(TComponent* AOwner) : TQZ_SymmCryptograph
   GetAbout().SetProductName("Blowfish cryptography");
 }
 
+TQZ_BFCryptography::~TQZ_BFCryptography() {
+  volatile uint8_t* p = reinterpret_cast<volatile uint8_t*>(&cache_);
+  for (size_t i = 0; i < sizeof cache_; ++i) p[i] = 0;
+  volatile uint8_t* k = cachedKey_;
+  for (size_t i = 0; i < sizeof cachedKey_; ++i) k[i] = 0;
+}
+
 void TQZ_BFCryptography::DoExpandKey() {
-  BFKeySetup(UserKey(), UserKeyByteLen(), *reinterpret_cast<BFExtendedKey*>(MutableExtKey()));
+  BFExtendedKey& X = *reinterpret_cast<BFExtendedKey*>(MutableExtKey());
+  const uint32_t n = UserKeyByteLen();  // at most 72: the frame's checks
+  if (cached_ && n == cachedKeyLen_ && (n == 0 || std::memcmp(UserKey(), cachedKey_, n) == 0)) {
+    std::memcpy(&X, &cache_, sizeof X);
+    return;
+  }
+  BFKeySetup(UserKey(), n, X);
+  std::memcpy(&cache_, &X, sizeof X);
+  if (n) std::memcpy(cachedKey_, UserKey(), n);
+  cachedKeyLen_ = n;
+  cached_ = true;
 }
 
 void TQZ_BFCryptography::BlockEncrypt(void* Block) { BFBlockEncrypt(Key(), Block); }
 void TQZ_BFCryptography::BlockDecrypt(void* Block) { BFBlockDecrypt(Key(), Block); }
 void TQZ_BFCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { BFEncryptBlocks(Key(), Data, Count); }
 void TQZ_BFCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { BFDecryptBlocks(Key(), Data, Count); }
+void TQZ_BFCryptography::EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
+  BFEncryptCBC(Key(), Data, Count, R);
+}
+void TQZ_BFCryptography::DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
+  BFDecryptCBC(Key(), Data, Count, R);
+}
 
 }  // namespace qz

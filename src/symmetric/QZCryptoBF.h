@@ -32,6 +32,10 @@ void BFBlockDecrypt(const BFExtendedKey& ExtKey, void* Data);
 // `Blocks` consecutive blocks in place, each on its own (ECB).
 void BFEncryptBlocks(const BFExtendedKey& ExtKey, void* Data, uint32_t Blocks);
 void BFDecryptBlocks(const BFExtendedKey& ExtKey, void* Data, uint32_t Blocks);
+// `Blocks` consecutive blocks in place in CBC, chained from the 8-byte register `IV`, which is
+// left holding the last ciphertext block.
+void BFEncryptCBC(const BFExtendedKey& ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
+void BFDecryptCBC(const BFExtendedKey& ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
 
 // Blowfish in the block-cipher frame: keys of 0 to 72 bytes (an empty key, set through a pointer,
 // leaves the pi tables unkeyed), a 4168-byte expanded key. No properties of its own.
@@ -39,6 +43,7 @@ class TQZ_BFCryptography final : public TQZ_SymmCryptography {
   QZ_DECLARE_CLASS(TQZ_BFCryptography)
  public:
   explicit TQZ_BFCryptography(TComponent* AOwner);
+  ~TQZ_BFCryptography() override;
   uint32_t GetKeyMinByteLen() const override { return 0; }
   uint32_t GetKeyMaxByteLen() const override { return 72; }
 
@@ -49,9 +54,20 @@ class TQZ_BFCryptography final : public TQZ_SymmCryptography {
   void BlockDecrypt(void* Block) override;
   void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
   void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
+  void EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
+  void DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
 
  private:
   const BFExtendedKey& Key() const { return *reinterpret_cast<const BFExtendedKey*>(ExtKey()); }
+
+  // The frame expands the key again at the start of every operation; the 521 encryptions of the
+  // schedule would then cost more than a short message. The last expansion is kept with the key
+  // that produced it, and copied back while the key is the same: the expanded key is always
+  // exactly BFKeySetup of the current key.
+  BFExtendedKey cache_;
+  uint8_t cachedKey_[72];
+  uint32_t cachedKeyLen_ = 0;
+  bool cached_ = false;
 };
 
 }  // namespace qz

@@ -380,27 +380,32 @@ inline void Store32BE(uint8_t* p, uint32_t v) {
   std::memcpy(p, &v, 4);
 }
 
-inline uint32_t B0(uint32_t x) { return x >> 24; }
-inline uint32_t B1(uint32_t x) { return (x >> 16) & 0xFF; }
-inline uint32_t B2(uint32_t x) { return (x >> 8) & 0xFF; }
-inline uint32_t B3(uint32_t x) { return x & 0xFF; }
 
-// The three round functions of RFC 2144, 2.2.
-inline uint32_t F1(uint32_t d, uint32_t km, uint32_t kr) {
-  const uint32_t i = std::rotl(km + d, static_cast<int>(kr));
-  return ((S[0][B0(i)] ^ S[1][B1(i)]) - S[2][B2(i)]) + S[3][B3(i)];
+// The three round functions of RFC 2144, 2.2. I is taken rotated by a further 16 bits, which
+// puts the bytes of S1 and S2 at the places the processor extracts in one instruction (bits 0-7
+// and 8-15) and leaves the slower one for S4, used last; the extra rotation is key-dependent
+// only, off the data path.
+[[gnu::always_inline]] inline uint32_t Rot(uint32_t x, uint32_t kr) { return std::rotl(x, int((kr + 16) & 31)); }
+[[gnu::always_inline]] inline size_t Ia(size_t j) { return (j >> 8) & 0xFF; }
+[[gnu::always_inline]] inline size_t Ib(size_t j) { return j & 0xFF; }
+[[gnu::always_inline]] inline size_t Ic(size_t j) { return (j >> 24) & 0xFF; }
+[[gnu::always_inline]] inline size_t Id(size_t j) { return (j >> 16) & 0xFF; }
+
+[[gnu::always_inline]] inline uint32_t F1(uint32_t d, uint32_t km, uint32_t kr) {
+  const uint32_t j = Rot(km + d, kr);
+  return ((S[0][Ia(j)] ^ S[1][Ib(j)]) - S[2][Ic(j)]) + S[3][Id(j)];
 }
-inline uint32_t F2(uint32_t d, uint32_t km, uint32_t kr) {
-  const uint32_t i = std::rotl(km ^ d, static_cast<int>(kr));
-  return ((S[0][B0(i)] - S[1][B1(i)]) + S[2][B2(i)]) ^ S[3][B3(i)];
+[[gnu::always_inline]] inline uint32_t F2(uint32_t d, uint32_t km, uint32_t kr) {
+  const uint32_t j = Rot(km ^ d, kr);
+  return ((S[0][Ia(j)] - S[1][Ib(j)]) + S[2][Ic(j)]) ^ S[3][Id(j)];
 }
-inline uint32_t F3(uint32_t d, uint32_t km, uint32_t kr) {
-  const uint32_t i = std::rotl(km - d, static_cast<int>(kr));
-  return ((S[0][B0(i)] + S[1][B1(i)]) ^ S[2][B2(i)]) - S[3][B3(i)];
+[[gnu::always_inline]] inline uint32_t F3(uint32_t d, uint32_t km, uint32_t kr) {
+  const uint32_t j = Rot(km - d, kr);
+  return ((S[0][Ia(j)] + S[1][Ib(j)]) ^ S[2][Ic(j)]) - S[3][Id(j)];
 }
 
 // Rounds 1..16 in pairs: f1, f2, f3 repeating (RFC 2144, 2.2).
-inline void Encrypt(const uint32_t* K, uint32_t& l, uint32_t& r) {
+[[gnu::always_inline]] inline void Encrypt(const uint32_t* K, uint32_t& l, uint32_t& r) {
   uint32_t L = l, R = r;
   L ^= F1(R, K[0], K[1]);
   R ^= F2(L, K[2], K[3]);
@@ -422,7 +427,7 @@ inline void Encrypt(const uint32_t* K, uint32_t& l, uint32_t& r) {
   r = L;
 }
 
-inline void Decrypt(const uint32_t* K, uint32_t& l, uint32_t& r) {
+[[gnu::always_inline]] inline void Decrypt(const uint32_t* K, uint32_t& l, uint32_t& r) {
   uint32_t L = l, R = r;
   L ^= F1(R, K[30], K[31]);
   R ^= F3(L, K[28], K[29]);
@@ -533,6 +538,36 @@ void CASTDecryptBlocks(const CASTExtendedKey& K, void* Data, uint32_t Blocks) {
   for (; Blocks; --Blocks, b += 8) CASTBlockDecrypt(K, b);
 }
 
+void CASTEncryptCBC(const CASTExtendedKey& K, void* Data, uint32_t Blocks, uint8_t* IV) {
+  uint8_t* b = static_cast<uint8_t*>(Data);
+  uint32_t l = Load32BE(IV), r = Load32BE(IV + 4);
+  for (; Blocks; --Blocks, b += 8) {
+    l ^= Load32BE(b);
+    r ^= Load32BE(b + 4);
+    Encrypt(K, l, r);
+    Store32BE(b, l);
+    Store32BE(b + 4, r);
+  }
+  Store32BE(IV, l);
+  Store32BE(IV + 4, r);
+}
+
+void CASTDecryptCBC(const CASTExtendedKey& K, void* Data, uint32_t Blocks, uint8_t* IV) {
+  uint8_t* b = static_cast<uint8_t*>(Data);
+  uint32_t pl = Load32BE(IV), pr = Load32BE(IV + 4);
+  for (; Blocks; --Blocks, b += 8) {
+    const uint32_t cl = Load32BE(b), cr = Load32BE(b + 4);
+    uint32_t l = cl, r = cr;
+    Decrypt(K, l, r);
+    Store32BE(b, l ^ pl);
+    Store32BE(b + 4, r ^ pr);
+    pl = cl;
+    pr = cr;
+  }
+  Store32BE(IV, pl);
+  Store32BE(IV + 4, pr);
+}
+
 }  // namespace qz
 
 namespace qz {
@@ -551,5 +586,11 @@ void TQZ_CASTCryptography::BlockEncrypt(void* Block) { CASTBlockEncrypt(Key(), B
 void TQZ_CASTCryptography::BlockDecrypt(void* Block) { CASTBlockDecrypt(Key(), Block); }
 void TQZ_CASTCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { CASTEncryptBlocks(Key(), Data, Count); }
 void TQZ_CASTCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { CASTDecryptBlocks(Key(), Data, Count); }
+void TQZ_CASTCryptography::EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
+  CASTEncryptCBC(Key(), Data, Count, R);
+}
+void TQZ_CASTCryptography::DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
+  CASTDecryptCBC(Key(), Data, Count, R);
+}
 
 }  // namespace qz

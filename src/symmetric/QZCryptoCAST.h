@@ -25,6 +25,10 @@ void CASTBlockDecrypt(const CASTExtendedKey& ExtKey, void* Data);
 // `Blocks` consecutive blocks in place, each on its own (ECB).
 void CASTEncryptBlocks(const CASTExtendedKey& ExtKey, void* Data, uint32_t Blocks);
 void CASTDecryptBlocks(const CASTExtendedKey& ExtKey, void* Data, uint32_t Blocks);
+// `Blocks` consecutive blocks in place in CBC, chained from the 8-byte register `IV`, which is
+// left holding the last ciphertext block.
+void CASTEncryptCBC(const CASTExtendedKey& ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
+void CASTDecryptCBC(const CASTExtendedKey& ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
 
 // CAST-128 in the block-cipher frame: keys of 0 to 16 bytes, zero-padded, always 16 rounds (so
 // keys of 10 bytes or fewer do not give the 12-round results of RFC 2144); a 128-byte expanded
@@ -43,6 +47,8 @@ class TQZ_CASTCryptography final : public TQZ_SymmCryptography {
   void BlockDecrypt(void* Block) override;
   void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
   void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
+  void EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
+  void DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
 
  private:
   const CASTExtendedKey& Key() const { return *reinterpret_cast<const CASTExtendedKey*>(ExtKey()); }

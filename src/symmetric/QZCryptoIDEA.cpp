@@ -9,7 +9,7 @@ namespace {
 // a ⊙ b for 16-bit words held in 32-bit registers. With both factors non-zero, ab mod 65537 is
 // lo − hi (+65537 when negative), since 2^16 ≡ −1; a zero factor stands for 2^16 ≡ −1, so the
 // product is then 1 − a − b.
-inline uint32_t Mul(uint32_t a, uint32_t b) {
+[[gnu::always_inline]] inline uint32_t Mul(uint32_t a, uint32_t b) {
   const uint32_t p = a * b;
   if (__builtin_expect(p != 0, 1)) {
     // lo − hi, plus one when it borrows (a sub and an adc)
@@ -30,9 +30,9 @@ struct Words {
   uint32_t x1, x2, x3, x4;
 };
 
-inline Words Load(const uint8_t* b) { return {Load16BE(b), Load16BE(b + 2), Load16BE(b + 4), Load16BE(b + 6)}; }
+[[gnu::always_inline]] inline Words Load(const uint8_t* b) { return {Load16BE(b), Load16BE(b + 2), Load16BE(b + 4), Load16BE(b + 6)}; }
 
-inline void Round(Words& w, const uint16_t* k) {
+[[gnu::always_inline]] inline void Round(Words& w, const uint16_t* k) {
   w.x1 = Mul(w.x1, k[0]);
   w.x2 = (w.x2 + k[1]) & 0xFFFF;
   w.x3 = (w.x3 + k[2]) & 0xFFFF;
@@ -47,16 +47,20 @@ inline void Round(Words& w, const uint16_t* k) {
   w.x3 = m;
 }
 
-inline void Output(const Words& w, const uint16_t* k, uint8_t* b) {
-  Store16BE(b, Mul(w.x1, k[48]));
-  Store16BE(b + 2, w.x3 + k[49]);
-  Store16BE(b + 4, w.x2 + k[50]);
-  Store16BE(b + 6, Mul(w.x4, k[51]));
+// The output transformation, undoing the last round's swap of the middle words.
+[[gnu::always_inline]] inline Words Finish(const Words& w, const uint16_t* k) {
+  return {Mul(w.x1, k[48]), (w.x3 + k[49]) & 0xFFFF, (w.x2 + k[50]) & 0xFFFF, Mul(w.x4, k[51])};
+}
+
+[[gnu::always_inline]] inline void Store(const Words& w, uint8_t* b) {
+  Store16BE(b, w.x1);
+  Store16BE(b + 2, w.x2);
+  Store16BE(b + 4, w.x3);
+  Store16BE(b + 6, w.x4);
 }
 
 // Eight rounds and the output transformation with the 52 subkeys k.
-inline void Crypt(const uint16_t* k, uint8_t* b) {
-  Words w = Load(b);
+[[gnu::always_inline]] inline Words Crypt(const uint16_t* k, Words w) {
   Round(w, k);
   Round(w, k + 6);
   Round(w, k + 12);
@@ -65,19 +69,29 @@ inline void Crypt(const uint16_t* k, uint8_t* b) {
   Round(w, k + 30);
   Round(w, k + 36);
   Round(w, k + 42);
-  Output(w, k, b);
+  return Finish(w, k);
 }
 
+[[gnu::always_inline]] inline void Crypt(const uint16_t* k, uint8_t* b) { Store(Crypt(k, Load(b)), b); }
+
 // Two independent blocks, round by round, so that their multiplication chains overlap.
-inline void Crypt2(const uint16_t* k, uint8_t* b) {
-  Words v = Load(b), w = Load(b + 8);
+[[gnu::always_inline]] inline void Crypt2(const uint16_t* k, Words& v, Words& w) {
   for (int r = 0; r < 48; r += 6) {
     Round(v, k + r);
     Round(w, k + r);
   }
-  Output(v, k, b);
-  Output(w, k, b + 8);
+  v = Finish(v, k);
+  w = Finish(w, k);
 }
+
+[[gnu::always_inline]] inline void Crypt2(const uint16_t* k, uint8_t* b) {
+  Words v = Load(b), w = Load(b + 8);
+  Crypt2(k, v, w);
+  Store(v, b);
+  Store(w, b + 8);
+}
+
+[[gnu::always_inline]] inline Words Xor(const Words& a, const Words& b) { return {a.x1 ^ b.x1, a.x2 ^ b.x2, a.x3 ^ b.x3, a.x4 ^ b.x4}; }
 
 }  // namespace
 
@@ -151,6 +165,35 @@ void IdeaDecryptBlocks(const IdeaExtendedKey& X, void* Data, uint32_t Blocks) {
   if (Blocks) Crypt(X.Dec, b);
 }
 
+void IdeaEncryptCBC(const IdeaExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
+  uint8_t* b = static_cast<uint8_t*>(Data);
+  Words chain = Load(IV);
+  for (; Blocks; --Blocks, b += 8) {
+    chain = Crypt(X.Enc, Xor(Load(b), chain));
+    Store(chain, b);
+  }
+  Store(chain, IV);
+}
+
+void IdeaDecryptCBC(const IdeaExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
+  uint8_t* b = static_cast<uint8_t*>(Data);
+  Words chain = Load(IV);
+  for (; Blocks >= 2; Blocks -= 2, b += 16) {
+    const Words c0 = Load(b), c1 = Load(b + 8);
+    Words p0 = c0, p1 = c1;
+    Crypt2(X.Dec, p0, p1);
+    Store(Xor(p0, chain), b);
+    Store(Xor(p1, c0), b + 8);
+    chain = c1;
+  }
+  if (Blocks) {
+    const Words c = Load(b);
+    Store(Xor(Crypt(X.Dec, c), chain), b);
+    chain = c;
+  }
+  Store(chain, IV);
+}
+
 }  // namespace qz
 
 namespace qz {
@@ -170,5 +213,11 @@ void TQZ_IDEACryptography::BlockEncrypt(void* Block) { IdeaBlockEncrypt(Key(), B
 void TQZ_IDEACryptography::BlockDecrypt(void* Block) { IdeaBlockDecrypt(Key(), Block); }
 void TQZ_IDEACryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { IdeaEncryptBlocks(Key(), Data, Count); }
 void TQZ_IDEACryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { IdeaDecryptBlocks(Key(), Data, Count); }
+void TQZ_IDEACryptography::EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
+  IdeaEncryptCBC(Key(), Data, Count, R);
+}
+void TQZ_IDEACryptography::DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
+  IdeaDecryptCBC(Key(), Data, Count, R);
+}
 
 }  // namespace qz

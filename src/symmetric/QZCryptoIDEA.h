@@ -32,6 +32,10 @@ void IdeaBlockDecrypt(const IdeaExtendedKey& ExtKey, void* Data);
 // `Blocks` consecutive blocks in place, each on its own (ECB).
 void IdeaEncryptBlocks(const IdeaExtendedKey& ExtKey, void* Data, uint32_t Blocks);
 void IdeaDecryptBlocks(const IdeaExtendedKey& ExtKey, void* Data, uint32_t Blocks);
+// `Blocks` consecutive blocks in place in CBC, chained from the 8-byte register `IV`, which is
+// left holding the last ciphertext block.
+void IdeaEncryptCBC(const IdeaExtendedKey& ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
+void IdeaDecryptCBC(const IdeaExtendedKey& ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
 
 // Multiplication modulo 2^16 + 1 with the word 0 standing for 2^16, and its inverse
 // (0 and 1 are their own inverses).
@@ -54,6 +58,8 @@ class TQZ_IDEACryptography final : public TQZ_SymmCryptography {
   void BlockDecrypt(void* Block) override;
   void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
   void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
+  void EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
+  void DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
 
  private:
   const IdeaExtendedKey& Key() const { return *reinterpret_cast<const IdeaExtendedKey*>(ExtKey()); }

@@ -25,8 +25,8 @@ const uint8_t PITABLE[256] = {
     0x0D, 0x38, 0x34, 0x1B, 0xAB, 0x33, 0xFF, 0xB0, 0xBB, 0x48, 0x0C, 0x5F, 0xB9, 0xB1, 0xCD, 0x2E,
     0xC5, 0xF3, 0xDB, 0x47, 0xE5, 0xA5, 0x9C, 0x77, 0x0A, 0xA6, 0x20, 0x68, 0xFE, 0x7F, 0xC1, 0xAD,};
 
-inline uint16_t Rol16(uint32_t x, int s) { return uint16_t((x << s) | ((x & 0xFFFF) >> (16 - s))); }
-inline uint16_t Ror16(uint32_t x, int s) { return uint16_t(((x & 0xFFFF) >> s) | (x << (16 - s))); }
+[[gnu::always_inline]] inline uint16_t Rol16(uint32_t x, int s) { return uint16_t((x << s) | ((x & 0xFFFF) >> (16 - s))); }
+[[gnu::always_inline]] inline uint16_t Ror16(uint32_t x, int s) { return uint16_t(((x & 0xFFFF) >> s) | (x << (16 - s))); }
 
 // RFC 2268, 3.2 and 3.3.
 #define RC2_MIX(K, j)                                              \
@@ -51,29 +51,36 @@ inline uint16_t Ror16(uint32_t x, int s) { return uint16_t(((x & 0xFFFF) >> s) |
   r1 = uint16_t(r1 - K[r0 & 63]); \
   r0 = uint16_t(r0 - K[r3 & 63])
 
-inline void Encrypt(const uint16_t* K, uint8_t* b) {
-  uint16_t r0 = uint16_t(b[0] | b[1] << 8), r1 = uint16_t(b[2] | b[3] << 8);
-  uint16_t r2 = uint16_t(b[4] | b[5] << 8), r3 = uint16_t(b[6] | b[7] << 8);
+// A block as one little-endian 64-bit value: R[0] in its low 16 bits.
+inline uint64_t Load64(const uint8_t* b) {
+  uint64_t v;
+  std::memcpy(&v, b, 8);
+  return v;
+}
+inline void Store64(uint8_t* b, uint64_t v) { std::memcpy(b, &v, 8); }
+
+[[gnu::always_inline]] inline uint64_t Encrypt(const uint16_t* K, uint64_t v) {
+  uint16_t r0 = uint16_t(v), r1 = uint16_t(v >> 16), r2 = uint16_t(v >> 32), r3 = uint16_t(v >> 48);
   RC2_MIX(K, 0); RC2_MIX(K, 4); RC2_MIX(K, 8); RC2_MIX(K, 12); RC2_MIX(K, 16);
   RC2_MASH(K);
   RC2_MIX(K, 20); RC2_MIX(K, 24); RC2_MIX(K, 28); RC2_MIX(K, 32); RC2_MIX(K, 36); RC2_MIX(K, 40);
   RC2_MASH(K);
   RC2_MIX(K, 44); RC2_MIX(K, 48); RC2_MIX(K, 52); RC2_MIX(K, 56); RC2_MIX(K, 60);
-  const uint16_t out[4] = {r0, r1, r2, r3};
-  std::memcpy(b, out, 8);
+  return uint64_t(r0) | uint64_t(r1) << 16 | uint64_t(r2) << 32 | uint64_t(r3) << 48;
 }
 
-inline void Decrypt(const uint16_t* K, uint8_t* b) {
-  uint16_t r0 = uint16_t(b[0] | b[1] << 8), r1 = uint16_t(b[2] | b[3] << 8);
-  uint16_t r2 = uint16_t(b[4] | b[5] << 8), r3 = uint16_t(b[6] | b[7] << 8);
+[[gnu::always_inline]] inline uint64_t Decrypt(const uint16_t* K, uint64_t v) {
+  uint16_t r0 = uint16_t(v), r1 = uint16_t(v >> 16), r2 = uint16_t(v >> 32), r3 = uint16_t(v >> 48);
   RC2_RMIX(K, 60); RC2_RMIX(K, 56); RC2_RMIX(K, 52); RC2_RMIX(K, 48); RC2_RMIX(K, 44);
   RC2_RMASH(K);
   RC2_RMIX(K, 40); RC2_RMIX(K, 36); RC2_RMIX(K, 32); RC2_RMIX(K, 28); RC2_RMIX(K, 24); RC2_RMIX(K, 20);
   RC2_RMASH(K);
   RC2_RMIX(K, 16); RC2_RMIX(K, 12); RC2_RMIX(K, 8); RC2_RMIX(K, 4); RC2_RMIX(K, 0);
-  const uint16_t out[4] = {r0, r1, r2, r3};
-  std::memcpy(b, out, 8);
+  return uint64_t(r0) | uint64_t(r1) << 16 | uint64_t(r2) << 32 | uint64_t(r3) << 48;
 }
+
+[[gnu::always_inline]] inline void Encrypt(const uint16_t* K, uint8_t* b) { Store64(b, Encrypt(K, Load64(b))); }
+[[gnu::always_inline]] inline void Decrypt(const uint16_t* K, uint8_t* b) { Store64(b, Decrypt(K, Load64(b))); }
 
 }  // namespace
 
@@ -111,6 +118,27 @@ void RC2DecryptBlocks(const RC2ExtendedKey& X, void* Data, uint32_t Blocks) {
   for (; Blocks; --Blocks, b += 8) Decrypt(X.K, b);
 }
 
+void RC2EncryptCBC(const RC2ExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
+  uint8_t* b = static_cast<uint8_t*>(Data);
+  uint64_t chain = Load64(IV);
+  for (; Blocks; --Blocks, b += 8) {
+    chain = Encrypt(X.K, Load64(b) ^ chain);
+    Store64(b, chain);
+  }
+  Store64(IV, chain);
+}
+
+void RC2DecryptCBC(const RC2ExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
+  uint8_t* b = static_cast<uint8_t*>(Data);
+  uint64_t chain = Load64(IV);
+  for (; Blocks; --Blocks, b += 8) {
+    const uint64_t c = Load64(b);
+    Store64(b, Decrypt(X.K, c) ^ chain);
+    chain = c;
+  }
+  Store64(IV, chain);
+}
+
 }  // namespace qz
 
 namespace qz {
@@ -141,5 +169,11 @@ void TQZ_RC2Cryptography::BlockEncrypt(void* Block) { RC2BlockEncrypt(Key(), Blo
 void TQZ_RC2Cryptography::BlockDecrypt(void* Block) { RC2BlockDecrypt(Key(), Block); }
 void TQZ_RC2Cryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { RC2EncryptBlocks(Key(), Data, Count); }
 void TQZ_RC2Cryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { RC2DecryptBlocks(Key(), Data, Count); }
+void TQZ_RC2Cryptography::EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
+  RC2EncryptCBC(Key(), Data, Count, R);
+}
+void TQZ_RC2Cryptography::DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
+  RC2DecryptCBC(Key(), Data, Count, R);
+}
 
 }  // namespace qz

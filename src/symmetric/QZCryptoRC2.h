@@ -31,6 +31,10 @@ void RC2BlockDecrypt(const RC2ExtendedKey& ExtKey, void* Data);
 // `Blocks` consecutive blocks in place, each on its own (ECB).
 void RC2EncryptBlocks(const RC2ExtendedKey& ExtKey, void* Data, uint32_t Blocks);
 void RC2DecryptBlocks(const RC2ExtendedKey& ExtKey, void* Data, uint32_t Blocks);
+// `Blocks` consecutive blocks in place in CBC, chained from the 8-byte register `IV`, which is
+// left holding the last ciphertext block.
+void RC2EncryptCBC(const RC2ExtendedKey& ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
+void RC2DecryptCBC(const RC2ExtendedKey& ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
 
 // RC2 in the block-cipher frame: keys of 1 to 128 bytes, a 128-byte expanded key, and the
 // effective key length in bits as a published property.
@@ -54,6 +58,8 @@ class TQZ_RC2Cryptography final : public TQZ_SymmCryptography {
   void BlockDecrypt(void* Block) override;
   void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
   void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
+  void EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
+  void DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
 
  private:
   const RC2ExtendedKey& Key() const { return *reinterpret_cast<const RC2ExtendedKey*>(ExtKey()); }

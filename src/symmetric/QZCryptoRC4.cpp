@@ -23,15 +23,22 @@ void RC4KeySetup(const void* Key, uint32_t KeyByteLen, RC4ExtendedKey* ExtKey) {
 
 namespace {
 
-// One step of the pseudo-random generation; returns the keystream byte.
+// One step of the pseudo-random generation with S[i] given by reference (i already advanced);
+// returns the keystream byte. j is reduced mod 256 only where it indexes, so that the chain
+// from one step to the next is a single addition.
+inline uint32_t StepAt(uint32_t* S, uint32_t& Si, uint32_t& j) {
+  const uint32_t ti = Si;
+  j += ti;
+  uint32_t& Sj = S[j & 0xFF];
+  const uint32_t tj = Sj;
+  Si = tj;
+  Sj = ti;
+  return S[(ti + tj) & 0xFF];
+}
+
 inline uint32_t Step(uint32_t* S, uint32_t& i, uint32_t& j) {
   i = (i + 1) & 0xFF;
-  const uint32_t ti = S[i];
-  j = (j + ti) & 0xFF;
-  const uint32_t tj = S[j];
-  S[i] = tj;
-  S[j] = ti;
-  return S[(ti + tj) & 0xFF];
+  return StepAt(S, S[i], j);
 }
 
 }  // namespace
@@ -41,16 +48,26 @@ void RC4BlockCipher(RC4ExtendedKey* ExtKey, void* Data, uint32_t Len) {
   uint32_t* S = ExtKey->S;
   uint32_t i = ExtKey->i;
   uint32_t j = ExtKey->j;
-  // Eight keystream bytes gathered into one word, xored with one load and one store.
+  // Eight keystream bytes gathered into one word, xored with one load and one store. While
+  // i + 8 does not wrap, S[i + 1 .. i + 8] sit at fixed offsets from one pointer, which takes
+  // the increments of i off the critical path.
   while (Len >= 8) {
-    uint64_t ks = Step(S, i, j);
-    ks |= uint64_t{Step(S, i, j)} << 8;
-    ks |= uint64_t{Step(S, i, j)} << 16;
-    ks |= uint64_t{Step(S, i, j)} << 24;
-    ks |= uint64_t{Step(S, i, j)} << 32;
-    ks |= uint64_t{Step(S, i, j)} << 40;
-    ks |= uint64_t{Step(S, i, j)} << 48;
-    ks |= uint64_t{Step(S, i, j)} << 56;
+    uint64_t ks;
+    if (i <= 247) {
+      uint32_t* q = S + i;
+      ks = StepAt(S, q[1], j);
+      ks |= uint64_t{StepAt(S, q[2], j)} << 8;
+      ks |= uint64_t{StepAt(S, q[3], j)} << 16;
+      ks |= uint64_t{StepAt(S, q[4], j)} << 24;
+      ks |= uint64_t{StepAt(S, q[5], j)} << 32;
+      ks |= uint64_t{StepAt(S, q[6], j)} << 40;
+      ks |= uint64_t{StepAt(S, q[7], j)} << 48;
+      ks |= uint64_t{StepAt(S, q[8], j)} << 56;
+      i += 8;
+    } else {
+      ks = Step(S, i, j);
+      for (int s = 8; s < 64; s += 8) ks |= uint64_t{Step(S, i, j)} << s;
+    }
     uint64_t w;
     std::memcpy(&w, p, 8);
     w ^= ks;
@@ -60,7 +77,52 @@ void RC4BlockCipher(RC4ExtendedKey* ExtKey, void* Data, uint32_t Len) {
   }
   while (Len--) *p++ ^= static_cast<uint8_t>(Step(S, i, j));
   ExtKey->i = i;
-  ExtKey->j = j;
+  ExtKey->j = j & 0xFF;
+}
+
+}  // namespace qz
+
+namespace qz {
+
+QZ_IMPLEMENT_COMPONENT(TQZ_RC4Cryptography, TQZ_SymmCryptography) {}
+
+TQZ_RC4Cryptography::TQZ_RC4Cryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+  GetAbout().SetProductName("RC4 cryptography");
+}
+
+void TQZ_RC4Cryptography::SetCipherMode(TCipherMode) { TQZ_SymmCryptography::SetCipherMode(cmECB); }
+
+void TQZ_RC4Cryptography::DoExpandKey() {
+  RC4KeySetup(UserKey(), UserKeyByteLen(), reinterpret_cast<RC4ExtendedKey*>(MutableExtKey()));
+}
+
+void TQZ_RC4Cryptography::DoEncrypt(void* Data, uint32_t Size) { Stream(Data, Size, true); }
+void TQZ_RC4Cryptography::DoDecrypt(void* Data, uint32_t Size) { Stream(Data, Size, false); }
+
+void TQZ_RC4Cryptography::Stream(void* Data, uint32_t Size, bool Encrypting) {
+  ExpandKeyForOperation();  // the keystream starts again from the key
+  uint8_t* W = WorkingBytes(Data, Size, Encrypting);
+  auto* state = reinterpret_cast<RC4ExtendedKey*>(MutableExtKey());
+  const TCipherBlockEvent& before = Encrypting ? OnBeforeEncryptBlock : OnBeforeDecryptBlock;
+  const TCipherBlockEvent& after = Encrypting ? OnAfterEncryptBlock : OnAfterDecryptBlock;
+  if (!before && !after) {
+    // The pieces exist only for the events; one pass gives the same keystream.
+    RC4BlockCipher(state, W, Size);
+    return;
+  }
+  const uint32_t B = BlockByteLen();
+  uint32_t o = 0;
+  for (; Size - o > B; o += B) {
+    if (before) before(this, W + o, o, B);
+    RC4BlockCipher(state, W + o, B);
+    if (after) after(this, W + o, o, B);
+  }
+  if (o < Size) {  // the final piece, 1 .. B bytes
+    const uint32_t s = Size - o;
+    if (before) before(this, W + o, o, s);
+    RC4BlockCipher(state, W + o, s);
+    if (after) after(this, W + o, o, s);
+  }
 }
 
 }  // namespace qz

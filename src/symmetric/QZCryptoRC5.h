@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "symmetric/QZSymmCrypto.h"
+
 namespace qz {
 
 // One block: two little-endian 32-bit words, A from bytes 0..3 and B from bytes 4..7.
@@ -30,5 +32,37 @@ void RC5KeySetup(const void* Key, uint32_t KeyByteLen, int32_t Rounds, RC5Extend
 // One block in place, with the round count of the expanded key.
 void RC5BlockEncrypt(const RC5ExtendedKey* ExtKey, RC5Data* Data);
 void RC5BlockDecrypt(const RC5ExtendedKey* ExtKey, RC5Data* Data);
+// `Blocks` consecutive 8-byte blocks in place, each on its own (ECB); any alignment.
+void RC5EncryptBlocks(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks);
+void RC5DecryptBlocks(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks);
+
+// RC5-32/r/b as a block cipher of the symmetric frame: keys of 0 to 256 bytes, NumRounds
+// rounds (12..31).
+class TQZ_RC5Cryptography : public TQZ_SymmCryptography {
+  QZ_DECLARE_CLASS(TQZ_RC5Cryptography)
+ public:
+  explicit TQZ_RC5Cryptography(TComponent* AOwner);
+
+  uint32_t GetKeyMinByteLen() const override { return 0; }
+  uint32_t GetKeyMaxByteLen() const override { return 256; }
+
+  // Published, persisted, default 12. Clamped to 12..31; a changed count rebuilds the
+  // expanded key while a key is set (no event).
+  int32_t GetNumRounds() const { return numRounds_; }
+  void SetNumRounds(int32_t Value);
+
+ protected:
+  uint32_t CalcExtKeyByteLen() const override { return sizeof(RC5ExtendedKey); }
+  void DoExpandKey() override;
+  void BlockEncrypt(void* Block) override;
+  void BlockDecrypt(void* Block) override;
+  void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
+  void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
+
+ private:
+  const RC5ExtendedKey* Key() const { return reinterpret_cast<const RC5ExtendedKey*>(ExtKey()); }
+
+  int32_t numRounds_ = 12;
+};
 
 }  // namespace qz

@@ -66,78 +66,160 @@ void SaferKeySetup(const void* Key, uint8_t* ExtKey, int32_t Rounds, bool Streng
 
 namespace {
 
+// The block bytes are kept in 32-bit variables and reduced only where a table is indexed and
+// at the end: xor, addition and subtraction agree with their mod-256 forms on the low byte.
+using u32 = uint32_t;
+
 // The two-point pseudo-Hadamard transform (2x + y, x + y) and its inverse, mod 256.
-inline void PHT(uint8_t& x, uint8_t& y) {
-  y = static_cast<uint8_t>(y + x);
-  x = static_cast<uint8_t>(x + y);
+inline void PHT(u32& x, u32& y) {
+  y += x;
+  x += y;
 }
-inline void IPHT(uint8_t& x, uint8_t& y) {
-  x = static_cast<uint8_t>(x - y);
-  y = static_cast<uint8_t>(y - x);
+inline void IPHT(u32& x, u32& y) {
+  x -= y;
+  y -= x;
 }
 
-inline uint8_t Add(uint8_t x, uint8_t y) { return static_cast<uint8_t>(x + y); }
-inline uint8_t Sub(uint8_t x, uint8_t y) { return static_cast<uint8_t>(x - y); }
+inline u32 Exp(u32 x) { return EXP[x & 0xFF]; }
+inline u32 Log(u32 x) { return LOG[x & 0xFF]; }
+
+
+// One encryption round on the bytes in the roles a..h. The byte permutation that ends the
+// round is not carried out: the next round gets the variables in permuted roles instead
+// (the permutation has order 3, so every third round sees them in their own roles again).
+[[gnu::always_inline]] inline void EncRound(u32& a, u32& b, u32& c, u32& d, u32& e, u32& f, u32& g, u32& h,
+                     const uint8_t* k) {
+  a = Exp(a ^ k[0]) + k[8];
+  b = Log(b + k[1]) ^ k[9];
+  c = Log(c + k[2]) ^ k[10];
+  d = Exp(d ^ k[3]) + k[11];
+  e = Exp(e ^ k[4]) + k[12];
+  f = Log(f + k[5]) ^ k[13];
+  g = Log(g + k[6]) ^ k[14];
+  h = Exp(h ^ k[7]) + k[15];
+  PHT(a, b); PHT(c, d); PHT(e, f); PHT(g, h);
+  PHT(a, c); PHT(e, g); PHT(b, d); PHT(f, h);
+  PHT(a, e); PHT(b, f); PHT(c, g); PHT(d, h);
+  // Permutation: (a, b, c, d, e, f, g, h) <- (a, e, b, f, c, g, d, h).
+}
+
+[[gnu::always_inline]] inline void DecRound(u32& a, u32& b, u32& c, u32& d, u32& e, u32& f, u32& g, u32& h,
+                     const uint8_t* k) {
+  IPHT(a, e); IPHT(b, f); IPHT(c, g); IPHT(d, h);
+  IPHT(a, c); IPHT(e, g); IPHT(b, d); IPHT(f, h);
+  IPHT(a, b); IPHT(c, d); IPHT(e, f); IPHT(g, h);
+  a = Log(a - k[8]) ^ k[0];
+  b = Exp(b ^ k[9]) - k[1];
+  c = Exp(c ^ k[10]) - k[2];
+  d = Log(d - k[11]) ^ k[3];
+  e = Log(e - k[12]) ^ k[4];
+  f = Exp(f ^ k[13]) - k[5];
+  g = Exp(g ^ k[14]) - k[6];
+  h = Log(h - k[15]) ^ k[7];
+}
+
+inline void Store(uint8_t* blk, u32 a, u32 b, u32 c, u32 d, u32 e, u32 f, u32 g, u32 h) {
+  blk[0] = static_cast<uint8_t>(a); blk[1] = static_cast<uint8_t>(b);
+  blk[2] = static_cast<uint8_t>(c); blk[3] = static_cast<uint8_t>(d);
+  blk[4] = static_cast<uint8_t>(e); blk[5] = static_cast<uint8_t>(f);
+  blk[6] = static_cast<uint8_t>(g); blk[7] = static_cast<uint8_t>(h);
+}
+
+// The last subkey, mixed in like the first subkey of a round.
+inline void EncFinal(uint8_t* blk, u32 a, u32 b, u32 c, u32 d, u32 e, u32 f, u32 g, u32 h,
+                     const uint8_t* k) {
+  Store(blk, a ^ k[0], b + k[1], c + k[2], d ^ k[3], e ^ k[4], f + k[5], g + k[6], h ^ k[7]);
+}
 
 }  // namespace
 
 void SaferBlockEncrypt(const uint8_t* ExtKey, void* Block) {
   uint8_t* blk = static_cast<uint8_t*>(Block);
-  uint8_t a = blk[0], b = blk[1], c = blk[2], d = blk[3];
-  uint8_t e = blk[4], f = blk[5], g = blk[6], h = blk[7];
+  u32 a = blk[0], b = blk[1], c = blk[2], d = blk[3];
+  u32 e = blk[4], f = blk[5], g = blk[6], h = blk[7];
   int r = std::min<int>(ExtKey[0], SAFER_MAX_NOF_ROUNDS);
   const uint8_t* k = ExtKey + 1;
-  while (r--) {
-    a = Add(EXP[a ^ k[0]], k[8]);
-    b = LOG[Add(b, k[1])] ^ k[9];
-    c = LOG[Add(c, k[2])] ^ k[10];
-    d = Add(EXP[d ^ k[3]], k[11]);
-    e = Add(EXP[e ^ k[4]], k[12]);
-    f = LOG[Add(f, k[5])] ^ k[13];
-    g = LOG[Add(g, k[6])] ^ k[14];
-    h = Add(EXP[h ^ k[7]], k[15]);
-    k += 16;
-    PHT(a, b); PHT(c, d); PHT(e, f); PHT(g, h);
-    PHT(a, c); PHT(e, g); PHT(b, d); PHT(f, h);
-    PHT(a, e); PHT(b, f); PHT(c, g); PHT(d, h);
-    // The byte permutation between rounds: (a c e g b d f h) -> (a b c d e f g h).
-    uint8_t t = b; b = e; e = c; c = t;
-    t = d; d = f; f = g; g = t;
+  for (; r >= 3; r -= 3, k += 48) {
+    EncRound(a, b, c, d, e, f, g, h, k);
+    EncRound(a, e, b, f, c, g, d, h, k + 16);
+    EncRound(a, c, e, g, b, d, f, h, k + 32);
   }
-  blk[0] = a ^ k[0];
-  blk[1] = Add(b, k[1]);
-  blk[2] = Add(c, k[2]);
-  blk[3] = d ^ k[3];
-  blk[4] = e ^ k[4];
-  blk[5] = Add(f, k[5]);
-  blk[6] = Add(g, k[6]);
-  blk[7] = h ^ k[7];
+  if (r == 0) {
+    EncFinal(blk, a, b, c, d, e, f, g, h, k);
+  } else if (r == 1) {
+    EncRound(a, b, c, d, e, f, g, h, k);
+    EncFinal(blk, a, e, b, f, c, g, d, h, k + 16);
+  } else {
+    EncRound(a, b, c, d, e, f, g, h, k);
+    EncRound(a, e, b, f, c, g, d, h, k + 16);
+    EncFinal(blk, a, c, e, g, b, d, f, h, k + 32);
+  }
 }
 
 void SaferBlockDecrypt(const uint8_t* ExtKey, void* Block) {
   uint8_t* blk = static_cast<uint8_t*>(Block);
   int r = std::min<int>(ExtKey[0], SAFER_MAX_NOF_ROUNDS);
   const uint8_t* k = ExtKey + 1 + 16 * r;  // the final subkey
-  uint8_t a = blk[0] ^ k[0], b = Sub(blk[1], k[1]), c = Sub(blk[2], k[2]), d = blk[3] ^ k[3];
-  uint8_t e = blk[4] ^ k[4], f = Sub(blk[5], k[5]), g = Sub(blk[6], k[6]), h = blk[7] ^ k[7];
-  while (r--) {
-    k -= 16;
-    uint8_t t = e; e = b; b = c; c = t;
-    t = f; f = d; d = g; g = t;
-    IPHT(a, e); IPHT(b, f); IPHT(c, g); IPHT(d, h);
-    IPHT(a, c); IPHT(e, g); IPHT(b, d); IPHT(f, h);
-    IPHT(a, b); IPHT(c, d); IPHT(e, f); IPHT(g, h);
-    a = LOG[Sub(a, k[8])] ^ k[0];
-    b = Sub(EXP[b ^ k[9]], k[1]);
-    c = Sub(EXP[c ^ k[10]], k[2]);
-    d = LOG[Sub(d, k[11])] ^ k[3];
-    e = LOG[Sub(e, k[12])] ^ k[4];
-    f = Sub(EXP[f ^ k[13]], k[5]);
-    g = Sub(EXP[g ^ k[14]], k[6]);
-    h = LOG[Sub(h, k[15])] ^ k[7];
+  u32 a = blk[0] ^ k[0], b = blk[1] - k[1], c = blk[2] - k[2], d = blk[3] ^ k[3];
+  u32 e = blk[4] ^ k[4], f = blk[5] - k[5], g = blk[6] - k[6], h = blk[7] ^ k[7];
+  // Undoing the permutation of round r means taking the variables in the inverse roles:
+  // (a, b, c, d, e, f, g, h) <- (a, c, e, g, b, d, f, h), again of order 3.
+  for (; r >= 3; r -= 3) {
+    DecRound(a, c, e, g, b, d, f, h, k -= 16);
+    DecRound(a, e, b, f, c, g, d, h, k -= 16);
+    DecRound(a, b, c, d, e, f, g, h, k -= 16);
   }
-  blk[0] = a; blk[1] = b; blk[2] = c; blk[3] = d;
-  blk[4] = e; blk[5] = f; blk[6] = g; blk[7] = h;
+  if (r == 0) {
+    Store(blk, a, b, c, d, e, f, g, h);
+  } else if (r == 1) {
+    DecRound(a, c, e, g, b, d, f, h, k - 16);
+    Store(blk, a, c, e, g, b, d, f, h);
+  } else {
+    DecRound(a, c, e, g, b, d, f, h, k - 16);
+    DecRound(a, e, b, f, c, g, d, h, k - 32);
+    Store(blk, a, e, b, f, c, g, d, h);
+  }
+}
+
+}  // namespace qz
+
+namespace qz {
+
+QZ_IMPLEMENT_COMPONENT(TQZ_SaferCryptography, TQZ_SymmCryptography) {
+  using T = TQZ_SaferCryptography;
+  b.Integer("NumRounds", &T::GetNumRounds, &T::SetNumRounds, 6).Doc =
+      "Number of rounds, 6 to 13 (smaller values become 6, larger 13). Default 6.";
+  b.Boolean("UseSaferSK", &T::GetUseSaferSK, &T::SetUseSaferSK, true).Doc =
+      "True: SAFER SK-128 (strengthened key schedule); false: SAFER K-128. Default true. "
+      "Takes effect at the next encryption or decryption.";
+}
+
+TQZ_SaferCryptography::TQZ_SaferCryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+  GetAbout().SetProductName("Safer cryptography");
+}
+
+void TQZ_SaferCryptography::SetNumRounds(int32_t Value) {
+  const int32_t r = std::clamp<int32_t>(Value, 6, SAFER_MAX_NOF_ROUNDS);
+  if (r == numRounds_) return;
+  numRounds_ = r;
+  KeyPropertyChanged();
+}
+
+void TQZ_SaferCryptography::SetUseSaferSK(bool Value) { useSaferSK_ = Value; }
+
+void TQZ_SaferCryptography::DoExpandKey() { SaferKeySetup(UserKey(), MutableExtKey(), numRounds_, useSaferSK_); }
+
+void TQZ_SaferCryptography::BlockEncrypt(void* Block) { SaferBlockEncrypt(ExtKey(), Block); }
+void TQZ_SaferCryptography::BlockDecrypt(void* Block) { SaferBlockDecrypt(ExtKey(), Block); }
+
+void TQZ_SaferCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) {
+  const uint8_t* x = ExtKey();
+  for (uint32_t i = 0; i < Count; ++i) SaferBlockEncrypt(x, Data + 8 * static_cast<size_t>(i));
+}
+
+void TQZ_SaferCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) {
+  const uint8_t* x = ExtKey();
+  for (uint32_t i = 0; i < Count; ++i) SaferBlockDecrypt(x, Data + 8 * static_cast<size_t>(i));
 }
 
 }  // namespace qz

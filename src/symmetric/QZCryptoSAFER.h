@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "symmetric/QZSymmCrypto.h"
+
 namespace qz {
 
 constexpr int32_t SAFER_MAX_NOF_ROUNDS = 13;
@@ -17,5 +19,38 @@ void SaferKeySetup(const void* Key, uint8_t* ExtKey, int32_t Rounds, bool Streng
 // One 8-byte block in place, with the round count of byte 0 of the expanded key.
 void SaferBlockEncrypt(const uint8_t* ExtKey, void* Block);
 void SaferBlockDecrypt(const uint8_t* ExtKey, void* Block);
+
+// SAFER K-128 / SK-128 as a block cipher of the symmetric frame: 16-byte keys, NumRounds
+// rounds (6..13), the strengthened schedule when UseSaferSK.
+class TQZ_SaferCryptography : public TQZ_SymmCryptography {
+  QZ_DECLARE_CLASS(TQZ_SaferCryptography)
+ public:
+  explicit TQZ_SaferCryptography(TComponent* AOwner);
+
+  uint32_t GetKeyMinByteLen() const override { return 16; }
+  uint32_t GetKeyMaxByteLen() const override { return 16; }
+
+  // Published, persisted, default 6. Clamped to 6..13; a changed count rebuilds the expanded
+  // key while a key is set (no event).
+  int32_t GetNumRounds() const { return numRounds_; }
+  void SetNumRounds(int32_t Value);
+  // Published, persisted, default true: SAFER SK-128; false: SAFER K-128. Takes effect at the
+  // next encryption or decryption, which rebuild the expanded key; until then the expanded
+  // key keeps the previous schedule.
+  bool GetUseSaferSK() const { return useSaferSK_; }
+  void SetUseSaferSK(bool Value);
+
+ protected:
+  uint32_t CalcExtKeyByteLen() const override { return SAFER_EXT_KEY_BYTE_LEN; }
+  void DoExpandKey() override;
+  void BlockEncrypt(void* Block) override;
+  void BlockDecrypt(void* Block) override;
+  void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
+  void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
+
+ private:
+  int32_t numRounds_ = 6;
+  bool useSaferSK_ = true;
+};
 
 }  // namespace qz

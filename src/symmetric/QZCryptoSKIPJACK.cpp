@@ -49,35 +49,40 @@ inline uint32_t GInv(const SkipJackExtendedKey* x, uint32_t w) {
 // Steps 1-8 and 17-24 follow rule A, steps 9-16 and 25-32 rule B; the counter of step K
 // (0-based) is K + 1. Both rules leave the words rotated by one place, so instead of moving
 // them the next step gets the four variables in rotated roles; after 32 steps the roles are
-// back where they started.
-template <int K>
-inline void Encrypt(const SkipJackExtendedKey* x, uint32_t& w1, uint32_t& w2, uint32_t& w3,
-                    uint32_t& w4) {
+// back where they started. N blocks run side by side: each step's G is a chain of four
+// dependent look-ups, and independent blocks fill the pipeline meanwhile.
+template <int K, int N>
+[[gnu::always_inline]] inline void Encrypt(const SkipJackExtendedKey* x, uint32_t (&w1)[N], uint32_t (&w2)[N],
+                                           uint32_t (&w3)[N], uint32_t (&w4)[N]) {
   if constexpr (K < 32) {
-    const uint32_t g = G<K>(x, w1);
-    if constexpr ((K / 8) % 2 == 0) {
-      w4 ^= g ^ (K + 1);  // rule A: (G(w1) ^ w4 ^ counter, G(w1), w2, w3)
-    } else {
-      w2 ^= w1 ^ (K + 1);  // rule B: (w4, G(w1), w1 ^ w2 ^ counter, w3)
+    for (int l = 0; l < N; ++l) {
+      const uint32_t g = G<K>(x, w1[l]);
+      if constexpr ((K / 8) % 2 == 0) {
+        w4[l] ^= g ^ (K + 1);  // rule A: (G(w1) ^ w4 ^ counter, G(w1), w2, w3)
+      } else {
+        w2[l] ^= w1[l] ^ (K + 1);  // rule B: (w4, G(w1), w1 ^ w2 ^ counter, w3)
+      }
+      w1[l] = g;
     }
-    w1 = g;
-    Encrypt<K + 1>(x, w4, w1, w2, w3);
+    Encrypt<K + 1, N>(x, w4, w1, w2, w3);
   }
 }
 
 // The inverse rules, steps K = 31 down to 0.
-template <int K>
-inline void Decrypt(const SkipJackExtendedKey* x, uint32_t& w1, uint32_t& w2, uint32_t& w3,
-                    uint32_t& w4) {
+template <int K, int N>
+[[gnu::always_inline]] inline void Decrypt(const SkipJackExtendedKey* x, uint32_t (&w1)[N], uint32_t (&w2)[N],
+                                           uint32_t (&w3)[N], uint32_t (&w4)[N]) {
   if constexpr (K >= 0) {
-    if constexpr ((K / 8) % 2 == 0) {
-      w1 ^= w2 ^ (K + 1);  // inverse A: (G^-1(w2), w3, w4, w1 ^ w2 ^ counter)
-      w2 = GInv<K>(x, w2);
-    } else {
-      w2 = GInv<K>(x, w2);  // inverse B: (G^-1(w2), G^-1(w2) ^ w3 ^ counter, w4, w1)
-      w3 ^= w2 ^ (K + 1);
+    for (int l = 0; l < N; ++l) {
+      if constexpr ((K / 8) % 2 == 0) {
+        w1[l] ^= w2[l] ^ (K + 1);  // inverse A: (G^-1(w2), w3, w4, w1 ^ w2 ^ counter)
+        w2[l] = GInv<K>(x, w2[l]);
+      } else {
+        w2[l] = GInv<K>(x, w2[l]);  // inverse B: (G^-1(w2), G^-1(w2) ^ w3 ^ counter, w4, w1)
+        w3[l] ^= w2[l] ^ (K + 1);
+      }
     }
-    Decrypt<K - 1>(x, w2, w3, w4, w1);
+    Decrypt<K - 1, N>(x, w2, w3, w4, w1);
   }
 }
 
@@ -86,6 +91,29 @@ inline void Store16(uint8_t* p, uint32_t w) {
   p[0] = static_cast<uint8_t>(w >> 8);
   p[1] = static_cast<uint8_t>(w);
 }
+
+template <int N, bool Encrypting>
+void Lanes(const SkipJackExtendedKey* x, uint8_t* b) {
+  uint32_t w1[N], w2[N], w3[N], w4[N];
+  for (int l = 0; l < N; ++l) {
+    const uint8_t* p = b + 8 * l;
+    w1[l] = Load16(p);
+    w2[l] = Load16(p + 2);
+    w3[l] = Load16(p + 4);
+    w4[l] = Load16(p + 6);
+  }
+  if constexpr (Encrypting) Encrypt<0, N>(x, w1, w2, w3, w4);
+  else Decrypt<31, N>(x, w1, w2, w3, w4);
+  for (int l = 0; l < N; ++l) {
+    uint8_t* p = b + 8 * l;
+    Store16(p, w1[l]);
+    Store16(p + 2, w2[l]);
+    Store16(p + 4, w3[l]);
+    Store16(p + 6, w4[l]);
+  }
+}
+
+constexpr int kLanes = 4;
 
 }  // namespace
 
@@ -96,23 +124,42 @@ void SkipJackKeySetup(const void* Key, SkipJackExtendedKey* ExtKey) {
 }
 
 void SkipJackBlockEncrypt(const SkipJackExtendedKey* ExtKey, void* Block) {
-  uint8_t* b = static_cast<uint8_t*>(Block);
-  uint32_t w1 = Load16(b), w2 = Load16(b + 2), w3 = Load16(b + 4), w4 = Load16(b + 6);
-  Encrypt<0>(ExtKey, w1, w2, w3, w4);
-  Store16(b, w1);
-  Store16(b + 2, w2);
-  Store16(b + 4, w3);
-  Store16(b + 6, w4);
+  Lanes<1, true>(ExtKey, static_cast<uint8_t*>(Block));
 }
 
 void SkipJackBlockDecrypt(const SkipJackExtendedKey* ExtKey, void* Block) {
-  uint8_t* b = static_cast<uint8_t*>(Block);
-  uint32_t w1 = Load16(b), w2 = Load16(b + 2), w3 = Load16(b + 4), w4 = Load16(b + 6);
-  Decrypt<31>(ExtKey, w1, w2, w3, w4);
-  Store16(b, w1);
-  Store16(b + 2, w2);
-  Store16(b + 4, w3);
-  Store16(b + 6, w4);
+  Lanes<1, false>(ExtKey, static_cast<uint8_t*>(Block));
 }
+
+void SkipJackEncryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks) {
+  uint8_t* p = static_cast<uint8_t*>(Data);
+  for (; Blocks >= kLanes; Blocks -= kLanes, p += 8 * kLanes) Lanes<kLanes, true>(ExtKey, p);
+  for (; Blocks != 0; --Blocks, p += 8) Lanes<1, true>(ExtKey, p);
+}
+
+void SkipJackDecryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks) {
+  uint8_t* p = static_cast<uint8_t*>(Data);
+  for (; Blocks >= kLanes; Blocks -= kLanes, p += 8 * kLanes) Lanes<kLanes, false>(ExtKey, p);
+  for (; Blocks != 0; --Blocks, p += 8) Lanes<1, false>(ExtKey, p);
+}
+
+}  // namespace qz
+
+namespace qz {
+
+QZ_IMPLEMENT_COMPONENT(TQZ_SkipJackCryptography, TQZ_SymmCryptography) {}
+
+TQZ_SkipJackCryptography::TQZ_SkipJackCryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+  GetAbout().SetProductName("SkipJack cryptography");
+}
+
+void TQZ_SkipJackCryptography::DoExpandKey() {
+  SkipJackKeySetup(UserKey(), reinterpret_cast<SkipJackExtendedKey*>(MutableExtKey()));
+}
+
+void TQZ_SkipJackCryptography::BlockEncrypt(void* Block) { SkipJackBlockEncrypt(Key(), Block); }
+void TQZ_SkipJackCryptography::BlockDecrypt(void* Block) { SkipJackBlockDecrypt(Key(), Block); }
+void TQZ_SkipJackCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { SkipJackEncryptBlocks(Key(), Data, Count); }
+void TQZ_SkipJackCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { SkipJackDecryptBlocks(Key(), Data, Count); }
 
 }  // namespace qz

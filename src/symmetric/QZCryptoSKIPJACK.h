@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "symmetric/QZSymmCrypto.h"
+
 namespace qz {
 
 // Ten tables, table i holding F[x xor key[i]] at position x: every F look-up of the G
@@ -19,5 +21,29 @@ void SkipJackKeySetup(const void* Key, SkipJackExtendedKey* ExtKey);
 // One 8-byte block in place.
 void SkipJackBlockEncrypt(const SkipJackExtendedKey* ExtKey, void* Block);
 void SkipJackBlockDecrypt(const SkipJackExtendedKey* ExtKey, void* Block);
+// `Blocks` consecutive blocks in place, each on its own (ECB).
+void SkipJackEncryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks);
+void SkipJackDecryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks);
+
+// Skipjack as a block cipher of the symmetric frame: 10-byte keys, no properties of its own.
+class TQZ_SkipJackCryptography : public TQZ_SymmCryptography {
+  QZ_DECLARE_CLASS(TQZ_SkipJackCryptography)
+ public:
+  explicit TQZ_SkipJackCryptography(TComponent* AOwner);
+
+  uint32_t GetKeyMinByteLen() const override { return 10; }
+  uint32_t GetKeyMaxByteLen() const override { return 10; }
+
+ protected:
+  uint32_t CalcExtKeyByteLen() const override { return sizeof(SkipJackExtendedKey); }
+  void DoExpandKey() override;
+  void BlockEncrypt(void* Block) override;
+  void BlockDecrypt(void* Block) override;
+  void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
+  void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
+
+ private:
+  const SkipJackExtendedKey* Key() const { return reinterpret_cast<const SkipJackExtendedKey*>(ExtKey()); }
+};
 
 }  // namespace qz

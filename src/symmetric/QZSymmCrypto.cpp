@@ -164,6 +164,28 @@ void TQZ_SymmCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) {
   for (uint32_t i = 0; i < Count; ++i) BlockDecrypt(Data + static_cast<size_t>(i) * blockByteLen_);
 }
 
+void TQZ_SymmCryptography::EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
+  const uint32_t B = blockByteLen_;
+  for (uint32_t k = 0; k < Count; ++k) {
+    uint8_t* blk = Data + static_cast<size_t>(k) * B;
+    for (uint32_t i = 0; i < B; ++i) blk[i] ^= R[i];
+    BlockEncrypt(blk);
+    std::memcpy(R, blk, B);
+  }
+}
+
+void TQZ_SymmCryptography::DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
+  const uint32_t B = blockByteLen_;
+  uint8_t C[kMaxBlock];
+  for (uint32_t k = 0; k < Count; ++k) {
+    uint8_t* blk = Data + static_cast<size_t>(k) * B;
+    std::memcpy(C, blk, B);
+    BlockDecrypt(blk);
+    for (uint32_t i = 0; i < B; ++i) blk[i] ^= R[i];
+    std::memcpy(R, C, B);
+  }
+}
+
 uint8_t* TQZ_SymmCryptography::WorkingBytes(void* Data, uint32_t Size, bool Encrypting) {
   if (cipherInPlace_) return static_cast<uint8_t*>(Data);
   TMemoryStream& out = Encrypting ? EncryptedData() : DecryptedData();
@@ -212,6 +234,11 @@ void TQZ_SymmCryptography::Cipher(uint8_t* W, uint32_t n, bool Encrypting) {
       break;
     }
     case cmCBC: {
+      if (!events) {
+        if (Encrypting) EncryptBlocksCBC(W, n / B, R);
+        else DecryptBlocksCBC(W, n / B, R);
+        break;
+      }
       uint8_t T[kMaxBlock];
       for (uint32_t o = 0; o + B <= n; o += B) {
         uint8_t* blk = W + o;

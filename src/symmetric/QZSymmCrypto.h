@@ -78,6 +78,12 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   // BlockEncrypt call per block. Results must be identical.
   virtual void EncryptBlocks(uint8_t* Data, uint32_t Count);
   virtual void DecryptBlocks(uint8_t* Data, uint32_t Count);
+  // CBC over `Count` whole blocks, chained from the feedback register `R` (BlockByteLen bytes),
+  // which is left holding the last ciphertext block; taken, like the ECB path, when no block
+  // event is assigned. Override when a cipher can keep the chain in registers. Results must be
+  // identical.
+  virtual void EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R);
+  virtual void DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R);
 
   void DoEncrypt(void* Data, uint32_t Size) override;
   void DoDecrypt(void* Data, uint32_t Size) override;

@@ -6,25 +6,13 @@
 #include "coding/QZUtilsText.h"
 #include "framework/Random.h"
 #include "framework/SysUtils.h"
+#include "support/VectorFile.h"
 
 namespace qz {
 namespace {
 
-std::string Hex(const std::string& bytes) {
-  static const char d[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += d[c >> 4];
-    out += d[c & 15];
-  }
-  return out;
-}
-
-std::string Bytes(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return out;
-}
+std::string Hex(const std::string& bytes) { return test::ToHex(bytes); }
+std::string Bytes(const std::string& hex) { return test::FromHex(hex); }
 
 TEST(OIDStr, TextToContent) {
   const struct {

@@ -227,7 +227,55 @@ TEST_P(Ciphers1, EveryModeMatchesTheOracle) {
   }
 }
 
+// With a block event assigned the frame walks block by block; without one it takes the
+// cipher's many-block paths. Both must give the same bytes.
+TEST_P(Ciphers1, ManyBlockPathsEqualTheBlockByBlockWalk) {
+  const Cipher& p = GetParam();
+  auto fast = p.make(), slow = p.make();
+  int events = 0;
+  slow->OnBeforeEncryptBlock = slow->OnBeforeDecryptBlock = [&](TObject*, void*, uint32_t, uint32_t) { ++events; };
+  const Bytes key(p.oracleMaxKey, '\x5C'), iv = "\x10\x32\x54\x76\x98\xBA\xDC\xFE";
+  Bytes data(8 * 37 + 5, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 11 + 3);
+  for (auto* c : {fast.get(), slow.get()}) {
+    c->SetUserKey(key.data(), uint32_t(key.size()));
+    c->SetInitVector(iv.data(), 8);
+  }
+  for (TCipherMode mode : {cmECB, cmCBC}) {
+    fast->SetCipherMode(mode);
+    slow->SetCipherMode(mode);
+    const std::string ct = fast->EncryptString(data);
+    EXPECT_EQ(ct, slow->EncryptString(data)) << mode;
+    EXPECT_EQ(fast->DecryptHexString(ct), ToHex(data)) << mode;
+    EXPECT_EQ(slow->DecryptHexString(ct), ToHex(data)) << mode;
+  }
+  EXPECT_EQ(events, 4 * 37);
+}
+
 // ---- cipher by cipher ----
+
+// The expanded key is kept between operations; it must always be the current key's.
+TEST(BlowfishComponent, ExpandedKeyAlwaysFollowsTheKey) {
+  TQZ_BFCryptography c(nullptr);
+  auto expected = [](const Bytes& key, Bytes block) {
+    BFExtendedKey k;
+    BFKeySetup(key.data(), uint32_t(key.size()), k);
+    BFBlockEncrypt(k, block.data());
+    return ToHex(block);
+  };
+  const Bytes a = "first key", b = "second key", pt = "8 bytes!";
+  for (const Bytes& key : {a, b, a, Bytes("first keY"), a}) {
+    c.SetKeyText(key);
+    EXPECT_EQ(c.EncryptString(pt), expected(key, pt)) << key;
+    EXPECT_EQ(c.EncryptString(pt), expected(key, pt)) << key;
+  }
+  c.SetKeyText("");  // cleared, then the same key again
+  c.SetKeyText(a);
+  EXPECT_EQ(c.EncryptString(pt), expected(a, pt));
+  const char none = 0;
+  c.SetUserKey(&none, 0);
+  EXPECT_EQ(c.EncryptString(pt), expected("", pt));
+}
 
 TEST(BlowfishComponent, EmptyKeyThroughAPointerUsesThePiTable) {
   TQZ_BFCryptography c(nullptr);

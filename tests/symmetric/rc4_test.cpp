@@ -8,7 +8,10 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "coding/QZUtils.h"
 #include "support/VectorFile.h"
 #include "symmetric/QZCryptoRC4.h"
 
@@ -91,6 +94,155 @@ TEST(RC4Core, MatchesOpenSSL) {
       o += n;
     }
     ASSERT_EQ(ToHex(buf.substr(1)), ToHex(expected)) << "key " << ToHex(key);
+  }
+}
+
+// ---- the component ----
+
+std::string Result(const TMemoryStream& m) {
+  return std::string(reinterpret_cast<const char*>(m.Memory()), static_cast<size_t>(m.Size()));
+}
+
+TEST(RC4Component, VectorsThroughTheComponent) {
+  // With and without block events (pieces of 8 bytes, or one pass): the same keystream.
+  TQZ_RC4Cryptography c(nullptr);
+  EXPECT_EQ(c.GetAbout().GetProductName(), "RC4 cryptography");
+  ForEachVector("rc4.txt", [&](const VectorRecord& r) {
+    c.SetKeyText(r.Bytes("key"));
+    std::string in, expected;
+    size_t skip = 0;
+    if (r.Has("offset")) {
+      skip = static_cast<size_t>(r.Number("offset"));
+      expected = r.Bytes("keystream");
+      in.assign(skip + expected.size(), '\0');
+    } else {
+      in = r.Bytes("pt");
+      expected = r.Bytes("ct");
+    }
+    for (bool events : {false, true}) {
+      SCOPED_TRACE(events);
+      if (events) c.OnBeforeEncryptBlock = c.OnBeforeDecryptBlock = [](TObject*, void*, uint32_t, uint32_t) {};
+      else c.OnBeforeEncryptBlock = c.OnBeforeDecryptBlock = nullptr;
+      EXPECT_EQ(c.EncryptString(in).substr(2 * skip), ToHex(expected));
+      // Decryption is the same operation: the ciphertext gives the input back.
+      const std::string ct = Result(c.GetEncryptedData());
+      EXPECT_EQ(c.DecryptHexString(ToHex(ct)), ToHex(in));
+    }
+  });
+}
+
+TEST(RC4Component, PiecesForTheBlockEvents) {
+  using Events = std::vector<std::tuple<char, uint32_t, uint32_t>>;
+  struct Case {
+    uint32_t size;
+    Events events;
+  } cases[] = {
+      {20, {{'b', 0, 8}, {'a', 0, 8}, {'b', 8, 8}, {'a', 8, 8}, {'b', 16, 4}, {'a', 16, 4}}},
+      {16, {{'b', 0, 8}, {'a', 0, 8}, {'b', 8, 8}, {'a', 8, 8}}},
+      {8, {{'b', 0, 8}, {'a', 0, 8}}},
+      {1, {{'b', 0, 1}, {'a', 0, 1}}},
+      {0, {}},
+  };
+  TQZ_RC4Cryptography c(nullptr);
+  c.SetKeyHexStr("0102030405");
+  std::string stream(20, '\0');  // RFC 6229: key 0102030405, keystream from offset 0
+  {
+    RC4ExtendedKey x;
+    RC4KeySetup("\x01\x02\x03\x04\x05", 5, &x);
+    RC4BlockCipher(&x, stream.data(), 20);
+  }
+  for (bool encrypting : {true, false}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << k.size << (encrypting ? " encrypt" : " decrypt"));
+      Events got;
+      std::string seen;  // the bytes each before-event sees: still the input
+      auto rec = [&](char tag) {
+        return [&got, &seen, tag](TObject*, void* block, uint32_t off, uint32_t size) {
+          got.emplace_back(tag, off, size);
+          if (tag == 'b') seen.append(static_cast<const char*>(block), size);
+        };
+      };
+      c.OnBeforeEncryptBlock = c.OnBeforeDecryptBlock = nullptr;
+      c.OnAfterEncryptBlock = c.OnAfterDecryptBlock = nullptr;
+      (encrypting ? c.OnBeforeEncryptBlock : c.OnBeforeDecryptBlock) = rec('b');
+      (encrypting ? c.OnAfterEncryptBlock : c.OnAfterDecryptBlock) = rec('a');
+      std::string data(k.size, '\0');
+      if (encrypting) c.Encrypt(data.data(), k.size);
+      else c.Decrypt(data.data(), k.size);
+      EXPECT_EQ(got, k.events);
+      EXPECT_EQ(seen, std::string(k.size, '\0'));
+      EXPECT_EQ(data, std::string(k.size, '\0'));  // not in place: the caller's buffer is untouched
+      EXPECT_EQ(Result(encrypting ? c.GetEncryptedData() : c.GetDecryptedData()), stream.substr(0, k.size));
+    }
+  }
+}
+
+TEST(RC4Component, KeystreamRestartsAndIgnoresModeAndVector) {
+  TQZ_RC4Cryptography c(nullptr);
+  c.SetKeyText("Key");
+  const std::string first = c.EncryptString("Plaintext");
+  EXPECT_EQ(first, "BBF316E8D940AF0AD3");
+  EXPECT_EQ(c.EncryptString("Plaintext"), first);  // every operation starts from the key
+  c.SetCipherMode(cmCBC);
+  EXPECT_EQ(c.GetCipherMode(), cmECB);
+  c.SetInitVectorHexStr("0001020304050607");
+  EXPECT_EQ(c.EncryptString("Plaintext"), first);
+  c.SetCipherInPlace(true);
+  std::string buf = "Plaintext";
+  c.Encrypt(buf.data(), 9);
+  EXPECT_EQ(ToHex(buf), first);
+}
+
+TEST(RC4Component, ExpandedKeyIsTheState) {
+  TQZ_RC4Cryptography c(nullptr);
+  c.SetKeyHexStr("0102030405");
+  RC4ExtendedKey x;
+  RC4KeySetup("\x01\x02\x03\x04\x05", 5, &x);
+  const std::string hex = c.GetExtKeyHexStr();
+  EXPECT_EQ(hex.size(), 2u * 1032);
+  EXPECT_EQ(hex.substr(0, 16), "0000000000000000");  // i and j
+  EXPECT_EQ(hex, ToHex(std::string(reinterpret_cast<const char*>(&x), sizeof x)));
+  EXPECT_EQ(hex.substr(16, 8), IntToHex(x.S[0], 2) + "000000");  // S[0], little-endian
+  // After an operation the state holds the position reached (i = 300 mod 256).
+  c.EncryptString(std::string(300, 'z'));
+  RC4BlockCipher(&x, std::string(300, 'z').data(), 300);
+  EXPECT_EQ(c.GetExtKeyHexStr().substr(0, 8), "2C000000");
+  EXPECT_EQ(c.GetExtKeyHexStr(), ToHex(std::string(reinterpret_cast<const char*>(&x), sizeof x)));
+}
+
+TEST(RC4Component, KeyLimits) {
+  TQZ_RC4Cryptography c(nullptr);
+  EXPECT_EQ(c.GetKeyMinByteLen(), 1u);
+  EXPECT_EQ(c.GetKeyMaxByteLen(), 2147483647u);
+  const char k = 'k';
+  try {
+    c.SetUserKey(&k, 0);
+    ADD_FAILURE() << "empty key accepted";
+  } catch (const ErrorCipher& e) {
+    EXPECT_STREQ(e.what(), "Key too short: 0 bytes, must be at least 1 bytes");
+  }
+  EXPECT_FALSE(c.IsReadyToEncrypt());
+  c.SetKeyText(std::string(1000, 'k'));  // longer than the 256 bytes the schedule reads
+  EXPECT_TRUE(c.IsReadyToEncrypt());
+}
+
+TEST(RC4Component, MatchesOpenSSL) {
+  std::mt19937_64 rng(4);
+  TQZ_RC4Cryptography c(nullptr);
+  for (int t = 0; t < 200; ++t) {
+    std::string key(1 + rng() % 64, '\0'), data(rng() % 700, '\0');
+    for (char& ch : key) ch = static_cast<char>(rng());
+    for (char& ch : data) ch = static_cast<char>(rng());
+    RC4_KEY ref;
+    RC4_set_key(&ref, static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(key.data()));
+    std::string expected(data.size(), '\0');
+    RC4(&ref, data.size(), reinterpret_cast<const unsigned char*>(data.data()),
+        reinterpret_cast<unsigned char*>(expected.data()));
+    c.SetKeyText(key);
+    if (t % 2) c.OnAfterEncryptBlock = [](TObject*, void*, uint32_t, uint32_t) {};
+    else c.OnAfterEncryptBlock = nullptr;
+    c.Encrypt(data.data(), static_cast<uint32_t>(data.size()));
+    ASSERT_EQ(Result(c.GetEncryptedData()), expected) << t;
   }
 }
 

@@ -7,13 +7,16 @@
 #include <random>
 #include <string>
 
+#include "coding/QZUtils.h"
 #include "support/VectorFile.h"
+#include "symmetric/CryptoPPModes.h"
 #include "symmetric/QZCryptoRC5.h"
 
 namespace qz {
 namespace {
 
 using test::ForEachVector;
+using test::FromHex;
 using test::ToHex;
 using test::VectorRecord;
 
@@ -84,6 +87,107 @@ TEST(RC5Core, MatchesCryptoPP) {
                      reinterpret_cast<CryptoPP::byte*>(ct.data()));
     ASSERT_EQ(ToHex(RC5Encrypt(key, rounds, pt)), ToHex(ct)) << "rounds " << rounds << " key " << ToHex(key);
     ASSERT_EQ(ToHex(RC5Decrypt(key, rounds, ct)), ToHex(pt));
+  }
+}
+
+// ---- the component ----
+
+TEST(RC5Component, VectorsThroughEveryPath) {
+  // Each record as one block with a block event (one BlockEncrypt per block), and repeated
+  // nine times from a misaligned buffer without events (the many-blocks path, odd count).
+  TQZ_RC5Cryptography c(nullptr);
+  ForEachVector("rc5.txt", [&](const VectorRecord& r) {
+    c.SetNumRounds(static_cast<int32_t>(r.Number("rounds")));
+    const std::string key = r.Bytes("key"), pt = r.Bytes("pt"), ct = r.Bytes("ct");
+    c.SetUserKey(key.data(), static_cast<uint32_t>(key.size()));
+    int blocks = 0;
+    c.OnBeforeEncryptBlock = [&](TObject*, void*, uint32_t, uint32_t) { ++blocks; };
+    EXPECT_EQ(c.EncryptString(pt), ToHex(ct));
+    EXPECT_EQ(blocks, 1);
+    c.OnBeforeEncryptBlock = nullptr;
+    std::string many;
+    for (int i = 0; i < 9; ++i) many += pt;
+    std::string buf = "?" + many;
+    c.SetCipherInPlace(true);
+    c.Encrypt(buf.data() + 1, static_cast<uint32_t>(many.size()));
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(ToHex(buf.substr(1 + 8 * i, 8)), ToHex(ct)) << i;
+    c.Decrypt(buf.data() + 1, static_cast<uint32_t>(many.size()));
+    EXPECT_EQ(buf.substr(1), many);
+    c.SetCipherInPlace(false);
+  });
+}
+
+TEST(RC5Component, NumRoundsClampsAndRebuildsTheKeyWithoutEvent) {
+  TQZ_RC5Cryptography c(nullptr);
+  EXPECT_EQ(c.GetNumRounds(), 12);
+  for (auto [set, get] : {std::pair{8, 12}, {40, 31}, {20, 20}, {12, 12}, {31, 31}, {32, 31}, {-5, 12}}) {
+    c.SetNumRounds(set);
+    EXPECT_EQ(c.GetNumRounds(), get) << set;
+  }
+  // Without a key a changed count does not make the component ready.
+  EXPECT_FALSE(c.IsReadyToEncrypt());
+  EXPECT_EQ(c.GetExtKeyHexStr(), "");
+
+  int changes = 0;
+  c.OnChangeKey = [&](TObject*) { ++changes; };
+  c.SetNumRounds(12);
+  c.SetKeyHexStr("000102030405060708090A0B0C0D0E0F");
+  EXPECT_EQ(changes, 1);
+  const std::string ext12 = c.GetExtKeyHexStr();
+  const std::string ct12 = c.EncryptHexString("0001020304050607");
+  c.SetNumRounds(20);
+  EXPECT_EQ(changes, 1);
+  EXPECT_NE(c.GetExtKeyHexStr(), ext12);  // rebuilt at once: word 64 now 20
+  EXPECT_EQ(c.GetExtKeyHexStr().substr(512), "14000000");
+  EXPECT_EQ(c.EncryptHexString("0001020304050607"), "2A0EDC0E9431FF73");  // RC5-32/20/16
+  EXPECT_NE(ct12, "2A0EDC0E9431FF73");
+}
+
+TEST(RC5Component, ExpandedKeyIsTheCoreLayout) {
+  TQZ_RC5Cryptography c(nullptr);
+  c.SetNumRounds(16);
+  const std::string key = FromHex("3312EEB8E2B619738A");
+  c.SetKeyText(key);
+  RC5ExtendedKey x;
+  RC5KeySetup(key.data(), static_cast<uint32_t>(key.size()), 16, &x);
+  EXPECT_EQ(c.GetExtKeyHexStr(), ToHex(std::string(reinterpret_cast<const char*>(&x), sizeof x)));
+  EXPECT_EQ(c.GetExtKeyHexStr().size(), 2u * 260);
+  EXPECT_EQ(c.GetAbout().GetProductName(), "RC5 cryptography");
+}
+
+TEST(RC5Component, KeyLengths) {
+  TQZ_RC5Cryptography c(nullptr);
+  // A key of 0 bytes given through a pointer is a key: one zero key word.
+  const char none = 0;
+  c.SetUserKey(&none, 0);
+  EXPECT_TRUE(c.IsReadyToEncrypt());
+  RC5ExtendedKey x;
+  RC5KeySetup(nullptr, 0, 12, &x);
+  EXPECT_EQ(c.GetExtKeyHexStr(), ToHex(std::string(reinterpret_cast<const char*>(&x), sizeof x)));
+  EXPECT_EQ(c.GetKeyHexStr(), "");
+
+  const std::string k256(256, '\x5A'), k257(257, '\x5A');
+  c.SetKeyText(k256);
+  EXPECT_EQ(c.UserKeyByteLen(), 256u);
+  try {
+    c.SetKeyText(k257);
+    ADD_FAILURE() << "257 bytes accepted";
+  } catch (const ErrorCipher& e) {
+    EXPECT_STREQ(e.what(), "Key too long: 257 bytes, must not exceed 256 bytes");
+  }
+  EXPECT_EQ(c.UserKeyByteLen(), 256u);  // the old key stays
+  c.SetKeyHexStr("");                   // the empty text clears the key
+  EXPECT_FALSE(c.IsReadyToEncrypt());
+}
+
+TEST(RC5Component, EveryModeMatchesCryptoPP) {
+  TQZ_RC5Cryptography c(nullptr);
+  for (int rounds : {12, 19, 31}) {
+    SCOPED_TRACE(rounds);
+    c.SetNumRounds(rounds);
+    test::CheckModesAgainstCryptoPP<CryptoPP::RC5>(c, rounds, false, 40, 5 + rounds, [](std::mt19937_64& rng) {
+      return test::RandomBytes(rng, rng() % 65);
+    });
   }
 }
 

@@ -9,12 +9,14 @@
 #include <string>
 
 #include "support/VectorFile.h"
+#include "symmetric/CryptoPPModes.h"
 #include "symmetric/QZCryptoSAFER.h"
 
 namespace qz {
 namespace {
 
 using test::ForEachVector;
+using test::FromHex;
 using test::ToHex;
 using test::VectorRecord;
 
@@ -83,6 +85,110 @@ void DiffCryptoPP(bool sk, uint64_t seed) {
 
 TEST(SaferCore, K128MatchesCryptoPP) { DiffCryptoPP<CryptoPP::SAFER_K>(false, 64); }
 TEST(SaferCore, SK128MatchesCryptoPP) { DiffCryptoPP<CryptoPP::SAFER_SK>(true, 128); }
+
+// ---- the component ----
+
+TEST(SaferComponent, VectorsThroughTheComponent) {
+  // 64-bit keys as both halves of the component's 16-byte key; every record's round count
+  // lies in the component's 6..13.
+  TQZ_SaferCryptography c(nullptr);
+  ForEachVector("safer.txt", [&](const VectorRecord& r) {
+    const std::string variant = r.Text("variant");
+    std::string key = r.Bytes("key");
+    if (key.size() == 8) key += key;
+    c.SetNumRounds(static_cast<int32_t>(r.Number("rounds")));
+    c.SetUseSaferSK(variant.rfind("SK", 0) == 0);
+    c.SetKeyText(key);
+    const std::string pt = r.Bytes("pt"), ct = r.Bytes("ct");
+    EXPECT_EQ(c.EncryptString(pt + pt + pt), ToHex(ct + ct + ct));
+    EXPECT_EQ(c.DecryptHexString(ToHex(ct)), ToHex(pt));
+  });
+}
+
+TEST(SaferComponent, DefaultsAndRoundClamping) {
+  TQZ_SaferCryptography c(nullptr);
+  EXPECT_TRUE(c.GetUseSaferSK());
+  EXPECT_EQ(c.GetNumRounds(), 6);
+  EXPECT_EQ(c.GetAbout().GetProductName(), "Safer cryptography");
+  for (auto [set, get] : {std::pair{3, 6}, {20, 13}, {10, 10}, {6, 6}, {13, 13}, {14, 13}, {-1, 6}}) {
+    c.SetNumRounds(set);
+    EXPECT_EQ(c.GetNumRounds(), get) << set;
+  }
+  EXPECT_FALSE(c.IsReadyToEncrypt());
+
+  // A new component is SK-128 with 6 rounds.
+  TQZ_SaferCryptography d(nullptr);
+  const std::string key = FromHex("01020304050607080000000000000000");
+  d.SetKeyText(key);
+  EXPECT_EQ(d.EncryptHexString("0102030405060708"), ToHex(SaferRun(key, 6, true, FromHex("0102030405060708"), true)));
+}
+
+TEST(SaferComponent, ExpandedKeyFollowsRoundsAtOnceAndTheVariantAtTheNextOperation) {
+  TQZ_SaferCryptography c(nullptr);
+  const std::string key = FromHex("00000000000000010000000000000001");
+  auto schedule = [&](int rounds, bool sk) {
+    uint8_t x[SAFER_EXT_KEY_BYTE_LEN] = {};
+    SaferKeySetup(key.data(), x, rounds, sk);
+    return ToHex(std::string(reinterpret_cast<char*>(x), 1 + 8 * (1 + 2 * rounds)));
+  };
+  int changes = 0;
+  c.OnChangeKey = [&](TObject*) { ++changes; };
+  c.SetKeyText(key);
+  EXPECT_EQ(c.GetExtKeyHexStr().size(), 2u * 217);
+  auto shown = [&](const std::string& want) { return c.GetExtKeyHexStr().substr(0, want.size()); };
+  EXPECT_EQ(shown(schedule(6, true)), schedule(6, true));
+  c.SetNumRounds(10);  // rebuilt at once, no event
+  EXPECT_EQ(shown(schedule(10, true)), schedule(10, true));
+  EXPECT_EQ(changes, 1);
+
+  const std::string pt = "9091929394959697";
+  EXPECT_EQ(c.EncryptHexString(pt), "9EAA4DF1E0EFF445");  // SK-128, 10 rounds
+  c.SetUseSaferSK(false);
+  EXPECT_EQ(shown(schedule(10, true)), schedule(10, true));  // not yet rebuilt
+  const std::string k = c.EncryptHexString(pt);
+  EXPECT_NE(k, "9EAA4DF1E0EFF445");
+  EXPECT_EQ(k, ToHex(SaferRun(key, 10, false, FromHex(pt), true)));
+  EXPECT_EQ(shown(schedule(10, false)), schedule(10, false));
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(SaferComponent, OnlySixteenByteKeys) {
+  TQZ_SaferCryptography c(nullptr);
+  struct Case {
+    size_t len;
+    const char* message;
+  } cases[] = {
+      {15, "Key too short: 15 bytes, must be at least 16 bytes"},
+      {17, "Key too long: 17 bytes, must not exceed 16 bytes"},
+      {0, "Key too short: 0 bytes, must be at least 16 bytes"},
+  };
+  for (const Case& k : cases) {
+    const std::string key(k.len, 'k');
+    try {
+      c.SetUserKey(key.data(), static_cast<uint32_t>(key.size()));
+      ADD_FAILURE() << k.len << " bytes accepted";
+    } catch (const ErrorCipher& e) {
+      EXPECT_STREQ(e.what(), k.message);
+    }
+  }
+  EXPECT_FALSE(c.IsReadyToEncrypt());
+  c.SetKeyText(std::string(16, 'k'));
+  EXPECT_TRUE(c.IsReadyToEncrypt());
+}
+
+TEST(SaferComponent, EveryModeMatchesCryptoPP) {
+  auto key16 = [](std::mt19937_64& rng) { return test::RandomBytes(rng, 16); };
+  for (bool sk : {false, true}) {
+    TQZ_SaferCryptography c(nullptr);
+    c.SetUseSaferSK(sk);
+    for (int rounds : {6, 9, 13}) {
+      SCOPED_TRACE(testing::Message() << (sk ? "SK-128 " : "K-128 ") << rounds);
+      c.SetNumRounds(rounds);
+      if (sk) test::CheckModesAgainstCryptoPP<CryptoPP::SAFER_SK>(c, rounds, false, 25, rounds, key16);
+      else test::CheckModesAgainstCryptoPP<CryptoPP::SAFER_K>(c, rounds, false, 25, rounds, key16);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace qz

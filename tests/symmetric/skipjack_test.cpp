@@ -9,12 +9,14 @@
 #include <string>
 
 #include "support/VectorFile.h"
+#include "symmetric/CryptoPPModes.h"
 #include "symmetric/QZCryptoSKIPJACK.h"
 
 namespace qz {
 namespace {
 
 using test::ForEachVector;
+using test::FromHex;
 using test::ToHex;
 using test::VectorRecord;
 
@@ -69,6 +71,56 @@ TEST(SkipJackCore, MatchesCryptoPPThroughByteReversal) {
     ASSERT_EQ(ToHex(SkipJackRun(key, pt, true)), ToHex(ct)) << "key " << ToHex(key);
     ASSERT_EQ(ToHex(SkipJackRun(key, ct, false)), ToHex(pt));
   }
+}
+
+// ---- the component ----
+
+TEST(SkipJackComponent, VectorsThroughTheComponent) {
+  // Nine blocks (the many-blocks path in groups and a remainder) and one with a block event.
+  TQZ_SkipJackCryptography c(nullptr);
+  EXPECT_EQ(c.GetAbout().GetProductName(), "SkipJack cryptography");
+  ForEachVector("skipjack.txt", [&](const VectorRecord& r) {
+    const std::string key = r.Bytes("key"), pt = r.Bytes("pt"), ct = r.Bytes("ct");
+    c.SetKeyText(key);
+    std::string many, want;
+    for (int i = 0; i < 9; ++i) many += pt, want += ct;
+    EXPECT_EQ(c.EncryptString(many), ToHex(want));
+    EXPECT_EQ(c.DecryptHexString(ToHex(want)), ToHex(many));
+    int blocks = 0;
+    c.OnAfterEncryptBlock = [&](TObject*, void*, uint32_t, uint32_t) { ++blocks; };
+    EXPECT_EQ(c.EncryptString(pt), ToHex(ct));
+    EXPECT_EQ(blocks, 1);
+    c.OnAfterEncryptBlock = nullptr;
+  });
+}
+
+TEST(SkipJackComponent, KeyLengthAndExpandedKey) {
+  TQZ_SkipJackCryptography c(nullptr);
+  for (auto [len, message] : {std::pair<size_t, const char*>{9, "Key too short: 9 bytes, must be at least 10 bytes"},
+                              {11, "Key too long: 11 bytes, must not exceed 10 bytes"}}) {
+    const std::string key(len, 'k');
+    try {
+      c.SetKeyText(key);
+      ADD_FAILURE() << len << " bytes accepted";
+    } catch (const ErrorCipher& e) {
+      EXPECT_STREQ(e.what(), message);
+    }
+  }
+  EXPECT_FALSE(c.IsReadyToEncrypt());
+  const std::string key = FromHex("00998877665544332211");
+  c.SetKeyText(key);
+  SkipJackExtendedKey x;
+  SkipJackKeySetup(key.data(), &x);
+  EXPECT_EQ(c.GetExtKeyHexStr(), ToHex(std::string(reinterpret_cast<const char*>(&x), sizeof x)));
+  // The block's first byte is the high byte of w1: swapping the bytes of w1 changes the result.
+  EXPECT_EQ(c.EncryptHexString("33221100DDCCBBAA"), "2587CAE27A12D300");
+  EXPECT_NE(c.EncryptHexString("22331100DDCCBBAA"), "2587CAE27A12D300");
+}
+
+TEST(SkipJackComponent, EveryModeMatchesCryptoPPThroughByteReversal) {
+  TQZ_SkipJackCryptography c(nullptr);
+  test::CheckModesAgainstCryptoPP<CryptoPP::SKIPJACK>(c, 0, true, 60, 1998,
+                                                      [](std::mt19937_64& rng) { return test::RandomBytes(rng, 10); });
 }
 
 }  // namespace

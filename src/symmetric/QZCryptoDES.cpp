@@ -1,0 +1,470 @@
+#include "symmetric/QZCryptoDES.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "core/QZResStr.h"
+
+namespace qz {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The tables of FIPS 46-3, as printed there (bit 1 is the first, most significant bit).
+
+constexpr uint8_t kPC1[56] = {57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18,
+                              10, 2,  59, 51, 43, 35, 27, 19, 11, 3,  60, 52, 44, 36,
+                              63, 55, 47, 39, 31, 23, 15, 7,  62, 54, 46, 38, 30, 22,
+                              14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4};
+
+constexpr uint8_t kPC2[48] = {14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10,
+                              23, 19, 12, 4,  26, 8,  16, 7,  27, 20, 13, 2,
+                              41, 52, 31, 37, 47, 55, 30, 40, 51, 45, 33, 48,
+                              44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
+
+constexpr uint8_t kShifts[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
+
+constexpr uint8_t kP[32] = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
+                            2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25};
+
+constexpr uint8_t kS[8][64] = {
+    {14, 4,  13, 1, 2,  15, 11, 8,  3,  10, 6,  12, 5,  9,  0, 7,
+     0,  15, 7,  4, 14, 2,  13, 1,  10, 6,  12, 11, 9,  5,  3, 8,
+     4,  1,  14, 8, 13, 6,  2,  11, 15, 12, 9,  7,  3,  10, 5, 0,
+     15, 12, 8,  2, 4,  9,  1,  7,  5,  11, 3,  14, 10, 0,  6, 13},
+    {15, 1,  8,  14, 6,  11, 3,  4,  9,  7, 2,  13, 12, 0, 5,  10,
+     3,  13, 4,  7,  15, 2,  8,  14, 12, 0, 1,  10, 6,  9, 11, 5,
+     0,  14, 7,  11, 10, 4,  13, 1,  5,  8, 12, 6,  9,  3, 2,  15,
+     13, 8,  10, 1,  3,  15, 4,  2,  11, 6, 7,  12, 0,  5, 14, 9},
+    {10, 0,  9,  14, 6, 3,  15, 5,  1,  13, 12, 7,  11, 4,  2,  8,
+     13, 7,  0,  9,  3, 4,  6,  10, 2,  8,  5,  14, 12, 11, 15, 1,
+     13, 6,  4,  9,  8, 15, 3,  0,  11, 1,  2,  12, 5,  10, 14, 7,
+     1,  10, 13, 0,  6, 9,  8,  7,  4,  15, 14, 3,  11, 5,  2,  12},
+    {7,  13, 14, 3, 0,  6,  9,  10, 1,  2, 8, 5,  11, 12, 4,  15,
+     13, 8,  11, 5, 6,  15, 0,  3,  4,  7, 2, 12, 1,  10, 14, 9,
+     10, 6,  9,  0, 12, 11, 7,  13, 15, 1, 3, 14, 5,  2,  8,  4,
+     3,  15, 0,  6, 10, 1,  13, 8,  9,  4, 5, 11, 12, 7,  2,  14},
+    {2,  12, 4,  1,  7,  10, 11, 6,  8,  5,  3,  15, 13, 0, 14, 9,
+     14, 11, 2,  12, 4,  7,  13, 1,  5,  0,  15, 10, 3,  9, 8,  6,
+     4,  2,  1,  11, 10, 13, 7,  8,  15, 9,  12, 5,  6,  3, 0,  14,
+     11, 8,  12, 7,  1,  14, 2,  13, 6,  15, 0,  9,  10, 4, 5,  3},
+    {12, 1,  10, 15, 9, 2,  6,  8,  0,  13, 3,  4,  14, 7,  5,  11,
+     10, 15, 4,  2,  7, 12, 9,  5,  6,  1,  13, 14, 0,  11, 3,  8,
+     9,  14, 15, 5,  2, 8,  12, 3,  7,  0,  4,  10, 1,  13, 11, 6,
+     4,  3,  2,  12, 9, 5,  15, 10, 11, 14, 1,  7,  6,  0,  8,  13},
+    {4,  11, 2,  14, 15, 0, 8,  13, 3,  12, 9, 7,  5,  10, 6, 1,
+     13, 0,  11, 7,  4,  9, 1,  10, 14, 3,  5, 12, 2,  15, 8, 6,
+     1,  4,  11, 13, 12, 3, 7,  14, 10, 15, 6, 8,  0,  5,  9, 2,
+     6,  11, 13, 8,  1,  4, 10, 7,  9,  5,  0, 15, 14, 2,  3, 12},
+    {13, 2,  8,  4, 6,  15, 11, 1,  10, 9,  3,  14, 5,  0,  12, 7,
+     1,  15, 13, 8, 10, 3,  7,  4,  12, 5,  6,  11, 0,  14, 9,  2,
+     7,  11, 4,  1, 9,  12, 14, 2,  0,  6,  10, 13, 15, 3,  5,  8,
+     2,  1,  14, 7, 4,  10, 8,  13, 15, 12, 9,  0,  3,  5,  6,  11}};
+
+// ---------------------------------------------------------------------------------------------
+// Working representation.
+//
+// Each 32-bit half is kept in its expanded form E(R) (the 48 bits that the E table makes of it):
+// a 64-bit word whose byte j holds the six bits that meet S-box j+1, first bit in bit 0, bits 6
+// and 7 zero. That is exactly the key schedule's layout, so a round is one 64-bit xor with the
+// round key and eight byte-lane lookups. E is linear, so the S-box tables give E(P(S(x)))
+// directly and the halves stay expanded through all rounds (and through chained passes); they
+// are expanded after the initial permutation and folded back before the final one.
+
+// A half in "reversed" order has bit k of the standard (1 = first) in bit k-1 of the word.
+// Reversing the 64-bit word hi || lo gives rev(lo) || rev(hi): both halves at once.
+constexpr uint64_t Reverse64(uint64_t x) {
+  x = ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
+  x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);
+  x = ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
+  return __builtin_bswap64(x);
+}
+
+// E of a reversed half. In reversed order S-box j reads bits 4j-1 .. 4j+4 (mod 32): the nibble j
+// and one neighbouring bit on each side.
+constexpr uint64_t Expand(uint32_t r) {
+  uint64_t x = r;
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFFu;
+  x = (x | (x << 8)) & 0x00FF00FF00FF00FFu;
+  x = ((x | (x << 4)) & 0x0F0F0F0F0F0F0F0Fu) << 1;  // nibble j in bits 1..4 of byte j
+  return x | (std::rotl(x, 4) & 0x0101010101010101u) | (std::rotr(x, 4) & 0x2020202020202020u);
+}
+
+// The inverse of Expand: the nibbles back into a reversed half.
+constexpr uint32_t Compress(uint64_t e) {
+  uint64_t x = (e >> 1) & 0x0F0F0F0F0F0F0F0Fu;
+  x = (x | (x >> 4)) & 0x00FF00FF00FF00FFu;
+  x = (x | (x >> 8)) & 0x0000FFFF0000FFFFu;
+  return static_cast<uint32_t>(x | (x >> 16));
+}
+
+// S-boxes merged with P and E: kSPE[j][v] is E(P(S_j(v))), v in the key schedule's bit order
+// (first input bit in bit 0). Indexed by a whole byte with bits 6 and 7 ignored, so that a
+// schedule byte with those bits set (not one of ours) still indexes inside the table without a
+// mask in the round; our schedules only ever touch the first 64 entries.
+constexpr std::array<std::array<uint64_t, 256>, 8> MakeSPE() {
+  std::array<std::array<uint64_t, 256>, 8> sp{};
+  for (int j = 0; j < 8; ++j) {
+    for (int v = 0; v < 256; ++v) {
+      const int row = ((v & 1) << 1) | ((v >> 5) & 1);
+      const int col = (((v >> 1) & 1) << 3) | (((v >> 2) & 1) << 2) | (((v >> 3) & 1) << 1) | ((v >> 4) & 1);
+      const int s = kS[j][row * 16 + col];
+      uint32_t out = 0;  // P of the S-box output, reversed
+      for (int k = 1; k <= 32; ++k) {
+        const int src = kP[k - 1];  // bit of the S-box output word feeding output bit k
+        if (src > 4 * j && src <= 4 * j + 4) {
+          const int o = src - 4 * j;  // 1..4, 1 the most significant bit of the S-box value
+          if ((s >> (4 - o)) & 1) out |= uint32_t{1} << (k - 1);
+        }
+      }
+      sp[j][v] = Expand(out);
+    }
+  }
+  return sp;
+}
+
+alignas(64) constexpr auto kSPE = MakeSPE();
+
+// PC1 by nibbles of the key read as a big-endian 64-bit number: the result holds C in bits
+// 28..55 and D in bits 0..27, C1 (and D1) the highest bit of each.
+constexpr std::array<std::array<uint64_t, 16>, 16> MakePC1() {
+  std::array<std::array<uint64_t, 16>, 16> t{};
+  for (int i = 1; i <= 56; ++i) {
+    const int pos = 64 - kPC1[i - 1];
+    for (int v = 0; v < 16; ++v)
+      if ((v >> (pos % 4)) & 1) t[pos / 4][v] |= uint64_t{1} << (56 - i);
+  }
+  return t;
+}
+
+// PC2 by 7-bit chunks of C (or D), giving the low (or high) four bytes of a round key in the
+// schedule layout, read as a little-endian number.
+constexpr std::array<std::array<uint32_t, 128>, 8> MakePC2() {
+  std::array<std::array<uint32_t, 128>, 8> t{};
+  for (int i = 1; i <= 48; ++i) {
+    const int src = kPC2[i - 1];
+    const bool fromD = src > 28;
+    const int pos = 28 - (fromD ? src - 28 : src);  // bit of the 28-bit C or D number
+    const int out = (i - 1) / 6 * 8 + (i - 1) % 6 - (fromD ? 32 : 0);
+    const int table = (fromD ? 4 : 0) + pos / 7;
+    for (int v = 0; v < 128; ++v)
+      if ((v >> (pos % 7)) & 1) t[table][v] |= uint32_t{1} << out;
+  }
+  return t;
+}
+
+alignas(64) constexpr auto kPC1Nibbles = MakePC1();
+alignas(64) constexpr auto kPC2Chunks = MakePC2();
+
+inline uint64_t LoadBE64(const void* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
+}
+
+inline void StoreBE64(void* p, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
+inline uint64_t LoadLE64(const void* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return std::endian::native == std::endian::little ? v : __builtin_bswap64(v);
+}
+
+inline void StoreLE64(void* p, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
+// Exchanges the bits of a selected by mask m (after shifting right by n) with those of b.
+constexpr void SwapMove(uint32_t& a, uint32_t& b, int n, uint32_t m) {
+  const uint32_t w = ((a >> n) ^ b) & m;
+  b ^= w;
+  a ^= w << n;
+}
+
+struct State {
+  uint64_t l = 0, r = 0;  // expanded halves
+};
+
+// Initial permutation of a block (as a big-endian number), by the usual exchanges of bit groups
+// between the two words, then into the expanded form. This is the definition; the block
+// functions use the tables made from it below.
+constexpr State InitialByNetwork(uint64_t block) {
+  uint32_t hi = static_cast<uint32_t>(block >> 32), lo = static_cast<uint32_t>(block);
+  SwapMove(hi, lo, 4, 0x0F0F0F0F);
+  SwapMove(hi, lo, 16, 0x0000FFFF);
+  SwapMove(lo, hi, 2, 0x33333333);
+  SwapMove(lo, hi, 8, 0x00FF00FF);
+  SwapMove(hi, lo, 1, 0x55555555);
+  const uint64_t rev = Reverse64((uint64_t{hi} << 32) | lo);  // both halves reversed at once
+  return {Expand(static_cast<uint32_t>(rev)), Expand(static_cast<uint32_t>(rev >> 32))};
+}
+
+// Final permutation of the pre-output block R16 L16 (s.l holds R16 after the last exchange);
+// the definition, as above.
+constexpr uint64_t FinalByNetwork(const State& s) {
+  const uint64_t rev = Reverse64((uint64_t{Compress(s.r)} << 32) | Compress(s.l));
+  uint32_t hi = static_cast<uint32_t>(rev >> 32), lo = static_cast<uint32_t>(rev);
+  SwapMove(hi, lo, 1, 0x55555555);
+  SwapMove(lo, hi, 8, 0x00FF00FF);
+  SwapMove(lo, hi, 2, 0x33333333);
+  SwapMove(hi, lo, 16, 0x0000FFFF);
+  SwapMove(hi, lo, 4, 0x0F0F0F0F);
+  return (uint64_t{hi} << 32) | lo;
+}
+
+// Both permutations are linear bit maps, so they split into independent lookups: the initial
+// one by the 16 nibbles of the block, the final one by the nibble that each byte lane of the two
+// expanded halves carries (bits 1..4). The lookups have no dependency on one another, which
+// keeps the permutations short on the critical path of chained modes.
+constexpr std::array<std::array<State, 16>, 16> MakeInitial() {
+  std::array<std::array<State, 16>, 16> t{};
+  for (int n = 0; n < 16; ++n)
+    for (int v = 0; v < 16; ++v) t[n][v] = InitialByNetwork(uint64_t(v) << (4 * n));
+  return t;
+}
+
+constexpr std::array<std::array<std::array<uint64_t, 16>, 8>, 2> MakeFinal() {
+  std::array<std::array<std::array<uint64_t, 16>, 8>, 2> t{};
+  for (int j = 0; j < 8; ++j)
+    for (int v = 0; v < 16; ++v) {
+      const uint64_t lane = uint64_t(v) << (8 * j + 1);
+      t[0][j][v] = FinalByNetwork({lane, 0});
+      t[1][j][v] = FinalByNetwork({0, lane});
+    }
+  return t;
+}
+
+alignas(64) constexpr auto kInitial = MakeInitial();
+alignas(64) constexpr auto kFinal = MakeFinal();
+
+[[gnu::always_inline]] inline State Initial(uint64_t block) {
+  uint64_t l[4] = {}, r[4] = {};
+#pragma GCC unroll 16
+  for (int n = 0; n < 16; ++n) {
+    const State& h = kInitial[n][(block >> (4 * n)) & 15];
+    l[n & 3] |= h.l;
+    r[n & 3] |= h.r;
+  }
+  return {(l[0] | l[1]) | (l[2] | l[3]), (r[0] | r[1]) | (r[2] | r[3])};
+}
+
+[[gnu::always_inline]] inline uint64_t Final(const State& s) {
+  uint64_t out[4] = {};
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; ++j) {
+    out[j & 1] |= kFinal[0][j][(s.l >> (8 * j + 1)) & 15];
+    out[2 + (j & 1)] |= kFinal[1][j][(s.r >> (8 * j + 1)) & 15];
+  }
+  return (out[0] | out[1]) | (out[2] | out[3]);
+}
+
+// Keeps the compiler from re-associating a xor tree into a chain: the eight lookups of a round
+// are independent, and a balanced tree shortens the round's dependency chain by several cycles.
+[[gnu::always_inline]] inline uint64_t Pin(uint64_t x) {
+#if defined(__GNUC__)
+  __asm__("" : "+r"(x));
+#endif
+  return x;
+}
+
+// The cipher function f(R, K), expanded, of one round key (8 schedule bytes).
+[[gnu::always_inline]] inline uint64_t F(uint64_t r, const uint8_t* roundKey) {
+  const uint64_t v = r ^ LoadLE64(roundKey);
+  // Byte lanes from two 32-bit halves: the second byte of a word is one instruction on x86.
+  const uint32_t lo = static_cast<uint32_t>(v), hi = static_cast<uint32_t>(v >> 32);
+  const uint64_t a = Pin(kSPE[0][lo & 0xFF] ^ kSPE[1][(lo >> 8) & 0xFF]);
+  const uint64_t b = Pin(kSPE[2][(lo >> 16) & 0xFF] ^ kSPE[3][lo >> 24]);
+  const uint64_t c = Pin(kSPE[4][hi & 0xFF] ^ kSPE[5][(hi >> 8) & 0xFF]);
+  const uint64_t d = Pin(kSPE[6][(hi >> 16) & 0xFF] ^ kSPE[7][hi >> 24]);
+  return Pin(a ^ b) ^ Pin(c ^ d);
+}
+
+// Sixteen rounds and the final exchange of the halves: one complete DES operation between the
+// initial and final permutations, which cancel between chained passes. Decryption runs the
+// same schedule from round 16 down.
+template <bool Encrypt>
+[[gnu::always_inline]] inline void Pass(State& s, const uint8_t* ks) {
+  uint64_t l = s.l, r = s.r;
+#pragma GCC unroll 8
+  for (int i = 0; i < 16; i += 2) {
+    l ^= F(r, ks + 8 * (Encrypt ? i : 15 - i));
+    r ^= F(l, ks + 8 * (Encrypt ? i + 1 : 14 - i));
+  }
+  s.l = r;
+  s.r = l;
+}
+
+}  // namespace
+
+void DESKeySetup(const void* Key, void* KeySchedule) {
+  const uint64_t key = LoadBE64(Key);
+  uint64_t cd = 0;
+  for (int n = 0; n < 16; ++n) cd |= kPC1Nibbles[n][(key >> (4 * n)) & 15];
+  uint32_t c = static_cast<uint32_t>(cd >> 28), d = static_cast<uint32_t>(cd) & 0x0FFFFFFF;
+  auto* out = static_cast<uint8_t*>(KeySchedule);
+  for (int round = 0; round < 16; ++round) {
+    const int s = kShifts[round];
+    c = ((c << s) | (c >> (28 - s))) & 0x0FFFFFFF;
+    d = ((d << s) | (d >> (28 - s))) & 0x0FFFFFFF;
+    const uint32_t lo = kPC2Chunks[0][c & 127] | kPC2Chunks[1][(c >> 7) & 127] |
+                        kPC2Chunks[2][(c >> 14) & 127] | kPC2Chunks[3][c >> 21];
+    const uint32_t hi = kPC2Chunks[4][d & 127] | kPC2Chunks[5][(d >> 7) & 127] |
+                        kPC2Chunks[6][(d >> 14) & 127] | kPC2Chunks[7][d >> 21];
+    StoreLE64(out + 8 * round, (uint64_t{hi} << 32) | lo);
+  }
+}
+
+void DESTripleKeySetup(const void* Key, void* KeySchedule) { DESExtKeySetup(Key, 24, KeySchedule); }
+
+void DESExtKeySetup(const void* Key, uint32_t KeyByteLen, void* KeySchedule) {
+  uint32_t n = KeyByteLen / kDESKeyBytes;
+  if (n > kDESMaxPasses) n = kDESMaxPasses;
+  const auto* key = static_cast<const uint8_t*>(Key);
+  auto* ks = static_cast<uint8_t*>(KeySchedule);
+  for (uint32_t i = 0; i < n; ++i) DESKeySetup(key + kDESKeyBytes * i, ks + kDESKeyScheduleBytes * i);
+}
+
+namespace {
+
+// One function per direction: the compiler then loads each round key where it is used instead
+// of hoisting all of them out of the two branches.
+template <bool Encrypt>
+[[gnu::noinline]] void SingleBlock(const uint8_t* ks, void* block) {
+  State s = Initial(LoadBE64(block));
+  Pass<Encrypt>(s, ks);
+  StoreBE64(block, Final(s));
+}
+
+template <bool Encrypt>
+[[gnu::noinline]] void TripleBlock(const uint8_t* ks, void* block) {
+  State s = Initial(LoadBE64(block));
+  Pass<Encrypt>(s, ks + (Encrypt ? 0 : 2) * kDESKeyScheduleBytes);
+  Pass<!Encrypt>(s, ks + kDESKeyScheduleBytes);
+  Pass<Encrypt>(s, ks + (Encrypt ? 2 : 0) * kDESKeyScheduleBytes);
+  StoreBE64(block, Final(s));
+}
+
+}  // namespace
+
+void DESBlockCipher(const void* KeySchedule, void* Block, bool Encrypt) {
+  const auto* ks = static_cast<const uint8_t*>(KeySchedule);
+  if (Encrypt) SingleBlock<true>(ks, Block);
+  else SingleBlock<false>(ks, Block);
+}
+
+void DESTripleBlockCipher(const void* KeySchedule, void* Block, bool Encrypt) {
+  const auto* ks = static_cast<const uint8_t*>(KeySchedule);
+  if (Encrypt) TripleBlock<true>(ks, Block);
+  else TripleBlock<false>(ks, Block);
+}
+
+void DESExtBlockCipher(const void* KeySchedule, void* Block, uint32_t KeyByteLen, uint32_t Mask,
+                       bool Encrypt) {
+  uint32_t n = KeyByteLen / kDESKeyBytes;
+  if (n > kDESMaxPasses) n = kDESMaxPasses;
+  const auto* ks = static_cast<const uint8_t*>(KeySchedule);
+  State s = Initial(LoadBE64(Block));
+  if (Encrypt) {
+    for (uint32_t i = 0; i < n; ++i) {
+      if ((Mask >> i) & 1) Pass<true>(s, ks + kDESKeyScheduleBytes * i);
+      else Pass<false>(s, ks + kDESKeyScheduleBytes * i);
+    }
+  } else {
+    for (uint32_t i = n; i-- > 0;) {
+      if ((Mask >> i) & 1) Pass<false>(s, ks + kDESKeyScheduleBytes * i);
+      else Pass<true>(s, ks + kDESKeyScheduleBytes * i);
+    }
+  }
+  StoreBE64(Block, Final(s));
+}
+
+// ---- the component ----
+
+QZ_IMPLEMENT_COMPONENT(TQZ_DESCryptography, TQZ_SymmCryptography) {
+  using T = TQZ_DESCryptography;
+  b.Cardinal("CipherMask", &T::GetCipherMask, &T::SetCipherMask, 5).Doc =
+      "Multiple DES only (2 or 4 to 32 keys): bit i set makes pass i encrypt, clear decrypt, when the "
+      "component encrypts. Decimal, default 5.";
+  // The key check depends on CipherQuant, so it must be restored before KeyHexStr.
+  TPropInfo& quant = b.Cardinal("CipherQuant", &T::GetCipherQuant, &T::SetCipherQuant, 3);
+  quant.Doc =
+      "Number of 8-byte keys the key must hold (key length exactly 8 x CipherQuant bytes): 1 single DES, "
+      "3 triple DES (E-D-E), others multiple DES. Decimal, default 3; above 32 is stored as 32.";
+  quant.Rank = -1;
+  b.String("CipherMaskText", &T::GetCipherMaskText, &T::SetCipherMaskText, "", false).Doc =
+      "CipherMask as CipherQuant letters E/D, pass 0 first (default EDE). Raises on any other letter. Not "
+      "persisted.";
+  b.Event("OnChangeCipherQuant", &T::OnChangeCipherQuant);
+}
+
+TQZ_DESCryptography::TQZ_DESCryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+  GetAbout().SetProductName("DES cryptography");
+}
+
+void TQZ_DESCryptography::SetCipherQuant(uint32_t Value) {
+  if (Value > kDESMaxPasses) Value = kDESMaxPasses;
+  if (Value == cipherQuant_) return;
+  cipherQuant_ = Value;
+  if (OnChangeCipherQuant) OnChangeCipherQuant(this);
+}
+
+std::string TQZ_DESCryptography::GetCipherMaskText() const {
+  std::string s;
+  for (uint32_t i = 0; i < cipherQuant_; ++i) s += ((cipherMask_ >> i) & 1) ? 'E' : 'D';
+  return s;
+}
+
+void TQZ_DESCryptography::SetCipherMaskText(const std::string& Value) {
+  uint32_t mask = 0;
+  for (size_t i = 0; i < Value.size(); ++i) {
+    const char c = Value[i];
+    if (c == 'E' || c == 'e') {
+      if (i < 32) mask |= uint32_t{1} << i;
+    } else if (c != 'D' && c != 'd') {
+      Error(sDESInvalidCipherMask, {Value});
+    }
+  }
+  cipherMask_ = mask;
+}
+
+void TQZ_DESCryptography::DoValidateKey(const void* Key, uint32_t KeyByteLen) {
+  // In 64 bits: a CipherQuant of 32 asks for 256 bytes, and no product may wrap.
+  if (uint64_t{KeyByteLen} != uint64_t{kDESKeyBytes} * cipherQuant_)
+    Error(sDESInvalidKeyQuant, {cipherQuant_, kDESKeyBytes, kDESKeyBytes * cipherQuant_});
+  TQZ_SymmCryptography::DoValidateKey(Key, KeyByteLen);
+}
+
+void TQZ_DESCryptography::DoExpandKey() {
+  DESExtKeySetup(UserKey(), UserKeyByteLen(), MutableExtKey());
+}
+
+void TQZ_DESCryptography::BlockEncrypt(void* Block) {
+  switch (UserKeyByteLen() / kDESKeyBytes) {
+    case 1: SingleBlock<true>(ExtKey(), Block); break;
+    case 3: TripleBlock<true>(ExtKey(), Block); break;
+    default: DESExtBlockCipher(ExtKey(), Block, UserKeyByteLen(), cipherMask_, true);
+  }
+}
+
+void TQZ_DESCryptography::BlockDecrypt(void* Block) {
+  switch (UserKeyByteLen() / kDESKeyBytes) {
+    case 1: SingleBlock<false>(ExtKey(), Block); break;
+    case 3: TripleBlock<false>(ExtKey(), Block); break;
+    default: DESExtBlockCipher(ExtKey(), Block, UserKeyByteLen(), cipherMask_, false);
+  }
+}
+
+void TQZ_DESCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) {
+  for (uint32_t i = 0; i < Count; ++i) BlockEncrypt(Data + size_t{i} * kDESBlockBytes);
+}
+
+void TQZ_DESCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) {
+  for (uint32_t i = 0; i < Count; ++i) BlockDecrypt(Data + size_t{i} * kDESBlockBytes);
+}
+
+}  // namespace qz
