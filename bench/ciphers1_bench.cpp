@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "symmetric/QZCryptoBF.h"
@@ -300,7 +301,8 @@ BENCHMARK(BM_OpenSSL_RC2_CBC_Encrypt);
 template <typename Mode>
 void CryptoPPIdea(benchmark::State& state) {
   Mode m;
-  m.SetKeyWithIV(kKey, 16, kKey);
+  if constexpr (std::is_base_of_v<CryptoPP::ECB_Mode<CryptoPP::IDEA>::Encryption, Mode>) m.SetKey(kKey, 16);
+  else m.SetKeyWithIV(kKey, 16, kKey);
   auto in = Data(kBulk);
   std::vector<unsigned char> out(kBulk);
   for (auto _ : state) {

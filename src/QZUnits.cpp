@@ -9,6 +9,7 @@
 #include "bigint/QZGtMath.h"
 #include "coding/QZBase64.h"
 #include "core/QZComponent.h"
+#include "der/QZDER.h"
 #include "digest/QZDigest.h"
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestRIPEMD.h"
@@ -40,6 +41,7 @@ void InitializeUnits() {
     RegisterClass(TQZ_Component::StaticClass());
     RegisterClass(TQZ_Coding::StaticClass());
     RegisterClass(TQZ_Base64Coding::StaticClass());
+    RegisterClass(TQZ_DERComponent::StaticClass());
     InitializeDigestUnit();
     InitializeDigestSHA1Unit();
     InitializeDigestMDXUnit();

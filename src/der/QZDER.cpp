@@ -5,6 +5,8 @@
 #include "coding/QZUtils.h"
 #include "coding/QZUtilsText.h"
 #include "framework/Streams.h"
+#include "framework/Strings.h"
+#include "framework/Views.h"
 
 namespace qz {
 
@@ -443,6 +445,174 @@ void TDERNode::SetSmallVal(int32_t value) {
   // reader of the encoding sees a negative number (X.690, 8.3.3).
   if (value > 0 && hex[0] >= '8') hex.insert(0, "00");
   SetIntVal(hex);
+}
+
+}  // namespace qz
+
+// ---------------------------------------------------------------------------------------------
+// DER component
+
+namespace qz {
+
+QZ_IMPLEMENT_CLASS(TDERNode, TObject) {}
+
+QZ_IMPLEMENT_ABSTRACT(TQZ_DERComponent, TQZ_Component) {
+  using T = TQZ_DERComponent;
+  b.String("PEMTitle", &T::GetPEMTitle, &T::SetPEMTitle, "");
+  b.Event("OnBuildDERCode", &T::OnBuildDERCode);
+  b.Event("OnChangeDERCode", &T::OnChangeDERCode);
+  b.Event("OnParseDERCode", &T::OnParseDERCode);
+}
+
+TQZ_DERComponent::TQZ_DERComponent(TComponent* AOwner) : TQZ_Component(AOwner) {}
+
+TQZ_DERComponent::~TQZ_DERComponent() = default;
+
+std::string TQZ_DERComponent::GetDERCode() {
+  if (!consistent_) BuildDERCode();
+  return derCode_;
+}
+
+void TQZ_DERComponent::SetDERCode(const std::string& Value) {
+  if (Value == derCode_) return;
+  derCode_ = Value;
+  if (OnChangeDERCode) OnChangeDERCode(this);
+  ParseDERCode();
+}
+
+void TQZ_DERComponent::SetConsistent(bool Value) {
+  if (Value == consistent_) return;
+  if (Value) BuildDERCode();
+  consistent_ = Value;
+}
+
+void TQZ_DERComponent::BuildDERCode() {
+  DoBuildDERCode();
+  consistent_ = true;
+  if (OnBuildDERCode) OnBuildDERCode(this);
+}
+
+void TQZ_DERComponent::ParseDERCode() {
+  consistent_ = true;
+  DoParseDERCode();
+  if (OnParseDERCode) OnParseDERCode(this);
+}
+
+void TQZ_DERComponent::LoadFromDERStream(TStream& Stream) { SetDERCode(StreamToHexStr(Stream)); }
+
+void TQZ_DERComponent::LoadFromHexStream(TStream& Stream) { SetDERCode(HexStreamToHexStr(Stream)); }
+
+bool TQZ_DERComponent::LoadFromPEMStream(TStream& Stream) {
+  std::string hex;
+  if (!PEMStreamToHexStr(Stream, pemTitle_, hex)) return false;
+  SetDERCode(hex);
+  return true;
+}
+
+void TQZ_DERComponent::LoadFromDERFile(const std::string& FileName) { SetDERCode(LoadHexStrFromFile(FileName)); }
+
+void TQZ_DERComponent::LoadFromHexFile(const std::string& FileName) { SetDERCode(LoadHexStrFromHexFile(FileName)); }
+
+bool TQZ_DERComponent::LoadFromPEMFile(const std::string& FileName) {
+  std::string hex;
+  if (!LoadHexStrFromPEMFile(FileName, pemTitle_, hex)) return false;
+  SetDERCode(hex);
+  return true;
+}
+
+void TQZ_DERComponent::SaveToDERStream(TStream& Stream) { HexStrToStream(Stream, GetDERCode()); }
+
+void TQZ_DERComponent::SaveToHexStream(TStream& Stream) { HexStrToHexStream(Stream, GetDERCode()); }
+
+void TQZ_DERComponent::SaveToPEMStream(TStream& Stream) { HexStrToPEMStream(Stream, pemTitle_, GetDERCode()); }
+
+void TQZ_DERComponent::SaveToDERFile(const std::string& FileName) { SaveHexStrToFile(FileName, GetDERCode()); }
+
+void TQZ_DERComponent::SaveToHexFile(const std::string& FileName) { SaveHexStrToHexFile(FileName, GetDERCode()); }
+
+void TQZ_DERComponent::SaveToPEMFile(const std::string& FileName) {
+  const std::string code = GetDERCode();
+  SaveHexStrToPEMFile(FileName, pemTitle_, code);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Display
+
+std::string DERNodeLabel(const TDERNode& Node) {
+  switch (Node.TagClass) {
+    case 0:
+      switch (Node.TagNumber) {
+        case 1: return Node.GetBoolVal() != 0 ? "TRUE" : "FALSE";
+        case 2: return "INTEGER";
+        case 3: return "BIT STRING";
+        case 4: return "OCTET STRING";
+        case 5: return "NULL";
+        case 6: return Node.GetOIDVal();
+        case 16: return "SEQUENCE";
+        case 17: return "SET";
+        case 19:
+        case 20:
+        case 22: return Node.GetStrVal();
+        case 23: return Node.GetTimeVal();
+        default: return Format("UNIVERSAL CLASS. UNKNOWN TAG: %d", {Node.TagNumber});
+      }
+    case 1: return Format("APPLICATION CLASS. TAG: %d", {Node.TagNumber});
+    case 2: return Format("CONTEXT CLASS. TAG: %d", {Node.TagNumber});
+    case 3: return Format("PRIVATE CLASS. TAG: %d", {Node.TagNumber});
+    default: return Format("UNKNOWN CLASS (%d). TAG: %d", {Node.TagClass, Node.TagNumber});
+  }
+}
+
+void ShowDERNodeTree(TDERNode* Root, TTreeView& Tree) {
+  struct UpdateGuard {
+    TTreeView& t;
+    explicit UpdateGuard(TTreeView& tree) : t(tree) { t.BeginUpdate(); }
+    ~UpdateGuard() { t.EndUpdate(); }
+  };
+  {
+    const UpdateGuard guard(Tree);
+    Tree.Clear();
+    if (Root != nullptr) {
+      // Depth first without recursion: trees built in code may be of any depth.
+      struct Pending {
+        TDERNode* node;
+        TTreeView::ItemId parent;
+      };
+      std::vector<Pending> stack{{Root, TTreeView::kNoItem}};
+      while (!stack.empty()) {
+        const Pending p = stack.back();
+        stack.pop_back();
+        const TTreeView::ItemId item = Tree.AddItem(p.parent, DERNodeLabel(*p.node), p.node);
+        for (int32_t i = p.node->GetChildCount(); i-- > 0;) stack.push_back({p.node->GetChild(i), item});
+      }
+    }
+  }
+  Tree.FullExpand();
+  Tree.ClearSelection();
+}
+
+void ShowDERNodeValue(const TDERNode* Node, TMemo& Memo) {
+  TStrings& lines = Memo.Lines();
+  lines.Clear();
+  if (Node == nullptr) return;
+  if (Node->TagClass != 0) {
+    HexStrToHexStrings(Node->GetOctVal(), lines, 16);
+    return;
+  }
+  switch (Node->TagNumber) {
+    case 1:
+    case 5:
+    case 6:
+    case 19:
+    case 20:
+    case 22:
+    case 23: lines.Add(DERNodeLabel(*Node)); break;
+    case 2: HexStrToHexStrings(Node->GetIntVal(), lines, 16); break;
+    case 3: HexStrToHexStrings(Node->GetBitVal(), lines, 16); break;
+    case 16:
+    case 17: HexStrToHexStrings(Node->GetDERCode(), lines, 16); break;
+    default: HexStrToHexStrings(Node->GetOctVal(), lines, 16); break;
+  }
 }
 
 }  // namespace qz

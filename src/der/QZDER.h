@@ -1,5 +1,6 @@
 // ASN.1 DER (ITU-T X.690): the node tree every part of the library builds, parses and writes
-// encodings with.
+// encodings with; the base of components whose state is a DER encoding; and the displays of a
+// tree and of one node's value.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "core/QZComponent.h"
 #include "framework/Classes.h"
 #include "framework/SysUtils.h"
 
 namespace qz {
 
 class TStream;
+class TTreeView;
+class TMemo;
 
 // Raised by the parser for input it cannot read, and by the writer for a tree whose encoding
 // would not fit 32-bit lengths.
@@ -30,6 +34,7 @@ class EASN1Error : public Exception {
 // parsed constructed and a built SEQUENCE or SET, which stay constructed with empty content
 // (X.690, 8.9 and 8.11).
 class TDERNode final : public TObject {
+  QZ_DECLARE_CLASS(TDERNode)
  public:
   TDERNode() = default;
   ~TDERNode() override;
@@ -144,5 +149,83 @@ class TDERNode final : public TObject {
   std::string data_;
   Form form_ = Form::Unknown;  // the identifier's form as parsed
 };
+
+// Base of the components whose state is a DER encoding (the certificate). The encoding, held as
+// an upper-case hex string, and the descendant's fields are kept consistent both ways: a field
+// changed (the descendant calls SetConsistent(false)) rebuilds the code when it is next read;
+// a new code parses the fields from it.
+class TQZ_DERComponent : public TQZ_Component {
+  QZ_DECLARE_CLASS(TQZ_DERComponent)
+ public:
+  explicit TQZ_DERComponent(TComponent* AOwner);
+  ~TQZ_DERComponent() override;
+
+  // The encoding as hex; reading an inconsistent component builds it first. Setting a text
+  // that differs (byte for byte) from the stored one stores it, fires OnChangeDERCode, then
+  // parses; the text stays stored even when parsing raises. Public, not published.
+  std::string GetDERCode();
+  void SetDERCode(const std::string& Value);
+
+  // Published, default "". The PEM label written on saving; loading a PEM block replaces it
+  // with the block's label (empty when the labels do not agree).
+  const std::string& GetPEMTitle() const { return pemTitle_; }
+  void SetPEMTitle(const std::string& Value) { pemTitle_ = Value; }
+
+  bool GetConsistent() const { return consistent_; }
+  // Descendants call it with false from every setter of an encoded field; true builds at once.
+  void SetConsistent(bool Value);
+
+  // DoBuildDERCode, then consistent, then OnBuildDERCode.
+  void BuildDERCode();
+  // Consistent first (so the descendant may read DERCode without a rebuild), DoParseDERCode,
+  // then OnParseDERCode.
+  void ParseDERCode();
+
+  // Binary DER: the whole stream from its start; hex text: the letters and digits of the lines
+  // from the stream's position; PEM: one block from the stream's position (false, and the code
+  // unchanged, when there is none).
+  void LoadFromDERStream(TStream& Stream);
+  void LoadFromHexStream(TStream& Stream);
+  bool LoadFromPEMStream(TStream& Stream);
+  void LoadFromDERFile(const std::string& FileName);
+  void LoadFromHexFile(const std::string& FileName);
+  bool LoadFromPEMFile(const std::string& FileName);
+  // At the stream's position: the bytes; hex lines of 16 bytes; a PEM block labelled PEMTitle
+  // (nothing when it is empty). The file forms create or truncate the file.
+  void SaveToDERStream(TStream& Stream);
+  void SaveToHexStream(TStream& Stream);
+  void SaveToPEMStream(TStream& Stream);
+  void SaveToDERFile(const std::string& FileName);
+  void SaveToHexFile(const std::string& FileName);
+  void SaveToPEMFile(const std::string& FileName);
+
+  TNotifyEvent OnBuildDERCode;   // after the code was built from the fields
+  TNotifyEvent OnChangeDERCode;  // after a different code was stored, before it is parsed
+  TNotifyEvent OnParseDERCode;   // after the fields were parsed from the code
+
+ protected:
+  // Build the encoding from the fields into derCode_ (no events, no parsing).
+  virtual void DoBuildDERCode() {}
+  // Read the code (GetDERCode returns the stored text here) and set the fields directly, not
+  // through their setters.
+  virtual void DoParseDERCode() {}
+
+  std::string derCode_;  // the stored code; descendants write it directly, without events
+
+ private:
+  bool consistent_ = false;
+  std::string pemTitle_;
+};
+
+// Fills the tree view with one item per node, depth first in child order, each carrying its
+// node and labelled by class and tag ("SEQUENCE", "INTEGER", the dotted identifier, the text
+// of a string or time, "CONTEXT CLASS. TAG: 3" …); then expands every item and selects none.
+void ShowDERNodeTree(TDERNode* Root, TTreeView& Tree);
+// Shows one node's value in the memo: a line of text for booleans, NULL, identifiers, strings
+// and times, hex lines of 16 bytes otherwise (the whole encoding for SEQUENCE and SET). No node
+// leaves the memo empty.
+void ShowDERNodeValue(const TDERNode* Node, TMemo& Memo);
+// The label ShowDERNodeTree gives a node.
+std::string DERNodeLabel(const TDERNode& Node);
 
 }  // namespace qz

@@ -380,23 +380,28 @@ inline void Store32BE(uint8_t* p, uint32_t v) {
   std::memcpy(p, &v, 4);
 }
 
-inline uint32_t B0(uint32_t x) { return x >> 24; }
-inline uint32_t B1(uint32_t x) { return (x >> 16) & 0xFF; }
-inline uint32_t B2(uint32_t x) { return (x >> 8) & 0xFF; }
-inline uint32_t B3(uint32_t x) { return x & 0xFF; }
 
-// The three round functions of RFC 2144, 2.2.
+// The three round functions of RFC 2144, 2.2. I is taken rotated by a further 16 bits, which
+// puts the bytes of S1 and S2 at the places the processor extracts in one instruction (bits 0-7
+// and 8-15) and leaves the slower one for S4, used last; the extra rotation is key-dependent
+// only, off the data path.
+[[gnu::always_inline]] inline uint32_t Rot(uint32_t x, uint32_t kr) { return std::rotl(x, int((kr + 16) & 31)); }
+[[gnu::always_inline]] inline size_t Ia(size_t j) { return (j >> 8) & 0xFF; }
+[[gnu::always_inline]] inline size_t Ib(size_t j) { return j & 0xFF; }
+[[gnu::always_inline]] inline size_t Ic(size_t j) { return (j >> 24) & 0xFF; }
+[[gnu::always_inline]] inline size_t Id(size_t j) { return (j >> 16) & 0xFF; }
+
 [[gnu::always_inline]] inline uint32_t F1(uint32_t d, uint32_t km, uint32_t kr) {
-  const uint32_t i = std::rotl(km + d, static_cast<int>(kr));
-  return ((S[0][B0(i)] ^ S[1][B1(i)]) - S[2][B2(i)]) + S[3][B3(i)];
+  const uint32_t j = Rot(km + d, kr);
+  return ((S[0][Ia(j)] ^ S[1][Ib(j)]) - S[2][Ic(j)]) + S[3][Id(j)];
 }
 [[gnu::always_inline]] inline uint32_t F2(uint32_t d, uint32_t km, uint32_t kr) {
-  const uint32_t i = std::rotl(km ^ d, static_cast<int>(kr));
-  return ((S[0][B0(i)] - S[1][B1(i)]) + S[2][B2(i)]) ^ S[3][B3(i)];
+  const uint32_t j = Rot(km ^ d, kr);
+  return ((S[0][Ia(j)] - S[1][Ib(j)]) + S[2][Ic(j)]) ^ S[3][Id(j)];
 }
 [[gnu::always_inline]] inline uint32_t F3(uint32_t d, uint32_t km, uint32_t kr) {
-  const uint32_t i = std::rotl(km - d, static_cast<int>(kr));
-  return ((S[0][B0(i)] + S[1][B1(i)]) ^ S[2][B2(i)]) - S[3][B3(i)];
+  const uint32_t j = Rot(km - d, kr);
+  return ((S[0][Ia(j)] + S[1][Ib(j)]) ^ S[2][Ic(j)]) - S[3][Id(j)];
 }
 
 // Rounds 1..16 in pairs: f1, f2, f3 repeating (RFC 2144, 2.2).

@@ -59,6 +59,10 @@ TEST(CAST128Core, ShortKeysAreZeroPaddedAndLongOnesCut) {
   EXPECT_EQ(std::memcmp(fromNull, zeros, sizeof zeros), 0);
   const std::string k16 = "0123456789abcdef";
   EXPECT_EQ(Crypt(k16 + "extra", pt), Crypt(k16, pt));
+  for (size_t len = 0; len <= 16; ++len) {  // every length round-trips
+    const std::string key = k16.substr(0, len);
+    EXPECT_EQ(Crypt(key, Crypt(key, pt), true), pt) << len;
+  }
 }
 
 // OpenSSL follows RFC 2144 exactly, so it is an oracle for keys of 11 to 16 bytes only (it uses

@@ -1,0 +1,60 @@
+// The symmetric ciphers the command-line tool knows, by name, for qz enc and qz keygen.
+//
+// Adding a cipher is one row of kCipherTable: its name on the command line, one help line, a
+// factory making the component, the key size qz keygen draws, and, for a cipher that takes a
+// parameter written NAME:N, the function that applies N (false when N is out of range; a row
+// whose applier is marked required rejects the name without ":N").
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "symmetric/QZCryptoDES.h"
+#include "symmetric/QZSymmCrypto.h"
+
+namespace qz::cli {
+
+struct CipherRow {
+  const char* name;
+  const char* help;
+  std::unique_ptr<TQZ_SymmCryptography> (*create)();
+  uint32_t (*keygenBytes)(const TQZ_SymmCryptography& c);
+  bool (*applyN)(TQZ_SymmCryptography& c, uint32_t N) = nullptr;
+  bool requiresN = false;
+};
+
+namespace ciphers {
+
+template <uint32_t Bytes>
+uint32_t KeyBytes(const TQZ_SymmCryptography&) {
+  return Bytes;
+}
+
+template <uint32_t Quant>
+std::unique_ptr<TQZ_SymmCryptography> MakeDES() {
+  auto c = std::make_unique<TQZ_DESCryptography>(nullptr);
+  c->SetCipherQuant(Quant);
+  return c;
+}
+
+inline uint32_t DESKeyBytes(const TQZ_SymmCryptography& c) {
+  return 8 * static_cast<const TQZ_DESCryptography&>(c).GetCipherQuant();
+}
+
+inline bool SetDESPasses(TQZ_SymmCryptography& c, uint32_t N) {
+  if (N < 1 || N > kDESMaxPasses) return false;
+  static_cast<TQZ_DESCryptography&>(c).SetCipherQuant(N);
+  return true;
+}
+
+}  // namespace ciphers
+
+inline const CipherRow kCipherTable[] = {
+    {"des", "DES, 8-byte key", ciphers::MakeDES<1>, ciphers::KeyBytes<8>},
+    {"des3", "triple DES (E-D-E, three keys), 24-byte key", ciphers::MakeDES<3>, ciphers::KeyBytes<24>},
+    {"desx", "N = 1..32 chained DES passes (see --mask), 8 x N-byte key", ciphers::MakeDES<3>,
+     ciphers::DESKeyBytes, ciphers::SetDESPasses, true},
+};
+
+}  // namespace qz::cli
