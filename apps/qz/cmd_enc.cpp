@@ -33,6 +33,7 @@ const std::string kEncHelp =
     "standard output). No padding is added or removed: the output has the input's length, and in\n"
     "ECB (the default) and CBC a final partial block is copied unchanged. --iv sets the initial\n"
     "vector (default all zeros); --keyfile reads the key and vector from a key file of qz keygen.\n"
+    "--key \"\" is a key of 0 bytes, for the ciphers that take one (bf, cast).\n"
     "--mask gives the direction of each pass of desx (E encrypt, D decrypt; default EDE...).\n"
     "\n"
     "ciphers:\n" +
@@ -140,6 +141,11 @@ int RunEnc(const Args& args) {
   // through main's handler: their message on standard error, exit status 1.
   if (o.haveKeyfile) {
     c->LoadKeysFromFile(o.keyfile);
+  } else if (o.key.empty()) {
+    // An empty key is a key of 0 bytes (as the ciphers that accept one take it), not "no key";
+    // the others report their minimum length.
+    static const uint8_t none = 0;
+    c->SetUserKey(&none, 0);
   } else {
     c->SetKeyHexStr(o.key);
     if (o.haveIv) c->SetInitVectorHexStr(o.iv);
