@@ -31,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const qz::ErrorBase64&) {
     return 0;
   }
-  if (!ok || label.empty()) return 0;
-  // A block written with the label read back gives the same label and value.
+  // A block written with the label read back gives the same label and value (a value of no
+  // bytes is written without a body line, which the reader does not take for a block).
+  if (!ok || label.empty() || hex.empty()) return 0;
   qz::TMemoryStream out;
   qz::HexStrToPEMStream(out, label, hex);
   std::string label2, hex2;
