@@ -34,6 +34,7 @@ const std::string kEncHelp =
     "ECB (the default) and CBC a final partial block is copied unchanged. --iv sets the initial\n"
     "vector (default all zeros); --keyfile reads the key and vector from a key file of qz keygen.\n"
     "--mask gives the direction of each pass of desx (E encrypt, D decrypt; default EDE...).\n"
+    "--key '' is a key of 0 bytes, for the ciphers that accept one (rc5).\n"
     "\n"
     "ciphers:\n" +
     CipherList();
@@ -140,6 +141,12 @@ int RunEnc(const Args& args) {
   // through main's handler: their message on standard error, exit status 1.
   if (o.haveKeyfile) {
     c->LoadKeysFromFile(o.keyfile);
+  } else if (o.key.empty()) {
+    // --key "" is a key of 0 bytes, not "no key": ciphers that accept one (RC5) get it, the
+    // others report their minimum length.
+    static const uint8_t none = 0;
+    c->SetUserKey(&none, 0);
+    if (o.haveIv) c->SetInitVectorHexStr(o.iv);
   } else {
     c->SetKeyHexStr(o.key);
     if (o.haveIv) c->SetInitVectorHexStr(o.iv);
