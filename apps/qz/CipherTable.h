@@ -10,7 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "symmetric/QZCryptoBF.h"
+#include "symmetric/QZCryptoCAST.h"
 #include "symmetric/QZCryptoDES.h"
+#include "symmetric/QZCryptoIDEA.h"
+#include "symmetric/QZCryptoRC2.h"
 #include "symmetric/QZCryptoRC4.h"
 #include "symmetric/QZCryptoRC5.h"
 #include "symmetric/QZCryptoSAFER.h"
@@ -57,6 +61,12 @@ std::unique_ptr<TQZ_SymmCryptography> Make() {
   return std::make_unique<C>(nullptr);
 }
 
+// Any count the property takes: below 40 it counts as 40, and it acts modulo 256.
+inline bool SetRC2Bits(TQZ_SymmCryptography& c, uint32_t N) {
+  static_cast<TQZ_RC2Cryptography&>(c).SetEffectiveBits(N);
+  return true;
+}
+
 inline bool SetRC5Rounds(TQZ_SymmCryptography& c, uint32_t N) {
   if (N < 12 || N > 31) return false;
   static_cast<TQZ_RC5Cryptography&>(c).SetNumRounds(static_cast<int32_t>(N));
@@ -83,6 +93,12 @@ inline const CipherRow kCipherTable[] = {
     {"des3", "triple DES (E-D-E, three keys), 24-byte key", ciphers::MakeDES<3>, ciphers::KeyBytes<24>},
     {"desx", "N = 1..32 chained DES passes (see --mask), 8 x N-byte key", ciphers::MakeDES<3>,
      ciphers::DESKeyBytes, ciphers::SetDESPasses, true},
+    {"bf", "Blowfish, 0 to 72-byte key (keygen: 16)", ciphers::Make<TQZ_BFCryptography>, ciphers::KeyBytes<16>},
+    {"cast", "CAST-128 (16 rounds for every key), 0 to 16-byte key", ciphers::Make<TQZ_CASTCryptography>,
+     ciphers::KeyBytes<16>},
+    {"idea", "IDEA, 16-byte key", ciphers::Make<TQZ_IDEACryptography>, ciphers::KeyBytes<16>},
+    {"rc2", "RC2, 1 to 128-byte key (keygen: 16); N = effective key bits, default 128",
+     ciphers::Make<TQZ_RC2Cryptography>, ciphers::KeyBytes<16>, ciphers::SetRC2Bits},
     {"rc4", "RC4 stream cipher, key of 1 byte or more (modes and vector take no part)",
      ciphers::Make<TQZ_RC4Cryptography>, ciphers::KeyBytes<16>},
     {"rc5", "RC5-32, N = 12..31 rounds (default 12), 0..256-byte key", ciphers::Make<TQZ_RC5Cryptography>,

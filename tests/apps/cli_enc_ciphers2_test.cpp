@@ -110,7 +110,11 @@ TEST(CliEncCiphers2, EmptyKeyIsAKeyOfZeroBytes) {
   qz::RC5KeySetup(nullptr, 0, 12, &x);
   qz::RC5Data d{0x03020100, 0x07060504};
   qz::RC5BlockEncrypt(&x, &d);
-  const CliRun r = Qz("enc -e --cipher rc5 --key ''", FromHex("0001020304050607"));
+  CliRun r = Qz("enc -e --cipher rc5 --key ''", FromHex("0001020304050607"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ToHex(r.out), ToHex(std::string(reinterpret_cast<const char*>(&d), 8)));
+  // The vector still applies: CBC with vector V on P is ECB of P xor V.
+  r = Qz("enc -e --cipher rc5 --mode cbc --iv 0102030405060708 --key ''", FromHex("010301070103010F"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ToHex(r.out), ToHex(std::string(reinterpret_cast<const char*>(&d), 8)));
 }

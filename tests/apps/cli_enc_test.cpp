@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/VectorFile.h"
+#include "symmetric/QZCryptoBF.h"
 #include "symmetric/QZCryptoDES.h"
 
 namespace {
@@ -124,6 +125,55 @@ TEST(CliEnc, ErrorsAndUsage) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), k.err);
   }
+}
+
+// Blowfish, CAST, IDEA and RC2 by name, RC2's effective bits as rc2:N, and --key "" as a key of
+// 0 bytes for the ciphers that take one.
+TEST(CliEnc, OtherBlockCiphers) {
+  struct Case {
+    const char* args;
+    const char* in;   // hex
+    const char* out;  // hex, or the first line of standard error when status is 1
+    int status;
+  } cases[] = {
+      {"--cipher bf --key 0123456789ABCDEF", "1111111111111111", "61F9C3802281B096", 0},
+      {"--cipher cast --key 0123456712345678234567893456789A", "0123456789ABCDEF", "238B4FE5847E44B2", 0},
+      {"--cipher cast --key 01234567123456782345", "0123456789ABCDEF", "753DE29F5D167D03", 0},  // 16 rounds
+      {"--cipher idea --key 00010002000300040005000600070008", "0000000100020003", "11FBED2B01986DE5", 0},
+      {"--cipher rc2:63 --key 0000000000000000", "0000000000000000", "EBB773F993278EFF", 0},
+      {"--cipher rc2:64 --key 88BCA90E90875A7F0F79C384627BAFB2", "0000000000000000", "1A807D272BBE5DB1", 0},
+      {"--cipher rc2 --key 88BCA90E90875A7F0F79C384627BAFB2", "0000000000000000", "2269552AB0F85CA6", 0},
+      {"--cipher cast --key ''", "0123456789ABCDEF", nullptr, 0},  // checked below
+      {"--cipher idea --key ''", "0123456789ABCDEF", "qz enc: Key too short: 0 bytes, must be at least 16 bytes", 1},
+      {"--cipher rc2 --key ''", "0123456789ABCDEF", "qz enc: Key too short: 0 bytes, must be at least 1 bytes", 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.args);
+    const CliRun r = Qz(std::string("enc -e ") + k.args, FromHex(k.in));
+    ASSERT_EQ(r.status, k.status) << r.err;
+    if (!k.out) continue;
+    if (k.status == 0) EXPECT_EQ(ToHex(r.out), k.out);
+    else EXPECT_EQ(r.err.substr(0, r.err.find('\n')), k.out);
+  }
+
+  // A key of 0 bytes: Blowfish's unkeyed pi tables, CAST's all-zero key.
+  const std::string data = "sixteen bytes!!!" "tail";
+  qz::TQZ_BFCryptography bf(nullptr);
+  const char none = 0;
+  bf.SetUserKey(&none, 0);
+  bf.SetCipherMode(qz::cmCBC);
+  CliRun r = Qz("enc -e --cipher bf --mode cbc --key ''", data);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ToHex(r.out), bf.EncryptString(data));
+  r = Qz("enc -d --cipher bf --mode cbc --key ''", r.out);
+  EXPECT_EQ(r.out, data);
+  EXPECT_EQ(ToHex(Qz("enc -e --cipher cast --key ''", data).out),
+            ToHex(Qz("enc -e --cipher cast --key 00000000000000000000000000000000", data).out));
+
+  EXPECT_EQ(Qz("enc -e --cipher bf --key " + std::string(2 * 73, 'A'), "").err.substr(0, 56),
+            "qz enc: Key too long: 73 bytes, must not exceed 72 bytes");
+  EXPECT_EQ(Qz("enc -e --cipher rc2:x --key 00", "").err.substr(0, 36), "qz enc: invalid parameter in 'rc2:x'");
+  EXPECT_EQ(Qz("enc -e --cipher idea:3 --key 00", "").err.substr(0, 40), "qz enc: cipher 'idea' takes no parameter");
 }
 
 }  // namespace
