@@ -39,7 +39,6 @@ struct UnitState {
   GiantInt divisor = nullptr;
   GiantInt reciprocal = nullptr;
   int32_t divisorBits = 0;
-  bool reciprocalValid = false;
   std::vector<u64> powTable;  // the exponentiation's table of odd powers, grown once
 
   UnitState() {
@@ -568,14 +567,12 @@ void gtodivisor(const TGiantInt* D) {
   Temps t(1);
   gtog(D, t[0]);  // D may be the prepared divisor's own copy
   gtog(t[0], s.divisor);
-  s.reciprocalValid = false;
   iaddg(-1, t[0]);
   const int32_t b = bitlen(t[0]);
   s.divisorBits = b;
   itog(1, s.reciprocal);
   shlg(2 * b, s.reciprocal);
   divg(s.divisor, s.reciprocal);
-  s.reciprocalValid = true;
 }
 
 namespace {
