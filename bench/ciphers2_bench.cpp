@@ -5,6 +5,8 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/rc4.h>
 
+#include <cryptopp/algparam.h>
+#include <cryptopp/argnames.h>
 #include <cryptopp/modes.h>
 #include <cryptopp/rc5.h>
 #include <cryptopp/safer.h>
@@ -18,6 +20,7 @@
 #include "symmetric/QZCryptoRC5.h"
 #include "symmetric/QZCryptoSAFER.h"
 #include "symmetric/QZCryptoSKIPJACK.h"
+#include "symmetric/QZSymmCrypto.h"
 
 namespace {
 
@@ -34,6 +37,69 @@ std::vector<uint8_t> Data() {
 void Done(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
 }
+
+// --- through the components: 16 KiB into the result stream, the key re-expanded per call ---
+
+template <typename C>
+void Component(benchmark::State& state, C& c, qz::TCipherMode mode) {
+  auto d = Data();
+  c.SetCipherMode(mode);
+  c.SetInitVector(kKey + 8, 8);
+  for (auto _ : state) {
+    c.Encrypt(d.data(), kSize);
+    benchmark::DoNotOptimize(c.GetEncryptedData().Memory());
+  }
+  Done(state);
+}
+
+void BM_RC4_Stream(benchmark::State& state) {
+  qz::TQZ_RC4Cryptography c(nullptr);
+  c.SetUserKey(kKey, 16);
+  Component(state, c, qz::cmECB);
+}
+BENCHMARK(BM_RC4_Stream);
+
+void BM_RC5_ECB(benchmark::State& state) {
+  qz::TQZ_RC5Cryptography c(nullptr);
+  c.SetUserKey(kKey, 16);
+  Component(state, c, qz::cmECB);
+}
+BENCHMARK(BM_RC5_ECB);
+
+void BM_RC5_CBC(benchmark::State& state) {
+  qz::TQZ_RC5Cryptography c(nullptr);
+  c.SetUserKey(kKey, 16);
+  Component(state, c, qz::cmCBC);
+}
+BENCHMARK(BM_RC5_CBC);
+
+void BM_SaferSK_ECB(benchmark::State& state) {
+  qz::TQZ_SaferCryptography c(nullptr);
+  c.SetUserKey(kKey, 16);
+  Component(state, c, qz::cmECB);
+}
+BENCHMARK(BM_SaferSK_ECB);
+
+void BM_SaferSK_CBC(benchmark::State& state) {
+  qz::TQZ_SaferCryptography c(nullptr);
+  c.SetUserKey(kKey, 16);
+  Component(state, c, qz::cmCBC);
+}
+BENCHMARK(BM_SaferSK_CBC);
+
+void BM_SkipJack_ECB(benchmark::State& state) {
+  qz::TQZ_SkipJackCryptography c(nullptr);
+  c.SetUserKey(kKey, 10);
+  Component(state, c, qz::cmECB);
+}
+BENCHMARK(BM_SkipJack_ECB);
+
+void BM_SkipJack_CBC(benchmark::State& state) {
+  qz::TQZ_SkipJackCryptography c(nullptr);
+  c.SetUserKey(kKey, 10);
+  Component(state, c, qz::cmCBC);
+}
+BENCHMARK(BM_SkipJack_CBC);
 
 // --- cores ---
 
@@ -100,48 +166,57 @@ void BM_Peer_RC4_OpenSSL(benchmark::State& state) {
 }
 BENCHMARK(BM_Peer_RC4_OpenSSL);
 
+// Crypto++'s mode objects with the key set once; CBC restarts from the vector every call, as
+// the component does.
 template <typename Mode>
-void PeerMode(benchmark::State& state, Mode& m) {
+void Peer(benchmark::State& state, Mode& m, bool resync) {
   auto d = Data();
   std::vector<uint8_t> out(kSize);
   for (auto _ : state) {
-    m.Resynchronize(kKey);
+    if (resync) m.Resynchronize(kKey + 8);
     m.ProcessData(out.data(), d.data(), kSize);
     benchmark::DoNotOptimize(out.data());
   }
   Done(state);
 }
 
-template <typename Mode>
-void PeerECB(benchmark::State& state, Mode& m) {
+template <typename Cipher, int Rounds, int KeyLen>
+void PeerECB(benchmark::State& state) {
+  typename CryptoPP::ECB_Mode<Cipher>::Encryption m;
+  if (Rounds) m.SetKeyWithRounds(kKey, KeyLen, Rounds);
+  else m.SetKey(kKey, KeyLen);
+  Peer(state, m, false);
+}
+
+template <typename Cipher, int Rounds, int KeyLen>
+void PeerCBC(benchmark::State& state) {
+  typename CryptoPP::CBC_Mode<Cipher>::Encryption m;
+  CryptoPP::AlgorithmParameters params =
+      CryptoPP::MakeParameters(CryptoPP::Name::IV(), CryptoPP::ConstByteArrayParameter(kKey + 8, 8));
+  if (Rounds) params(CryptoPP::Name::Rounds(), Rounds);
+  m.SetKey(kKey, KeyLen, params);
+  Peer(state, m, true);
+}
+
+BENCHMARK(PeerECB<CryptoPP::RC5, 12, 16>)->Name("BM_Peer_RC5_ECB_CryptoPP");
+BENCHMARK(PeerCBC<CryptoPP::RC5, 12, 16>)->Name("BM_Peer_RC5_CBC_CryptoPP");
+BENCHMARK(PeerECB<CryptoPP::SAFER_SK, 6, 16>)->Name("BM_Peer_SaferSK_ECB_CryptoPP");
+BENCHMARK(PeerCBC<CryptoPP::SAFER_SK, 6, 16>)->Name("BM_Peer_SaferSK_CBC_CryptoPP");
+BENCHMARK(PeerECB<CryptoPP::SKIPJACK, 0, 10>)->Name("BM_Peer_SkipJack_ECB_CryptoPP");
+BENCHMARK(PeerCBC<CryptoPP::SKIPJACK, 0, 10>)->Name("BM_Peer_SkipJack_CBC_CryptoPP");
+
+}  // namespace
+
+namespace {
+void BM_Core_RC5_Blocks(benchmark::State& state) {
   auto d = Data();
-  std::vector<uint8_t> out(kSize);
+  qz::RC5ExtendedKey x;
+  qz::RC5KeySetup(kKey, 16, 12, &x);
   for (auto _ : state) {
-    m.ProcessData(out.data(), d.data(), kSize);
-    benchmark::DoNotOptimize(out.data());
+    qz::RC5EncryptBlocks(&x, d.data(), kSize / 8);
+    benchmark::DoNotOptimize(d.data());
   }
   Done(state);
 }
-
-void BM_Peer_RC5_ECB_CryptoPP(benchmark::State& state) {
-  CryptoPP::ECB_Mode<CryptoPP::RC5>::Encryption m;
-  m.SetKeyWithRounds(kKey, 16, 12);
-  PeerECB(state, m);
-}
-BENCHMARK(BM_Peer_RC5_ECB_CryptoPP);
-
-void BM_Peer_SaferSK_ECB_CryptoPP(benchmark::State& state) {
-  CryptoPP::ECB_Mode<CryptoPP::SAFER_SK>::Encryption m;
-  m.SetKeyWithRounds(kKey, 16, 6);
-  PeerECB(state, m);
-}
-BENCHMARK(BM_Peer_SaferSK_ECB_CryptoPP);
-
-void BM_Peer_SkipJack_ECB_CryptoPP(benchmark::State& state) {
-  CryptoPP::ECB_Mode<CryptoPP::SKIPJACK>::Encryption m;
-  m.SetKey(kKey, 10);
-  PeerECB(state, m);
-}
-BENCHMARK(BM_Peer_SkipJack_ECB_CryptoPP);
-
+BENCHMARK(BM_Core_RC5_Blocks);
 }  // namespace

@@ -3,8 +3,10 @@
 #include <benchmark/benchmark.h>
 #include <openssl/des.h>
 #include <openssl/evp.h>
+#include <openssl/provider.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "symmetric/QZCryptoDES.h"
@@ -122,5 +124,69 @@ void BM_OpenSSL_KeySetup(benchmark::State& state) {
 }
 BENCHMARK(BM_QZ_KeySetup)->Name("DES/KeySetup/qz_func");
 BENCHMARK(BM_OpenSSL_KeySetup)->Name("DES/KeySetup/openssl_func");
+
+// ---- the component, beside OpenSSL's fastest interface for whole buffers -------------------
+
+void BM_QZ_Component(benchmark::State& state, uint32_t Quant, qz::TCipherMode mode) {
+  qz::TQZ_DESCryptography c(nullptr);
+  c.SetCipherQuant(Quant);
+  c.SetUserKey(kKey, 8 * Quant);
+  c.SetInitVector(kIV, 8);
+  c.SetCipherMode(mode);
+  std::vector<uint8_t> buf(kBytes, 0x5A);
+  for (auto _ : state) {
+    c.Encrypt(buf.data(), kBytes);  // into EncryptedData, the buffer stays as it is
+    benchmark::DoNotOptimize(c.GetEncryptedData().Memory());
+  }
+  Done(state, buf);
+}
+
+BENCHMARK_CAPTURE(BM_QZ_Component, ecb1, 1, qz::cmECB)->Name("DES/ECB/16K/qz_component");
+BENCHMARK_CAPTURE(BM_QZ_Component, cbc1, 1, qz::cmCBC)->Name("DES/CBC/16K/qz_component");
+BENCHMARK_CAPTURE(BM_QZ_Component, ecb3, 3, qz::cmECB)->Name("3DES/ECB/16K/qz_component");
+BENCHMARK_CAPTURE(BM_QZ_Component, cbc3, 3, qz::cmCBC)->Name("3DES/CBC/16K/qz_component");
+
+// OpenSSL 3 keeps single DES in its legacy provider.
+const bool kProviders = OSSL_PROVIDER_load(nullptr, "legacy") && OSSL_PROVIDER_load(nullptr, "default");
+
+void BM_OpenSSL_EVP(benchmark::State& state, const char* name, size_t bytes) {
+  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
+  if (!kProviders || !cipher) {
+    state.SkipWithError("cipher not available");
+    return;
+  }
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  std::vector<uint8_t> in(bytes, 0x5A), out(bytes);
+  for (auto _ : state) {
+    EVP_EncryptInit_ex2(ctx, cipher, kKey, kIV, nullptr);
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    EVP_Cipher(ctx, out.data(), in.data(), static_cast<unsigned>(bytes));
+    benchmark::DoNotOptimize(out.data());
+  }
+  EVP_CIPHER_CTX_free(ctx);
+  EVP_CIPHER_free(cipher);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+BENCHMARK_CAPTURE(BM_OpenSSL_EVP, des_ecb, "DES-ECB", kBytes)->Name("DES/ECB/16K/openssl_evp");
+BENCHMARK_CAPTURE(BM_OpenSSL_EVP, des_cbc, "DES-CBC", kBytes)->Name("DES/CBC/16K/openssl_evp");
+BENCHMARK_CAPTURE(BM_OpenSSL_EVP, des3_ecb, "DES-EDE3-ECB", kBytes)->Name("3DES/ECB/16K/openssl_evp");
+BENCHMARK_CAPTURE(BM_OpenSSL_EVP, des3_cbc, "DES-EDE3-CBC", kBytes)->Name("3DES/CBC/16K/openssl_evp");
+
+// ---- a short string: the whole call, key expansion and result conversion included -----------
+
+template <uint32_t Quant>
+void BM_QZ_EncryptString64(benchmark::State& state) {
+  qz::TQZ_DESCryptography c(nullptr);
+  c.SetCipherQuant(Quant);
+  c.SetUserKey(kKey, 8 * Quant);
+  const std::string data(64, 'x');
+  for (auto _ : state) benchmark::DoNotOptimize(c.EncryptString(data));
+}
+
+BENCHMARK(BM_QZ_EncryptString64<1>)->Name("DES/ECB/64/qz_EncryptString");
+BENCHMARK_CAPTURE(BM_OpenSSL_EVP, des_ecb_64, "DES-ECB", 64)->Name("DES/ECB/64/openssl_init_and_EVP_Cipher");
+BENCHMARK(BM_QZ_EncryptString64<3>)->Name("3DES/ECB/64/qz_EncryptString");
+BENCHMARK_CAPTURE(BM_OpenSSL_EVP, des3_ecb_64, "DES-EDE3-ECB", 64)->Name("3DES/ECB/64/openssl_init_and_EVP_Cipher");
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The digests beside their peers in the same run: OpenSSL's libcrypto (one-shot low-level
-// calls, its fastest path) and Crypto++ (one hash object reused, as a caller would), on 64-byte
-// and 16 KiB messages.
+// The digests beside their peers in the same run: OpenSSL's libcrypto (its low-level context
+// calls, its fastest path), Crypto++ (one hash object reused, as a caller would) and Nettle, on
+// 64-byte and 16 KiB messages. OpenSSL no longer builds MD2, so Crypto++ and Nettle are its
+// peers.
 #define OPENSSL_SUPPRESS_DEPRECATED 1
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 
@@ -10,6 +11,11 @@
 #include <cryptopp/md5.h>
 #include <cryptopp/ripemd.h>
 #include <cryptopp/sha.h>
+#include <nettle/md2.h>
+#include <nettle/md4.h>
+#include <nettle/md5.h>
+#include <nettle/ripemd160.h>
+#include <nettle/sha1.h>
 #include <openssl/md4.h>
 #include <openssl/md5.h>
 #include <openssl/ripemd.h>
@@ -65,8 +71,28 @@ void RunOpenSSL(benchmark::State& state) {
   });
 }
 
+template <size_t N, class Ctx, void (*Init)(Ctx*), void (*Update)(Ctx*, size_t, const uint8_t*),
+          void (*Final)(Ctx*, size_t, uint8_t*)>
+void RunNettle(benchmark::State& state) {
+  Run(state, [](const unsigned char* p, uint32_t n) {
+    std::array<unsigned char, N> d;
+    Ctx ctx;
+    Init(&ctx);
+    Update(&ctx, n, p);
+    Final(&ctx, N, d.data());
+    return d;
+  });
+}
+
 void MD2_QZ(benchmark::State& s) { Run(s, qz::ExtractDigestMD2); }
 void MD2_CryptoPP(benchmark::State& s) { RunCryptoPP<CryptoPP::Weak::MD2, 16>(s); }
+void MD2_Nettle(benchmark::State& s) { RunNettle<16, md2_ctx, md2_init, md2_update, md2_digest>(s); }
+void MD4_Nettle(benchmark::State& s) { RunNettle<16, md4_ctx, md4_init, md4_update, md4_digest>(s); }
+void MD5_Nettle(benchmark::State& s) { RunNettle<16, md5_ctx, md5_init, md5_update, md5_digest>(s); }
+void SHA1_Nettle(benchmark::State& s) { RunNettle<20, sha1_ctx, sha1_init, sha1_update, sha1_digest>(s); }
+void RIPEMD160_Nettle(benchmark::State& s) {
+  RunNettle<20, ripemd160_ctx, ripemd160_init, ripemd160_update, ripemd160_digest>(s);
+}
 void MD4_QZ(benchmark::State& s) { Run(s, qz::ExtractDigestMD4); }
 void MD4_OpenSSL(benchmark::State& s) { RunOpenSSL<16, MD4_CTX, MD4_Init, MD4_Update, MD4_Final>(s); }
 void MD4_CryptoPP(benchmark::State& s) { RunCryptoPP<CryptoPP::Weak::MD4, 16>(s); }
@@ -89,18 +115,23 @@ void RIPEMD160_CryptoPP(benchmark::State& s) { RunCryptoPP<CryptoPP::RIPEMD160, 
 #define QZ_DIGEST_BENCH(fn) BENCHMARK(fn)->Arg(64)->Arg(16384)
 QZ_DIGEST_BENCH(MD2_QZ);
 QZ_DIGEST_BENCH(MD2_CryptoPP);
+QZ_DIGEST_BENCH(MD2_Nettle);
 QZ_DIGEST_BENCH(MD4_QZ);
 QZ_DIGEST_BENCH(MD4_OpenSSL);
 QZ_DIGEST_BENCH(MD4_CryptoPP);
+QZ_DIGEST_BENCH(MD4_Nettle);
 QZ_DIGEST_BENCH(MD5_QZ);
 QZ_DIGEST_BENCH(MD5_OpenSSL);
 QZ_DIGEST_BENCH(MD5_CryptoPP);
+QZ_DIGEST_BENCH(MD5_Nettle);
 QZ_DIGEST_BENCH(SHA1_QZ);
 QZ_DIGEST_BENCH(SHA1_QZPortable);
 QZ_DIGEST_BENCH(SHA1_OpenSSL);
 QZ_DIGEST_BENCH(SHA1_CryptoPP);
+QZ_DIGEST_BENCH(SHA1_Nettle);
 QZ_DIGEST_BENCH(RIPEMD160_QZ);
 QZ_DIGEST_BENCH(RIPEMD160_OpenSSL);
 QZ_DIGEST_BENCH(RIPEMD160_CryptoPP);
+QZ_DIGEST_BENCH(RIPEMD160_Nettle);
 
 }  // namespace

@@ -39,7 +39,6 @@ struct UnitState {
   GiantInt divisor = nullptr;
   GiantInt reciprocal = nullptr;
   int32_t divisorBits = 0;
-  bool reciprocalValid = false;
   std::vector<u64> powTable;  // the exponentiation's table of odd powers, grown once
 
   UnitState() {
@@ -150,24 +149,6 @@ void DivMag(const u32* a, int an, const u32* b, int bn, u32* q, int* qn, u32* r,
 void CheckDivisor(const TGiantInt* d, const char* zero, const char* negative) {
   if (Len(d) == 0) Fail(zero);
   if (Negative(d)) Fail(negative);
-}
-
-// Product of magnitudes into r (an + bn digits of room); a == b squares.
-void MulMag(u32* r, const u32* a, int an, const u32* b, int bn) {
-  u64 la[kMaxLimbs + 1], lb[kMaxLimbs + 1], lr[2 * kMaxLimbs + 2];
-  const int na = mp::ToLimbs(la, a, an);
-  if (a == b && an == bn) {
-    mp::Sqr(lr, la, na);
-    u32 tmp[4 * kMaxLimbs + 4];
-    mp::FromLimbs(tmp, lr, 2 * na);
-    std::memcpy(r, tmp, sizeof(u32) * (an + bn));
-    return;
-  }
-  const int nb = mp::ToLimbs(lb, b, bn);
-  mp::Mul(lr, la, na, lb, nb);
-  u32 tmp[4 * kMaxLimbs + 4];
-  mp::FromLimbs(tmp, lr, na + nb);
-  std::memcpy(r, tmp, sizeof(u32) * (an + bn));
 }
 
 // B := B + sign * |A| (sign of A flipped when `flip`): the one signed sum behind addg and subg.
@@ -409,11 +390,24 @@ void mulg(const TGiantInt* A, GiantInt B) {
   }
   // A product of an- and bn-digit numbers has an + bn - 1 or an + bn digits.
   if (an + bn - 1 > kMaxDigits) Fail("Multiplication overflow");
-  const bool negative = Negative(A) != Negative(B);
-  u32 r[kMaxDigits + 2];
-  MulMag(r, A->Digits, an, A == B ? A->Digits : B->Digits, bn);
-  if (mp::Trim(r, an + bn) > kMaxDigits) Fail("Multiplication overflow");
-  Store(B, r, an + bn, negative);
+  u64 la[kMaxLimbs + 1], lb[kMaxLimbs + 1], lr[2 * kMaxLimbs + 2];
+  const int na = mp::ToLimbs(la, A->Digits, an);
+  int nr;
+  if (A == B) {
+    mp::Sqr(lr, la, na);
+    nr = 2 * na;
+  } else {
+    const int nb = mp::ToLimbs(lb, B->Digits, bn);
+    mp::Mul(lr, la, na, lb, nb);
+    nr = na + nb;
+  }
+  while (nr > 0 && lr[nr - 1] == 0) --nr;
+  const int rn = nr == 0 ? 0 : 2 * nr - (lr[nr - 1] >> 32 == 0 ? 1 : 0);
+  if (rn > kMaxDigits) Fail("Multiplication overflow");  // B is still unchanged
+  const int old = CountedSize(B);
+  mp::FromLimbs(B->Digits, lr, rn);
+  if (old > rn) std::memset(B->Digits + rn, 0, sizeof(u32) * (old - rn));
+  B->SignedSize = Negative(A) != Negative(B) ? -rn : rn;
 }
 
 void squareg(GiantInt A) { mulg(A, A); }
@@ -573,14 +567,12 @@ void gtodivisor(const TGiantInt* D) {
   Temps t(1);
   gtog(D, t[0]);  // D may be the prepared divisor's own copy
   gtog(t[0], s.divisor);
-  s.reciprocalValid = false;
   iaddg(-1, t[0]);
   const int32_t b = bitlen(t[0]);
   s.divisorBits = b;
   itog(1, s.reciprocal);
   shlg(2 * b, s.reciprocal);
   divg(s.divisor, s.reciprocal);
-  s.reciprocalValid = true;
 }
 
 namespace {
@@ -641,7 +633,7 @@ struct PlainEngine {
   u64 t[2 * kMaxLimbs + 2];
   void Reduce(u64* r) {
     u32 prod[4 * kMaxLimbs + 4], rem[kMaxDigits];
-    mp::FromLimbs(prod, t, 2 * n);
+    mp::FromLimbs(prod, t, 4 * n);
     int rn = 0;
     DivMag(prod, mp::Trim(prod, 4 * n), m, mn, nullptr, nullptr, rem, &rn);
     std::memset(rem + rn, 0, sizeof(u32) * (2 * n - rn));
@@ -772,7 +764,7 @@ void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
     eng.mn = mod.n;
     SlidingPower(eng, acc, g, exp.d, exp.n);
   }
-  mp::FromLimbs(result, acc, n);
+  mp::FromLimbs(result, acc, 2 * n);
   Store(X, result, 2 * n, false);
 }
 

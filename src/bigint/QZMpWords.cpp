@@ -1,6 +1,99 @@
 #include "bigint/QZMpWords.h"
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace qz::mp {
+
+#if defined(__x86_64__)
+bool AdxAvailable() {
+  unsigned eax, ebx, ecx, edx;
+  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+  return (ebx & (1u << 8)) && (ebx & (1u << 19));  // BMI2 (mulx) and ADX (adcx, adox)
+}
+
+// mulx leaves the flags alone, so adcx (CF) adds the previous high limb while adox (OF) adds
+// r[i]: two independent carry chains. Loop control uses lea and jrcxz, which keep both flags.
+// Every register operand is early-clobber: the inputs are read after outputs are written.
+u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b) {
+  u64 carry = 0, lo, hi;
+  size_t count = n / 4;
+  const size_t rest = n % 4;
+  const u64 zero = 0;
+  asm volatile(
+      "xor %k[lo], %k[lo]\n\t"  // CF = OF = 0
+      "jrcxz 2f\n"
+      "1:\n\t"
+      "mulx (%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "adox (%[r]), %[lo]\n\t"
+      "mov %[lo], (%[r])\n\t"
+      "mulx 8(%[a]), %[lo], %[carry]\n\t"
+      "adcx %[hi], %[lo]\n\t"
+      "adox 8(%[r]), %[lo]\n\t"
+      "mov %[lo], 8(%[r])\n\t"
+      "mulx 16(%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "adox 16(%[r]), %[lo]\n\t"
+      "mov %[lo], 16(%[r])\n\t"
+      "mulx 24(%[a]), %[lo], %[carry]\n\t"
+      "adcx %[hi], %[lo]\n\t"
+      "adox 24(%[r]), %[lo]\n\t"
+      "mov %[lo], 24(%[r])\n\t"
+      "lea 32(%[a]), %[a]\n\t"
+      "lea 32(%[r]), %[r]\n\t"
+      "lea -1(%%rcx), %%rcx\n\t"
+      "jrcxz 2f\n\t"
+      "jmp 1b\n"
+      "2:\n\t"
+      "mov %[rest], %%rcx\n\t"
+      "jrcxz 4f\n"
+      "3:\n\t"
+      "mulx (%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "adox (%[r]), %[lo]\n\t"
+      "mov %[lo], (%[r])\n\t"
+      "mov %[hi], %[carry]\n\t"
+      "lea 8(%[a]), %[a]\n\t"
+      "lea 8(%[r]), %[r]\n\t"
+      "lea -1(%%rcx), %%rcx\n\t"
+      "jrcxz 4f\n\t"
+      "jmp 3b\n"
+      "4:\n\t"
+      // The top limb: the last high half plus both pending carries (the sum fits, as the
+      // whole of r + a*b fits n + 1 limbs).
+      "adcx %[zero], %[carry]\n\t"
+      "adox %[zero], %[carry]\n\t"
+      : [r] "+&r"(r), [a] "+&r"(a), "+&c"(count), [carry] "+&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi)
+      : "d"(b), [rest] "r"(rest), [zero] "r"(zero)
+      : "cc", "memory");
+  return carry;
+}
+#else
+bool AdxAvailable() { return false; }
+u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b) { return AddMul1Portable(r, a, n, b); }
+#endif
+
+AddMulKernel FastAddMul() {
+  static const AddMulKernel kernel = AdxAvailable() ? AddMul1Adx : AddMul1Portable;
+  return kernel;
+}
+
+void MontRedc(u64* r, u64* t, const u64* m, int n, u64 minv) {
+  const AddMulKernel addmul = FastAddMul();
+  u64 top = 0;  // the carry beyond t[i+n-1], 0 or 1: t stays below 2 * m * 2^(64n)
+  for (int i = 0; i < n; ++i) {
+    const u64 u = t[i] * minv;  // makes t[i] + u*m[0] == 0 mod 2^64
+    const u64 c = addmul(t + i, m, static_cast<size_t>(n), u);
+    const u128 s = static_cast<u128>(t[i + n]) + c + top;
+    t[i + n] = static_cast<u64>(s);
+    top = static_cast<u64>(s >> 64);
+  }
+  // t[n..2n) + top * 2^(64n) < 2m: one conditional subtraction brings it below m.
+  const u64 borrow = SubN(r, t + n, m, n);
+  if (top == 0 && borrow) std::memcpy(r, t + n, sizeof(u64) * n);
+}
 
 void DivRem(u32* q, u32* r, const u32* u, int m, const u32* v, int n, u32* work) {
   if (n == 1) {
@@ -72,8 +165,9 @@ void DivRem(u32* q, u32* r, const u32* u, int m, const u32* v, int n, u32* work)
 }
 
 void Mul(u64* r, const u64* a, int an, const u64* b, int bn) {
-  r[an] = Mul1(r, a, an, b[0]);
-  for (int j = 1; j < bn; ++j) r[an + j] = AddMul1(r + j, a, an, b[j]);
+  const AddMulKernel addmul = FastAddMul();
+  std::memset(r, 0, sizeof(u64) * an);
+  for (int j = 0; j < bn; ++j) r[an + j] = addmul(r + j, a, static_cast<size_t>(an), b[j]);
 }
 
 void Sqr(u64* r, const u64* a, int n) {
@@ -84,9 +178,10 @@ void Sqr(u64* r, const u64* a, int n) {
     return;
   }
   // Off-diagonal products a[i]*a[j], i < j, once each; then doubled, then the squares added.
-  r[0] = 0;
-  r[n] = Mul1(r + 1, a + 1, n - 1, a[0]);
-  for (int i = 1; i < n - 1; ++i) r[n + i] = AddMul1(r + 2 * i + 1, a + i + 1, n - 1 - i, a[i]);
+  const AddMulKernel addmul = FastAddMul();
+  std::memset(r, 0, sizeof(u64) * n);
+  r[n] = addmul(r + 1, a + 1, static_cast<size_t>(n - 1), a[0]);
+  for (int i = 1; i < n - 1; ++i) r[n + i] = addmul(r + 2 * i + 1, a + i + 1, static_cast<size_t>(n - 1 - i), a[i]);
   r[2 * n - 1] = 0;
   // The off-diagonal sum is below a^2 / 2, so doubling it cannot carry out of 2n limbs.
   u64 hi = 0;

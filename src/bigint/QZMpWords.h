@@ -3,6 +3,7 @@
 // Internal to the bigint subsystem; nothing here allocates, raises or knows about signs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -89,6 +90,8 @@ void DivRem(u32* q, u32* r, const u32* u, int m, const u32* v, int n, u32* work)
 // ---- 64-bit limb arrays ----------------------------------------------------------------------
 
 // l[0..(dn+1)/2) := the digits d[0..dn); returns the limb count.
+// (Spelled as shifts rather than copies: the compiler turns a copy loop of these short arrays
+// into a string move whose start-up costs more than the copy.)
 inline int ToLimbs(u64* l, const u32* d, int dn) {
   const int ln = (dn + 1) / 2;
   for (int i = 0; i < dn / 2; ++i) l[i] = static_cast<u64>(d[2 * i]) | static_cast<u64>(d[2 * i + 1]) << 32;
@@ -96,35 +99,34 @@ inline int ToLimbs(u64* l, const u32* d, int dn) {
   return ln;
 }
 
-// d[0..2*ln) := the limbs l[0..ln).
-inline void FromLimbs(u32* d, const u64* l, int ln) {
-  for (int i = 0; i < ln; ++i) {
+// d[0..dn) := the low dn digits of the limbs.
+inline void FromLimbs(u32* d, const u64* l, int dn) {
+  for (int i = 0; i < dn / 2; ++i) {
     d[2 * i] = static_cast<u32>(l[i]);
     d[2 * i + 1] = static_cast<u32>(l[i] >> 32);
   }
-}
-
-// r[0..n) := a[0..n) * b; returns the top limb.
-inline u64 Mul1(u64* r, const u64* a, int n, u64 b) {
-  u64 c = 0;  // a[i]*b + c <= (2^64-1)^2 + 2^64-1 < 2^128
-  for (int i = 0; i < n; ++i) {
-    const u128 p = static_cast<u128>(a[i]) * b + c;
-    r[i] = static_cast<u64>(p);
-    c = static_cast<u64>(p >> 64);
-  }
-  return c;
+  if (dn & 1) d[dn - 1] = static_cast<u32>(l[dn / 2]);
 }
 
 // r[0..n) += a[0..n) * b; returns the carry limb.
-inline u64 AddMul1(u64* r, const u64* a, int n, u64 b) {
+inline u64 AddMul1Portable(u64* r, const u64* a, size_t n, u64 b) {
   u64 c = 0;  // a[i]*b + r[i] + c <= (2^64-1)^2 + 2*(2^64-1) = 2^128 - 1: no overflow
-  for (int i = 0; i < n; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     const u128 p = static_cast<u128>(a[i]) * b + r[i] + c;
     r[i] = static_cast<u64>(p);
     c = static_cast<u64>(p >> 64);
   }
   return c;
 }
+
+// The same with the x86-64 BMI2/ADX instructions (two carry chains, four limbs a step); only
+// callable where AdxAvailable() says so.
+u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b);
+bool AdxAvailable();
+
+using AddMulKernel = u64 (*)(u64* r, const u64* a, size_t n, u64 b);
+// The fastest r += a * b this processor runs; chosen once.
+AddMulKernel FastAddMul();
 
 // r[0..an+bn) := a * b (an, bn >= 1). r must not overlap a or b.
 void Mul(u64* r, const u64* a, int an, const u64* b, int bn);
@@ -153,18 +155,6 @@ inline u64 NegInverse64(u64 m0) {
 
 // Montgomery reduction (REDC): r[0..n) := t * 2^(-64n) mod m for t[0..2n) < m * 2^(64n),
 // m odd with n limbs, minv = -1/m mod 2^64. Destroys t; r may alias neither t nor m.
-inline void MontRedc(u64* r, u64* t, const u64* m, int n, u64 minv) {
-  u64 top = 0;  // the carry beyond t[i+n-1], 0 or 1: t stays below 2 * m * 2^(64n)
-  for (int i = 0; i < n; ++i) {
-    const u64 u = t[i] * minv;  // makes t[i] + u*m[0] == 0 mod 2^64
-    const u64 c = AddMul1(t + i, m, n, u);
-    const u128 s = static_cast<u128>(t[i + n]) + c + top;
-    t[i + n] = static_cast<u64>(s);
-    top = static_cast<u64>(s >> 64);
-  }
-  // t[n..2n) + top * 2^(64n) < 2m: one conditional subtraction brings it below m.
-  const u64 borrow = SubN(r, t + n, m, n);
-  if (top == 0 && borrow) std::memcpy(r, t + n, sizeof(u64) * n);
-}
+void MontRedc(u64* r, u64* t, const u64* m, int n, u64 minv);
 
 }  // namespace qz::mp

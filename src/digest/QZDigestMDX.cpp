@@ -42,45 +42,72 @@ constexpr bool IsPermutation(const uint8_t (&t)[256]) {
 }
 static_assert(IsPermutation(kMD2S), "the MD2 table must be a permutation of 0..255");
 
-// The table widened to words and extended by 17 entries that wrap around, so that the round
-// transition t = (t + round) mod 256 folds into the index of the next round's first lookup.
+// The table widened to words, for the lookups whose result is used as a word.
 struct MD2Table {
-  uint32_t s[256 + 17];
+  uint32_t s[256];
   constexpr MD2Table() : s() {
-    for (int i = 0; i < 256 + 17; ++i) s[i] = kMD2S[i & 0xFF];
+    for (int i = 0; i < 256; ++i) s[i] = kMD2S[i];
   }
 };
 alignas(64) constexpr MD2Table kMD2W;
 
-// State bytes kept in 32-bit words: the long chain of RFC 1319, 3.4 then runs as one load and
-// one xor per step, with no narrowing in between.
+// Two steps of the state chain as one lookup: kMD2Pair.p[x][t] = S[S[t] ^ x]. MD2's speed is
+// bounded by the chain t -> S[t] ^ x[k] -> ..., 864 dependent loads per block; with the pair
+// table the chain takes one load per two steps, and the skipped step's value, needed only as
+// state, is computed beside it. 64 KiB, which mostly stays in a first-level data cache.
+struct MD2PairTable {
+  uint8_t p[256][256];
+  constexpr MD2PairTable() : p() {
+    for (int x = 0; x < 256; ++x)
+      for (int t = 0; t < 256; ++t) p[x][t] = kMD2S[kMD2S[t] ^ x];
+  }
+};
+alignas(64) constexpr MD2PairTable kMD2Pair;
+
+// State bytes kept in 32-bit words, so that no step narrows its result.
 struct MD2State {
   uint32_t x[48] = {};
   uint32_t c[16] = {};
 };
 
 // RFC 1319, 3.3-3.4 for one 16-byte block: the checksum (the reference code's xor form) and
-// the 18 rounds over the 48-byte state. The two chains are independent, so the processor runs
-// the short checksum chain in the shadow of the long state chain.
+// the 18 rounds over the 48-byte state. The checksum chain is independent of the state chain,
+// so the processor runs it in the latter's shadow.
+//
+// Each round reads one copy of the state and writes the other: updated in place, compilers
+// make a step a read-modify-write of x[k] followed by a reload, which puts a store-to-load
+// forwarding into the chain.
 inline void MD2Block(MD2State& s, const uint8_t* m, bool updateChecksum) {
   if (updateChecksum) {
+    uint32_t c[16];
     uint32_t l = s.c[15];
 #pragma GCC unroll 16
-    for (int j = 0; j < 16; ++j) l = s.c[j] ^= kMD2W.s[m[j] ^ l];
+    for (int j = 0; j < 16; ++j) c[j] = l = s.c[j] ^ kMD2W.s[m[j] ^ l];
+    std::memcpy(s.c, c, sizeof c);
   }
+  uint32_t x[2][48];
 #pragma GCC unroll 16
   for (int j = 0; j < 16; ++j) {
-    s.x[16 + j] = m[j];
-    s.x[32 + j] = m[j] ^ s.x[j];
+    x[0][j] = s.x[j];
+    x[0][16 + j] = m[j];
+    x[0][32 + j] = m[j] ^ s.x[j];
   }
   uint32_t t = 0;
-  for (unsigned round = 0; round < 18; ++round) {
-    // t < 256 here, and the previous round's (t + round - 1) mod 256 is read through the
-    // wrapped tail of the table.
-    t = s.x[0] ^= kMD2W.s[t + (round == 0 ? 0 : round - 1)];
-#pragma GCC unroll 47
-    for (int k = 1; k < 48; ++k) t = s.x[k] ^= kMD2W.s[t];
+  for (unsigned round = 0; round < 18; round += 2) {
+    for (unsigned half = 0; half < 2; ++half) {
+      const uint32_t* in = x[half];
+      uint32_t* out = x[half ^ 1];
+      const unsigned r = round + half;
+      if (r != 0) t = (t + r - 1) & 0xFF;
+#pragma GCC unroll 24
+      for (int k = 0; k < 48; k += 2) {
+        out[k] = in[k] ^ kMD2W.s[t];
+        t = kMD2Pair.p[in[k]][t] ^ in[k + 1];
+        out[k + 1] = t;
+      }
+    }
   }
+  std::memcpy(s.x, x[0], sizeof s.x);
 }
 
 // ---- MD4 (RFC 1320) and MD5 (RFC 1321) ------------------------------------------------------

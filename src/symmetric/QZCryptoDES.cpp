@@ -341,12 +341,39 @@ template <bool Encrypt>
 }
 
 template <bool Encrypt>
-[[gnu::noinline]] void TripleBlock(const uint8_t* ks, void* block) {
-  State s = Initial(LoadBE64(block));
+[[gnu::always_inline]] inline void Triple(State& s, const uint8_t* ks) {
   Pass<Encrypt>(s, ks + (Encrypt ? 0 : 2) * kDESKeyScheduleBytes);
   Pass<!Encrypt>(s, ks + kDESKeyScheduleBytes);
   Pass<Encrypt>(s, ks + (Encrypt ? 2 : 0) * kDESKeyScheduleBytes);
+}
+
+template <bool Encrypt>
+[[gnu::noinline]] void TripleBlock(const uint8_t* ks, void* block) {
+  State s = Initial(LoadBE64(block));
+  Triple<Encrypt>(s, ks);
   StoreBE64(block, Final(s));
+}
+
+// ECB over many blocks, two at a time: the two round chains are independent, so they overlap
+// where one block alone waits on its table lookups.
+template <bool Encrypt, bool IsTriple>
+[[gnu::noinline]] void ManyBlocks(const uint8_t* ks, uint8_t* data, uint32_t count) {
+  for (; count >= 2; count -= 2, data += 2 * kDESBlockBytes) {
+    State a = Initial(LoadBE64(data)), b = Initial(LoadBE64(data + kDESBlockBytes));
+    if constexpr (IsTriple) {
+      Triple<Encrypt>(a, ks);
+      Triple<Encrypt>(b, ks);
+    } else {
+      Pass<Encrypt>(a, ks);
+      Pass<Encrypt>(b, ks);
+    }
+    StoreBE64(data, Final(a));
+    StoreBE64(data + kDESBlockBytes, Final(b));
+  }
+  if (count) {
+    if constexpr (IsTriple) TripleBlock<Encrypt>(ks, data);
+    else SingleBlock<Encrypt>(ks, data);
+  }
 }
 
 }  // namespace
@@ -460,11 +487,21 @@ void TQZ_DESCryptography::BlockDecrypt(void* Block) {
 }
 
 void TQZ_DESCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) {
-  for (uint32_t i = 0; i < Count; ++i) BlockEncrypt(Data + size_t{i} * kDESBlockBytes);
+  switch (UserKeyByteLen() / kDESKeyBytes) {
+    case 1: ManyBlocks<true, false>(ExtKey(), Data, Count); break;
+    case 3: ManyBlocks<true, true>(ExtKey(), Data, Count); break;
+    default:
+      for (uint32_t i = 0; i < Count; ++i) BlockEncrypt(Data + size_t{i} * kDESBlockBytes);
+  }
 }
 
 void TQZ_DESCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) {
-  for (uint32_t i = 0; i < Count; ++i) BlockDecrypt(Data + size_t{i} * kDESBlockBytes);
+  switch (UserKeyByteLen() / kDESKeyBytes) {
+    case 1: ManyBlocks<false, false>(ExtKey(), Data, Count); break;
+    case 3: ManyBlocks<false, true>(ExtKey(), Data, Count); break;
+    default:
+      for (uint32_t i = 0; i < Count; ++i) BlockDecrypt(Data + size_t{i} * kDESBlockBytes);
+  }
 }
 
 }  // namespace qz

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace qz {
 
@@ -37,85 +38,92 @@ void RC5KeySetup(const void* Key, uint32_t KeyByteLen, int32_t Rounds, RC5Extend
   }
 }
 
-void RC5BlockEncrypt(const RC5ExtendedKey* ExtKey, RC5Data* Data) {
-  const uint32_t* S = ExtKey->S;
-  const uint32_t* const end = S + 2 * std::min(ExtKey->Rounds, kMaxRounds);
-  uint32_t A = Data->A + S[0];
-  uint32_t B = Data->B + S[1];
-  while (S != end) {
-    S += 2;
-    A = std::rotl(A ^ B, static_cast<int>(B & 31)) + S[0];
-    B = std::rotl(B ^ A, static_cast<int>(A & 31)) + S[1];
-  }
-  Data->A = A;
-  Data->B = B;
-}
-
-void RC5BlockDecrypt(const RC5ExtendedKey* ExtKey, RC5Data* Data) {
-  const uint32_t* const S0 = ExtKey->S;
-  const uint32_t* S = S0 + 2 * std::min(ExtKey->Rounds, kMaxRounds);
-  uint32_t A = Data->A;
-  uint32_t B = Data->B;
-  while (S != S0) {
-    B = std::rotr(B - S[1], static_cast<int>(A & 31)) ^ A;
-    A = std::rotr(A - S[0], static_cast<int>(B & 31)) ^ B;
-    S -= 2;
-  }
-  Data->A = A - S0[0];
-  Data->B = B - S0[1];
-}
-
 namespace {
+
+// Runs f(0) .. f(N - 1) unrolled, so that lane arrays indexed by constants live in registers.
+template <int N, typename F>
+[[gnu::always_inline]] inline void ForLanes(F&& f) {
+  [&]<int... L>(std::integer_sequence<int, L...>) { (f(L), ...); }(std::make_integer_sequence<int, N>{});
+}
+
+// A block read and written as one 8-byte access: the frame's modes write and read their
+// blocks whole, and a narrower access would miss the store-to-load forwarding.
+inline void Load(const uint8_t* p, uint32_t& A, uint32_t& B) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  A = static_cast<uint32_t>(v);
+  B = static_cast<uint32_t>(v >> 32);
+}
+inline void Store(uint8_t* p, uint32_t A, uint32_t B) {
+  const uint64_t v = A | (uint64_t{B} << 32);
+  std::memcpy(p, &v, 8);
+}
 
 // N blocks side by side: one block's rounds are a chain of data-dependent rotations, so
 // independent blocks fill the pipeline while each waits on its own chain.
 template <int N>
-inline void EncryptLanes(const RC5ExtendedKey* x, uint8_t* p) {
+[[gnu::always_inline]] inline void EncryptWords(const RC5ExtendedKey* x, uint32_t (&A)[N], uint32_t (&B)[N]) {
   const uint32_t* S = x->S;
   const uint32_t* const end = S + 2 * std::min(x->Rounds, kMaxRounds);
-  uint32_t A[N], B[N];
-  for (int l = 0; l < N; ++l) {
-    std::memcpy(&A[l], p + 8 * l, 4);
-    std::memcpy(&B[l], p + 8 * l + 4, 4);
+  ForLanes<N>([&](int l) {
     A[l] += S[0];
     B[l] += S[1];
-  }
+  });
   while (S != end) {
     S += 2;
-    for (int l = 0; l < N; ++l) A[l] = std::rotl(A[l] ^ B[l], static_cast<int>(B[l] & 31)) + S[0];
-    for (int l = 0; l < N; ++l) B[l] = std::rotl(B[l] ^ A[l], static_cast<int>(A[l] & 31)) + S[1];
-  }
-  for (int l = 0; l < N; ++l) {
-    std::memcpy(p + 8 * l, &A[l], 4);
-    std::memcpy(p + 8 * l + 4, &B[l], 4);
+    ForLanes<N>([&](int l) { A[l] = std::rotl(A[l] ^ B[l], static_cast<int>(B[l] & 31)) + S[0]; });
+    ForLanes<N>([&](int l) { B[l] = std::rotl(B[l] ^ A[l], static_cast<int>(A[l] & 31)) + S[1]; });
   }
 }
 
 template <int N>
-inline void DecryptLanes(const RC5ExtendedKey* x, uint8_t* p) {
+[[gnu::always_inline]] inline void DecryptWords(const RC5ExtendedKey* x, uint32_t (&A)[N], uint32_t (&B)[N]) {
   const uint32_t* const S0 = x->S;
   const uint32_t* S = S0 + 2 * std::min(x->Rounds, kMaxRounds);
-  uint32_t A[N], B[N];
-  for (int l = 0; l < N; ++l) {
-    std::memcpy(&A[l], p + 8 * l, 4);
-    std::memcpy(&B[l], p + 8 * l + 4, 4);
-  }
   while (S != S0) {
-    for (int l = 0; l < N; ++l) B[l] = std::rotr(B[l] - S[1], static_cast<int>(A[l] & 31)) ^ A[l];
-    for (int l = 0; l < N; ++l) A[l] = std::rotr(A[l] - S[0], static_cast<int>(B[l] & 31)) ^ B[l];
+    ForLanes<N>([&](int l) { B[l] = std::rotr(B[l] - S[1], static_cast<int>(A[l] & 31)) ^ A[l]; });
+    ForLanes<N>([&](int l) { A[l] = std::rotr(A[l] - S[0], static_cast<int>(B[l] & 31)) ^ B[l]; });
     S -= 2;
   }
-  for (int l = 0; l < N; ++l) {
+  ForLanes<N>([&](int l) {
     A[l] -= S0[0];
     B[l] -= S0[1];
-    std::memcpy(p + 8 * l, &A[l], 4);
-    std::memcpy(p + 8 * l + 4, &B[l], 4);
-  }
+  });
+}
+
+template <int N>
+inline void EncryptLanes(const RC5ExtendedKey* x, uint8_t* p) {
+  uint32_t A[N], B[N];
+  ForLanes<N>([&](int l) { Load(p + 8 * l, A[l], B[l]); });
+  EncryptWords<N>(x, A, B);
+  ForLanes<N>([&](int l) { Store(p + 8 * l, A[l], B[l]); });
+}
+
+template <int N>
+inline void DecryptLanes(const RC5ExtendedKey* x, uint8_t* p) {
+  uint32_t A[N], B[N];
+  ForLanes<N>([&](int l) { Load(p + 8 * l, A[l], B[l]); });
+  DecryptWords<N>(x, A, B);
+  ForLanes<N>([&](int l) { Store(p + 8 * l, A[l], B[l]); });
 }
 
 constexpr int kLanes = 4;
 
 }  // namespace
+
+void RC5BlockEncrypt(const RC5ExtendedKey* ExtKey, RC5Data* Data) {
+  uint32_t A[1] = {Data->A}, B[1] = {Data->B};
+  EncryptWords<1>(ExtKey, A, B);
+  Data->A = A[0];
+  Data->B = B[0];
+}
+
+void RC5BlockDecrypt(const RC5ExtendedKey* ExtKey, RC5Data* Data) {
+  uint32_t A[1] = {Data->A}, B[1] = {Data->B};
+  DecryptWords<1>(ExtKey, A, B);
+  Data->A = A[0];
+  Data->B = B[0];
+}
 
 void RC5EncryptBlocks(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks) {
   uint8_t* p = static_cast<uint8_t*>(Data);
@@ -127,6 +135,52 @@ void RC5DecryptBlocks(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks)
   uint8_t* p = static_cast<uint8_t*>(Data);
   for (; Blocks >= kLanes; Blocks -= kLanes, p += 8 * kLanes) DecryptLanes<kLanes>(ExtKey, p);
   for (; Blocks != 0; --Blocks, p += 8) DecryptLanes<1>(ExtKey, p);
+}
+
+// The chain stays in registers from block to block.
+void RC5EncryptCBC(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV) {
+  uint8_t* p = static_cast<uint8_t*>(Data);
+  uint32_t A[1], B[1];
+  Load(IV, A[0], B[0]);
+  for (; Blocks != 0; --Blocks, p += 8) {
+    uint32_t a, b;
+    Load(p, a, b);
+    A[0] ^= a;
+    B[0] ^= b;
+    EncryptWords<1>(ExtKey, A, B);
+    Store(p, A[0], B[0]);
+  }
+  Store(IV, A[0], B[0]);
+}
+
+// Decryption does not chain: four blocks at a time, each then xored with its predecessor.
+void RC5DecryptCBC(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV) {
+  uint8_t* p = static_cast<uint8_t*>(Data);
+  uint32_t pa, pb;  // the previous ciphertext block
+  Load(IV, pa, pb);
+  for (; Blocks >= kLanes; Blocks -= kLanes, p += 8 * kLanes) {
+    uint32_t A[kLanes], B[kLanes], CA[kLanes], CB[kLanes];
+    ForLanes<kLanes>([&](int l) {
+      Load(p + 8 * l, A[l], B[l]);
+      CA[l] = A[l];
+      CB[l] = B[l];
+    });
+    DecryptWords<kLanes>(ExtKey, A, B);
+    Store(p, A[0] ^ pa, B[0] ^ pb);
+    ForLanes<kLanes - 1>([&](int l) { Store(p + 8 * (l + 1), A[l + 1] ^ CA[l], B[l + 1] ^ CB[l]); });
+    pa = CA[kLanes - 1];
+    pb = CB[kLanes - 1];
+  }
+  for (; Blocks != 0; --Blocks, p += 8) {
+    uint32_t A[1], B[1];
+    Load(p, A[0], B[0]);
+    const uint32_t ca = A[0], cb = B[0];
+    DecryptWords<1>(ExtKey, A, B);
+    Store(p, A[0] ^ pa, B[0] ^ pb);
+    pa = ca;
+    pb = cb;
+  }
+  Store(IV, pa, pb);
 }
 
 }  // namespace qz
@@ -154,22 +208,13 @@ void TQZ_RC5Cryptography::DoExpandKey() {
   RC5KeySetup(UserKey(), UserKeyByteLen(), numRounds_, reinterpret_cast<RC5ExtendedKey*>(MutableExtKey()));
 }
 
-// The frame's blocks may sit at any address: go through a word-aligned copy.
-void TQZ_RC5Cryptography::BlockEncrypt(void* Block) {
-  RC5Data d;
-  std::memcpy(&d, Block, 8);
-  RC5BlockEncrypt(Key(), &d);
-  std::memcpy(Block, &d, 8);
-}
-
-void TQZ_RC5Cryptography::BlockDecrypt(void* Block) {
-  RC5Data d;
-  std::memcpy(&d, Block, 8);
-  RC5BlockDecrypt(Key(), &d);
-  std::memcpy(Block, &d, 8);
-}
+// The frame's blocks may sit at any address, so not through RC5Data.
+void TQZ_RC5Cryptography::BlockEncrypt(void* Block) { EncryptLanes<1>(Key(), static_cast<uint8_t*>(Block)); }
+void TQZ_RC5Cryptography::BlockDecrypt(void* Block) { DecryptLanes<1>(Key(), static_cast<uint8_t*>(Block)); }
 
 void TQZ_RC5Cryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { RC5EncryptBlocks(Key(), Data, Count); }
 void TQZ_RC5Cryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { RC5DecryptBlocks(Key(), Data, Count); }
+void TQZ_RC5Cryptography::EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) { RC5EncryptCBC(Key(), Data, Count, R); }
+void TQZ_RC5Cryptography::DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) { RC5DecryptCBC(Key(), Data, Count, R); }
 
 }  // namespace qz

@@ -35,6 +35,10 @@ void RC5BlockDecrypt(const RC5ExtendedKey* ExtKey, RC5Data* Data);
 // `Blocks` consecutive 8-byte blocks in place, each on its own (ECB); any alignment.
 void RC5EncryptBlocks(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks);
 void RC5DecryptBlocks(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks);
+// `Blocks` consecutive blocks in place in CBC, chained from the 8-byte register `IV`, which is
+// left holding the last ciphertext block.
+void RC5EncryptCBC(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
+void RC5DecryptCBC(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
 
 // RC5-32/r/b as a block cipher of the symmetric frame: keys of 0 to 256 bytes, NumRounds
 // rounds (12..31).
@@ -58,6 +62,8 @@ class TQZ_RC5Cryptography : public TQZ_SymmCryptography {
   void BlockDecrypt(void* Block) override;
   void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
   void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
+  void EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
+  void DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
 
  private:
   const RC5ExtendedKey* Key() const { return reinterpret_cast<const RC5ExtendedKey*>(ExtKey()); }

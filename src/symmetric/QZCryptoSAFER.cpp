@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 namespace qz {
 
@@ -118,25 +119,23 @@ inline u32 Log(u32 x) { return LOG[x & 0xFF]; }
   h = Log(h - k[15]) ^ k[7];
 }
 
-inline void Store(uint8_t* blk, u32 a, u32 b, u32 c, u32 d, u32 e, u32 f, u32 g, u32 h) {
-  blk[0] = static_cast<uint8_t>(a); blk[1] = static_cast<uint8_t>(b);
-  blk[2] = static_cast<uint8_t>(c); blk[3] = static_cast<uint8_t>(d);
-  blk[4] = static_cast<uint8_t>(e); blk[5] = static_cast<uint8_t>(f);
-  blk[6] = static_cast<uint8_t>(g); blk[7] = static_cast<uint8_t>(h);
+// The block travels as one little-endian 64-bit value (byte 0 lowest), read and written with
+// one 8-byte access so that the frame's whole-block stores and loads forward.
+inline uint64_t Pack(u32 a, u32 b, u32 c, u32 d, u32 e, u32 f, u32 g, u32 h) {
+  return (uint64_t{a & 0xFF}) | (uint64_t{b & 0xFF} << 8) | (uint64_t{c & 0xFF} << 16) |
+         (uint64_t{d & 0xFF} << 24) | (uint64_t{e & 0xFF} << 32) | (uint64_t{f & 0xFF} << 40) |
+         (uint64_t{g & 0xFF} << 48) | (uint64_t{h & 0xFF} << 56);
 }
+inline u32 Byte(uint64_t v, int i) { return static_cast<u32>(v >> (8 * i)) & 0xFF; }
 
 // The last subkey, mixed in like the first subkey of a round.
-inline void EncFinal(uint8_t* blk, u32 a, u32 b, u32 c, u32 d, u32 e, u32 f, u32 g, u32 h,
-                     const uint8_t* k) {
-  Store(blk, a ^ k[0], b + k[1], c + k[2], d ^ k[3], e ^ k[4], f + k[5], g + k[6], h ^ k[7]);
+inline uint64_t EncFinal(u32 a, u32 b, u32 c, u32 d, u32 e, u32 f, u32 g, u32 h, const uint8_t* k) {
+  return Pack(a ^ k[0], b + k[1], c + k[2], d ^ k[3], e ^ k[4], f + k[5], g + k[6], h ^ k[7]);
 }
 
-}  // namespace
-
-void SaferBlockEncrypt(const uint8_t* ExtKey, void* Block) {
-  uint8_t* blk = static_cast<uint8_t*>(Block);
-  u32 a = blk[0], b = blk[1], c = blk[2], d = blk[3];
-  u32 e = blk[4], f = blk[5], g = blk[6], h = blk[7];
+[[gnu::always_inline]] inline uint64_t Encrypt64(const uint8_t* ExtKey, uint64_t v) {
+  u32 a = Byte(v, 0), b = Byte(v, 1), c = Byte(v, 2), d = Byte(v, 3);
+  u32 e = Byte(v, 4), f = Byte(v, 5), g = Byte(v, 6), h = Byte(v, 7);
   int r = std::min<int>(ExtKey[0], SAFER_MAX_NOF_ROUNDS);
   const uint8_t* k = ExtKey + 1;
   for (; r >= 3; r -= 3, k += 48) {
@@ -144,24 +143,18 @@ void SaferBlockEncrypt(const uint8_t* ExtKey, void* Block) {
     EncRound(a, e, b, f, c, g, d, h, k + 16);
     EncRound(a, c, e, g, b, d, f, h, k + 32);
   }
-  if (r == 0) {
-    EncFinal(blk, a, b, c, d, e, f, g, h, k);
-  } else if (r == 1) {
-    EncRound(a, b, c, d, e, f, g, h, k);
-    EncFinal(blk, a, e, b, f, c, g, d, h, k + 16);
-  } else {
-    EncRound(a, b, c, d, e, f, g, h, k);
-    EncRound(a, e, b, f, c, g, d, h, k + 16);
-    EncFinal(blk, a, c, e, g, b, d, f, h, k + 32);
-  }
+  if (r == 0) return EncFinal(a, b, c, d, e, f, g, h, k);
+  EncRound(a, b, c, d, e, f, g, h, k);
+  if (r == 1) return EncFinal(a, e, b, f, c, g, d, h, k + 16);
+  EncRound(a, e, b, f, c, g, d, h, k + 16);
+  return EncFinal(a, c, e, g, b, d, f, h, k + 32);
 }
 
-void SaferBlockDecrypt(const uint8_t* ExtKey, void* Block) {
-  uint8_t* blk = static_cast<uint8_t*>(Block);
+[[gnu::always_inline]] inline uint64_t Decrypt64(const uint8_t* ExtKey, uint64_t v) {
   int r = std::min<int>(ExtKey[0], SAFER_MAX_NOF_ROUNDS);
   const uint8_t* k = ExtKey + 1 + 16 * r;  // the final subkey
-  u32 a = blk[0] ^ k[0], b = blk[1] - k[1], c = blk[2] - k[2], d = blk[3] ^ k[3];
-  u32 e = blk[4] ^ k[4], f = blk[5] - k[5], g = blk[6] - k[6], h = blk[7] ^ k[7];
+  u32 a = Byte(v, 0) ^ k[0], b = Byte(v, 1) - k[1], c = Byte(v, 2) - k[2], d = Byte(v, 3) ^ k[3];
+  u32 e = Byte(v, 4) ^ k[4], f = Byte(v, 5) - k[5], g = Byte(v, 6) - k[6], h = Byte(v, 7) ^ k[7];
   // Undoing the permutation of round r means taking the variables in the inverse roles:
   // (a, b, c, d, e, f, g, h) <- (a, c, e, g, b, d, f, h), again of order 3.
   for (; r >= 3; r -= 3) {
@@ -169,16 +162,51 @@ void SaferBlockDecrypt(const uint8_t* ExtKey, void* Block) {
     DecRound(a, e, b, f, c, g, d, h, k -= 16);
     DecRound(a, b, c, d, e, f, g, h, k -= 16);
   }
-  if (r == 0) {
-    Store(blk, a, b, c, d, e, f, g, h);
-  } else if (r == 1) {
-    DecRound(a, c, e, g, b, d, f, h, k - 16);
-    Store(blk, a, c, e, g, b, d, f, h);
-  } else {
-    DecRound(a, c, e, g, b, d, f, h, k - 16);
-    DecRound(a, e, b, f, c, g, d, h, k - 32);
-    Store(blk, a, e, b, f, c, g, d, h);
+  if (r == 0) return Pack(a, b, c, d, e, f, g, h);
+  DecRound(a, c, e, g, b, d, f, h, k - 16);
+  if (r == 1) return Pack(a, c, e, g, b, d, f, h);
+  DecRound(a, e, b, f, c, g, d, h, k - 32);
+  return Pack(a, e, b, f, c, g, d, h);
+}
+
+inline uint64_t Load(const void* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline void Store(void* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+}  // namespace
+
+void SaferBlockEncrypt(const uint8_t* ExtKey, void* Block) { Store(Block, Encrypt64(ExtKey, Load(Block))); }
+void SaferBlockDecrypt(const uint8_t* ExtKey, void* Block) { Store(Block, Decrypt64(ExtKey, Load(Block))); }
+
+void SaferEncryptBlocks(const uint8_t* ExtKey, void* Data, uint32_t Blocks) {
+  uint8_t* p = static_cast<uint8_t*>(Data);
+  for (; Blocks != 0; --Blocks, p += 8) Store(p, Encrypt64(ExtKey, Load(p)));
+}
+
+void SaferDecryptBlocks(const uint8_t* ExtKey, void* Data, uint32_t Blocks) {
+  uint8_t* p = static_cast<uint8_t*>(Data);
+  for (; Blocks != 0; --Blocks, p += 8) Store(p, Decrypt64(ExtKey, Load(p)));
+}
+
+void SaferEncryptCBC(const uint8_t* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV) {
+  uint8_t* p = static_cast<uint8_t*>(Data);
+  uint64_t r = Load(IV);
+  for (; Blocks != 0; --Blocks, p += 8) Store(p, r = Encrypt64(ExtKey, Load(p) ^ r));
+  Store(IV, r);
+}
+
+void SaferDecryptCBC(const uint8_t* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV) {
+  uint8_t* p = static_cast<uint8_t*>(Data);
+  uint64_t r = Load(IV);
+  for (; Blocks != 0; --Blocks, p += 8) {
+    const uint64_t c = Load(p);
+    Store(p, Decrypt64(ExtKey, c) ^ r);
+    r = c;
   }
+  Store(IV, r);
 }
 
 }  // namespace qz
@@ -212,14 +240,13 @@ void TQZ_SaferCryptography::DoExpandKey() { SaferKeySetup(UserKey(), MutableExtK
 void TQZ_SaferCryptography::BlockEncrypt(void* Block) { SaferBlockEncrypt(ExtKey(), Block); }
 void TQZ_SaferCryptography::BlockDecrypt(void* Block) { SaferBlockDecrypt(ExtKey(), Block); }
 
-void TQZ_SaferCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) {
-  const uint8_t* x = ExtKey();
-  for (uint32_t i = 0; i < Count; ++i) SaferBlockEncrypt(x, Data + 8 * static_cast<size_t>(i));
+void TQZ_SaferCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { SaferEncryptBlocks(ExtKey(), Data, Count); }
+void TQZ_SaferCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { SaferDecryptBlocks(ExtKey(), Data, Count); }
+void TQZ_SaferCryptography::EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
+  SaferEncryptCBC(ExtKey(), Data, Count, R);
 }
-
-void TQZ_SaferCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) {
-  const uint8_t* x = ExtKey();
-  for (uint32_t i = 0; i < Count; ++i) SaferBlockDecrypt(x, Data + 8 * static_cast<size_t>(i));
+void TQZ_SaferCryptography::DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
+  SaferDecryptCBC(ExtKey(), Data, Count, R);
 }
 
 }  // namespace qz

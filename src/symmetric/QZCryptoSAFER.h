@@ -19,6 +19,13 @@ void SaferKeySetup(const void* Key, uint8_t* ExtKey, int32_t Rounds, bool Streng
 // One 8-byte block in place, with the round count of byte 0 of the expanded key.
 void SaferBlockEncrypt(const uint8_t* ExtKey, void* Block);
 void SaferBlockDecrypt(const uint8_t* ExtKey, void* Block);
+// `Blocks` consecutive blocks in place, each on its own (ECB).
+void SaferEncryptBlocks(const uint8_t* ExtKey, void* Data, uint32_t Blocks);
+void SaferDecryptBlocks(const uint8_t* ExtKey, void* Data, uint32_t Blocks);
+// `Blocks` consecutive blocks in place in CBC, chained from the 8-byte register `IV`, which is
+// left holding the last ciphertext block.
+void SaferEncryptCBC(const uint8_t* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
+void SaferDecryptCBC(const uint8_t* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
 
 // SAFER K-128 / SK-128 as a block cipher of the symmetric frame: 16-byte keys, NumRounds
 // rounds (6..13), the strengthened schedule when UseSaferSK.
@@ -47,6 +54,8 @@ class TQZ_SaferCryptography : public TQZ_SymmCryptography {
   void BlockDecrypt(void* Block) override;
   void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
   void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
+  void EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
+  void DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
 
  private:
   int32_t numRounds_ = 6;

@@ -1,5 +1,7 @@
 #include "symmetric/QZCryptoSKIPJACK.h"
 
+#include <cstring>
+
 namespace qz {
 
 namespace {
@@ -27,7 +29,7 @@ constexpr uint8_t F[256] = {
 // The G permutation of step k (0-based): four Feistel rounds over the word's two bytes with
 // the key bytes 4k .. 4k+3 (mod 10). K is a template argument so that the table offsets fold.
 template <int K>
-inline uint32_t G(const SkipJackExtendedKey* x, uint32_t w) {
+[[gnu::always_inline]] inline uint32_t G(const SkipJackExtendedKey* x, uint32_t w) {
   uint32_t hi = w >> 8, lo = w & 0xFF;
   hi ^= x->T[(4 * K) % 10][lo];
   lo ^= x->T[(4 * K + 1) % 10][hi];
@@ -37,7 +39,7 @@ inline uint32_t G(const SkipJackExtendedKey* x, uint32_t w) {
 }
 
 template <int K>
-inline uint32_t GInv(const SkipJackExtendedKey* x, uint32_t w) {
+[[gnu::always_inline]] inline uint32_t GInv(const SkipJackExtendedKey* x, uint32_t w) {
   uint32_t hi = w >> 8, lo = w & 0xFF;
   lo ^= x->T[(4 * K + 3) % 10][hi];
   hi ^= x->T[(4 * K + 2) % 10][lo];
@@ -55,7 +57,7 @@ template <int K, int N>
 [[gnu::always_inline]] inline void Encrypt(const SkipJackExtendedKey* x, uint32_t (&w1)[N], uint32_t (&w2)[N],
                                            uint32_t (&w3)[N], uint32_t (&w4)[N]) {
   if constexpr (K < 32) {
-    for (int l = 0; l < N; ++l) {
+    _Pragma("GCC unroll 8") for (int l = 0; l < N; ++l) {
       const uint32_t g = G<K>(x, w1[l]);
       if constexpr ((K / 8) % 2 == 0) {
         w4[l] ^= g ^ (K + 1);  // rule A: (G(w1) ^ w4 ^ counter, G(w1), w2, w3)
@@ -73,7 +75,7 @@ template <int K, int N>
 [[gnu::always_inline]] inline void Decrypt(const SkipJackExtendedKey* x, uint32_t (&w1)[N], uint32_t (&w2)[N],
                                            uint32_t (&w3)[N], uint32_t (&w4)[N]) {
   if constexpr (K >= 0) {
-    for (int l = 0; l < N; ++l) {
+    _Pragma("GCC unroll 8") for (int l = 0; l < N; ++l) {
       if constexpr ((K / 8) % 2 == 0) {
         w1[l] ^= w2[l] ^ (K + 1);  // inverse A: (G^-1(w2), w3, w4, w1 ^ w2 ^ counter)
         w2[l] = GInv<K>(x, w2[l]);
@@ -86,31 +88,40 @@ template <int K, int N>
   }
 }
 
-inline uint32_t Load16(const uint8_t* p) { return (uint32_t{p[0]} << 8) | p[1]; }
-inline void Store16(uint8_t* p, uint32_t w) {
-  p[0] = static_cast<uint8_t>(w >> 8);
-  p[1] = static_cast<uint8_t>(w);
+// A block as one big-endian 64-bit value, w1 in its top 16 bits; read and written as one
+// 8-byte access, so that the frame's whole-block stores and loads forward.
+inline uint64_t Load(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return __builtin_bswap64(v);
+}
+inline void Store(uint8_t* p, uint64_t v) {
+  v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
+template <int N, bool Encrypting>
+[[gnu::always_inline]] inline void Run(const SkipJackExtendedKey* x, uint64_t (&v)[N]) {
+  uint32_t w1[N], w2[N], w3[N], w4[N];
+  _Pragma("GCC unroll 8") for (int l = 0; l < N; ++l) {
+    w1[l] = static_cast<uint32_t>(v[l] >> 48);
+    w2[l] = static_cast<uint32_t>(v[l] >> 32) & 0xFFFF;
+    w3[l] = static_cast<uint32_t>(v[l] >> 16) & 0xFFFF;
+    w4[l] = static_cast<uint32_t>(v[l]) & 0xFFFF;
+  }
+  if constexpr (Encrypting) Encrypt<0, N>(x, w1, w2, w3, w4);
+  else Decrypt<31, N>(x, w1, w2, w3, w4);
+  _Pragma("GCC unroll 8") for (int l = 0; l < N; ++l) {
+    v[l] = (uint64_t{w1[l]} << 48) | (uint64_t{w2[l]} << 32) | (uint64_t{w3[l]} << 16) | w4[l];
+  }
 }
 
 template <int N, bool Encrypting>
 void Lanes(const SkipJackExtendedKey* x, uint8_t* b) {
-  uint32_t w1[N], w2[N], w3[N], w4[N];
-  for (int l = 0; l < N; ++l) {
-    const uint8_t* p = b + 8 * l;
-    w1[l] = Load16(p);
-    w2[l] = Load16(p + 2);
-    w3[l] = Load16(p + 4);
-    w4[l] = Load16(p + 6);
-  }
-  if constexpr (Encrypting) Encrypt<0, N>(x, w1, w2, w3, w4);
-  else Decrypt<31, N>(x, w1, w2, w3, w4);
-  for (int l = 0; l < N; ++l) {
-    uint8_t* p = b + 8 * l;
-    Store16(p, w1[l]);
-    Store16(p + 2, w2[l]);
-    Store16(p + 4, w3[l]);
-    Store16(p + 6, w4[l]);
-  }
+  uint64_t v[N];
+  _Pragma("GCC unroll 8") for (int l = 0; l < N; ++l) v[l] = Load(b + 8 * l);
+  Run<N, Encrypting>(x, v);
+  _Pragma("GCC unroll 8") for (int l = 0; l < N; ++l) Store(b + 8 * l, v[l]);
 }
 
 constexpr int kLanes = 4;
@@ -143,6 +154,41 @@ void SkipJackDecryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32
   for (; Blocks != 0; --Blocks, p += 8) Lanes<1, false>(ExtKey, p);
 }
 
+// The chain stays in a register, in the same big-endian form as the blocks (xor does not
+// care about byte order).
+void SkipJackEncryptCBC(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV) {
+  uint8_t* p = static_cast<uint8_t*>(Data);
+  uint64_t v[1] = {Load(IV)};
+  for (; Blocks != 0; --Blocks, p += 8) {
+    v[0] ^= Load(p);
+    Run<1, true>(ExtKey, v);
+    Store(p, v[0]);
+  }
+  Store(IV, v[0]);
+}
+
+// Decryption does not chain: four blocks at a time, each then xored with its predecessor.
+void SkipJackDecryptCBC(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV) {
+  uint8_t* p = static_cast<uint8_t*>(Data);
+  uint64_t prev = Load(IV);
+  for (; Blocks >= kLanes; Blocks -= kLanes, p += 8 * kLanes) {
+    uint64_t c[kLanes], v[kLanes];
+    for (int l = 0; l < kLanes; ++l) v[l] = c[l] = Load(p + 8 * l);
+    Run<kLanes, false>(ExtKey, v);
+    Store(p, v[0] ^ prev);
+    for (int l = 1; l < kLanes; ++l) Store(p + 8 * l, v[l] ^ c[l - 1]);
+    prev = c[kLanes - 1];
+  }
+  for (; Blocks != 0; --Blocks, p += 8) {
+    uint64_t v[1] = {Load(p)};
+    const uint64_t c = v[0];
+    Run<1, false>(ExtKey, v);
+    Store(p, v[0] ^ prev);
+    prev = c;
+  }
+  Store(IV, prev);
+}
+
 }  // namespace qz
 
 namespace qz {
@@ -161,5 +207,11 @@ void TQZ_SkipJackCryptography::BlockEncrypt(void* Block) { SkipJackBlockEncrypt(
 void TQZ_SkipJackCryptography::BlockDecrypt(void* Block) { SkipJackBlockDecrypt(Key(), Block); }
 void TQZ_SkipJackCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { SkipJackEncryptBlocks(Key(), Data, Count); }
 void TQZ_SkipJackCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { SkipJackDecryptBlocks(Key(), Data, Count); }
+void TQZ_SkipJackCryptography::EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
+  SkipJackEncryptCBC(Key(), Data, Count, R);
+}
+void TQZ_SkipJackCryptography::DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
+  SkipJackDecryptCBC(Key(), Data, Count, R);
+}
 
 }  // namespace qz

@@ -24,6 +24,10 @@ void SkipJackBlockDecrypt(const SkipJackExtendedKey* ExtKey, void* Block);
 // `Blocks` consecutive blocks in place, each on its own (ECB).
 void SkipJackEncryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks);
 void SkipJackDecryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks);
+// `Blocks` consecutive blocks in place in CBC, chained from the 8-byte register `IV`, which is
+// left holding the last ciphertext block.
+void SkipJackEncryptCBC(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
+void SkipJackDecryptCBC(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
 
 // Skipjack as a block cipher of the symmetric frame: 10-byte keys, no properties of its own.
 class TQZ_SkipJackCryptography : public TQZ_SymmCryptography {
@@ -41,6 +45,8 @@ class TQZ_SkipJackCryptography : public TQZ_SymmCryptography {
   void BlockDecrypt(void* Block) override;
   void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
   void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
+  void EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
+  void DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
 
  private:
   const SkipJackExtendedKey* Key() const { return reinterpret_cast<const SkipJackExtendedKey*>(ExtKey()); }

@@ -179,6 +179,14 @@ TEST(GiantInt, Inspection) {
   EXPECT_EQ(bitval(v, 32767), 0);
   ExpectGiantError([&] { bitval(v, 32768); }, "Bit index out of range in bitval");
   ExpectGiantError([&] { bitval(v, -1); }, "Bit index out of range in bitval");
+
+  // A size beyond the record is refused, not followed out of it.
+  Giant damaged("5");
+  damaged->SignedSize = -1025;
+  ExpectGiantError([&] { addg(damaged, v); }, "Invalid GiantInt size");
+  ExpectGiantError([&] { gtog(damaged, v); }, "Invalid GiantInt size");
+  EXPECT_EQ(v.Hex(), "-180000000");
+  damaged->SignedSize = 1;
 }
 
 TEST(GiantInt, Temporaries) {

@@ -1,0 +1,179 @@
+// End-to-end runs of the command-line tool's enc and keygen commands.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/VectorFile.h"
+#include "symmetric/QZCryptoBF.h"
+#include "symmetric/QZCryptoDES.h"
+
+namespace {
+
+using qz::test::FromHex;
+using qz::test::ToHex;
+
+std::string Temp(const std::string& tag) {
+  return testing::TempDir() + "qz_cli_enc_" + std::to_string(getpid()) + "_" + tag;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
+
+struct CliRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs `qz ARGS` with `input` on standard input.
+CliRun Qz(const std::string& args, const std::string& input = "") {
+  const std::string in = Temp("stdin"), out = Temp("stdout"), err = Temp("stderr");
+  WriteFile(in, input);
+  const std::string cmd = std::string("'") + QZ_CLI_PATH + "' " + args + " <'" + in + "' >'" + out + "' 2>'" + err + "'";
+  const int raw = std::system(cmd.c_str());
+  CliRun r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = ReadFile(out);
+  r.err = ReadFile(err);
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  return r;
+}
+
+// FIPS 81, appendix B: "Now is the time for all " under key 0123456789ABCDEF.
+const std::string kText = "Now is the time for all ";
+
+TEST(CliEnc, StandardExamplesThroughFilesAndPipes) {
+  const std::string in = Temp("in"), out = Temp("out");
+  WriteFile(in, kText);
+  CliRun r = Qz("enc -e --cipher des --key 0123456789ABCDEF --in '" + in + "' --out '" + out + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ToHex(ReadFile(out)), "3FA40E8A984D48156A271787AB8883F9893D51EC4B563B53");  // ECB by default
+  r = Qz("enc -e --cipher des --mode cbc --key 0123456789abcdef --iv 1234567890ABCDEF", kText);
+  EXPECT_EQ(ToHex(r.out), "E5C7CDDE872BF27C43E934008C389C0F683788499A7C05F6");
+  r = Qz("enc -d --cipher des --mode cbc --key 0123456789ABCDEF --iv 1234567890ABCDEF", r.out);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kText);
+  // Raw bytes, no padding: a partial final block in ECB is copied as it is.
+  r = Qz("enc -e --cipher des3 --key 0123456789ABCDEF23456789ABCDEF01456789ABCDEF0123",
+         FromHex("54686520717566636B2062726F776E20666F78206A756D70") + "xyz");
+  EXPECT_EQ(ToHex(r.out), "A826FD8CE53B855FCCE21C8112256FE668D5C05DD9B6B900" + ToHex("xyz"));
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+}
+
+TEST(CliEnc, KeygenAndKeyFileMatchTheComponent) {
+  const std::string keys = Temp("keys");
+  CliRun r = Qz("keygen --cipher desx:4 --out '" + keys + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(stat(keys.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  qz::TQZ_DESCryptography c(nullptr);
+  c.SetCipherQuant(4);
+  c.LoadKeysFromFile(keys);
+  EXPECT_EQ(c.GetKeyHexStr().size(), 64u);
+  EXPECT_EQ(c.GetInitVectorHexStr().size(), 16u);
+
+  const std::string data = "twenty-one bytes long";  // CFB of any length
+  c.SetCipherMaskText("EEDE");
+  c.SetCipherMode(qz::cmCFB);
+  r = Qz("enc -e --cipher desx:4 --mask eede --mode cfb --keyfile '" + keys + "'", data);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ToHex(r.out), c.EncryptString(data));
+  r = Qz("enc -d --cipher desx:4 --mask EEDE --mode cfb --keyfile '" + keys + "'", r.out);
+  EXPECT_EQ(r.out, data);
+  std::remove(keys.c_str());
+}
+
+TEST(CliEnc, ErrorsAndUsage) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* err;  // the first line of standard error
+  } cases[] = {
+      {"enc -e --cipher des3 --key 0123456789ABCDEF", 1, "qz enc: Key length must be equal to 3 * 8 = 24 bytes"},
+      {"enc -e --cipher des --key 0123456789ABCDEG", 1, "qz enc: 'EG' is not a valid integer value"},
+      {"enc -e --cipher desx:2 --mask EX --key 0123456789ABCDEF0123456789ABCDEF", 1,
+       "qz enc: Invalid multiple DES cipher sequence: 'EX'"},
+      {"enc --cipher des --key 0123456789ABCDEF", 2, "qz enc: one of -e and -d is needed"},
+      {"enc -e -d --cipher des --key 0123456789ABCDEF", 2, "qz enc: both -e and -d given"},
+      {"enc -e --cipher aes --key 00", 2, "qz enc: unknown cipher 'aes'"},
+      {"enc -e --cipher desx --key 00", 2, "qz enc: cipher 'desx' needs a parameter: desx:N"},
+      {"enc -e --cipher desx:33 --key 00", 2, "qz enc: invalid parameter in 'desx:33'"},
+      {"enc -e --cipher des:2 --key 00", 2, "qz enc: cipher 'des' takes no parameter"},
+      {"enc -e --cipher des --mode ctr --key 00", 2, "qz enc: unknown mode 'ctr'"},
+      {"enc -e --cipher des", 2, "qz enc: give either --key or --keyfile"},
+      {"enc -e --cipher des --key 00 --keyfile x", 2, "qz enc: give either --key or --keyfile"},
+      {"keygen --cipher des", 2, "qz keygen: no output file given"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.args);
+    const CliRun r = Qz(k.args, "12345678");
+    EXPECT_EQ(r.status, k.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), k.err);
+  }
+}
+
+// Blowfish, CAST, IDEA and RC2 by name, RC2's effective bits as rc2:N, and --key "" as a key of
+// 0 bytes for the ciphers that take one.
+TEST(CliEnc, OtherBlockCiphers) {
+  struct Case {
+    const char* args;
+    const char* in;   // hex
+    const char* out;  // hex, or the first line of standard error when status is 1
+    int status;
+  } cases[] = {
+      {"--cipher bf --key 0123456789ABCDEF", "1111111111111111", "61F9C3802281B096", 0},
+      {"--cipher cast --key 0123456712345678234567893456789A", "0123456789ABCDEF", "238B4FE5847E44B2", 0},
+      {"--cipher cast --key 01234567123456782345", "0123456789ABCDEF", "753DE29F5D167D03", 0},  // 16 rounds
+      {"--cipher idea --key 00010002000300040005000600070008", "0000000100020003", "11FBED2B01986DE5", 0},
+      {"--cipher rc2:63 --key 0000000000000000", "0000000000000000", "EBB773F993278EFF", 0},
+      {"--cipher rc2:64 --key 88BCA90E90875A7F0F79C384627BAFB2", "0000000000000000", "1A807D272BBE5DB1", 0},
+      {"--cipher rc2 --key 88BCA90E90875A7F0F79C384627BAFB2", "0000000000000000", "2269552AB0F85CA6", 0},
+      {"--cipher cast --key ''", "0123456789ABCDEF", nullptr, 0},  // checked below
+      {"--cipher idea --key ''", "0123456789ABCDEF", "qz enc: Key too short: 0 bytes, must be at least 16 bytes", 1},
+      {"--cipher rc2 --key ''", "0123456789ABCDEF", "qz enc: Key too short: 0 bytes, must be at least 1 bytes", 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.args);
+    const CliRun r = Qz(std::string("enc -e ") + k.args, FromHex(k.in));
+    ASSERT_EQ(r.status, k.status) << r.err;
+    if (!k.out) continue;
+    if (k.status == 0) EXPECT_EQ(ToHex(r.out), k.out);
+    else EXPECT_EQ(r.err.substr(0, r.err.find('\n')), k.out);
+  }
+
+  // A key of 0 bytes: Blowfish's unkeyed pi tables, CAST's all-zero key.
+  const std::string data = "sixteen bytes!!!" "tail";
+  qz::TQZ_BFCryptography bf(nullptr);
+  const char none = 0;
+  bf.SetUserKey(&none, 0);
+  bf.SetCipherMode(qz::cmCBC);
+  CliRun r = Qz("enc -e --cipher bf --mode cbc --key ''", data);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ToHex(r.out), bf.EncryptString(data));
+  r = Qz("enc -d --cipher bf --mode cbc --key ''", r.out);
+  EXPECT_EQ(r.out, data);
+  EXPECT_EQ(ToHex(Qz("enc -e --cipher cast --key ''", data).out),
+            ToHex(Qz("enc -e --cipher cast --key 00000000000000000000000000000000", data).out));
+
+  EXPECT_EQ(Qz("enc -e --cipher bf --key " + std::string(2 * 73, 'A'), "").err.substr(0, 56),
+            "qz enc: Key too long: 73 bytes, must not exceed 72 bytes");
+  EXPECT_EQ(Qz("enc -e --cipher rc2:x --key 00", "").err.substr(0, 36), "qz enc: invalid parameter in 'rc2:x'");
+  EXPECT_EQ(Qz("enc -e --cipher idea:3 --key 00", "").err.substr(0, 40), "qz enc: cipher 'idea' takes no parameter");
+}
+
+}  // namespace
