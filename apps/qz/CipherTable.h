@@ -15,6 +15,10 @@
 #include "symmetric/QZCryptoDES.h"
 #include "symmetric/QZCryptoIDEA.h"
 #include "symmetric/QZCryptoRC2.h"
+#include "symmetric/QZCryptoRC4.h"
+#include "symmetric/QZCryptoRC5.h"
+#include "symmetric/QZCryptoSAFER.h"
+#include "symmetric/QZCryptoSKIPJACK.h"
 #include "symmetric/QZSymmCrypto.h"
 
 namespace qz::cli {
@@ -63,6 +67,25 @@ inline bool SetRC2Bits(TQZ_SymmCryptography& c, uint32_t N) {
   return true;
 }
 
+inline bool SetRC5Rounds(TQZ_SymmCryptography& c, uint32_t N) {
+  if (N < 12 || N > 31) return false;
+  static_cast<TQZ_RC5Cryptography&>(c).SetNumRounds(static_cast<int32_t>(N));
+  return true;
+}
+
+template <bool SK>
+std::unique_ptr<TQZ_SymmCryptography> MakeSafer() {
+  auto c = std::make_unique<TQZ_SaferCryptography>(nullptr);
+  c->SetUseSaferSK(SK);
+  return c;
+}
+
+inline bool SetSaferRounds(TQZ_SymmCryptography& c, uint32_t N) {
+  if (N < 6 || N > static_cast<uint32_t>(SAFER_MAX_NOF_ROUNDS)) return false;
+  static_cast<TQZ_SaferCryptography&>(c).SetNumRounds(static_cast<int32_t>(N));
+  return true;
+}
+
 }  // namespace ciphers
 
 inline const CipherRow kCipherTable[] = {
@@ -76,6 +99,15 @@ inline const CipherRow kCipherTable[] = {
     {"idea", "IDEA, 16-byte key", ciphers::Make<TQZ_IDEACryptography>, ciphers::KeyBytes<16>},
     {"rc2", "RC2, 1 to 128-byte key (keygen: 16); N = effective key bits, default 128",
      ciphers::Make<TQZ_RC2Cryptography>, ciphers::KeyBytes<16>, ciphers::SetRC2Bits},
+    {"rc4", "RC4 stream cipher, key of 1 byte or more (modes and vector take no part)",
+     ciphers::Make<TQZ_RC4Cryptography>, ciphers::KeyBytes<16>},
+    {"rc5", "RC5-32, N = 12..31 rounds (default 12), 0..256-byte key", ciphers::Make<TQZ_RC5Cryptography>,
+     ciphers::KeyBytes<16>, ciphers::SetRC5Rounds},
+    {"safer", "SAFER SK-128, N = 6..13 rounds (default 6), 16-byte key", ciphers::MakeSafer<true>,
+     ciphers::KeyBytes<16>, ciphers::SetSaferRounds},
+    {"safer-k", "SAFER K-128, N = 6..13 rounds (default 6), 16-byte key", ciphers::MakeSafer<false>,
+     ciphers::KeyBytes<16>, ciphers::SetSaferRounds},
+    {"skipjack", "Skipjack, 10-byte key", ciphers::Make<TQZ_SkipJackCryptography>, ciphers::KeyBytes<10>},
 };
 
 }  // namespace qz::cli

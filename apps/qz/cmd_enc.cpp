@@ -33,7 +33,7 @@ const std::string kEncHelp =
     "standard output). No padding is added or removed: the output has the input's length, and in\n"
     "ECB (the default) and CBC a final partial block is copied unchanged. --iv sets the initial\n"
     "vector (default all zeros); --keyfile reads the key and vector from a key file of qz keygen.\n"
-    "--key \"\" is a key of 0 bytes, for the ciphers that take one (bf, cast).\n"
+    "--key \"\" is a key of 0 bytes, for the ciphers that take one (bf, cast, rc5).\n"
     "--mask gives the direction of each pass of desx (E encrypt, D decrypt; default EDE...).\n"
     "\n"
     "ciphers:\n" +
@@ -143,9 +143,10 @@ int RunEnc(const Args& args) {
     c->LoadKeysFromFile(o.keyfile);
   } else if (o.key.empty()) {
     // An empty key is a key of 0 bytes (as the ciphers that accept one take it), not "no key";
-    // the others report their minimum length.
+    // the others report their minimum length. The vector is set as with any other key.
     static const uint8_t none = 0;
     c->SetUserKey(&none, 0);
+    if (o.haveIv) c->SetInitVectorHexStr(o.iv);
   } else {
     c->SetKeyHexStr(o.key);
     if (o.haveIv) c->SetInitVectorHexStr(o.iv);

@@ -1,0 +1,148 @@
+// qz enc and qz keygen with RC4, RC5, SAFER and Skipjack: the cipher names, the rounds after
+// the colon, and the zero-length key.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/VectorFile.h"
+#include "symmetric/QZCryptoRC5.h"
+
+namespace {
+
+using qz::test::FromHex;
+using qz::test::ToHex;
+
+std::string Temp(const std::string& tag) {
+  return testing::TempDir() + "qz_cli_enc2_" + std::to_string(getpid()) + "_" + tag;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
+
+struct CliRun {
+  int status = -1;
+  std::string out, err;
+};
+
+CliRun Qz(const std::string& args, const std::string& input = "") {
+  const std::string in = Temp("stdin"), out = Temp("stdout"), err = Temp("stderr");
+  WriteFile(in, input);
+  const std::string cmd = std::string("'") + QZ_CLI_PATH + "' " + args + " <'" + in + "' >'" + out + "' 2>'" + err + "'";
+  const int raw = std::system(cmd.c_str());
+  CliRun r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = ReadFile(out);
+  r.err = ReadFile(err);
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  return r;
+}
+
+TEST(CliEncCiphers2, PublishedResultsByName) {
+  struct Case {
+    const char* cipher;
+    const char* key;
+    const char* pt;
+    const char* ct;
+  } cases[] = {
+      {"rc4", "4B6579", "506C61696E74657874", "BBF316E8D940AF0AD3"},
+      {"rc5", "00000000000000000000000000000000", "0000000000000000", "21A5DBEE154B8F6D"},
+      {"rc5:20", "000102030405060708090A0B0C0D0E0F", "0001020304050607", "2A0EDC0E9431FF73"},
+      {"safer:10", "00000000000000010000000000000001", "9091929394959697", "9EAA4DF1E0EFF445"},
+      {"safer-k:12", "08070605040302010807060504030201", "5051525354555657", "38E64DBF6E0F896E"},
+      {"skipjack", "00998877665544332211", "33221100DDCCBBAA", "2587CAE27A12D300"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cipher);
+    CliRun r = Qz(std::string("enc -e --cipher ") + k.cipher + " --key " + k.key, FromHex(k.pt));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ToHex(r.out), k.ct);
+    r = Qz(std::string("enc -d --cipher ") + k.cipher + " --key " + k.key, FromHex(k.ct));
+    EXPECT_EQ(ToHex(r.out), k.pt);
+  }
+}
+
+TEST(CliEncCiphers2, ModesRoundsAndKeyFiles) {
+  const std::string data = "twenty-three bytes long";
+  // The default rounds are the component's: safer is safer:6, rc5 is rc5:12.
+  struct {
+    const char *plain, *same, *other;
+  } defaults[] = {{"safer", "safer:6", "safer:7"}, {"rc5", "rc5:12", "rc5:13"}};
+  for (const auto& k : defaults) {
+    const std::string args = " --mode cbc --key 000102030405060708090A0B0C0D0E0F --iv 0011223344556677";
+    const std::string got = Qz(std::string("enc -e --cipher ") + k.plain + args, data).out;
+    EXPECT_EQ(got.size(), data.size());
+    EXPECT_EQ(got, Qz(std::string("enc -e --cipher ") + k.same + args, data).out);
+    EXPECT_NE(got, Qz(std::string("enc -e --cipher ") + k.other + args, data).out);
+  }
+  // RC4 has no modes: CBC with a vector gives the plain keystream result.
+  EXPECT_EQ(Qz("enc -e --cipher rc4 --mode cbc --iv 0102 --key 4B6579", "Plaintext").out,
+            FromHex("BBF316E8D940AF0AD3"));
+  // Key files from keygen, in OFB, every cipher.
+  for (const char* cipher : {"rc4", "rc5:31", "safer:13", "safer-k", "skipjack"}) {
+    SCOPED_TRACE(cipher);
+    const std::string keys = Temp("keys");
+    CliRun r = Qz(std::string("keygen --cipher ") + cipher + " --out '" + keys + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string file = ReadFile(keys);
+    const size_t keyHex = file.find("\r\n") - 4;  // "key=" .. CR LF
+    EXPECT_EQ(keyHex, std::string(cipher) == "skipjack" ? 20u : 32u);
+    r = Qz(std::string("enc -e --mode ofb --cipher ") + cipher + " --keyfile '" + keys + "'", data);
+    EXPECT_EQ(r.out.size(), data.size());
+    EXPECT_NE(r.out, data);
+    EXPECT_EQ(Qz(std::string("enc -d --mode ofb --cipher ") + cipher + " --keyfile '" + keys + "'", r.out).out, data);
+    std::remove(keys.c_str());
+  }
+}
+
+TEST(CliEncCiphers2, EmptyKeyIsAKeyOfZeroBytes) {
+  qz::RC5ExtendedKey x;
+  qz::RC5KeySetup(nullptr, 0, 12, &x);
+  qz::RC5Data d{0x03020100, 0x07060504};
+  qz::RC5BlockEncrypt(&x, &d);
+  CliRun r = Qz("enc -e --cipher rc5 --key ''", FromHex("0001020304050607"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ToHex(r.out), ToHex(std::string(reinterpret_cast<const char*>(&d), 8)));
+  // The vector still applies: CBC with vector V on P is ECB of P xor V.
+  r = Qz("enc -e --cipher rc5 --mode cbc --iv 0102030405060708 --key ''", FromHex("010301070103010F"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ToHex(r.out), ToHex(std::string(reinterpret_cast<const char*>(&d), 8)));
+}
+
+TEST(CliEncCiphers2, Errors) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* err;
+  } cases[] = {
+      {"enc -e --cipher skipjack --key ''", 1, "qz enc: Key too short: 0 bytes, must be at least 10 bytes"},
+      {"enc -e --cipher rc4 --key ''", 1, "qz enc: Key too short: 0 bytes, must be at least 1 bytes"},
+      {"enc -e --cipher safer --key 00112233445566778899AABBCCDDEE", 1,
+       "qz enc: Key too short: 15 bytes, must be at least 16 bytes"},
+      {"enc -e --cipher rc5:11 --key 00", 2, "qz enc: invalid parameter in 'rc5:11'"},
+      {"enc -e --cipher rc5:32 --key 00", 2, "qz enc: invalid parameter in 'rc5:32'"},
+      {"enc -e --cipher safer:5 --key 00", 2, "qz enc: invalid parameter in 'safer:5'"},
+      {"enc -e --cipher safer-k:14 --key 00", 2, "qz enc: invalid parameter in 'safer-k:14'"},
+      {"enc -e --cipher skipjack:32 --key 00", 2, "qz enc: cipher 'skipjack' takes no parameter"},
+      {"enc -e --cipher rc4:1 --key 00", 2, "qz enc: cipher 'rc4' takes no parameter"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.args);
+    const CliRun r = Qz(k.args, "12345678");
+    EXPECT_EQ(r.status, k.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), k.err);
+  }
+}
+
+}  // namespace
