@@ -242,32 +242,40 @@ constexpr std::array<std::array<std::array<uint64_t, 16>, 8>, 2> MakeFinal() {
 alignas(64) constexpr auto kInitial = MakeInitial();
 alignas(64) constexpr auto kFinal = MakeFinal();
 
+// Two 64-bit lanes, for the initial permutation's lookups of both halves at once (one SSE2
+// load and OR on x86-64, a pair of words elsewhere).
+typedef uint64_t Lanes2 __attribute__((vector_size(16), may_alias));
+
 // Reads the block byte by byte: each byte is two of the nibbles, and byte loads also forward
-// from the byte-wise stores of a caller that has just built the block (a chaining mode), where
-// one 8-byte load would wait for the stores to retire.
+// from the byte-wise stores of a caller that has just built the block, where one 8-byte load
+// would wait for those stores to retire.
 [[gnu::always_inline]] inline State Initial(const void* block) {
   const auto* p = static_cast<const uint8_t*>(block);
-  uint64_t l[4] = {}, r[4] = {};
+  Lanes2 acc[2] = {};
 #pragma GCC unroll 8
   for (int b = 0; b < 8; ++b) {
     const unsigned v = p[b];
     const int n = 2 * (7 - b);  // nibble of the big-endian number held in the low half of byte b
-    const State& lowHalf = kInitial[n][v & 15];
-    const State& highHalf = kInitial[n + 1][v >> 4];
-    l[b & 3] |= lowHalf.l | highHalf.l;
-    r[b & 3] |= lowHalf.r | highHalf.r;
+    acc[b & 1] |= *reinterpret_cast<const Lanes2*>(&kInitial[n][v & 15]) |
+                  *reinterpret_cast<const Lanes2*>(&kInitial[n + 1][v >> 4]);
   }
-  return {(l[0] | l[1]) | (l[2] | l[3]), (r[0] | r[1]) | (r[2] | r[3])};
+  const Lanes2 all = acc[0] | acc[1];
+  return {all[0], all[1]};
 }
 
 [[gnu::always_inline]] inline uint64_t Final(const State& s) {
-  uint64_t out[4] = {};
-#pragma GCC unroll 8
-  for (int j = 0; j < 8; ++j) {
-    out[j & 1] |= kFinal[0][j][(s.l >> (8 * j + 1)) & 15];
-    out[2 + (j & 1)] |= kFinal[1][j][(s.r >> (8 * j + 1)) & 15];
-  }
-  return (out[0] | out[1]) | (out[2] | out[3]);
+  // The nibble of each lane, moved to bits 0..3 so that every byte is an index.
+  const uint64_t a = (s.l >> 1) & 0x0F0F0F0F0F0F0F0Fu, b = (s.r >> 1) & 0x0F0F0F0F0F0F0F0Fu;
+  const uint32_t alo = static_cast<uint32_t>(a), blo = static_cast<uint32_t>(b);
+  const uint64_t x = (kFinal[0][0][alo & 0xFF] | kFinal[0][1][(alo >> 8) & 0xFF]) |
+                     (kFinal[0][2][(alo >> 16) & 0xFF] | kFinal[0][3][alo >> 24]);
+  const uint64_t y = (kFinal[0][4][(a >> 32) & 0xFF] | kFinal[0][5][(a >> 40) & 0xFF]) |
+                     (kFinal[0][6][(a >> 48) & 0xFF] | kFinal[0][7][a >> 56]);
+  const uint64_t z = (kFinal[1][0][blo & 0xFF] | kFinal[1][1][(blo >> 8) & 0xFF]) |
+                     (kFinal[1][2][(blo >> 16) & 0xFF] | kFinal[1][3][blo >> 24]);
+  const uint64_t w = (kFinal[1][4][(b >> 32) & 0xFF] | kFinal[1][5][(b >> 40) & 0xFF]) |
+                     (kFinal[1][6][(b >> 48) & 0xFF] | kFinal[1][7][b >> 56]);
+  return (x | y) | (z | w);
 }
 
 // Keeps the compiler from re-associating a xor tree into a chain: the eight lookups of a round
