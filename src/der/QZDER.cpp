@@ -111,7 +111,7 @@ class DERParser {
     if (count > end_ - pos) throw Truncated(pos);
   }
   static EASN1Error Truncated(size_t pos) {
-    return EASN1Error(Format("Error: data end inside an element at offset %d", {pos}));
+    return EASN1Error(Format("Error: data ends inside an element at offset %d", {pos}));
   }
 
   const uint8_t* buf_;

@@ -242,25 +242,40 @@ constexpr std::array<std::array<std::array<uint64_t, 16>, 8>, 2> MakeFinal() {
 alignas(64) constexpr auto kInitial = MakeInitial();
 alignas(64) constexpr auto kFinal = MakeFinal();
 
-[[gnu::always_inline]] inline State Initial(uint64_t block) {
-  uint64_t l[4] = {}, r[4] = {};
-#pragma GCC unroll 16
-  for (int n = 0; n < 16; ++n) {
-    const State& h = kInitial[n][(block >> (4 * n)) & 15];
-    l[n & 3] |= h.l;
-    r[n & 3] |= h.r;
+// Two 64-bit lanes, for the initial permutation's lookups of both halves at once (one SSE2
+// load and OR on x86-64, a pair of words elsewhere).
+typedef uint64_t Lanes2 __attribute__((vector_size(16), may_alias));
+
+// Reads the block byte by byte: each byte is two of the nibbles, and byte loads also forward
+// from the byte-wise stores of a caller that has just built the block, where one 8-byte load
+// would wait for those stores to retire.
+[[gnu::always_inline]] inline State Initial(const void* block) {
+  const auto* p = static_cast<const uint8_t*>(block);
+  Lanes2 acc[2] = {};
+#pragma GCC unroll 8
+  for (int b = 0; b < 8; ++b) {
+    const unsigned v = p[b];
+    const int n = 2 * (7 - b);  // nibble of the big-endian number held in the low half of byte b
+    acc[b & 1] |= *reinterpret_cast<const Lanes2*>(&kInitial[n][v & 15]) |
+                  *reinterpret_cast<const Lanes2*>(&kInitial[n + 1][v >> 4]);
   }
-  return {(l[0] | l[1]) | (l[2] | l[3]), (r[0] | r[1]) | (r[2] | r[3])};
+  const Lanes2 all = acc[0] | acc[1];
+  return {all[0], all[1]};
 }
 
 [[gnu::always_inline]] inline uint64_t Final(const State& s) {
-  uint64_t out[4] = {};
-#pragma GCC unroll 8
-  for (int j = 0; j < 8; ++j) {
-    out[j & 1] |= kFinal[0][j][(s.l >> (8 * j + 1)) & 15];
-    out[2 + (j & 1)] |= kFinal[1][j][(s.r >> (8 * j + 1)) & 15];
-  }
-  return (out[0] | out[1]) | (out[2] | out[3]);
+  // The nibble of each lane, moved to bits 0..3 so that every byte is an index.
+  const uint64_t a = (s.l >> 1) & 0x0F0F0F0F0F0F0F0Fu, b = (s.r >> 1) & 0x0F0F0F0F0F0F0F0Fu;
+  const uint32_t alo = static_cast<uint32_t>(a), blo = static_cast<uint32_t>(b);
+  const uint64_t x = (kFinal[0][0][alo & 0xFF] | kFinal[0][1][(alo >> 8) & 0xFF]) |
+                     (kFinal[0][2][(alo >> 16) & 0xFF] | kFinal[0][3][alo >> 24]);
+  const uint64_t y = (kFinal[0][4][(a >> 32) & 0xFF] | kFinal[0][5][(a >> 40) & 0xFF]) |
+                     (kFinal[0][6][(a >> 48) & 0xFF] | kFinal[0][7][a >> 56]);
+  const uint64_t z = (kFinal[1][0][blo & 0xFF] | kFinal[1][1][(blo >> 8) & 0xFF]) |
+                     (kFinal[1][2][(blo >> 16) & 0xFF] | kFinal[1][3][blo >> 24]);
+  const uint64_t w = (kFinal[1][4][(b >> 32) & 0xFF] | kFinal[1][5][(b >> 40) & 0xFF]) |
+                     (kFinal[1][6][(b >> 48) & 0xFF] | kFinal[1][7][b >> 56]);
+  return (x | y) | (z | w);
 }
 
 // Keeps the compiler from re-associating a xor tree into a chain: the eight lookups of a round
@@ -275,12 +290,13 @@ alignas(64) constexpr auto kFinal = MakeFinal();
 // The cipher function f(R, K), expanded, of one round key (8 schedule bytes).
 [[gnu::always_inline]] inline uint64_t F(uint64_t r, const uint8_t* roundKey) {
   const uint64_t v = r ^ LoadLE64(roundKey);
-  // Byte lanes from two 32-bit halves: the second byte of a word is one instruction on x86.
-  const uint32_t lo = static_cast<uint32_t>(v), hi = static_cast<uint32_t>(v >> 32);
+  // Byte lanes: the low word's second byte is one instruction on x86; the high lanes are taken
+  // by 64-bit shifts, at most two instructions from v each.
+  const uint32_t lo = static_cast<uint32_t>(v);
   const uint64_t a = Pin(kSPE[0][lo & 0xFF] ^ kSPE[1][(lo >> 8) & 0xFF]);
   const uint64_t b = Pin(kSPE[2][(lo >> 16) & 0xFF] ^ kSPE[3][lo >> 24]);
-  const uint64_t c = Pin(kSPE[4][hi & 0xFF] ^ kSPE[5][(hi >> 8) & 0xFF]);
-  const uint64_t d = Pin(kSPE[6][(hi >> 16) & 0xFF] ^ kSPE[7][hi >> 24]);
+  const uint64_t c = Pin(kSPE[4][(v >> 32) & 0xFF] ^ kSPE[5][(v >> 40) & 0xFF]);
+  const uint64_t d = Pin(kSPE[6][(v >> 48) & 0xFF] ^ kSPE[7][v >> 56]);
   return Pin(a ^ b) ^ Pin(c ^ d);
 }
 
@@ -335,7 +351,7 @@ namespace {
 // of hoisting all of them out of the two branches.
 template <bool Encrypt>
 [[gnu::noinline]] void SingleBlock(const uint8_t* ks, void* block) {
-  State s = Initial(LoadBE64(block));
+  State s = Initial(block);
   Pass<Encrypt>(s, ks);
   StoreBE64(block, Final(s));
 }
@@ -349,7 +365,7 @@ template <bool Encrypt>
 
 template <bool Encrypt>
 [[gnu::noinline]] void TripleBlock(const uint8_t* ks, void* block) {
-  State s = Initial(LoadBE64(block));
+  State s = Initial(block);
   Triple<Encrypt>(s, ks);
   StoreBE64(block, Final(s));
 }
@@ -359,7 +375,7 @@ template <bool Encrypt>
 template <bool Encrypt, bool IsTriple>
 [[gnu::noinline]] void ManyBlocks(const uint8_t* ks, uint8_t* data, uint32_t count) {
   for (; count >= 2; count -= 2, data += 2 * kDESBlockBytes) {
-    State a = Initial(LoadBE64(data)), b = Initial(LoadBE64(data + kDESBlockBytes));
+    State a = Initial(data), b = Initial(data + kDESBlockBytes);
     if constexpr (IsTriple) {
       Triple<Encrypt>(a, ks);
       Triple<Encrypt>(b, ks);
@@ -374,6 +390,57 @@ template <bool Encrypt, bool IsTriple>
     if constexpr (IsTriple) TripleBlock<Encrypt>(ks, data);
     else SingleBlock<Encrypt>(ks, data);
   }
+}
+
+// CBC (NIST SP 800-38A, 6.2) over many blocks. The initial permutation is linear and undoes the
+// final one, so IP(P xor C) = IP(P) xor the state the previous block ended in: the chain runs
+// from state to state and never waits on a permutation; the feedback register R is read at the
+// start and written at the end.
+template <bool IsTriple>
+[[gnu::noinline]] void EncryptCBC(const uint8_t* ks, uint8_t* data, uint32_t count, uint8_t* feedback) {
+  if (!count) return;
+  State chain = Initial(feedback);
+  for (; count; --count, data += kDESBlockBytes) {
+    State x = Initial(data);
+    x.l ^= chain.l;
+    x.r ^= chain.r;
+    if constexpr (IsTriple) Triple<true>(x, ks);
+    else Pass<true>(x, ks);
+    StoreBE64(data, Final(x));
+    chain = x;
+  }
+  StoreBE64(feedback, Final(chain));
+}
+
+// Decryption: every block is independent, two at a time as in ECB, and the previous ciphertext
+// is xored in as its permuted form, the state it was read into.
+template <bool IsTriple>
+[[gnu::always_inline]] inline void DecryptState(State& s, const uint8_t* ks) {
+  if constexpr (IsTriple) Triple<false>(s, ks);
+  else Pass<false>(s, ks);
+}
+
+template <bool IsTriple>
+[[gnu::noinline]] void DecryptCBC(const uint8_t* ks, uint8_t* data, uint32_t count, uint8_t* feedback) {
+  if (!count) return;
+  State prev = Initial(feedback);
+  for (; count >= 2; count -= 2, data += 2 * kDESBlockBytes) {
+    const State c0 = Initial(data), c1 = Initial(data + kDESBlockBytes);
+    State a = c0, b = c1;
+    DecryptState<IsTriple>(a, ks);
+    DecryptState<IsTriple>(b, ks);
+    StoreBE64(data, Final({a.l ^ prev.l, a.r ^ prev.r}));
+    StoreBE64(data + kDESBlockBytes, Final({b.l ^ c0.l, b.r ^ c0.r}));
+    prev = c1;
+  }
+  if (count) {
+    const State c = Initial(data);
+    State a = c;
+    DecryptState<IsTriple>(a, ks);
+    StoreBE64(data, Final({a.l ^ prev.l, a.r ^ prev.r}));
+    prev = c;
+  }
+  StoreBE64(feedback, Final(prev));
 }
 
 }  // namespace
@@ -395,7 +462,7 @@ void DESExtBlockCipher(const void* KeySchedule, void* Block, uint32_t KeyByteLen
   uint32_t n = KeyByteLen / kDESKeyBytes;
   if (n > kDESMaxPasses) n = kDESMaxPasses;
   const auto* ks = static_cast<const uint8_t*>(KeySchedule);
-  State s = Initial(LoadBE64(Block));
+  State s = Initial(Block);
   if (Encrypt) {
     for (uint32_t i = 0; i < n; ++i) {
       if ((Mask >> i) & 1) Pass<true>(s, ks + kDESKeyScheduleBytes * i);
@@ -492,6 +559,22 @@ void TQZ_DESCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) {
     case 3: ManyBlocks<true, true>(ExtKey(), Data, Count); break;
     default:
       for (uint32_t i = 0; i < Count; ++i) BlockEncrypt(Data + size_t{i} * kDESBlockBytes);
+  }
+}
+
+void TQZ_DESCryptography::EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
+  switch (UserKeyByteLen() / kDESKeyBytes) {
+    case 1: EncryptCBC<false>(ExtKey(), Data, Count, R); break;
+    case 3: EncryptCBC<true>(ExtKey(), Data, Count, R); break;
+    default: TQZ_SymmCryptography::EncryptBlocksCBC(Data, Count, R);
+  }
+}
+
+void TQZ_DESCryptography::DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
+  switch (UserKeyByteLen() / kDESKeyBytes) {
+    case 1: DecryptCBC<false>(ExtKey(), Data, Count, R); break;
+    case 3: DecryptCBC<true>(ExtKey(), Data, Count, R); break;
+    default: TQZ_SymmCryptography::DecryptBlocksCBC(Data, Count, R);
   }
 }
 

@@ -79,6 +79,8 @@ class TQZ_DESCryptography final : public TQZ_SymmCryptography {
   void BlockDecrypt(void* Block) override;
   void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
   void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
+  void EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
+  void DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
 
  private:
   uint32_t cipherMask_ = 5;

@@ -8,6 +8,7 @@
 
 #include "bigint/GiantSupport.h"
 #include "framework/Application.h"
+#include "framework/Persistence.h"
 #include "random/QZPrimes.h"
 #include "random/QZRndGen.h"
 
@@ -31,6 +32,28 @@ TEST(RandomGenerator, Defaults) {
   EXPECT_NE(primes.ClassType().FindProperty("OnTryRandomPrime"), nullptr);
   EXPECT_EQ(primes.ClassType().FindProperty("BitTop1"), nullptr);  // forced, so not published
   EXPECT_EQ(primes.ClassType().FindProperty("BitBottom1"), nullptr);
+}
+
+TEST(RandomGenerator, PublishedPropertiesPersist) {
+  TQZ_RandomGenerator gen(nullptr);
+  gen.SetName("Gen1");
+  EXPECT_EQ(ComponentToText(gen).find("LengthBits"), std::string::npos);  // defaults are not written
+  gen.SetLengthBits(512);
+  gen.SetBitTop1(false);
+  const std::string text = ComponentToText(gen);
+  std::unique_ptr<TComponent> back(TextToComponent(text, nullptr));
+  auto* copy = dynamic_cast<TQZ_RandomGenerator*>(back.get());
+  ASSERT_NE(copy, nullptr) << text;
+  EXPECT_EQ(copy->GetLengthBits(), 512);
+  EXPECT_FALSE(copy->GetBitTop1());
+  EXPECT_TRUE(copy->GetBitBottom1());
+
+  TQZ_PrimeGenerator primes(nullptr);
+  primes.SetName("Primes1");
+  primes.SetLengthBits(768);
+  std::unique_ptr<TComponent> p(TextToComponent(ComponentToText(primes), nullptr));
+  ASSERT_NE(dynamic_cast<TQZ_PrimeGenerator*>(p.get()), nullptr);
+  EXPECT_EQ(static_cast<TQZ_PrimeGenerator*>(p.get())->GetLengthBits(), 768);
 }
 
 TEST(RandomGenerator, LengthBitsIsHeldToItsRange) {

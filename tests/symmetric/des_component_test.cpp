@@ -94,7 +94,7 @@ TEST(DESComponent, EveryModeMatchesOpenSSL) {
   TQZ_DESCryptography c(nullptr);
   for (int iter = 0; iter < 800; ++iter) {
     const TCipherMode mode = TCipherMode(iter % 4);
-    const uint32_t quant = (iter / 4) % 2 ? 3 : 1;
+    const uint32_t quant = (iter / 8) % 2 ? 3 : 1;
     size_t len = rng() % 90;
     if (mode == cmECB || mode == cmCBC) len -= len % 8;  // OpenSSL pads a partial block
     const Bytes key = random(8 * quant), iv = random(8), data = random(len);
@@ -105,8 +105,18 @@ TEST(DESComponent, EveryModeMatchesOpenSSL) {
     SCOPED_TRACE(testing::Message() << "mode " << mode << " key " << ToHex(key) << " iv " << ToHex(iv)
                                     << " data " << ToHex(data));
     const Bytes ct = OpenSSL(mode, key, iv, data, true);
-    ASSERT_EQ(c.EncryptString(data), ToHex(ct));
-    ASSERT_EQ(c.DecryptHexString(ToHex(ct)), ToHex(data));
+    if (iter % 8 < 4) {
+      ASSERT_EQ(c.EncryptString(data), ToHex(ct));
+      ASSERT_EQ(c.DecryptHexString(ToHex(ct)), ToHex(data));
+    } else {  // in place, from a buffer one byte off alignment
+      c.SetCipherInPlace(true);
+      Bytes buf = " " + data;
+      c.Encrypt(buf.data() + 1, uint32_t(len));
+      ASSERT_EQ(ToHex(buf.substr(1)), ToHex(ct));
+      c.Decrypt(buf.data() + 1, uint32_t(len));
+      ASSERT_EQ(ToHex(buf.substr(1)), ToHex(data));
+      c.SetCipherInPlace(false);
+    }
     ASSERT_EQ(ToHex(OpenSSL(mode, key, iv, ct, false)), ToHex(data));
   }
 }
