@@ -1,5 +1,9 @@
-// RC4, RC5, SAFER and Skipjack beside the fastest peer that has each cipher (OpenSSL for RC4,
-// Crypto++ for the others), 16 KiB per iteration.
+// RC4, RC5, SAFER and Skipjack beside the fastest peer that has each cipher (OpenSSL's
+// assembly RC4; Crypto++ for the others, which OpenSSL lacks or leaves out of its default
+// build), 16 KiB per iteration. The comparisons are BM_<cipher>_<mode> (the component, as
+// callers use it: result stream, key re-expanded per call) against BM_Peer_<cipher>_<mode>;
+// BM_Core_* time the free functions alone. Run with --benchmark_enable_random_interleaving
+// and repetitions on a shared machine.
 #include <benchmark/benchmark.h>
 
 #define OPENSSL_SUPPRESS_DEPRECATED
@@ -151,6 +155,18 @@ void BM_Core_SkipJack(benchmark::State& state) {
 }
 BENCHMARK(BM_Core_SkipJack);
 
+void BM_Core_RC5_Blocks(benchmark::State& state) {
+  auto d = Data();
+  qz::RC5ExtendedKey x;
+  qz::RC5KeySetup(kKey, 16, 12, &x);
+  for (auto _ : state) {
+    qz::RC5EncryptBlocks(&x, d.data(), kSize / 8);
+    benchmark::DoNotOptimize(d.data());
+  }
+  Done(state);
+}
+BENCHMARK(BM_Core_RC5_Blocks);
+
 // --- peers ---
 
 void BM_Peer_RC4_OpenSSL(benchmark::State& state) {
@@ -205,18 +221,4 @@ BENCHMARK(PeerCBC<CryptoPP::SAFER_SK, 6, 16>)->Name("BM_Peer_SaferSK_CBC_CryptoP
 BENCHMARK(PeerECB<CryptoPP::SKIPJACK, 0, 10>)->Name("BM_Peer_SkipJack_ECB_CryptoPP");
 BENCHMARK(PeerCBC<CryptoPP::SKIPJACK, 0, 10>)->Name("BM_Peer_SkipJack_CBC_CryptoPP");
 
-}  // namespace
-
-namespace {
-void BM_Core_RC5_Blocks(benchmark::State& state) {
-  auto d = Data();
-  qz::RC5ExtendedKey x;
-  qz::RC5KeySetup(kKey, 16, 12, &x);
-  for (auto _ : state) {
-    qz::RC5EncryptBlocks(&x, d.data(), kSize / 8);
-    benchmark::DoNotOptimize(d.data());
-  }
-  Done(state);
-}
-BENCHMARK(BM_Core_RC5_Blocks);
 }  // namespace

@@ -41,28 +41,50 @@ inline uint32_t Step(uint32_t* S, uint32_t& i, uint32_t& j) {
   return StepAt(S, S[i], j);
 }
 
-}  // namespace
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight bytes per pass in x86-64 assembly: i, j and S[i] + S[j] are kept reduced mod 256 by
+// adding in their low byte registers (the upper bits stay zero, so they index S directly), and
+// each keystream byte is loaded into the low byte of an accumulator rotated by 8. Compilers
+// produce neither from C and spend a zero-extension per index instead, about a quarter more
+// work per byte. i and j come in and go out reduced (upper bits zero).
+#define QZ_RC4_STEP                         \
+  "addb $1, %b[i]\n\t"                      \
+  "movl (%[S],%[i],4), %k[tx]\n\t"          \
+  "addb %b[tx], %b[j]\n\t"                  \
+  "movl (%[S],%[j],4), %k[ty]\n\t"          \
+  "movl %k[tx], (%[S],%[j],4)\n\t"          \
+  "movl %k[ty], (%[S],%[i],4)\n\t"          \
+  "addb %b[tx], %b[ty]\n\t"                 \
+  "movb (%[S],%[ty],4), %b[ks]\n\t"         \
+  "rorq $8, %[ks]\n\t"
 
-void RC4BlockCipher(RC4ExtendedKey* ExtKey, void* Data, uint32_t Len) {
-  uint8_t* p = static_cast<uint8_t*>(Data);
-  uint32_t* S = ExtKey->S;
-  uint32_t i = ExtKey->i;
-  uint32_t j = ExtKey->j;
-  // Eight keystream bytes gathered into one word, xored with one load and one store. While
-  // i + 8 does not wrap, S[i + 1 .. i + 8] sit at fixed offsets from one pointer, which takes
-  // the increments of i off the critical path.
-  while (Len >= 8) {
+inline void Groups(uint32_t* S, uint64_t& i, uint64_t& j, uint8_t* p, uint64_t groups) {
+  uint64_t tx, ty, ks = 0;
+  asm volatile("1:\n\t" QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP
+                   QZ_RC4_STEP
+               "xorq (%[p]), %[ks]\n\t"
+               "movq %[ks], (%[p])\n\t"
+               "addq $8, %[p]\n\t"
+               "decq %[n]\n\t"
+               "jnz 1b\n\t"
+               : [i] "+r"(i), [j] "+r"(j), [p] "+r"(p), [n] "+r"(groups), [tx] "=&r"(tx), [ty] "=&r"(ty),
+                 [ks] "+r"(ks)
+               : [S] "r"(S)
+               : "memory", "cc");
+}
+#undef QZ_RC4_STEP
+#else
+// Eight keystream bytes gathered into one word, xored with one load and one store. While
+// i + 8 does not wrap, S[i + 1 .. i + 8] sit at fixed offsets from one pointer, which takes
+// the increments of i off the critical path.
+inline void Groups(uint32_t* S, uint64_t& i64, uint64_t& j64, uint8_t* p, uint64_t groups) {
+  uint32_t i = static_cast<uint32_t>(i64), j = static_cast<uint32_t>(j64);
+  for (; groups != 0; --groups, p += 8) {
     uint64_t ks;
     if (i <= 247) {
       uint32_t* q = S + i;
       ks = StepAt(S, q[1], j);
-      ks |= uint64_t{StepAt(S, q[2], j)} << 8;
-      ks |= uint64_t{StepAt(S, q[3], j)} << 16;
-      ks |= uint64_t{StepAt(S, q[4], j)} << 24;
-      ks |= uint64_t{StepAt(S, q[5], j)} << 32;
-      ks |= uint64_t{StepAt(S, q[6], j)} << 40;
-      ks |= uint64_t{StepAt(S, q[7], j)} << 48;
-      ks |= uint64_t{StepAt(S, q[8], j)} << 56;
+      for (int s = 1; s < 8; ++s) ks |= uint64_t{StepAt(S, q[s + 1], j)} << (8 * s);
       i += 8;
     } else {
       ks = Step(S, i, j);
@@ -72,12 +94,24 @@ void RC4BlockCipher(RC4ExtendedKey* ExtKey, void* Data, uint32_t Len) {
     std::memcpy(&w, p, 8);
     w ^= ks;
     std::memcpy(p, &w, 8);
-    p += 8;
-    Len -= 8;
   }
-  while (Len--) *p++ ^= static_cast<uint8_t>(Step(S, i, j));
-  ExtKey->i = i;
-  ExtKey->j = j & 0xFF;
+  i64 = i;
+  j64 = j & 0xFF;
+}
+#endif
+
+}  // namespace
+
+void RC4BlockCipher(RC4ExtendedKey* ExtKey, void* Data, uint32_t Len) {
+  uint8_t* p = static_cast<uint8_t*>(Data);
+  uint32_t* S = ExtKey->S;
+  uint64_t i = ExtKey->i & 0xFF, j = ExtKey->j & 0xFF;
+  if (Len >= 8) Groups(S, i, j, p, Len / 8);
+  p += Len / 8 * 8;
+  uint32_t i32 = static_cast<uint32_t>(i), j32 = static_cast<uint32_t>(j);
+  for (Len %= 8; Len != 0; --Len) *p++ ^= static_cast<uint8_t>(Step(S, i32, j32));
+  ExtKey->i = i32;
+  ExtKey->j = j32 & 0xFF;
 }
 
 }  // namespace qz

@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace qz {
 
 namespace {
@@ -67,28 +71,28 @@ void SaferKeySetup(const void* Key, uint8_t* ExtKey, int32_t Rounds, bool Streng
 
 namespace {
 
-// The block bytes are kept in 32-bit variables and reduced only where a table is indexed and
-// at the end: xor, addition and subtraction agree with their mod-256 forms on the low byte.
-using u32 = uint32_t;
+// The block bytes are kept as bytes: the compiler then mixes key bytes in straight from
+// memory with byte operations, which measured faster than 32-bit lanes reduced at each look-up.
+using u8 = uint8_t;
 
 // The two-point pseudo-Hadamard transform (2x + y, x + y) and its inverse, mod 256.
-inline void PHT(u32& x, u32& y) {
-  y += x;
-  x += y;
+inline void PHT(u8& x, u8& y) {
+  y = static_cast<u8>(y + x);
+  x = static_cast<u8>(x + y);
 }
-inline void IPHT(u32& x, u32& y) {
-  x -= y;
-  y -= x;
+inline void IPHT(u8& x, u8& y) {
+  x = static_cast<u8>(x - y);
+  y = static_cast<u8>(y - x);
 }
 
-inline u32 Exp(u32 x) { return EXP[x & 0xFF]; }
-inline u32 Log(u32 x) { return LOG[x & 0xFF]; }
+inline u8 Exp(unsigned x) { return EXP[x & 0xFF]; }
+inline u8 Log(unsigned x) { return LOG[x & 0xFF]; }
 
 
 // One encryption round on the bytes in the roles a..h. The byte permutation that ends the
 // round is not carried out: the next round gets the variables in permuted roles instead
 // (the permutation has order 3, so every third round sees them in their own roles again).
-[[gnu::always_inline]] inline void EncRound(u32& a, u32& b, u32& c, u32& d, u32& e, u32& f, u32& g, u32& h,
+[[gnu::always_inline]] inline void EncRound(u8& a, u8& b, u8& c, u8& d, u8& e, u8& f, u8& g, u8& h,
                      const uint8_t* k) {
   a = Exp(a ^ k[0]) + k[8];
   b = Log(b + k[1]) ^ k[9];
@@ -104,7 +108,7 @@ inline u32 Log(u32 x) { return LOG[x & 0xFF]; }
   // Permutation: (a, b, c, d, e, f, g, h) <- (a, e, b, f, c, g, d, h).
 }
 
-[[gnu::always_inline]] inline void DecRound(u32& a, u32& b, u32& c, u32& d, u32& e, u32& f, u32& g, u32& h,
+[[gnu::always_inline]] inline void DecRound(u8& a, u8& b, u8& c, u8& d, u8& e, u8& f, u8& g, u8& h,
                      const uint8_t* k) {
   IPHT(a, e); IPHT(b, f); IPHT(c, g); IPHT(d, h);
   IPHT(a, c); IPHT(e, g); IPHT(b, d); IPHT(f, h);
@@ -121,21 +125,21 @@ inline u32 Log(u32 x) { return LOG[x & 0xFF]; }
 
 // The block travels as one little-endian 64-bit value (byte 0 lowest), read and written with
 // one 8-byte access so that the frame's whole-block stores and loads forward.
-inline uint64_t Pack(u32 a, u32 b, u32 c, u32 d, u32 e, u32 f, u32 g, u32 h) {
+inline uint64_t Pack(unsigned a, unsigned b, unsigned c, unsigned d, unsigned e, unsigned f, unsigned g, unsigned h) {
   return (uint64_t{a & 0xFF}) | (uint64_t{b & 0xFF} << 8) | (uint64_t{c & 0xFF} << 16) |
          (uint64_t{d & 0xFF} << 24) | (uint64_t{e & 0xFF} << 32) | (uint64_t{f & 0xFF} << 40) |
          (uint64_t{g & 0xFF} << 48) | (uint64_t{h & 0xFF} << 56);
 }
-inline u32 Byte(uint64_t v, int i) { return static_cast<u32>(v >> (8 * i)) & 0xFF; }
+inline u8 Byte(uint64_t v, int i) { return static_cast<u8>(v >> (8 * i)); }
 
 // The last subkey, mixed in like the first subkey of a round.
-inline uint64_t EncFinal(u32 a, u32 b, u32 c, u32 d, u32 e, u32 f, u32 g, u32 h, const uint8_t* k) {
+inline uint64_t EncFinal(unsigned a, unsigned b, unsigned c, unsigned d, unsigned e, unsigned f, unsigned g, unsigned h, const uint8_t* k) {
   return Pack(a ^ k[0], b + k[1], c + k[2], d ^ k[3], e ^ k[4], f + k[5], g + k[6], h ^ k[7]);
 }
 
 [[gnu::always_inline]] inline uint64_t Encrypt64(const uint8_t* ExtKey, uint64_t v) {
-  u32 a = Byte(v, 0), b = Byte(v, 1), c = Byte(v, 2), d = Byte(v, 3);
-  u32 e = Byte(v, 4), f = Byte(v, 5), g = Byte(v, 6), h = Byte(v, 7);
+  u8 a = Byte(v, 0), b = Byte(v, 1), c = Byte(v, 2), d = Byte(v, 3);
+  u8 e = Byte(v, 4), f = Byte(v, 5), g = Byte(v, 6), h = Byte(v, 7);
   int r = std::min<int>(ExtKey[0], SAFER_MAX_NOF_ROUNDS);
   const uint8_t* k = ExtKey + 1;
   for (; r >= 3; r -= 3, k += 48) {
@@ -153,8 +157,8 @@ inline uint64_t EncFinal(u32 a, u32 b, u32 c, u32 d, u32 e, u32 f, u32 g, u32 h,
 [[gnu::always_inline]] inline uint64_t Decrypt64(const uint8_t* ExtKey, uint64_t v) {
   int r = std::min<int>(ExtKey[0], SAFER_MAX_NOF_ROUNDS);
   const uint8_t* k = ExtKey + 1 + 16 * r;  // the final subkey
-  u32 a = Byte(v, 0) ^ k[0], b = Byte(v, 1) - k[1], c = Byte(v, 2) - k[2], d = Byte(v, 3) ^ k[3];
-  u32 e = Byte(v, 4) ^ k[4], f = Byte(v, 5) - k[5], g = Byte(v, 6) - k[6], h = Byte(v, 7) ^ k[7];
+  u8 a = Byte(v, 0) ^ k[0], b = Byte(v, 1) - k[1], c = Byte(v, 2) - k[2], d = Byte(v, 3) ^ k[3];
+  u8 e = Byte(v, 4) ^ k[4], f = Byte(v, 5) - k[5], g = Byte(v, 6) - k[6], h = Byte(v, 7) ^ k[7];
   // Undoing the permutation of round r means taking the variables in the inverse roles:
   // (a, b, c, d, e, f, g, h) <- (a, c, e, g, b, d, f, h), again of order 3.
   for (; r >= 3; r -= 3) {
@@ -181,13 +185,153 @@ inline void Store(void* p, uint64_t v) { std::memcpy(p, &v, 8); }
 void SaferBlockEncrypt(const uint8_t* ExtKey, void* Block) { Store(Block, Encrypt64(ExtKey, Load(Block))); }
 void SaferBlockDecrypt(const uint8_t* ExtKey, void* Block) { Store(Block, Decrypt64(ExtKey, Load(Block))); }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QZ_SAFER_WIDE 1
+
+namespace {
+
+// Eight blocks at once in a 512-bit register (AVX-512 VBMI), for the many-blocks paths. The
+// byte look-ups are two 128-entry permutes and a blend on the index's top bit; the three
+// pseudo-Hadamard layers pair bytes 1, 2 and 4 apart, which shifts of 16-, 32- and 64-bit
+// elements line up (the shifted-in zeros leave the other byte of each pair alone); the byte
+// permutation between rounds is one byte shuffle.
+#define QZ_WIDE __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+struct Wide {
+  __m512i exp[4], log[4];
+};
+
+QZ_WIDE inline __m512i Lookup(const __m512i (&t)[4], __m512i x) {
+  const __m512i lo = _mm512_permutex2var_epi8(t[0], x, t[1]);
+  const __m512i hi = _mm512_permutex2var_epi8(t[2], x, t[3]);
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), lo, hi);
+}
+
+QZ_WIDE inline __m512i Key(const uint8_t* k) { return _mm512_set1_epi64(static_cast<long long>(Load(k))); }
+
+// Bytes 0, 3, 4 and 7 of every block (xor first, exp), and bytes 1, 2, 5 and 6 (add first, log).
+constexpr __mmask64 kX = 0x9999999999999999ull;
+constexpr __mmask64 kA = 0x6666666666666666ull;
+
+// The shifts are the zero-masking forms with every element selected: the same operation, and
+// the plain forms' undefined pass-through operand trips GCC 12's uninitialised warnings.
+constexpr __mmask32 kAll16 = ~__mmask32{0};
+constexpr __mmask16 kAll32 = 0xFFFF;
+constexpr __mmask8 kAll64 = 0xFF;
+
+// Byte shuffles within each 16-byte lane (two blocks), repeated over the four lanes.
+struct Shuffles {
+  alignas(64) uint8_t v[2][64];
+};
+constexpr Shuffles MakeShuffles() {
+  constexpr uint8_t fwd[8] = {0, 4, 1, 5, 2, 6, 3, 7};  // (a..h) <- (a, e, b, f, c, g, d, h)
+  constexpr uint8_t inv[8] = {0, 2, 4, 6, 1, 3, 5, 7};  // its inverse
+  Shuffles s{};
+  for (int i = 0; i < 64; ++i) {
+    s.v[0][i] = static_cast<uint8_t>((i & 8) + fwd[i & 7]);
+    s.v[1][i] = static_cast<uint8_t>((i & 8) + inv[i & 7]);
+  }
+  return s;
+}
+constexpr Shuffles kShuffle = MakeShuffles();
+
+QZ_WIDE void Encrypt8(const uint8_t* ExtKey, uint8_t* p, uint32_t groups) {
+  Wide w;
+  for (int i = 0; i < 4; ++i) {
+    w.exp[i] = _mm512_loadu_si512(EXP + 64 * i);
+    w.log[i] = _mm512_loadu_si512(LOG + 64 * i);
+  }
+  const __m512i perm = _mm512_load_si512(kShuffle.v[0]);
+  const int r = std::min<int>(ExtKey[0], SAFER_MAX_NOF_ROUNDS);
+  for (; groups != 0; --groups, p += 64) {
+    __m512i t = _mm512_loadu_si512(p);
+    const uint8_t* k = ExtKey + 1;
+    for (int i = 0; i < r; ++i, k += 16) {
+      __m512i k1 = Key(k), k2 = Key(k + 8);
+      t = _mm512_xor_si512(t, _mm512_maskz_mov_epi8(kX, k1));
+      t = _mm512_mask_add_epi8(t, kA, t, k1);
+      t = _mm512_mask_blend_epi8(kX, Lookup(w.log, t), Lookup(w.exp, t));
+      t = _mm512_mask_add_epi8(t, kX, t, k2);
+      t = _mm512_xor_si512(t, _mm512_maskz_mov_epi8(kA, k2));
+      t = _mm512_add_epi8(t, _mm512_maskz_slli_epi16(kAll16, t, 8));
+      t = _mm512_add_epi8(t, _mm512_maskz_srli_epi16(kAll16, t, 8));
+      t = _mm512_add_epi8(t, _mm512_maskz_slli_epi32(kAll32, t, 16));
+      t = _mm512_add_epi8(t, _mm512_maskz_srli_epi32(kAll32, t, 16));
+      t = _mm512_add_epi8(t, _mm512_maskz_slli_epi64(kAll64, t, 32));
+      t = _mm512_add_epi8(t, _mm512_maskz_srli_epi64(kAll64, t, 32));
+      t = _mm512_shuffle_epi8(t, perm);
+    }
+    const __m512i kf = Key(k);
+    t = _mm512_xor_si512(t, _mm512_maskz_mov_epi8(kX, kf));
+    t = _mm512_mask_add_epi8(t, kA, t, kf);
+    _mm512_storeu_si512(p, t);
+  }
+}
+
+QZ_WIDE void Decrypt8(const uint8_t* ExtKey, uint8_t* p, uint32_t groups) {
+  Wide w;
+  for (int i = 0; i < 4; ++i) {
+    w.exp[i] = _mm512_loadu_si512(EXP + 64 * i);
+    w.log[i] = _mm512_loadu_si512(LOG + 64 * i);
+  }
+  const __m512i perm = _mm512_load_si512(kShuffle.v[1]);
+  const int r = std::min<int>(ExtKey[0], SAFER_MAX_NOF_ROUNDS);
+  for (; groups != 0; --groups, p += 64) {
+    __m512i t = _mm512_loadu_si512(p);
+    const uint8_t* k = ExtKey + 1 + 16 * r;
+    const __m512i kf = Key(k);
+    t = _mm512_xor_si512(t, _mm512_maskz_mov_epi8(kX, kf));
+    t = _mm512_mask_sub_epi8(t, kA, t, kf);
+    for (int i = 0; i < r; ++i) {
+      k -= 16;
+      __m512i k1 = Key(k), k2 = Key(k + 8);
+      t = _mm512_shuffle_epi8(t, perm);
+      t = _mm512_sub_epi8(t, _mm512_maskz_srli_epi64(kAll64, t, 32));
+      t = _mm512_sub_epi8(t, _mm512_maskz_slli_epi64(kAll64, t, 32));
+      t = _mm512_sub_epi8(t, _mm512_maskz_srli_epi32(kAll32, t, 16));
+      t = _mm512_sub_epi8(t, _mm512_maskz_slli_epi32(kAll32, t, 16));
+      t = _mm512_sub_epi8(t, _mm512_maskz_srli_epi16(kAll16, t, 8));
+      t = _mm512_sub_epi8(t, _mm512_maskz_slli_epi16(kAll16, t, 8));
+      t = _mm512_mask_sub_epi8(t, kX, t, k2);
+      t = _mm512_xor_si512(t, _mm512_maskz_mov_epi8(kA, k2));
+      t = _mm512_mask_blend_epi8(kX, Lookup(w.exp, t), Lookup(w.log, t));
+      t = _mm512_xor_si512(t, _mm512_maskz_mov_epi8(kX, k1));
+      t = _mm512_mask_sub_epi8(t, kA, t, k1);
+    }
+    _mm512_storeu_si512(p, t);
+  }
+}
+
+bool HasWide() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi");
+  return has;
+}
+
+}  // namespace
+#endif
+
 void SaferEncryptBlocks(const uint8_t* ExtKey, void* Data, uint32_t Blocks) {
   uint8_t* p = static_cast<uint8_t*>(Data);
+#ifdef QZ_SAFER_WIDE
+  if (Blocks >= 8 && HasWide()) {
+    Encrypt8(ExtKey, p, Blocks / 8);
+    p += 64 * static_cast<size_t>(Blocks / 8);
+    Blocks %= 8;
+  }
+#endif
   for (; Blocks != 0; --Blocks, p += 8) Store(p, Encrypt64(ExtKey, Load(p)));
 }
 
 void SaferDecryptBlocks(const uint8_t* ExtKey, void* Data, uint32_t Blocks) {
   uint8_t* p = static_cast<uint8_t*>(Data);
+#ifdef QZ_SAFER_WIDE
+  if (Blocks >= 8 && HasWide()) {
+    Decrypt8(ExtKey, p, Blocks / 8);
+    p += 64 * static_cast<size_t>(Blocks / 8);
+    Blocks %= 8;
+  }
+#endif
   for (; Blocks != 0; --Blocks, p += 8) Store(p, Decrypt64(ExtKey, Load(p)));
 }
 
@@ -201,6 +345,19 @@ void SaferEncryptCBC(const uint8_t* ExtKey, void* Data, uint32_t Blocks, uint8_t
 void SaferDecryptCBC(const uint8_t* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV) {
   uint8_t* p = static_cast<uint8_t*>(Data);
   uint64_t r = Load(IV);
+#ifdef QZ_SAFER_WIDE
+  // Decryption does not chain: eight blocks at a time, each then xored with its predecessor.
+  if (HasWide()) {
+    for (; Blocks >= 8; Blocks -= 8, p += 64) {
+      uint64_t c[8];
+      std::memcpy(c, p, 64);
+      Decrypt8(ExtKey, p, 1);
+      Store(p, Load(p) ^ r);
+      for (int i = 1; i < 8; ++i) Store(p + 8 * i, Load(p + 8 * i) ^ c[i - 1]);
+      r = c[7];
+    }
+  }
+#endif
   for (; Blocks != 0; --Blocks, p += 8) {
     const uint64_t c = Load(p);
     Store(p, Decrypt64(ExtKey, c) ^ r);

@@ -83,6 +83,42 @@ void DiffCryptoPP(bool sk, uint64_t seed) {
   }
 }
 
+// The many-blocks and CBC paths (eight blocks at a time where the processor allows) over odd
+// block counts and a misaligned buffer.
+template <typename Cipher>
+void ManyBlocks(bool sk, uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  for (int rounds : {6, 10, 13}) {
+    for (uint32_t blocks : {1u, 8u, 17u, 67u}) {
+      SCOPED_TRACE(testing::Message() << rounds << " rounds, " << blocks << " blocks");
+      const std::string key = test::RandomBytes(rng, 16), iv = test::RandomBytes(rng, 8);
+      const std::string data = test::RandomBytes(rng, 8 * blocks);
+      uint8_t x[SAFER_EXT_KEY_BYTE_LEN];
+      SaferKeySetup(key.data(), x, rounds, sk);
+      std::string buf = "#" + data;
+      SaferEncryptBlocks(x, buf.data() + 1, blocks);
+      ASSERT_EQ(ToHex(buf.substr(1)), ToHex(test::CryptoPPReference<Cipher>(cmECB, true, key, rounds, iv, data)));
+      SaferDecryptBlocks(x, buf.data() + 1, blocks);
+      ASSERT_EQ(buf.substr(1), data);
+
+      const std::string cbc = test::CryptoPPReference<Cipher>(cmCBC, true, key, rounds, iv, data);
+      std::string r = iv;
+      SaferEncryptCBC(x, buf.data() + 1, blocks, reinterpret_cast<uint8_t*>(r.data()));
+      ASSERT_EQ(ToHex(buf.substr(1)), ToHex(cbc));
+      ASSERT_EQ(ToHex(r), ToHex(cbc.substr(cbc.size() - 8)));  // the register ends on the last block
+      r = iv;
+      SaferDecryptCBC(x, buf.data() + 1, blocks, reinterpret_cast<uint8_t*>(r.data()));
+      ASSERT_EQ(buf.substr(1), data);
+      ASSERT_EQ(ToHex(r), ToHex(cbc.substr(cbc.size() - 8)));
+    }
+  }
+}
+
+TEST(SaferCore, ManyBlocksPathsMatchCryptoPP) {
+  ManyBlocks<CryptoPP::SAFER_K>(false, 1);
+  ManyBlocks<CryptoPP::SAFER_SK>(true, 2);
+}
+
 TEST(SaferCore, K128MatchesCryptoPP) { DiffCryptoPP<CryptoPP::SAFER_K>(false, 64); }
 TEST(SaferCore, SK128MatchesCryptoPP) { DiffCryptoPP<CryptoPP::SAFER_SK>(true, 128); }
 
