@@ -9,41 +9,18 @@
 #include <random>
 #include <string>
 
+#include "support/Cli.h"
+
 namespace {
 
-std::string Temp(const std::string& tag) {
-  return testing::TempDir() + "qz_cli_coding_" + std::to_string(getpid()) + "_" + tag;
-}
+using qz::test::CliRun;
+using qz::test::ReadFile;
+using qz::test::RunQz;
+using qz::test::WriteFile;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+CliRun Qz(const std::string& args, const std::string& input = "") { return RunQz(args, input); }
 
-void WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary) << data;
-}
-
-struct CliRun {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs `qz ARGS` with `input` on standard input.
-CliRun Qz(const std::string& args, const std::string& input = "") {
-  const std::string in = Temp("in"), out = Temp("out"), err = Temp("err");
-  WriteFile(in, input);
-  const std::string cmd = std::string("'") + QZ_CLI_PATH + "' " + args + " <'" + in + "' >'" + out + "' 2>'" + err + "'";
-  const int raw = std::system(cmd.c_str());
-  CliRun r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = ReadFile(out);
-  r.err = ReadFile(err);
-  std::remove(in.c_str());
-  std::remove(out.c_str());
-  std::remove(err.c_str());
-  return r;
-}
+std::string Temp(const std::string& tag) { return qz::test::CliTemp("qz_cli_coding_", tag); }
 
 TEST(CliCoding, Base64) {
   CliRun r = Qz("base64 encode", "foobar");

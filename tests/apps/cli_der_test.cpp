@@ -8,36 +8,16 @@
 #include <iterator>
 #include <string>
 
+#include "support/Cli.h"
+
 namespace {
 
-std::string Temp(const std::string& tag) {
-  return testing::TempDir() + "qz_cli_der_" + std::to_string(getpid()) + "_" + tag;
-}
+using qz::test::CliRun;
+using qz::test::ReadFile;
+using qz::test::RunQz;
+using qz::test::WriteFile;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-struct CliRun {
-  int status = -1;
-  std::string out, err;
-};
-
-CliRun Qz(const std::string& args, const std::string& input = "") {
-  const std::string in = Temp("in"), out = Temp("out"), err = Temp("err");
-  std::ofstream(in, std::ios::binary) << input;
-  const std::string cmd = std::string("'") + QZ_CLI_PATH + "' " + args + " <'" + in + "' >'" + out + "' 2>'" + err + "'";
-  const int raw = std::system(cmd.c_str());
-  CliRun r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = ReadFile(out);
-  r.err = ReadFile(err);
-  std::remove(in.c_str());
-  std::remove(out.c_str());
-  std::remove(err.c_str());
-  return r;
-}
+CliRun Qz(const std::string& args, const std::string& input = "") { return RunQz(args, input); }
 
 TEST(CliPem, EncodeAndDecode) {
   const std::string data("\x00\x01\xFFhello", 8);

@@ -12,31 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "support/Cli.h"
+
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out, err;
-};
+using qz::test::CliRun;
+using qz::test::ReadFile;
+using qz::test::RunQz;
+using qz::test::WriteFile;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-CliRun Qz(const std::string& args) {
-  const std::string base = testing::TempDir() + "qz_cli_prime_" + std::to_string(getpid());
-  const std::string out = base + "_out", err = base + "_err";
-  const std::string cmd = std::string("'") + QZ_CLI_PATH + "' " + args + " </dev/null >'" + out + "' 2>'" + err + "'";
-  const int raw = std::system(cmd.c_str());
-  CliRun r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = ReadFile(out);
-  r.err = ReadFile(err);
-  std::remove(out.c_str());
-  std::remove(err.c_str());
-  return r;
-}
+CliRun Qz(const std::string& args) { return RunQz(args); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

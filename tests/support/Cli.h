@@ -1,0 +1,23 @@
+// Running the built command-line tool from tests: arguments, standard input, and what it wrote
+// and returned.
+#pragma once
+
+#include <string>
+
+namespace qz::test {
+
+struct CliRun {
+  int status = -1;  // the exit code, or -1 when the tool did not exit normally
+  std::string out, err;
+};
+
+// A path in the test temporary directory, unique to this process: `prefix` names the test file,
+// `tag` the use.
+std::string CliTemp(const std::string& prefix, const std::string& tag);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& data);
+
+// Runs `qz ARGS` (ARGS as shell words, quoted by the caller) with `input` on standard input.
+CliRun RunQz(const std::string& args, const std::string& input = "");
+
+}  // namespace qz::test
