@@ -18,9 +18,9 @@ TEST(Library, EveryRegisteredComponentCreatesPersistsAndLoads) {
     ASSERT_TRUE(c);
     EXPECT_EQ(&c->ClassType(), cls);
     c->SetName("C1");
-    if (auto* q = dynamic_cast<TQZ_Component*>(c.get()); q && cls->InheritsFrom(TQZ_Component::StaticClass()) &&
-                                                        cls != &TQZ_Component::StaticClass())
+    if (auto* q = dynamic_cast<TQZ_Component*>(c.get()); q && cls != &TQZ_Component::StaticClass()) {
       EXPECT_NE(q->GetAbout().GetProductName(), "") << "product name";
+    }
     const std::string text = ComponentToText(*c);
     std::unique_ptr<TComponent> back(TextToComponent(text, nullptr));
     EXPECT_EQ(ComponentToText(*back), text);

@@ -159,20 +159,12 @@ class TClassBuilder {
   // An owned string list; persisted line by line (an empty list is not written).
   template <typename S>
   TPropInfo& Strings(const std::string& name, S& (T::*get)(), bool stored = true) {
-    TPropInfo& p = Add(name, TPropKind::Strings, stored);
-    p.GetObj = [get](const TObject& o) -> TPersistent* {
-      return static_cast<TPersistent*>(&(const_cast<T&>(static_cast<const T&>(o)).*get)());
-    };
-    return p;
+    return Owned(name, TPropKind::Strings, get, stored);
   }
   // An owned sub-object whose own published properties are shown (and persisted when stored).
   template <typename S>
   TPropInfo& Object(const std::string& name, S& (T::*get)(), bool stored = true) {
-    TPropInfo& p = Add(name, TPropKind::Object, stored);
-    p.GetObj = [get](const TObject& o) -> TPersistent* {
-      return static_cast<TPersistent*>(&(const_cast<T&>(static_cast<const T&>(o)).*get)());
-    };
-    return p;
+    return Owned(name, TPropKind::Object, get, stored);
   }
   // A reference to a component of class C; persisted as the component's name.
   template <typename C>
@@ -197,6 +189,14 @@ class TClassBuilder {
     p.Name = name;
     p.Kind = kind;
     p.Stored = stored;
+    return p;
+  }
+  template <typename S>
+  TPropInfo& Owned(const std::string& name, TPropKind kind, S& (T::*get)(), bool stored) {
+    TPropInfo& p = Add(name, kind, stored);
+    p.GetObj = [get](const TObject& o) -> TPersistent* {
+      return static_cast<TPersistent*>(&(const_cast<T&>(static_cast<const T&>(o)).*get)());
+    };
     return p;
   }
   template <typename V>

@@ -1,6 +1,5 @@
 #include "framework/Persistence.h"
 
-#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -294,23 +293,17 @@ TComponent* ReadObject(Parser& ps, TComponent* owner, TComponent* into, ReadStat
   }
   c->SetLoadingState(true);
   st.loaded.push_back(c);
-  try {
-    if (holder && owner) {
-      owner->InsertComponent(c);  // the owner now destroys it, also on failure below
-      holder.release();
-    }
-    if (!name.empty()) c->SetName(name);
-    while (!ps.IsIdent("end")) {
-      if (ps.kind == Tok::End) ps.Fail("'end' expected");
-      if (ps.IsIdent("object")) ReadObject(ps, c, nullptr, st);
-      else ReadProperty(ps, *c, st);
-    }
-    ps.Next();
-  } catch (...) {
-    // Components already freed with their owner must not be touched by the caller's clean-up.
-    st.loaded.erase(std::remove(st.loaded.begin(), st.loaded.end(), c), st.loaded.end());
-    throw;
+  if (holder && owner) {
+    owner->InsertComponent(c);  // the owner now destroys it, also on failure below
+    holder.release();
   }
+  if (!name.empty()) c->SetName(name);
+  while (!ps.IsIdent("end")) {
+    if (ps.kind == Tok::End) ps.Fail("'end' expected");
+    if (ps.IsIdent("object")) ReadObject(ps, c, nullptr, st);
+    else ReadProperty(ps, *c, st);
+  }
+  ps.Next();
   holder.release();
   return c;
 }

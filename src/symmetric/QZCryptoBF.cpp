@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "symmetric/QZBlockHalves.h"
+
 namespace qz {
 
 namespace {
@@ -196,16 +198,8 @@ const BFExtendedKey kPiTable = {
    },
   }};
 
-inline uint32_t Load32BE(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return __builtin_bswap32(v);
-}
-
-inline void Store32BE(uint8_t* p, uint32_t v) {
-  v = __builtin_bswap32(v);
-  std::memcpy(p, &v, 4);
-}
+using detail::Load32BE;
+using detail::Store32BE;
 
 [[gnu::always_inline]] inline uint32_t F(const BFExtendedKey& k, uint32_t x) {
   return ((k.S[0][x >> 24] + k.S[1][(x >> 16) & 0xFF]) ^ k.S[2][(x >> 8) & 0xFF]) + k.S[3][x & 0xFF];
@@ -337,17 +331,7 @@ void BFDecryptBlocks(const BFExtendedKey& X, void* Data, uint32_t Blocks) {
 }
 
 void BFEncryptCBC(const BFExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
-  uint8_t* b = static_cast<uint8_t*>(Data);
-  uint32_t l = Load32BE(IV), r = Load32BE(IV + 4);
-  for (; Blocks; --Blocks, b += 8) {
-    l ^= Load32BE(b);
-    r ^= Load32BE(b + 4);
-    Encrypt(X, l, r);
-    Store32BE(b, l);
-    Store32BE(b + 4, r);
-  }
-  Store32BE(IV, l);
-  Store32BE(IV + 4, r);
+  detail::CBCEncryptHalves([&X](uint32_t& l, uint32_t& r) { Encrypt(X, l, r); }, static_cast<uint8_t*>(Data), Blocks, IV);
 }
 
 void BFDecryptCBC(const BFExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
@@ -365,17 +349,9 @@ void BFDecryptCBC(const BFExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* 
     pl = c1l;
     pr = c1r;
   }
-  if (Blocks) {
-    const uint32_t cl = Load32BE(b), cr = Load32BE(b + 4);
-    uint32_t l = cl, r = cr;
-    Decrypt(X, l, r);
-    Store32BE(b, l ^ pl);
-    Store32BE(b + 4, r ^ pr);
-    pl = cl;
-    pr = cr;
-  }
   Store32BE(IV, pl);
   Store32BE(IV + 4, pr);
+  detail::CBCDecryptHalves([&X](uint32_t& l, uint32_t& r) { Decrypt(X, l, r); }, b, Blocks, IV);
 }
 
 }  // namespace qz

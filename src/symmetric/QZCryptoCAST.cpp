@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "symmetric/QZBlockHalves.h"
+
 namespace qz {
 
 namespace {
@@ -369,16 +371,8 @@ const uint32_t S[8][256] = {
     0x50B2AD80, 0xEAEE6801, 0x8DB2A283, 0xEA8BF59E,
   },};
 
-inline uint32_t Load32BE(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return __builtin_bswap32(v);
-}
-
-inline void Store32BE(uint8_t* p, uint32_t v) {
-  v = __builtin_bswap32(v);
-  std::memcpy(p, &v, 4);
-}
+using detail::Load32BE;
+using detail::Store32BE;
 
 
 // The three round functions of RFC 2144, 2.2. I is taken rotated by a further 16 bits, which
@@ -539,33 +533,11 @@ void CASTDecryptBlocks(const CASTExtendedKey& K, void* Data, uint32_t Blocks) {
 }
 
 void CASTEncryptCBC(const CASTExtendedKey& K, void* Data, uint32_t Blocks, uint8_t* IV) {
-  uint8_t* b = static_cast<uint8_t*>(Data);
-  uint32_t l = Load32BE(IV), r = Load32BE(IV + 4);
-  for (; Blocks; --Blocks, b += 8) {
-    l ^= Load32BE(b);
-    r ^= Load32BE(b + 4);
-    Encrypt(K, l, r);
-    Store32BE(b, l);
-    Store32BE(b + 4, r);
-  }
-  Store32BE(IV, l);
-  Store32BE(IV + 4, r);
+  detail::CBCEncryptHalves([&K](uint32_t& l, uint32_t& r) { Encrypt(K, l, r); }, static_cast<uint8_t*>(Data), Blocks, IV);
 }
 
 void CASTDecryptCBC(const CASTExtendedKey& K, void* Data, uint32_t Blocks, uint8_t* IV) {
-  uint8_t* b = static_cast<uint8_t*>(Data);
-  uint32_t pl = Load32BE(IV), pr = Load32BE(IV + 4);
-  for (; Blocks; --Blocks, b += 8) {
-    const uint32_t cl = Load32BE(b), cr = Load32BE(b + 4);
-    uint32_t l = cl, r = cr;
-    Decrypt(K, l, r);
-    Store32BE(b, l ^ pl);
-    Store32BE(b + 4, r ^ pr);
-    pl = cl;
-    pr = cr;
-  }
-  Store32BE(IV, pl);
-  Store32BE(IV + 4, pr);
+  detail::CBCDecryptHalves([&K](uint32_t& l, uint32_t& r) { Decrypt(K, l, r); }, static_cast<uint8_t*>(Data), Blocks, IV);
 }
 
 }  // namespace qz

@@ -1,5 +1,5 @@
-// Skipjack (64-bit block, 80-bit key, 32 rounds), in the byte order of its declassified
-// specification: key byte 0 is cv0, the block is the words w1..w4, each high byte first.
+// Skipjack (64-bit block, 80-bit key, 32 rounds), in the byte order of the algorithm's published
+// worked example: key byte 0 is cv0, the block is the words w1..w4, each high byte first.
 #pragma once
 
 #include <cstdint>

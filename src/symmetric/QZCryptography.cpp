@@ -44,11 +44,11 @@ void TQZ_Cryptography::Decrypt(void* Data, uint32_t Size) {
   if (OnAfterDecrypt) OnAfterDecrypt(this);
 }
 
-std::string TQZ_Cryptography::CipherHex(const std::string& Bytes, bool Encrypting) {
-  std::string work(Bytes);  // the caller's string is never written
-  if (Encrypting) Encrypt(work.data(), static_cast<uint32_t>(work.size()));
-  else Decrypt(work.data(), static_cast<uint32_t>(work.size()));
-  if (cipherInPlace_) return BytesToHexStr(work.data(), static_cast<int32_t>(work.size()));
+// `Work` is the operation's own copy of the bytes: the caller's string is never written.
+std::string TQZ_Cryptography::CipherHex(std::string Work, bool Encrypting) {
+  if (Encrypting) Encrypt(Work.data(), static_cast<uint32_t>(Work.size()));
+  else Decrypt(Work.data(), static_cast<uint32_t>(Work.size()));
+  if (cipherInPlace_) return BytesToHexStr(Work.data(), static_cast<int32_t>(Work.size()));
   return Encrypting ? GetEncryptedDataHex() : GetDecryptedDataHex();
 }
 

@@ -83,7 +83,7 @@ class TQZ_Cryptography : public TQZ_Component {
   bool cipherInPlace_ = false;
 
  private:
-  std::string CipherHex(const std::string& Bytes, bool Encrypting);
+  std::string CipherHex(std::string Work, bool Encrypting);
   void CipherStream(TStream& Stream, bool Encrypting);
   void CipherFile(const std::string& In, const std::string& Out, bool Encrypting);
 
