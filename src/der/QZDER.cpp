@@ -182,13 +182,19 @@ class DERWriter {
       const Pending p = stack.back();
       stack.pop_back();
       const auto index = static_cast<int64_t>(nodes_.size());
-      nodes_.push_back({p.node, p.parent, p.node->children_.empty() ? static_cast<int64_t>(p.node->data_.size()) : 0, 0});
+      nodes_.push_back({p.node, p.parent, p.node->children_.empty() ? static_cast<int64_t>(p.node->data_.size()) : 0, 0,
+                        p.node->TagLength == -1});
+      // An empty primitive of universal tag 0 is written 00 00, which inside indefinite content
+      // would read as its end and lose the rest: such a parent is written with a definite length.
+      if (p.parent >= 0 && p.node->children_.empty() && p.node->data_.empty() && p.node->TagClass == 0 &&
+          p.node->TagNumber == 0 && !p.node->WritesConstructed())
+        nodes_[static_cast<size_t>(p.parent)].indefinite = false;
       const auto& kids = p.node->children_;
       for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], index});
     }
     for (size_t i = nodes_.size(); i-- > 0;) {
       Entry& e = nodes_[i];
-      const bool indefinite = e.node->TagLength == -1;
+      const bool indefinite = e.indefinite;
       if (e.content > INT32_MAX) throw EASN1Error("Encoding too long for 32-bit lengths");
       e.total = IdentifierSize(e.node->TagNumber) + (indefinite ? 3 : LengthSize(static_cast<uint64_t>(e.content))) + e.content;
       if (e.parent >= 0) nodes_[static_cast<size_t>(e.parent)].content += e.total;
@@ -222,7 +228,7 @@ class DERWriter {
         *p++ = static_cast<uint8_t>(v & 0x7F);
       }
       const auto len = static_cast<uint32_t>(e.content);
-      if (n.TagLength == -1) {
+      if (e.indefinite) {
         *p++ = 0x80;
         openEnds.push_back(p + len);
       } else if (len < 0x80) {
@@ -250,6 +256,7 @@ class DERWriter {
     int64_t parent;
     int64_t content;  // content length
     int64_t total;    // identifier + length + content (+ end-of-contents)
+    bool indefinite;  // written with 80 and end-of-contents octets
   };
   std::vector<Entry> nodes_;
 };

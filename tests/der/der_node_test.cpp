@@ -142,6 +142,19 @@ TEST(DERNode, ChildrenRunningPastTheirParent) {
   EXPECT_EQ(n->GetDERCode(), "3003020105");
 }
 
+// An empty universal-0 element (its length written long) is written 00 00; inside indefinite
+// content that would end the parent early and lose what follows, so the parent goes definite.
+TEST(DERNode, EmptyTagZeroChildMakesItsIndefiniteParentDefinite) {
+  auto n = Parse("30800082000002010505000000");
+  ASSERT_EQ(n->GetChildCount(), 3);
+  const std::string code = n->GetDERCode();
+  EXPECT_EQ(code, "300700000201050500");
+  auto back = Parse(code);
+  ASSERT_EQ(back->GetChildCount(), 3);
+  EXPECT_EQ(back->GetChild(1)->GetSmallVal(), 5);
+  EXPECT_EQ(back->GetDERCode(), code);
+}
+
 // Every truncation of a well-formed encoding fails cleanly, read from a buffer of exactly its
 // size so that the sanitizer sees any read past the end.
 TEST(DERNode, EveryTruncationIsAnError) {
