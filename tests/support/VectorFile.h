@@ -1,4 +1,4 @@
-// Reader of the standard vector files (../shared/vectors): records of "name = VALUE" lines
+// Reader of the standard vector files (tests/vectors): records of "name = VALUE" lines
 // separated by blank lines, '#' comments. Every attribute of a record must be read by the test;
 // one left unread fails the record, so a new attribute in a file cannot be silently ignored.
 #pragma once
