@@ -120,14 +120,14 @@ namespace qz {
 
 QZ_IMPLEMENT_COMPONENT(TQZ_RC4Cryptography, TQZ_SymmCryptography) {}
 
-TQZ_RC4Cryptography::TQZ_RC4Cryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+TQZ_RC4Cryptography::TQZ_RC4Cryptography(TComponent* AOwner) : TKeyedCipher(AOwner) {
   GetAbout().SetProductName("RC4 cryptography");
 }
 
 void TQZ_RC4Cryptography::SetCipherMode(TCipherMode) { TQZ_SymmCryptography::SetCipherMode(cmECB); }
 
 void TQZ_RC4Cryptography::DoExpandKey() {
-  RC4KeySetup(UserKey(), UserKeyByteLen(), reinterpret_cast<RC4ExtendedKey*>(MutableExtKey()));
+  RC4KeySetup(UserKey(), UserKeyByteLen(), &MutableTypedKey());
 }
 
 void TQZ_RC4Cryptography::DoEncrypt(void* Data, uint32_t Size) { Stream(Data, Size, true); }
@@ -136,7 +136,7 @@ void TQZ_RC4Cryptography::DoDecrypt(void* Data, uint32_t Size) { Stream(Data, Si
 void TQZ_RC4Cryptography::Stream(void* Data, uint32_t Size, bool Encrypting) {
   ExpandKeyForOperation();  // the keystream starts again from the key
   uint8_t* W = WorkingBytes(Data, Size, Encrypting);
-  auto* state = reinterpret_cast<RC4ExtendedKey*>(MutableExtKey());
+  auto* state = &MutableTypedKey();
   const TCipherBlockEvent& before = Encrypting ? OnBeforeEncryptBlock : OnBeforeDecryptBlock;
   const TCipherBlockEvent& after = Encrypting ? OnAfterEncryptBlock : OnAfterDecryptBlock;
   if (!before && !after) {
