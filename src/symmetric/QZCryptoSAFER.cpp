@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 
+#include "core/internal/CpuFeatures.h"
 #include "symmetric/internal/BlockModes.h"
 
 namespace qz {
@@ -300,11 +301,7 @@ QZ_WIDE void Decrypt8(const uint8_t* ExtKey, uint8_t* p, uint32_t groups) {
   }
 }
 
-bool HasWide() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi");
-  return has;
-}
+bool HasWide() { return cpu::Has(cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI); }
 
 }  // namespace
 #endif
