@@ -26,6 +26,7 @@
 #include "symmetric/QZCryptoRC5.h"
 #include "symmetric/QZCryptoSAFER.h"
 #include "symmetric/QZCryptoSKIPJACK.h"
+#include "x509/QZX509.h"
 
 namespace qz {
 
@@ -55,6 +56,7 @@ void InitializeUnits() {
     RegisterClass(TQZ_RC5Cryptography::StaticClass());
     RegisterClass(TQZ_SaferCryptography::StaticClass());
     RegisterClass(TQZ_SkipJackCryptography::StaticClass());
+    InitializeX509Unit();
   });
 }
 

@@ -37,3 +37,4 @@
 #include "symmetric/QZCryptoSAFER.h"
 #include "symmetric/QZCryptoSKIPJACK.h"
 #include "der/QZDER.h"
+#include "x509/QZX509.h"
