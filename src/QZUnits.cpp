@@ -16,6 +16,7 @@
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
+#include "digest/QZDigestSHA2.h"
 #include "framework/Classes.h"
 #include "random/QZPrimes.h"
 #include "random/QZRndGen.h"
@@ -48,6 +49,7 @@ void InitializeUnits() {
     InitializeDigestSHA1Unit();
     InitializeDigestMDXUnit();
     InitializeDigestRIPEMDUnit();
+    InitializeDigestSHA2Unit();
     RegisterClass(TQZ_BFCryptography::StaticClass());
     RegisterClass(TQZ_CASTCryptography::StaticClass());
     RegisterClass(TQZ_DESCryptography::StaticClass());

@@ -25,6 +25,7 @@
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestSHA1.h"
 #include "digest/QZDigestRIPEMD.h"
+#include "digest/QZDigestSHA2.h"
 #include "symmetric/QZCryptography.h"
 #include "symmetric/QZSymmCrypto.h"
 #include "symmetric/QZCryptoDES.h"
