@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/QZOID.h"
+#include "digest/QZDigestEngines.h"
 #include "digest/QZMerkleDamgard.h"
 
 namespace qz {
@@ -231,6 +232,17 @@ struct MD5Hash {
 #undef QZ_MD_WORDS
 
 }  // namespace
+
+namespace md {
+const Engine& MD4Engine() {
+  static constexpr Engine engine = MakeEngine<MD4Hash>();
+  return engine;
+}
+const Engine& MD5Engine() {
+  static constexpr Engine engine = MakeEngine<MD5Hash>();
+  return engine;
+}
+}  // namespace md
 
 std::array<uint8_t, 16> ExtractDigestMD2(const void* Data, uint32_t DataSize) {
   const uint8_t* in = static_cast<const uint8_t*>(Data);
