@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/QZOID.h"
+#include "digest/QZDigestEngines.h"
 #include "digest/QZMerkleDamgard.h"
 
 namespace qz {
@@ -232,6 +233,17 @@ struct MD5Hash {
 #undef QZ_MD_WORDS
 
 }  // namespace
+
+namespace md {
+const Engine& MD4Engine() {
+  static constexpr Engine engine = MakeEngine<MD4Hash>();
+  return engine;
+}
+const Engine& MD5Engine() {
+  static constexpr Engine engine = MakeEngine<MD5Hash>();
+  return engine;
+}
+}  // namespace md
 
 namespace {
 

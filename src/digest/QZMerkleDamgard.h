@@ -1,11 +1,14 @@
-// One Merkle–Damgård engine for the block digests (MD4, MD5, SHA-1, RIPEMD-160, and any other
-// built the same way), incremental, with the one-shot form as the incremental one fed once.
+// One Merkle–Damgård finisher for the digests built on sixteen-word blocks: the 32-bit-word
+// hashes (MD4, MD5, SHA-1, RIPEMD-160, SHA-224/256: 64-byte blocks, a 64-bit bit count) and the
+// 64-bit-word ones (SHA-384/512: 128-byte blocks, a 128-bit bit count, FIPS 180-4, 5.1.2).
 //
-// Each hash states its byte order, state size, output size and initial words, and supplies a
-// compression function over a run of whole blocks. The engine buffers at most one partial
-// block: whole blocks of the caller's data are compressed where they lie (no copy), and only
-// a block split across two updates goes through the buffer. The finish pads the tail (0x80,
-// zeros, the bit count in the hash's byte order) into one or two blocks. No allocation.
+// Each hash states its byte order, word type (32-bit unless it says otherwise), state size,
+// output size and initial words, and supplies a compression function over a run of whole
+// blocks. The one-shot form compresses every whole block of the caller's buffer in place (no
+// copy), then pads the tail (0x80, zeros, the bit count in the hash's byte order) into one or
+// two blocks on the stack. The incremental form (Incremental<H>, and Context<H> behind the
+// public TDigestContext) does the same over pieces: it carries at most one partial block and
+// the byte count, and its finish is the one-shot's tail step, so the two cannot disagree.
 //
 // Internal to the digest units; not part of the public surface.
 #pragma once
@@ -16,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "digest/QZDigestContext.h"
 
@@ -33,6 +37,13 @@ inline uint32_t Load32(const uint8_t* p) {
 }
 
 template <ByteOrder O>
+inline void Store32(uint8_t* p, uint32_t v) {
+  if constexpr ((O == ByteOrder::Big) == (std::endian::native == std::endian::little))
+    v = __builtin_bswap32(v);
+  std::memcpy(p, &v, 4);
+}
+
+template <ByteOrder O>
 inline uint64_t Load64(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
@@ -42,70 +53,139 @@ inline uint64_t Load64(const uint8_t* p) {
 }
 
 template <ByteOrder O>
-inline void Store32(uint8_t* p, uint32_t v) {
-  if constexpr ((O == ByteOrder::Big) == (std::endian::native == std::endian::little))
-    v = __builtin_bswap32(v);
-  std::memcpy(p, &v, 4);
-}
-
-template <ByteOrder O>
 inline void Store64(uint8_t* p, uint64_t v) {
   if constexpr ((O == ByteOrder::Big) == (std::endian::native == std::endian::little))
     v = __builtin_bswap64(v);
   std::memcpy(p, &v, 8);
 }
 
-// The block of MD4, MD5, SHA-1, RIPEMD-160 (and SHA-224/256); a hash may state another.
+// Block size of the 32-bit-word hashes.
 inline constexpr size_t kBlockBytes = 64;
+
+// The hash's word: H::Word when it names one, 32 bits otherwise.
+template <class H, class = void>
+struct WordOf {
+  using type = uint32_t;
+};
+template <class H>
+struct WordOf<H, std::void_t<typename H::Word>> {
+  using type = typename H::Word;
+};
+template <class H>
+using Word = typename WordOf<H>::type;
+
+// Sixteen words per block; the bit count fills the last two words.
+template <class H>
+inline constexpr size_t BlockBytesOf = 16 * sizeof(Word<H>);
+template <class H>
+inline constexpr size_t LengthBytesOf = 2 * sizeof(Word<H>);
+
+template <ByteOrder O, class W>
+inline void StoreWord(uint8_t* p, W v) {
+  if constexpr (sizeof(W) == 8)
+    Store64<O>(p, v);
+  else
+    Store32<O>(p, v);
+}
 
 // H supplies:
 //   static constexpr ByteOrder kOrder;
-//   static constexpr size_t kStateWords, kDigestWords;   // kDigestWords <= kStateWords
+//   using Word = uint64_t;  (optional; 32-bit words otherwise)
+//   static constexpr size_t kStateWords, kDigestWords;
 //   static constexpr std::array<Word, kStateWords> kInit;
 //   static void Compress(Word* state, const uint8_t* blocks, size_t count);
-// and may supply (defaults in brackets):
-//   using Word = ...;                        [uint32_t]  the state word, 32 or 64 bits
-//   static constexpr size_t kBlockBytes;     [64]        e.g. 128 for SHA-384/512
-//   static constexpr size_t kLengthBytes;    [8]         the bit count's width, 8 or 16
 template <class H>
-struct Traits {
-  static constexpr size_t Block() {
-    if constexpr (requires { H::kBlockBytes; }) return H::kBlockBytes; else return kBlockBytes;
-  }
-  static constexpr size_t Length() {
-    if constexpr (requires { H::kLengthBytes; }) return H::kLengthBytes; else return 8;
-  }
-  template <class T>
-  static auto WordOf(int) -> typename T::Word;
-  template <class T>
-  static auto WordOf(...) -> uint32_t;
-  using Word = decltype(WordOf<H>(0));
+using DigestBytes = std::array<uint8_t, sizeof(Word<H>) * H::kDigestWords>;
+
+// The digest of a message whose first `prefix` bytes (whole blocks) are already compressed into
+// `start`, followed by `size` bytes at `data`. HMAC continues from its keyed states this way.
+template <class H>
+DigestBytes<H> DigestFrom(const std::array<Word<H>, H::kStateWords>& start, uint64_t prefix,
+                          const void* data, size_t size) {
+  using W = Word<H>;
+  constexpr size_t kBlock = BlockBytesOf<H>, kLength = LengthBytesOf<H>;
+  std::array<W, H::kStateWords> state = start;
+  const uint8_t* in = static_cast<const uint8_t*>(data);
+  if (in == nullptr) size = 0;  // a null buffer is the empty message, whatever the count says
+
+  const size_t whole = size / kBlock;
+  if (whole != 0) H::Compress(state.data(), in, whole);
+
+  // Padding (RFC 1321, 3.1-3.2; FIPS 180-4, 5.1): 0x80, zeros, then the bit count in the last
+  // kLength bytes of a block; a second block when the count no longer fits after the 0x80.
+  const size_t rest = size % kBlock;
+  alignas(16) uint8_t tail[2 * kBlock];
+  if (rest != 0) std::memcpy(tail, in + whole * kBlock, rest);
+  tail[rest] = 0x80;
+  const size_t tailBlocks = rest < kBlock - kLength ? 1 : 2;
+  const size_t end = tailBlocks * kBlock - 8;
+  std::memset(tail + rest + 1, 0, end - rest - 1);
+  const uint64_t bytes = prefix + size;
+  // A 128-bit count's high half holds the three bits shifted out of the low half.
+  if constexpr (kLength == 16) Store64<H::kOrder>(tail + end - 8, bytes >> 61);
+  Store64<H::kOrder>(tail + end, bytes * 8u);
+  H::Compress(state.data(), tail, tailBlocks);
+
+  DigestBytes<H> out;
+  for (size_t i = 0; i < H::kDigestWords; ++i)
+    StoreWord<H::kOrder>(out.data() + sizeof(W) * i, state[i]);
+  return out;
+}
+
+template <class H>
+DigestBytes<H> Digest(const void* data, size_t size) {
+  return DigestFrom<H>(H::kInit, 0, data, size);
+}
+
+// A hash with its type erased, for the keyed constructions (HMAC, PBKDF2) that run over any of
+// them and need its states, not only its digests. The state is at most eight 64-bit words.
+struct Engine {
+  static constexpr size_t kMaxStateBytes = 64;
+  uint32_t blockBytes, digestBytes;
+  void (*init)(void* state);
+  void (*compress)(void* state, const uint8_t* blocks, size_t count);
+  // The digest of `prefix` bytes already in `state`, then `size` bytes of data, into `out`.
+  void (*finish)(const void* state, uint64_t prefix, const void* data, size_t size, uint8_t* out);
 };
 
 template <class H>
-class Engine {
- public:
-  using Word = typename Traits<H>::Word;
-  static constexpr size_t kBlock = Traits<H>::Block();
-  static constexpr size_t kLength = Traits<H>::Length();
-  static constexpr size_t kDigestBytes = sizeof(Word) * H::kDigestWords;
-  static_assert(sizeof(Word) == 4 || sizeof(Word) == 8);
-  static_assert(kLength == 8 || kLength == 16);
-  static_assert(H::kDigestWords <= H::kStateWords);
-  using Result = std::array<uint8_t, kDigestBytes>;
+constexpr Engine MakeEngine() {
+  using State = std::array<Word<H>, H::kStateWords>;
+  static_assert(sizeof(State) <= Engine::kMaxStateBytes);
+  return Engine{
+      static_cast<uint32_t>(BlockBytesOf<H>),
+      static_cast<uint32_t>(sizeof(DigestBytes<H>)),
+      [](void* state) { std::memcpy(state, H::kInit.data(), sizeof(State)); },
+      [](void* state, const uint8_t* blocks, size_t count) {
+        H::Compress(static_cast<Word<H>*>(state), blocks, count);
+      },
+      [](const void* state, uint64_t prefix, const void* data, size_t size, uint8_t* out) {
+        State s;
+        std::memcpy(s.data(), state, sizeof(State));
+        const DigestBytes<H> d = DigestFrom<H>(s, prefix, data, size);
+        std::memcpy(out, d.data(), d.size());
+      },
+  };
+}
 
-  Engine() { Start(); }
+// The incremental form: whole blocks of each piece are compressed where they lie, a block split
+// across pieces goes through the buffer, and the finish hands the buffered tail to DigestFrom.
+template <class H>
+class Incremental {
+ public:
+  static constexpr size_t kBlock = BlockBytesOf<H>;
+
+  Incremental() { Start(); }
 
   void Start() {
     state_ = H::kInit;
-    bytes_ = 0;
+    compressed_ = 0;
     buffered_ = 0;
   }
 
   void Update(const void* data, size_t size) {
     const uint8_t* in = static_cast<const uint8_t*>(data);
     if (in == nullptr || size == 0) return;
-    bytes_ += size;  // wraps after 2^64 bytes, as the bit count's width allows
     if (buffered_ != 0) {
       const size_t take = std::min(size, kBlock - buffered_);
       std::memcpy(buffer_ + buffered_, in, take);
@@ -114,11 +194,13 @@ class Engine {
       size -= take;
       if (buffered_ < kBlock) return;
       H::Compress(state_.data(), buffer_, 1);
+      compressed_ += kBlock;
       buffered_ = 0;
     }
     const size_t whole = size / kBlock;
     if (whole != 0) {
       H::Compress(state_.data(), in, whole);
+      compressed_ += whole * kBlock;  // a 64-bit count: any size, wrapping as the bit count does
       in += whole * kBlock;
       size -= whole * kBlock;
     }
@@ -129,65 +211,17 @@ class Engine {
   }
 
   void Finish(uint8_t* out) {
-    Final(state_.data(), buffer_, buffered_, bytes_, out);
+    const DigestBytes<H> d = DigestFrom<H>(state_, compressed_, buffer_, buffered_);
+    std::memcpy(out, d.data(), d.size());
     Start();
   }
 
-  // Padding (RFC 1321, 3.1-3.2; FIPS 180-4, 5.1) and output, for Finish and the one-shot form:
-  // `block` holds the message's last `rest` bytes (rest < kBlock) of `bytes` in all; 0x80,
-  // zeros up to the bit count, the bit count in the last kLength bytes (in a block of its own
-  // when it does not fit after the tail).
-  static void Final(Word* state, uint8_t* block, size_t rest, uint64_t bytes, uint8_t* out) {
-    block[rest++] = 0x80;
-    if (rest > kBlock - kLength) {
-      std::memset(block + rest, 0, kBlock - rest);
-      H::Compress(state, block, 1);
-      rest = 0;
-    }
-    std::memset(block + rest, 0, kBlock - kLength - rest);
-    const uint64_t low = bytes << 3, high = bytes >> 61;
-    uint8_t* count = block + kBlock - kLength;
-    if constexpr (kLength == 16) {
-      const bool big = H::kOrder == ByteOrder::Big;
-      Store64<H::kOrder>(count, big ? high : low);
-      Store64<H::kOrder>(count + 8, big ? low : high);
-    } else {
-      Store64<H::kOrder>(count, low);
-    }
-    H::Compress(state, block, 1);
-    for (size_t i = 0; i < H::kDigestWords; ++i) {
-      if constexpr (sizeof(Word) == 4)
-        Store32<H::kOrder>(out + 4 * i, state[i]);
-      else
-        Store64<H::kOrder>(out + 8 * i, state[i]);
-    }
-  }
-
  private:
-  std::array<Word, H::kStateWords> state_;
-  uint64_t bytes_;
+  std::array<Word<H>, H::kStateWords> state_;
+  uint64_t compressed_;  // bytes already in state_
   size_t buffered_;
   alignas(16) uint8_t buffer_[kBlock];
 };
-
-// The one-shot form: Update and Finish of a fresh engine, with the buffer step left out (whole
-// blocks are compressed where they lie, the tail goes straight to the padding).
-// A null buffer is the empty message, whatever the count says.
-template <class H>
-typename Engine<H>::Result Digest(const void* data, size_t size) {
-  using E = Engine<H>;
-  std::array<typename E::Word, H::kStateWords> state = H::kInit;
-  const uint8_t* in = static_cast<const uint8_t*>(data);
-  if (in == nullptr) size = 0;
-  const size_t whole = size / E::kBlock;
-  if (whole != 0) H::Compress(state.data(), in, whole);
-  const size_t rest = size % E::kBlock;
-  alignas(16) uint8_t tail[E::kBlock];
-  if (rest != 0) std::memcpy(tail, in + whole * E::kBlock, rest);
-  typename E::Result out;
-  E::Final(state.data(), tail, rest, size, out.data());
-  return out;
-}
 
 // The public incremental form over the same engine.
 template <class H>
@@ -197,11 +231,11 @@ class Context final : public TDigestContext {
   void Update(const void* Data, size_t Size) override { engine_.Update(Data, Size); }
   void Finish(void* Digest) override { engine_.Finish(static_cast<uint8_t*>(Digest)); }
   using TDigestContext::Finish;
-  size_t DigestByteLen() const override { return Engine<H>::kDigestBytes; }
-  size_t BlockByteLen() const override { return Engine<H>::kBlock; }
+  size_t DigestByteLen() const override { return sizeof(DigestBytes<H>); }
+  size_t BlockByteLen() const override { return BlockBytesOf<H>; }
 
  private:
-  Engine<H> engine_;
+  Incremental<H> engine_;
 };
 
 }  // namespace qz::md

@@ -314,9 +314,9 @@ void TQZ_SymmCryptography::DoSaveKeys(const std::string& FileName) {
   if (!userKey_.empty()) lines.Add("key=" + GetKeyHexStr());
   if (!initVector_.empty()) lines.Add("iv=" + GetInitVectorHexStr());
   if (lines.Count() == 0) return;
-  // The file holds the key in the clear, so it is created readable by its owner only.
-  TFileStream f(FileName, fmCreate, 0600);
-  lines.SaveToStream(f);
+  // The file holds the key in the clear, so it is readable by its owner only, also when it
+  // replaces a file that others could read.
+  SaveStringToFile(FileName, lines.GetText(), true);
 }
 
 void TQZ_SymmCryptography::DoLoadKeys(const std::string& FileName) {

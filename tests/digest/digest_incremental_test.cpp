@@ -17,6 +17,7 @@
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
+#include "digest/QZDigestSHA2.h"
 #include "digest/QZMerkleDamgard.h"
 
 namespace qz {
@@ -65,16 +66,17 @@ std::string Pieces(TDigestContext& c, const std::string& msg, const std::vector<
 
 TEST(DigestIncremental, EverySplitOfAShortMessage) {
   std::mt19937 rng(1);
-  // Two blocks and a bit of the 64-byte digests, so that pieces end on, before and after every
+  // Two blocks and a bit of the 128-byte digests, so that pieces end on, before and after every
   // block boundary and in the padding's two-block zone.
-  const std::string msg = RandomBytes(rng, 140);
+  const std::string msg = RandomBytes(rng, 260);
   for (const Algorithm& a : Algorithms()) {
     SCOPED_TRACE(a.name);
     std::unique_ptr<TDigestContext> c = a.make();
     EXPECT_EQ(c->DigestByteLen(), a.digestLen);
     EXPECT_EQ(c->BlockByteLen(), a.blockLen);
     for (size_t len : {size_t{0}, size_t{15}, size_t{16}, size_t{17}, size_t{55}, size_t{56},
-                       size_t{63}, size_t{64}, size_t{65}, size_t{119}, size_t{128}, msg.size()}) {
+                       size_t{63}, size_t{64}, size_t{65}, size_t{111}, size_t{112}, size_t{128},
+                       size_t{129}, msg.size()}) {
       const std::string m = msg.substr(0, len);
       const std::string expected = a.oneShot(m);
       for (size_t i = 0; i <= len; ++i) {
@@ -123,46 +125,47 @@ TEST(DigestIncremental, FinishStartsANewMessageAndStartForgets) {
 }
 
 // Hashes whose compression only keeps the last block, to read the engine's bit count after more
-// than 2^32 bytes: 64-bit counts in both byte orders, and the 128-bit count of 128-byte blocks.
-template <md::ByteOrder O, size_t Block, size_t Length>
+// than 2^32 bytes: 64-bit counts of 32-bit-word hashes in both byte orders, and the 128-bit
+// count of the 64-bit-word ones.
+template <md::ByteOrder O, class W>
 struct Recorder {
-  using Word = uint64_t;
+  using Word = W;
   static constexpr md::ByteOrder kOrder = O;
-  static constexpr size_t kBlockBytes = Block, kLengthBytes = Length;
   static constexpr size_t kStateWords = 1, kDigestWords = 1;
-  static constexpr std::array<uint64_t, 1> kInit = {0};
-  static inline std::array<uint8_t, Block> last{};
-  static void Compress(uint64_t* state, const uint8_t* p, size_t count) {
-    std::copy(p + (count - 1) * Block, p + count * Block, last.begin());
-    *state += count;
+  static constexpr std::array<W, 1> kInit = {0};
+  static constexpr size_t kBlock = 16 * sizeof(W);
+  static inline std::array<uint8_t, kBlock> last{};
+  static void Compress(W* state, const uint8_t* p, size_t count) {
+    std::copy(p + (count - 1) * kBlock, p + count * kBlock, last.begin());
+    *state += static_cast<W>(count);
   }
 };
 
 template <class H>
 void CheckCountAfter(uint64_t bytes, const std::array<uint8_t, 16>& expected) {
-  md::Engine<H> e;
+  md::Context<H> c;
   const std::vector<uint8_t> piece(1 << 20, 0xAB);
   uint64_t left = bytes;
-  for (; left >= piece.size(); left -= piece.size()) e.Update(piece.data(), piece.size());
-  e.Update(piece.data(), static_cast<size_t>(left));
-  uint8_t blocks[8];
-  e.Finish(blocks);
-  const size_t n = H::kLengthBytes;
+  for (; left >= piece.size(); left -= piece.size()) c.Update(piece.data(), piece.size());
+  c.Update(piece.data(), static_cast<size_t>(left));
+  const std::string out = c.Finish();
+  const size_t n = 2 * sizeof(typename H::Word);
   EXPECT_EQ(std::vector<uint8_t>(H::last.end() - n, H::last.end()),
             std::vector<uint8_t>(expected.begin() + 16 - n, expected.end()));
   // Every whole block, plus the padding's one block, or two when the count does not fit.
-  const uint64_t rest = bytes % H::kBlockBytes;
-  EXPECT_EQ(md::Load64<H::kOrder>(blocks), bytes / H::kBlockBytes + (rest + 1 > H::kBlockBytes - n ? 2 : 1));
+  const uint64_t blocks = bytes / H::kBlock + (bytes % H::kBlock + 1 > H::kBlock - n ? 2 : 1);
+  const uint8_t* o = reinterpret_cast<const uint8_t*>(out.data());
+  EXPECT_EQ(n == 16 ? md::Load64<H::kOrder>(o) : md::Load32<H::kOrder>(o), blocks);
 }
 
 TEST(DigestIncremental, BitCountPast32Bits) {
   // 5 GiB + 3 bytes = 0xA00000018 bits.
   const uint64_t bytes = (uint64_t{5} << 30) + 3;
-  CheckCountAfter<Recorder<md::ByteOrder::Big, 64, 8>>(
+  CheckCountAfter<Recorder<md::ByteOrder::Big, uint32_t>>(
       bytes, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0x18});
-  CheckCountAfter<Recorder<md::ByteOrder::Little, 64, 8>>(
+  CheckCountAfter<Recorder<md::ByteOrder::Little, uint32_t>>(
       bytes, {0, 0, 0, 0, 0, 0, 0, 0, 0x18, 0, 0, 0, 0x0A, 0, 0, 0});
-  CheckCountAfter<Recorder<md::ByteOrder::Big, 128, 16>>(
+  CheckCountAfter<Recorder<md::ByteOrder::Big, uint64_t>>(
       bytes, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0x18});
 }
 
