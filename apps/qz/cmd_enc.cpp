@@ -86,33 +86,20 @@ struct EncOptions {
 };
 
 int RunEnc(const Args& args) {
+  const Options opt(args, {"-e", "-d", "--cipher=", "--mask=", "--mode=", "--key=", "--iv=", "--keyfile=", "--in=",
+                           "--out="});
+  if (!opt.Operands().empty()) return UsageError(kEncCommand, "unexpected argument '" + opt.Operands()[0] + "'");
+  if (opt.Has("-e") && opt.Has("-d")) return UsageError(kEncCommand, "both -e and -d given");
   EncOptions o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "-e" || a == "-d") {
-      const int d = a == "-e" ? 1 : -1;
-      if (o.direction && o.direction != d) return UsageError(kEncCommand, "both -e and -d given");
-      o.direction = d;
-      continue;
-    }
-    struct {
-      const char* flag;
-      std::string* value;
-      bool* seen;
-    } const valued[] = {{"--cipher", &o.cipher, nullptr},  {"--mask", &o.mask, &o.haveMask},
-                        {"--mode", &o.mode, &o.haveMode},   {"--key", &o.key, &o.haveKey},
-                        {"--iv", &o.iv, &o.haveIv},         {"--keyfile", &o.keyfile, &o.haveKeyfile},
-                        {"--in", &o.in, nullptr},           {"--out", &o.out, nullptr}};
-    bool known = false;
-    for (const auto& v : valued) {
-      if (a != v.flag) continue;
-      if (i + 1 == args.size()) return UsageError(kEncCommand, "missing value of " + a);
-      *v.value = args[++i];
-      if (v.seen) *v.seen = true;
-      known = true;
-    }
-    if (!known) return UsageError(kEncCommand, "unknown argument '" + a + "'");
-  }
+  o.direction = opt.Has("-e") ? 1 : opt.Has("-d") ? -1 : 0;
+  o.cipher = opt.Value("--cipher");
+  o.in = opt.Value("--in");
+  o.out = opt.Value("--out");
+  o.mask = opt.Value("--mask"), o.haveMask = opt.Has("--mask");
+  o.mode = opt.Value("--mode"), o.haveMode = opt.Has("--mode");
+  o.key = opt.Value("--key"), o.haveKey = opt.Has("--key");
+  o.iv = opt.Value("--iv"), o.haveIv = opt.Has("--iv");
+  o.keyfile = opt.Value("--keyfile"), o.haveKeyfile = opt.Has("--keyfile");
   if (!o.direction) return UsageError(kEncCommand, "one of -e and -d is needed");
   if (o.cipher.empty()) return UsageError(kEncCommand, "no cipher given");
   if (o.haveKey == o.haveKeyfile) return UsageError(kEncCommand, "give either --key or --keyfile");
@@ -151,23 +138,23 @@ int RunEnc(const Args& args) {
     c->SetKeyHexStr(o.key);
     if (o.haveIv) c->SetInitVectorHexStr(o.iv);
   }
+  // The output exists (as its temporary file) before the input is read, so a file that cannot be
+  // created is reported first, and an interrupt while the input arrives leaves the target as it was.
+  Output out(o.out);
   std::string data = ReadInput(o.in);
   if (data.size() > std::numeric_limits<uint32_t>::max()) throw EReadError("Input too large: at most 4 GiB - 1 bytes");
   c->SetCipherInPlace(true);
   if (o.direction > 0) c->Encrypt(data.data(), static_cast<uint32_t>(data.size()));
   else c->Decrypt(data.data(), static_cast<uint32_t>(data.size()));
-  WriteOutput(o.out, data);
+  out.Write(data);
+  out.Commit();
   return kExitOk;
 }
 
 int RunKeygen(const Args& args) {
-  std::string cipher, out;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a != "--cipher" && a != "--out") return UsageError(kKeygenCommand, "unknown argument '" + a + "'");
-    if (i + 1 == args.size()) return UsageError(kKeygenCommand, "missing value of " + a);
-    (a == "--cipher" ? cipher : out) = args[++i];
-  }
+  const Options opt(args, {"--cipher=", "--out="});
+  if (!opt.Operands().empty()) return UsageError(kKeygenCommand, "unexpected argument '" + opt.Operands()[0] + "'");
+  const std::string cipher = opt.Value("--cipher"), out = opt.Value("--out");
   if (cipher.empty()) return UsageError(kKeygenCommand, "no cipher given");
   if (out.empty()) return UsageError(kKeygenCommand, "no output file given");
   std::string error;
