@@ -11,6 +11,7 @@
 #include <openssl/sha.h>
 
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -120,6 +121,8 @@ struct Path {
 constexpr uint32_t kSHANI = cpu::kSHA | cpu::kSSSE3 | cpu::kSSE41;
 constexpr uint32_t kWideSafer = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI;
 constexpr uint32_t kMulx = cpu::kBMI2 | cpu::kADX;
+
+void PrintTo(const Path& p, std::ostream* os) { *os << p.name; }
 
 class DispatchedPath : public ::testing::TestWithParam<Path> {};
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <random>
 #include <string>
@@ -51,6 +52,8 @@ std::string Cipher(TQZ_SymmCryptography& c, bool encrypting, bool events, const 
   c.OnAfterEncryptBlock = c.OnAfterDecryptBlock = nullptr;
   return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
 }
+
+void PrintTo(const EngineCase& p, std::ostream* os) { *os << p.name; }
 
 class BlockEngine : public ::testing::TestWithParam<EngineCase> {};
 
