@@ -15,6 +15,7 @@
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
 #include "digest/QZDigestSHA2.h"
+#include "digest/QZHMAC.h"
 #include "framework/Classes.h"
 #include "random/QZPrimes.h"
 #include "random/QZRndGen.h"
@@ -48,6 +49,7 @@ void InitializeUnits() {
     InitializeDigestMDXUnit();
     InitializeDigestRIPEMDUnit();
     InitializeDigestSHA2Unit();
+    InitializeHMACUnit();
     RegisterClass(TQZ_BFCryptography::StaticClass());
     RegisterClass(TQZ_CASTCryptography::StaticClass());
     RegisterClass(TQZ_DESCryptography::StaticClass());

@@ -83,4 +83,9 @@ extern const TResString sX509InvalidDateTime;
 extern const TResString sInvalidDateTimeField;
 extern const TResString sInvalidDateTimeDelta;
 
+// Messages of the keyed digests and password-based encryption.
+extern const TResString sHMACNeedsDigest;
+extern const TResString sBadDecrypt;
+extern const TResString sBadPadding;
+
 }  // namespace qz
