@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+#include "asymmetric/QZAsymCrypto.h"
+#include "asymmetric/QZCryptoRSA.h"
 #include "bigint/QZGtMath.h"
 #include "coding/QZBase64.h"
 #include "core/QZComponent.h"
@@ -59,6 +61,8 @@ void InitializeUnits() {
     RegisterClass(TQZ_RC5Cryptography::StaticClass());
     RegisterClass(TQZ_SaferCryptography::StaticClass());
     RegisterClass(TQZ_SkipJackCryptography::StaticClass());
+    InitializeAsymCryptoUnit();
+    InitializeCryptoRSAUnit();
   });
 }
 

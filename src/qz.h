@@ -39,3 +39,6 @@
 #include "symmetric/QZCryptoSAFER.h"
 #include "symmetric/QZCryptoSKIPJACK.h"
 #include "der/QZDER.h"
+#include "asymmetric/QZAsymCrypto.h"
+#include "asymmetric/QZCryptoRSA.h"
+#include "asymmetric/QZRSACore.h"

@@ -82,6 +82,9 @@ extern const TResString sInvalidObjectID;
 extern const TResString sX509InvalidDateTime;
 extern const TResString sInvalidDateTimeField;
 extern const TResString sInvalidDateTimeDelta;
+// Key generation refusals (beyond the original table).
+extern const TResString sRSAPublicExpInvalid;
+extern const TResString sRSAGenKeysNoInverse;
 
 // Messages of the keyed digests and password-based encryption.
 extern const TResString sHMACNeedsDigest;

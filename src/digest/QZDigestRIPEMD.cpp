@@ -112,6 +112,10 @@ std::array<uint8_t, 20> ExtractDigestRIPEMD160(const void* Data, uint32_t DataSi
   return md::Digest<RIPEMD160Hash>(Data, DataSize);
 }
 
+std::unique_ptr<TDigestContext> NewRIPEMD160Context() {
+  return std::make_unique<md::Context<RIPEMD160Hash>>();
+}
+
 // ---- The component ---------------------------------------------------------------------------
 
 QZ_IMPLEMENT_COMPONENT(TQZ_DigestRIPEMD160, TQZ_Digest) {}

@@ -173,6 +173,10 @@ std::array<uint8_t, 20> ExtractDigestSHA1(const void* Data, uint32_t DataSize) {
   return md::Digest<SHA1Hash>(DataSize == 0 ? nullptr : Data, DataSize);
 }
 
+std::unique_ptr<TDigestContext> NewSHA1Context() {
+  return std::make_unique<md::Context<SHA1Hash>>();
+}
+
 bool SHA1HardwareAvailable() { return HardwarePresent(); }
 
 void SHA1UseHardware(bool use) {

@@ -273,6 +273,11 @@ const Engine& SHA384Engine() { return kSHA384Engine; }
 const Engine& SHA512Engine() { return kSHA512Engine; }
 }  // namespace md
 
+std::unique_ptr<TDigestContext> NewSHA224Context() { return std::make_unique<md::Context<SHA224Hash>>(); }
+std::unique_ptr<TDigestContext> NewSHA256Context() { return std::make_unique<md::Context<SHA256Hash>>(); }
+std::unique_ptr<TDigestContext> NewSHA384Context() { return std::make_unique<md::Context<SHA384Hash>>(); }
+std::unique_ptr<TDigestContext> NewSHA512Context() { return std::make_unique<md::Context<SHA512Hash>>(); }
+
 std::array<uint8_t, 28> ExtractDigestSHA224(const void* Data, uint32_t DataSize) {
   return md::Digest<SHA224Hash>(DataSize == 0 ? nullptr : Data, DataSize);
 }

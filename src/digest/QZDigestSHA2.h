@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "digest/QZDigest.h"
 
@@ -17,6 +18,12 @@ std::array<uint8_t, 64> ExtractDigestSHA512(const void* Data, uint32_t DataSize)
 
 // The SHA-224/256 compression runs on the processor's SHA extensions when it has them. Tests and
 // benchmarks can force the portable code to check that both paths give the same results.
+// Started incremental contexts (digest/QZDigestContext.h) of each size.
+std::unique_ptr<TDigestContext> NewSHA224Context();
+std::unique_ptr<TDigestContext> NewSHA256Context();
+std::unique_ptr<TDigestContext> NewSHA384Context();
+std::unique_ptr<TDigestContext> NewSHA512Context();
+
 bool SHA256HardwareAvailable();
 void SHA256UseHardware(bool use);  // no effect when the hardware path is unavailable
 bool SHA256UsingHardware();
@@ -29,6 +36,7 @@ class TQZ_DigestSHA224 final : public TQZ_Digest {
  public:
   explicit TQZ_DigestSHA224(TComponent* AOwner);
   const void* GetDigest() const override { return digest_.data(); }
+  std::unique_ptr<TDigestContext> NewDigestContext() const override { return NewSHA224Context(); }
 
  protected:
   void DoCalcDigest(const void* Data, uint32_t DataSize) override;
@@ -42,6 +50,7 @@ class TQZ_DigestSHA256 final : public TQZ_Digest {
  public:
   explicit TQZ_DigestSHA256(TComponent* AOwner);
   const void* GetDigest() const override { return digest_.data(); }
+  std::unique_ptr<TDigestContext> NewDigestContext() const override { return NewSHA256Context(); }
 
  protected:
   void DoCalcDigest(const void* Data, uint32_t DataSize) override;
@@ -55,6 +64,7 @@ class TQZ_DigestSHA384 final : public TQZ_Digest {
  public:
   explicit TQZ_DigestSHA384(TComponent* AOwner);
   const void* GetDigest() const override { return digest_.data(); }
+  std::unique_ptr<TDigestContext> NewDigestContext() const override { return NewSHA384Context(); }
 
  protected:
   void DoCalcDigest(const void* Data, uint32_t DataSize) override;
@@ -68,6 +78,7 @@ class TQZ_DigestSHA512 final : public TQZ_Digest {
  public:
   explicit TQZ_DigestSHA512(TComponent* AOwner);
   const void* GetDigest() const override { return digest_.data(); }
+  std::unique_ptr<TDigestContext> NewDigestContext() const override { return NewSHA512Context(); }
 
  protected:
   void DoCalcDigest(const void* Data, uint32_t DataSize) override;

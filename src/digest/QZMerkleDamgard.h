@@ -4,19 +4,24 @@
 //
 // Each hash states its byte order, word type (32-bit unless it says otherwise), state size,
 // output size and initial words, and supplies a compression function over a run of whole
-// blocks. The engine compresses every whole block of the caller's buffer in place (no copy),
-// then pads the tail (0x80, zeros, the bit count in the hash's byte order) into one or two
-// blocks on the stack. No allocation, no context kept between calls.
+// blocks. The one-shot form compresses every whole block of the caller's buffer in place (no
+// copy), then pads the tail (0x80, zeros, the bit count in the hash's byte order) into one or
+// two blocks on the stack. The incremental form (Incremental<H>, and Context<H> behind the
+// public TDigestContext) does the same over pieces: it carries at most one partial block and
+// the byte count, and its finish is the one-shot's tail step, so the two cannot disagree.
 //
 // Internal to the digest units; not part of the public surface.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+
+#include "digest/QZDigestContext.h"
 
 namespace qz::md {
 
@@ -172,5 +177,75 @@ constexpr Engine MakeEngine() {
       },
   };
 }
+
+// The incremental form: whole blocks of each piece are compressed where they lie, a block split
+// across pieces goes through the buffer, and the finish hands the buffered tail to DigestFrom.
+template <class H>
+class Incremental {
+ public:
+  static constexpr size_t kBlock = BlockBytesOf<H>;
+
+  Incremental() { Start(); }
+
+  void Start() {
+    state_ = H::kInit;
+    compressed_ = 0;
+    buffered_ = 0;
+  }
+
+  void Update(const void* data, size_t size) {
+    const uint8_t* in = static_cast<const uint8_t*>(data);
+    if (in == nullptr || size == 0) return;
+    if (buffered_ != 0) {
+      const size_t take = std::min(size, kBlock - buffered_);
+      std::memcpy(buffer_ + buffered_, in, take);
+      buffered_ += take;
+      in += take;
+      size -= take;
+      if (buffered_ < kBlock) return;
+      H::Compress(state_.data(), buffer_, 1);
+      compressed_ += kBlock;
+      buffered_ = 0;
+    }
+    const size_t whole = size / kBlock;
+    if (whole != 0) {
+      H::Compress(state_.data(), in, whole);
+      compressed_ += whole * kBlock;  // a 64-bit count: any size, wrapping as the bit count does
+      in += whole * kBlock;
+      size -= whole * kBlock;
+    }
+    if (size != 0) {
+      std::memcpy(buffer_, in, size);
+      buffered_ = size;
+    }
+  }
+
+  void Finish(uint8_t* out) {
+    const DigestBytes<H> d = DigestFrom<H>(state_, compressed_, buffer_, buffered_);
+    std::memcpy(out, d.data(), d.size());
+    Start();
+  }
+
+ private:
+  std::array<Word<H>, H::kStateWords> state_;
+  uint64_t compressed_;  // bytes already in state_
+  size_t buffered_;
+  alignas(16) uint8_t buffer_[kBlock];
+};
+
+// The public incremental form over the same engine.
+template <class H>
+class Context final : public TDigestContext {
+ public:
+  void Start() override { engine_.Start(); }
+  void Update(const void* Data, size_t Size) override { engine_.Update(Data, Size); }
+  void Finish(void* Digest) override { engine_.Finish(static_cast<uint8_t*>(Digest)); }
+  using TDigestContext::Finish;
+  size_t DigestByteLen() const override { return sizeof(DigestBytes<H>); }
+  size_t BlockByteLen() const override { return BlockBytesOf<H>; }
+
+ private:
+  Incremental<H> engine_;
+};
 
 }  // namespace qz::md
