@@ -23,89 +23,109 @@ void Wipe(std::string& s) {
   s.clear();
 }
 
-bool IsMD2(const TQZ_Digest& d) {
-  const auto* mdx = dynamic_cast<const TQZ_DigestMDX*>(&d);
-  return mdx != nullptr && mdx->GetVersion() == dgMD2;
+}  // namespace
+
+// ---- HMAC (RFC 2104, 2) --------------------------------------------------------------------
+
+namespace {
+
+// The key as RFC 2104 uses it: replaced by its digest when longer than a block, then XORed into
+// the two pads.
+void Pads(std::string key, TDigestContext& hash, std::string& ipad, std::string& opad) {
+  const size_t B = hash.BlockByteLen();
+  if (key.size() > B) {
+    hash.Start();
+    hash.Update(key.data(), key.size());
+    Wipe(key);
+    key = hash.Finish();
+  }
+  ipad.assign(B, '\x36');
+  opad.assign(B, '\x5c');
+  for (size_t i = 0; i < key.size(); ++i) {
+    ipad[i] = static_cast<char>(ipad[i] ^ key[i]);
+    opad[i] = static_cast<char>(opad[i] ^ key[i]);
+  }
+  Wipe(key);
 }
 
-[[noreturn]] void Unknown(const TQZ_Digest& d) {
-  throw ErrorCipher(Format(sUnknownDigest.Text(), {d.GetObjectID()}));
-}
+class THMACContext final : public TDigestContext {
+ public:
+  THMACContext(const TQZ_Digest& Digest, const std::string& Key)
+      : inner_(Digest.NewDigestContext()), outer_(Digest.NewDigestContext()) {
+    Pads(Key, *inner_, ipad_, opad_);
+    Start();
+  }
+  ~THMACContext() override {
+    Wipe(ipad_);
+    Wipe(opad_);
+  }
+  void Start() override {
+    inner_->Start();
+    inner_->Update(ipad_.data(), ipad_.size());
+  }
+  void Update(const void* Data, size_t Size) override { inner_->Update(Data, Size); }
+  void Finish(void* Digest) override {
+    std::string d = inner_->Finish();
+    outer_->Start();
+    outer_->Update(opad_.data(), opad_.size());
+    outer_->Update(d.data(), d.size());
+    outer_->Finish(Digest);
+    Wipe(d);
+    Start();
+  }
+  using TDigestContext::Finish;
+  size_t DigestByteLen() const override { return outer_->DigestByteLen(); }
+  size_t BlockByteLen() const override { return inner_->BlockByteLen(); }
+
+ private:
+  std::unique_ptr<TDigestContext> inner_, outer_;
+  std::string ipad_, opad_;
+};
 
 }  // namespace
 
-// ---- THMACKey (RFC 2104, 2) --------------------------------------------------------------------
+std::unique_ptr<TDigestContext> NewHMACContext(const TQZ_Digest& Digest, const std::string& Key) {
+  return std::make_unique<THMACContext>(Digest, Key);
+}
 
 THMACKey::THMACKey(const TQZ_Digest& Digest, const void* Key, size_t KeyLen)
     : engine_(md::EngineOf(Digest)) {
-  if (engine_ != nullptr) {
-    blockBytes_ = engine_->blockBytes;
-    digestBytes_ = engine_->digestBytes;
-  } else if (IsMD2(Digest)) {
-    blockBytes_ = 16;  // MD2 digests 16-byte blocks (RFC 1319, 3.4)
-    digestBytes_ = 16;
-  } else {
-    Unknown(Digest);
+  const std::string key(static_cast<const char*>(Key), Key ? KeyLen : 0);
+  if (engine_ == nullptr) {
+    context_ = NewHMACContext(Digest, key);
+    blockBytes_ = static_cast<uint32_t>(context_->BlockByteLen());
+    digestBytes_ = static_cast<uint32_t>(context_->DigestByteLen());
+    return;
   }
-  // A key longer than a block is first replaced by its digest; then it is zero-padded.
-  std::string k(static_cast<const char*>(Key), Key ? KeyLen : 0);
-  if (k.size() > blockBytes_) {
-    uint8_t d[64];
-    if (engine_) {
-      alignas(8) uint8_t s[md::Engine::kMaxStateBytes];
-      engine_->init(s);
-      engine_->finish(s, 0, k.data(), k.size(), d);
-    } else {
-      const auto md2 = ExtractDigestMD2(k.data(), static_cast<uint32_t>(k.size()));
-      std::memcpy(d, md2.data(), md2.size());
-    }
-    Wipe(k);
-    k.assign(reinterpret_cast<const char*>(d), digestBytes_);
-    Wipe(d, sizeof d);
-  }
-  std::string ipad(blockBytes_, '\x36'), opad(blockBytes_, '\x5c');
-  for (size_t i = 0; i < k.size(); ++i) {
-    ipad[i] = static_cast<char>(ipad[i] ^ k[i]);
-    opad[i] = static_cast<char>(opad[i] ^ k[i]);
-  }
-  Wipe(k);
-  if (engine_) {
-    engine_->init(inner_);
-    engine_->compress(inner_, reinterpret_cast<const uint8_t*>(ipad.data()), 1);
-    engine_->init(outer_);
-    engine_->compress(outer_, reinterpret_cast<const uint8_t*>(opad.data()), 1);
-    Wipe(ipad);
-    Wipe(opad);
-  } else {
-    ipad_ = std::move(ipad);
-    opad_ = std::move(opad);
-  }
+  blockBytes_ = engine_->blockBytes;
+  digestBytes_ = engine_->digestBytes;
+  std::unique_ptr<TDigestContext> hash = Digest.NewDigestContext();
+  std::string ipad, opad;
+  Pads(key, *hash, ipad, opad);
+  engine_->init(inner_);
+  engine_->compress(inner_, reinterpret_cast<const uint8_t*>(ipad.data()), 1);
+  engine_->init(outer_);
+  engine_->compress(outer_, reinterpret_cast<const uint8_t*>(opad.data()), 1);
+  Wipe(ipad);
+  Wipe(opad);
 }
 
 THMACKey::~THMACKey() {
   Wipe(inner_, sizeof inner_);
   Wipe(outer_, sizeof outer_);
-  Wipe(ipad_);
-  Wipe(opad_);
 }
 
 void THMACKey::Mac(const void* data, size_t size, uint8_t* out) const {
   if (data == nullptr) size = 0;
-  uint8_t inner[64];
-  if (engine_) {
-    engine_->finish(inner_, blockBytes_, data, size, inner);
-    engine_->finish(outer_, blockBytes_, inner, digestBytes_, out);
-  } else {
-    std::string m = ipad_;
-    m.append(static_cast<const char*>(data), size);
-    const auto i = ExtractDigestMD2(m.data(), static_cast<uint32_t>(m.size()));
-    Wipe(m);
-    m = opad_;
-    m.append(reinterpret_cast<const char*>(i.data()), i.size());
-    const auto o = ExtractDigestMD2(m.data(), static_cast<uint32_t>(m.size()));
-    Wipe(m);
-    std::memcpy(out, o.data(), o.size());
+  if (engine_ == nullptr) {
+    context_->Start();
+    context_->Update(data, size);
+    context_->Finish(out);
+    return;
   }
+  uint8_t inner[64];
+  engine_->finish(inner_, blockBytes_, data, size, inner);
+  engine_->finish(outer_, blockBytes_, inner, digestBytes_, out);
   Wipe(inner, sizeof inner);
 }
 
@@ -184,35 +204,26 @@ std::string PBKDF2(const TQZ_Digest& Digest, const std::string& Password, const 
 TDerivedKey BytesToKey(const TQZ_Digest& Digest, const std::string& Password,
                        const std::string& Salt, uint32_t Count, uint32_t KeyByteLen,
                        uint32_t IVByteLen) {
-  const md::Engine* e = md::EngineOf(Digest);
-  const bool md2 = e == nullptr && IsMD2(Digest);
-  if (e == nullptr && !md2) Unknown(Digest);
-  auto hash = [&](const std::string& m) {
-    if (md2) {
-      const auto d = ExtractDigestMD2(m.data(), static_cast<uint32_t>(m.size()));
-      return std::string(reinterpret_cast<const char*>(d.data()), d.size());
-    }
-    alignas(8) uint8_t s[md::Engine::kMaxStateBytes];
-    uint8_t d[64];
-    e->init(s);
-    e->finish(s, 0, m.data(), m.size(), d);
-    std::string r(reinterpret_cast<const char*>(d), e->digestBytes);
-    Wipe(d, sizeof d);
-    return r;
-  };
+  std::unique_ptr<TDigestContext> hash = Digest.NewDigestContext();
   const std::string salt = Salt.substr(0, 8);
-  std::string material, d, m;
+  std::string material, d;
   if (Count == 0) Count = 1;
   while (material.size() < static_cast<size_t>(KeyByteLen) + IVByteLen) {
-    m = d + Password + salt;
-    d = hash(m);
-    for (uint32_t i = 1; i < Count; ++i) d = hash(d);
+    hash->Update(d.data(), d.size());
+    hash->Update(Password.data(), Password.size());
+    hash->Update(salt.data(), salt.size());
+    Wipe(d);
+    d = hash->Finish();
+    for (uint32_t i = 1; i < Count; ++i) {
+      hash->Update(d.data(), d.size());
+      Wipe(d);
+      d = hash->Finish();
+    }
     material += d;
   }
   TDerivedKey r{material.substr(0, KeyByteLen), material.substr(KeyByteLen, IVByteLen)};
   Wipe(material);
   Wipe(d);
-  Wipe(m);
   return r;
 }
 
@@ -279,6 +290,11 @@ void TQZ_HMAC::DoCalcDigest(const void* Data, uint32_t DataSize) {
   SetDigestByteLen(static_cast<int32_t>(k.DigestByteLen()));
   std::memcpy(mac_, mac, sizeof mac);
   Wipe(mac, sizeof mac);
+}
+
+std::unique_ptr<TDigestContext> TQZ_HMAC::NewDigestContext() const {
+  if (digest_ == nullptr) Error(sHMACNeedsDigest, {GetName()});
+  return NewHMACContext(*digest_, key_);
 }
 
 void InitializeHMACUnit() { RegisterClass(TQZ_HMAC::StaticClass()); }

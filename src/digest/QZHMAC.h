@@ -3,9 +3,9 @@
 // password || salt), each hashed `count` times, concatenated until key and IV are filled).
 //
 // The digest is named by a digest component (its class, and for MDx its ObjectID, pick the
-// algorithm; the component itself is only read). MD2, MD4, MD5, SHA-1, RIPEMD-160 and SHA-2 are
-// supported; HMAC over the Merkle–Damgård ones keys its inner and outer states once, so each
-// further message (and each PBKDF2 iteration) costs two compressions of its own.
+// algorithm; the component itself is only read, through a context of its own). Over the
+// library's Merkle–Damgård digests the inner and outer states are keyed once, so each further
+// message (and each PBKDF2 iteration) costs two compressions of its own.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,6 @@ struct Engine;
 // An HMAC key prepared for one digest algorithm: the plain core under TQZ_HMAC and PBKDF2.
 class THMACKey final {
  public:
-  // Raises ErrorCipher (sUnknownDigest) for a digest class foreign to the library.
   THMACKey(const TQZ_Digest& Digest, const void* Key, size_t KeyLen);
   ~THMACKey();
   THMACKey(const THMACKey&) = delete;
@@ -38,11 +37,15 @@ class THMACKey final {
  private:
   friend std::string PBKDF2(const TQZ_Digest&, const std::string&, const std::string&, uint32_t,
                             uint32_t);
-  const md::Engine* engine_;  // null: MD2, computed over the padded key each time
+  const md::Engine* engine_;  // null: a digest off the engine (MD2), through its context
   uint32_t blockBytes_, digestBytes_;
   alignas(8) uint8_t inner_[64], outer_[64];  // the keyed states
-  std::string ipad_, opad_;                   // MD2 only: the padded key blocks
+  std::unique_ptr<TDigestContext> context_;   // the HMAC context when there is no engine
 };
+
+// HMAC as an incremental context over any digest component's own context (a digest whose
+// block length its context states), for the frame's stream and file forms.
+std::unique_ptr<TDigestContext> NewHMACContext(const TQZ_Digest& Digest, const std::string& Key);
 
 // HMAC of Data under Key, as bytes.
 std::string HMACBytes(const TQZ_Digest& Digest, const std::string& Key, const std::string& Data);
@@ -71,7 +74,7 @@ class TQZ_HMAC final : public TQZ_Digest {
 
   // Digest: the digest component whose algorithm is keyed; a reference, never owned, cleared
   // when that component is destroyed. Published, persisted by name; default none. A calculation
-  // without one raises sUnknownDigest. DigestByteLen follows it.
+  // without one raises sHMACNeedsDigest. DigestByteLen follows it.
   TQZ_Digest* GetDigestComponent() const { return digest_; }
   void SetDigestComponent(TQZ_Digest* Value);
 
@@ -84,6 +87,8 @@ class TQZ_HMAC final : public TQZ_Digest {
   void SetKeyText(const std::string& Value);
 
   const void* GetDigest() const override { return mac_; }
+  // Raises sHMACNeedsDigest without a digest.
+  std::unique_ptr<TDigestContext> NewDigestContext() const override;
 
   // Fired after the key changes.
   TNotifyEvent OnChangeKey;

@@ -193,6 +193,17 @@ TEST(HMAC, ComponentFrame) {
   EXPECT_EQ(after, 1);
   // The referenced digest is only read: its stored digest and events are untouched.
   EXPECT_EQ(sha.GetDigestHex(), std::string(64, '0'));
+  // The stream form feeds the HMAC context in pieces; it gives the one-shot MAC, over MD2 too.
+  TQZ_DigestMDX md2(nullptr);
+  md2.SetVersion(dgMD2);
+  for (TQZ_Digest* d : {static_cast<TQZ_Digest*>(&sha), static_cast<TQZ_Digest*>(&md2)}) {
+    h.SetDigestComponent(d);
+    const std::string big(200000, 'q');
+    TMemoryStream s;
+    s.WriteString(big);
+    h.CalcDigestOfStream(s);
+    EXPECT_EQ(h.GetDigestHex(), ToHex(HMACBytes(*d, "Jefe", big)));
+  }
   // Invalid hex keeps the old key.
   EXPECT_THROW(h.SetKeyHexStr("4G"), EConvertError);
   EXPECT_EQ(h.GetKeyText(), "Jefe");
