@@ -42,3 +42,4 @@
 #include "asymmetric/QZAsymCrypto.h"
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSACore.h"
+#include "x509/QZX509.h"
