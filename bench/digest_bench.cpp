@@ -1,7 +1,7 @@
 // The digests beside their peers in the same run: OpenSSL's libcrypto (its low-level context
 // calls, its fastest path), Crypto++ (one hash object reused, as a caller would) and Nettle, on
-// 64-byte and 16 KiB messages. OpenSSL no longer builds MD2, so Crypto++ and Nettle are its
-// peers.
+// 64-byte, 16 KiB and 1 MiB messages, one-shot and incremental. OpenSSL no longer builds MD2,
+// so Crypto++ and Nettle are its peers.
 #define OPENSSL_SUPPRESS_DEPRECATED 1
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 
@@ -21,12 +21,16 @@
 #include <openssl/ripemd.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "digest/QZDigestContext.h"
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
+#include "digest/QZDigestSHA2.h"
 
 namespace {
 
@@ -84,7 +88,23 @@ void RunNettle(benchmark::State& state) {
   });
 }
 
+// The incremental form: one context reused through the virtual interface, the message fed in
+// pieces of 1000 bytes (not a multiple of any block, so the carried partial block is exercised).
+void RunIncremental(benchmark::State& state, std::unique_ptr<qz::TDigestContext> c) {
+  Run(state, [&c](const unsigned char* p, uint32_t n) {
+    std::array<unsigned char, 64> d;
+    for (uint32_t at = 0; at < n; at += 1000) c->Update(p + at, std::min<uint32_t>(1000, n - at));
+    c->Finish(d.data());
+    return d;
+  });
+}
+
 void MD2_QZ(benchmark::State& s) { Run(s, qz::ExtractDigestMD2); }
+void MD2_QZIncremental(benchmark::State& s) { RunIncremental(s, qz::NewMD2Context()); }
+void MD4_QZIncremental(benchmark::State& s) { RunIncremental(s, qz::NewMD4Context()); }
+void MD5_QZIncremental(benchmark::State& s) { RunIncremental(s, qz::NewMD5Context()); }
+void SHA1_QZIncremental(benchmark::State& s) { RunIncremental(s, qz::NewSHA1Context()); }
+void RIPEMD160_QZIncremental(benchmark::State& s) { RunIncremental(s, qz::NewRIPEMD160Context()); }
 void MD2_CryptoPP(benchmark::State& s) { RunCryptoPP<CryptoPP::Weak::MD2, 16>(s); }
 void MD2_Nettle(benchmark::State& s) { RunNettle<16, md2_ctx, md2_init, md2_update, md2_digest>(s); }
 void MD4_Nettle(benchmark::State& s) { RunNettle<16, md4_ctx, md4_init, md4_update, md4_digest>(s); }
@@ -112,26 +132,62 @@ void RIPEMD160_QZ(benchmark::State& s) { Run(s, qz::ExtractDigestRIPEMD160); }
 void RIPEMD160_OpenSSL(benchmark::State& s) { RunOpenSSL<20, RIPEMD160_CTX, RIPEMD160_Init, RIPEMD160_Update, RIPEMD160_Final>(s); }
 void RIPEMD160_CryptoPP(benchmark::State& s) { RunCryptoPP<CryptoPP::RIPEMD160, 20>(s); }
 
-#define QZ_DIGEST_BENCH(fn) BENCHMARK(fn)->Arg(64)->Arg(16384)
+void SHA256_QZ(benchmark::State& s) { Run(s, qz::ExtractDigestSHA256); }
+void SHA256_QZPortable(benchmark::State& s) {
+  const bool saved = qz::SHA256UsingHardware();
+  qz::SHA256UseHardware(false);
+  Run(s, qz::ExtractDigestSHA256);
+  qz::SHA256UseHardware(saved);
+}
+void SHA256_OpenSSL(benchmark::State& s) {
+  RunOpenSSL<32, SHA256_CTX, SHA256_Init, SHA256_Update, SHA256_Final>(s);
+}
+void SHA512_QZ(benchmark::State& s) { Run(s, qz::ExtractDigestSHA512); }
+void SHA256_QZIncremental(benchmark::State& s) { RunIncremental(s, qz::NewSHA256Context()); }
+void SHA512_QZIncremental(benchmark::State& s) { RunIncremental(s, qz::NewSHA512Context()); }
+void SHA512_OpenSSL(benchmark::State& s) {
+  RunOpenSSL<64, SHA512_CTX, SHA512_Init, SHA512_Update, SHA512_Final>(s);
+}
+void SHA512_CryptoPP(benchmark::State& s) { RunCryptoPP<CryptoPP::SHA512, 64>(s); }
+
+#define QZ_DIGEST_BENCH(fn) BENCHMARK(fn)->Arg(64)->Arg(16384)->Arg(1 << 20)
 QZ_DIGEST_BENCH(MD2_QZ);
+QZ_DIGEST_BENCH(MD2_QZIncremental);
 QZ_DIGEST_BENCH(MD2_CryptoPP);
 QZ_DIGEST_BENCH(MD2_Nettle);
 QZ_DIGEST_BENCH(MD4_QZ);
+QZ_DIGEST_BENCH(MD4_QZIncremental);
 QZ_DIGEST_BENCH(MD4_OpenSSL);
 QZ_DIGEST_BENCH(MD4_CryptoPP);
 QZ_DIGEST_BENCH(MD4_Nettle);
 QZ_DIGEST_BENCH(MD5_QZ);
+QZ_DIGEST_BENCH(MD5_QZIncremental);
 QZ_DIGEST_BENCH(MD5_OpenSSL);
 QZ_DIGEST_BENCH(MD5_CryptoPP);
 QZ_DIGEST_BENCH(MD5_Nettle);
 QZ_DIGEST_BENCH(SHA1_QZ);
+QZ_DIGEST_BENCH(SHA1_QZIncremental);
 QZ_DIGEST_BENCH(SHA1_QZPortable);
 QZ_DIGEST_BENCH(SHA1_OpenSSL);
 QZ_DIGEST_BENCH(SHA1_CryptoPP);
 QZ_DIGEST_BENCH(SHA1_Nettle);
 QZ_DIGEST_BENCH(RIPEMD160_QZ);
+QZ_DIGEST_BENCH(RIPEMD160_QZIncremental);
 QZ_DIGEST_BENCH(RIPEMD160_OpenSSL);
 QZ_DIGEST_BENCH(RIPEMD160_CryptoPP);
 QZ_DIGEST_BENCH(RIPEMD160_Nettle);
+
+// SHA-2 at 64 B, 16 KiB and 1 MiB. OpenSSL takes its best path on this processor (SHA
+// extensions for SHA-256, AVX2 for SHA-512); its portable-class path for SHA-256 is measured by
+// running with OPENSSL_ia32cap=":~0x20000000" (the SHA bit masked), see bench/README.md.
+#define QZ_SHA2_BENCH(fn) BENCHMARK(fn)->Arg(64)->Arg(16384)->Arg(1 << 20)
+QZ_SHA2_BENCH(SHA256_QZ);
+QZ_SHA2_BENCH(SHA256_QZIncremental);
+QZ_SHA2_BENCH(SHA256_QZPortable);
+QZ_SHA2_BENCH(SHA256_OpenSSL);
+QZ_SHA2_BENCH(SHA512_QZ);
+QZ_SHA2_BENCH(SHA512_QZIncremental);
+QZ_SHA2_BENCH(SHA512_OpenSSL);
+QZ_SHA2_BENCH(SHA512_CryptoPP);
 
 }  // namespace

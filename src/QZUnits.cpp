@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+#include "asymmetric/QZAsymCrypto.h"
+#include "asymmetric/QZCryptoRSA.h"
 #include "bigint/QZGtMath.h"
 #include "coding/QZBase64.h"
 #include "core/QZComponent.h"
@@ -14,6 +16,7 @@
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
+#include "digest/QZDigestSHA2.h"
 #include "framework/Classes.h"
 #include "random/QZPrimes.h"
 #include "random/QZRndGen.h"
@@ -46,6 +49,7 @@ void InitializeUnits() {
     InitializeDigestSHA1Unit();
     InitializeDigestMDXUnit();
     InitializeDigestRIPEMDUnit();
+    InitializeDigestSHA2Unit();
     RegisterClass(TQZ_BFCryptography::StaticClass());
     RegisterClass(TQZ_CASTCryptography::StaticClass());
     RegisterClass(TQZ_DESCryptography::StaticClass());
@@ -55,6 +59,8 @@ void InitializeUnits() {
     RegisterClass(TQZ_RC5Cryptography::StaticClass());
     RegisterClass(TQZ_SaferCryptography::StaticClass());
     RegisterClass(TQZ_SkipJackCryptography::StaticClass());
+    InitializeAsymCryptoUnit();
+    InitializeCryptoRSAUnit();
   });
 }
 

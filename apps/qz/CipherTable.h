@@ -1,9 +1,10 @@
 // The symmetric ciphers the command-line tool knows, by name, for qz enc and qz keygen.
 //
 // Adding a cipher is one row of kCipherTable: its name on the command line, one help line, a
-// factory making the component, the key size qz keygen draws, and, for a cipher that takes a
-// parameter written NAME:N, the function that applies N (false when N is out of range; a row
-// whose applier is marked required rejects the name without ":N").
+// factory making the component, the key size qz keygen draws by default, and, for a cipher that
+// takes a parameter written NAME:N, the function that applies N with the range N must lie in and
+// what N means (a row whose N is required rejects the name without ":N"). A stream cipher takes
+// no mode and no vector.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +29,11 @@ struct CipherRow {
   const char* help;
   std::unique_ptr<TQZ_SymmCryptography> (*create)();
   uint32_t (*keygenBytes)(const TQZ_SymmCryptography& c);
-  bool (*applyN)(TQZ_SymmCryptography& c, uint32_t N) = nullptr;
+  void (*applyN)(TQZ_SymmCryptography& c, uint32_t N) = nullptr;
+  uint32_t nMin = 0, nMax = 0;
+  const char* nMeaning = nullptr;  // "DES passes"
   bool requiresN = false;
+  bool stream = false;
 };
 
 namespace ciphers {
@@ -50,27 +54,19 @@ inline uint32_t DESKeyBytes(const TQZ_SymmCryptography& c) {
   return 8 * static_cast<const TQZ_DESCryptography&>(c).GetCipherQuant();
 }
 
-inline bool SetDESPasses(TQZ_SymmCryptography& c, uint32_t N) {
-  if (N < 1 || N > kDESMaxPasses) return false;
-  static_cast<TQZ_DESCryptography&>(c).SetCipherQuant(N);
-  return true;
-}
+inline void SetDESPasses(TQZ_SymmCryptography& c, uint32_t N) { static_cast<TQZ_DESCryptography&>(c).SetCipherQuant(N); }
 
 template <typename C>
 std::unique_ptr<TQZ_SymmCryptography> Make() {
   return std::make_unique<C>(nullptr);
 }
 
-// Any count the property takes: below 40 it counts as 40, and it acts modulo 256.
-inline bool SetRC2Bits(TQZ_SymmCryptography& c, uint32_t N) {
-  static_cast<TQZ_RC2Cryptography&>(c).SetEffectiveBits(N);
-  return true;
-}
+// The property raises a count below 40 to 40 and takes a larger one modulo 256, so only 40..255
+// mean what they say; the tool accepts those.
+inline void SetRC2Bits(TQZ_SymmCryptography& c, uint32_t N) { static_cast<TQZ_RC2Cryptography&>(c).SetEffectiveBits(N); }
 
-inline bool SetRC5Rounds(TQZ_SymmCryptography& c, uint32_t N) {
-  if (N < 12 || N > 31) return false;
+inline void SetRC5Rounds(TQZ_SymmCryptography& c, uint32_t N) {
   static_cast<TQZ_RC5Cryptography&>(c).SetNumRounds(static_cast<int32_t>(N));
-  return true;
 }
 
 template <bool SK>
@@ -80,10 +76,8 @@ std::unique_ptr<TQZ_SymmCryptography> MakeSafer() {
   return c;
 }
 
-inline bool SetSaferRounds(TQZ_SymmCryptography& c, uint32_t N) {
-  if (N < 6 || N > static_cast<uint32_t>(SAFER_MAX_NOF_ROUNDS)) return false;
+inline void SetSaferRounds(TQZ_SymmCryptography& c, uint32_t N) {
   static_cast<TQZ_SaferCryptography&>(c).SetNumRounds(static_cast<int32_t>(N));
-  return true;
 }
 
 }  // namespace ciphers
@@ -92,21 +86,21 @@ inline const CipherRow kCipherTable[] = {
     {"des", "DES, 8-byte key", ciphers::MakeDES<1>, ciphers::KeyBytes<8>},
     {"des3", "triple DES (E-D-E, three keys), 24-byte key", ciphers::MakeDES<3>, ciphers::KeyBytes<24>},
     {"desx", "N = 1..32 chained DES passes (see --mask), 8 x N-byte key", ciphers::MakeDES<3>,
-     ciphers::DESKeyBytes, ciphers::SetDESPasses, true},
+     ciphers::DESKeyBytes, ciphers::SetDESPasses, 1, kDESMaxPasses, "DES passes", true},
     {"bf", "Blowfish, 0 to 72-byte key (keygen: 16)", ciphers::Make<TQZ_BFCryptography>, ciphers::KeyBytes<16>},
     {"cast", "CAST-128 (16 rounds for every key), 0 to 16-byte key", ciphers::Make<TQZ_CASTCryptography>,
      ciphers::KeyBytes<16>},
     {"idea", "IDEA, 16-byte key", ciphers::Make<TQZ_IDEACryptography>, ciphers::KeyBytes<16>},
-    {"rc2", "RC2, 1 to 128-byte key (keygen: 16); N = effective key bits, default 128",
-     ciphers::Make<TQZ_RC2Cryptography>, ciphers::KeyBytes<16>, ciphers::SetRC2Bits},
-    {"rc4", "RC4 stream cipher, key of 1 byte or more (modes and vector take no part)",
-     ciphers::Make<TQZ_RC4Cryptography>, ciphers::KeyBytes<16>},
-    {"rc5", "RC5-32, N = 12..31 rounds (default 12), 0..256-byte key", ciphers::Make<TQZ_RC5Cryptography>,
-     ciphers::KeyBytes<16>, ciphers::SetRC5Rounds},
+    {"rc2", "RC2, 1 to 128-byte key (keygen: 16); N = 40..255 effective key bits, default 128",
+     ciphers::Make<TQZ_RC2Cryptography>, ciphers::KeyBytes<16>, ciphers::SetRC2Bits, 40, 255, "effective key bits"},
+    {"rc4", "RC4 stream cipher, key of 1 byte or more (keygen: 16); takes no --mode or --iv",
+     ciphers::Make<TQZ_RC4Cryptography>, ciphers::KeyBytes<16>, nullptr, 0, 0, nullptr, false, true},
+    {"rc5", "RC5-32, N = 12..31 rounds (default 12), 0..256-byte key (keygen: 16)", ciphers::Make<TQZ_RC5Cryptography>,
+     ciphers::KeyBytes<16>, ciphers::SetRC5Rounds, 12, 31, "rounds"},
     {"safer", "SAFER SK-128, N = 6..13 rounds (default 6), 16-byte key", ciphers::MakeSafer<true>,
-     ciphers::KeyBytes<16>, ciphers::SetSaferRounds},
+     ciphers::KeyBytes<16>, ciphers::SetSaferRounds, 6, static_cast<uint32_t>(SAFER_MAX_NOF_ROUNDS), "rounds"},
     {"safer-k", "SAFER K-128, N = 6..13 rounds (default 6), 16-byte key", ciphers::MakeSafer<false>,
-     ciphers::KeyBytes<16>, ciphers::SetSaferRounds},
+     ciphers::KeyBytes<16>, ciphers::SetSaferRounds, 6, static_cast<uint32_t>(SAFER_MAX_NOF_ROUNDS), "rounds"},
     {"skipjack", "Skipjack, 10-byte key", ciphers::Make<TQZ_SkipJackCryptography>, ciphers::KeyBytes<10>},
 };
 

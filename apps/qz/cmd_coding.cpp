@@ -16,46 +16,49 @@ int RunHex(const Args& args);
 
 const Command kBase64Command{
     "base64", "Base64 encode or decode (RFC 4648)",
-    "usage: qz base64 encode [FILE]\n"
-    "       qz base64 decode [FILE]\n"
+    "usage: qz base64 encode [--out FILE] [FILE | --in FILE]\n"
+    "       qz base64 decode [--out FILE] [FILE | --in FILE]\n"
     "\n"
-    "Reads FILE, or standard input when FILE is absent or '-', and writes to standard output.\n"
+    "Reads FILE, or standard input when FILE is absent or '-', and writes to standard output\n"
+    "or the --out file.\n"
     "  encode  the Base64 text of the bytes, without line breaks, then one newline\n"
     "  decode  the bytes of a Base64 text; whitespace (bytes 0 to 32) is ignored anywhere\n",
     RunBase64};
 
 const Command kHexCommand{
     "hex", "hex lines: encode bytes or decode hex text",
-    "usage: qz hex encode [FILE]\n"
-    "       qz hex decode [FILE]\n"
+    "usage: qz hex encode [--out FILE] [FILE | --in FILE]\n"
+    "       qz hex decode [--out FILE] [FILE | --in FILE]\n"
     "\n"
-    "Reads FILE, or standard input when FILE is absent or '-', and writes to standard output.\n"
+    "Reads FILE, or standard input when FILE is absent or '-', and writes to standard output\n"
+    "or the --out file.\n"
     "  encode  hex lines of 16 bytes, upper-case digit pairs separated by one space\n"
     "  decode  the bytes of hex text: letters and digits are kept, everything else\n"
     "          (spaces, colons, line ends) is dropped; an odd last digit reads as if a\n"
     "          0 followed it\n",
     RunHex};
 
-// The action and the optional file; false (after a usage message) for anything else.
-bool ParseArgs(const Command& command, const Args& args, bool& encode, std::string& file, int& status) {
-  if (args.empty()) {
+// The action, the input (FILE or --in) and the output (--out); false (after a usage message)
+// for anything else.
+bool ParseArgs(const Command& command, const Args& args, bool& encode, std::string& file, std::string& out,
+               int& status) {
+  const Options opt(args, {"--in=", "--out="});
+  const std::vector<std::string>& operands = opt.Operands();
+  if (operands.empty()) {
     status = UsageError(command, "missing action (encode or decode)");
     return false;
   }
-  if (args[0] != "encode" && args[0] != "decode") {
-    status = UsageError(command, "unknown action '" + args[0] + "'");
+  if (operands[0] != "encode" && operands[0] != "decode") {
+    status = UsageError(command, "unknown action '" + operands[0] + "'");
     return false;
   }
-  encode = args[0] == "encode";
-  if (args.size() > 2) {
-    status = UsageError(command, "too many arguments");
+  encode = operands[0] == "encode";
+  if (operands.size() > 2 || (operands.size() == 2 && opt.Has("--in"))) {
+    status = UsageError(command, "more than one input given");
     return false;
   }
-  file = args.size() == 2 ? args[1] : "";
-  if (file.size() > 1 && file[0] == '-') {
-    status = UsageError(command, "unknown option '" + file + "'");
-    return false;
-  }
+  file = operands.size() == 2 ? operands[1] : opt.Value("--in");
+  out = opt.Value("--out");
   return true;
 }
 
@@ -66,9 +69,9 @@ uint32_t Size32(const std::string& data) {
 
 int RunBase64(const Args& args) {
   bool encode;
-  std::string file;
+  std::string file, outFile;
   int status;
-  if (!ParseArgs(kBase64Command, args, encode, file, status)) return status;
+  if (!ParseArgs(kBase64Command, args, encode, file, outFile, status)) return status;
   const std::string in = ReadInput(file);
   const uint32_t size = Size32(in);
   std::string out;
@@ -83,15 +86,15 @@ int RunBase64(const Args& args) {
     Base64Decode(in.data(), size, out.data(), static_cast<uint32_t>(out.size()), produced);
     out.resize(produced);
   }
-  WriteOutput("", out);
+  WriteOutput(outFile, out);
   return kExitOk;
 }
 
 int RunHex(const Args& args) {
   bool encode;
-  std::string file;
+  std::string file, outFile;
   int status;
-  if (!ParseArgs(kHexCommand, args, encode, file, status)) return status;
+  if (!ParseArgs(kHexCommand, args, encode, file, outFile, status)) return status;
   const std::string in = ReadInput(file);
   TStringList lines;
   if (encode) {
@@ -100,10 +103,10 @@ int RunHex(const Args& args) {
     std::string out;
     out.reserve(in.size() * 3 + in.size() / 16 + 1);
     for (const std::string& line : lines.Lines()) out += line + '\n';
-    WriteOutput("", out);
+    WriteOutput(outFile, out);
   } else {
     lines.SetText(in);
-    WriteOutput("", HexStrToStr(HexStringsToHexStr(lines)));
+    WriteOutput(outFile, HexStrToStr(HexStringsToHexStr(lines)));
   }
   return kExitOk;
 }

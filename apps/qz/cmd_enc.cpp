@@ -1,12 +1,15 @@
 // qz enc and qz keygen: symmetric encryption of raw bytes with the cipher components, and the
 // symmetric key file.
+#include <cctype>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <string>
 
 #include "CipherTable.h"
 #include "Cli.h"
+#include "coding/QZUtils.h"
 #include "framework/SysUtils.h"
 
 namespace qz::cli {
@@ -31,19 +34,24 @@ const std::string kEncHelp =
     "\n"
     "Encrypts (-e) or decrypts (-d) the bytes of FILE (default standard input) to FILE (default\n"
     "standard output). No padding is added or removed: the output has the input's length, and in\n"
-    "ECB (the default) and CBC a final partial block is copied unchanged. --iv sets the initial\n"
-    "vector (default all zeros); --keyfile reads the key and vector from a key file of qz keygen.\n"
-    "--key \"\" is a key of 0 bytes, for the ciphers that take one (bf, cast, rc5).\n"
-    "--mask gives the direction of each pass of desx (E encrypt, D decrypt; default EDE...).\n"
+    "ECB (the default) and CBC a final partial block is copied unchanged.\n"
+    "--key is the key in hex, of a length the cipher takes (below); --key \"\" is a key of 0 bytes,\n"
+    "for the ciphers that take one (bf, cast, rc5). --iv sets the initial vector, one block of\n"
+    "8 bytes in hex (default all zeros). --keyfile reads the key and vector from a key file of\n"
+    "qz keygen. --mask gives the direction of each pass of desx:N for N = 2 or 4 to 32, one letter\n"
+    "per pass, E (encrypt) or D (decrypt); default EDE, then D. A key, vector, mask or parameter\n"
+    "that does not fit the cipher is a usage error.\n"
     "\n"
     "ciphers:\n" +
     CipherList();
 
 const std::string kKeygenHelp =
-    "usage: qz keygen --cipher CIPHER --out FILE\n"
+    "usage: qz keygen --cipher CIPHER [--key-bytes N] --out FILE\n"
     "\n"
-    "Generates a random key of the cipher's size and an initial vector, and writes them to FILE\n"
-    "as a key file (lines key=HEX and iv=HEX), readable by its owner only.\n"
+    "Generates a random key and a random initial vector of the cipher's block size, and writes\n"
+    "them to FILE as a key file (lines key=HEX and iv=HEX), readable by its owner only. The key\n"
+    "has N bytes, which must be a length the cipher takes (listed below); without --key-bytes it\n"
+    "has the cipher's fixed length, or the keygen length given below.\n"
     "\n"
     "ciphers:\n" +
     CipherList();
@@ -52,10 +60,16 @@ const Command kEncCommand{"enc", "symmetric encryption and decryption of raw byt
 const Command kKeygenCommand{"keygen", "a random symmetric key and vector in a key file", kKeygenHelp.c_str(),
                              RunKeygen};
 
-// Makes the component of a cipher name ("des3", "desx:5"); a usage message in `error` when the
-// name or its parameter is not accepted.
-std::unique_ptr<TQZ_SymmCryptography> MakeCipher(const std::string& spec, std::string& error,
-                                                 const CipherRow** found = nullptr) {
+// The allowed range, as text: "8", "1 to 128", "1 or more".
+std::string Range(uint32_t lo, uint32_t hi) {
+  if (lo == hi) return IntToStr(static_cast<int32_t>(lo));
+  if (hi >= static_cast<uint32_t>(INT32_MAX)) return IntToStr(static_cast<int32_t>(lo)) + " or more";
+  return IntToStr(static_cast<int32_t>(lo)) + " to " + IntToStr(static_cast<int32_t>(hi));
+}
+
+// Makes the component of a cipher name ("des3", "desx:5"); UsageFault when the name or its
+// parameter is not accepted.
+std::unique_ptr<TQZ_SymmCryptography> MakeCipher(const std::string& spec, const CipherRow** found = nullptr) {
   const size_t colon = spec.find(':');
   const std::string name = spec.substr(0, colon);
   for (const CipherRow& row : kCipherTable) {
@@ -63,21 +77,45 @@ std::unique_ptr<TQZ_SymmCryptography> MakeCipher(const std::string& spec, std::s
     if (found) *found = &row;
     auto c = row.create();
     if (colon == std::string::npos) {
-      if (row.requiresN) error = "cipher '" + name + "' needs a parameter: " + name + ":N";
-      return error.empty() ? std::move(c) : nullptr;
+      if (row.requiresN) throw UsageFault("--cipher: '" + name + "' needs its parameter: " + name + ":N, N = " +
+                                          Range(row.nMin, row.nMax) + " " + row.nMeaning);
+      return c;
     }
+    if (!row.applyN) throw UsageFault("--cipher: '" + name + "' takes no parameter, '" + spec + "' given");
     const std::string n = spec.substr(colon + 1);
-    bool number = !row.applyN ? false : !n.empty() && n.size() <= 9;
+    bool number = !n.empty() && n.size() <= 9;
     for (char ch : n) number &= ch >= '0' && ch <= '9';
-    if (!number || !row.applyN(*c, static_cast<uint32_t>(StrToInt(n)))) {
-      error = row.applyN ? "invalid parameter in '" + spec + "'" : "cipher '" + name + "' takes no parameter";
-      return nullptr;
-    }
+    const uint32_t value = number ? static_cast<uint32_t>(StrToInt(n)) : 0;
+    if (!number || value < row.nMin || value > row.nMax)
+      throw UsageFault("--cipher: '" + spec + "' given; N of " + name + ":N is " + Range(row.nMin, row.nMax) + " " +
+                       row.nMeaning);
+    row.applyN(*c, value);
     return c;
   }
-  error = "unknown cipher '" + spec + "'";
-  return nullptr;
+  throw UsageFault("--cipher: unknown cipher '" + spec + "'");
 }
+
+// The key lengths in bytes a cipher takes: DES exactly 8 per pass, the others their limits.
+void KeyLimits(const TQZ_SymmCryptography& c, uint32_t& lo, uint32_t& hi) {
+  if (const auto* des = dynamic_cast<const TQZ_DESCryptography*>(&c)) {
+    lo = hi = kDESKeyBytes * des->GetCipherQuant();
+    return;
+  }
+  lo = c.GetKeyMinByteLen();
+  hi = c.GetKeyMaxByteLen();
+}
+
+// The bytes of a hex option: pairs of hex digits and nothing else.
+std::string HexOption(const std::string& option, const std::string& text) {
+  bool hex = text.size() % 2 == 0;
+  for (unsigned char ch : text) hex &= std::isxdigit(ch) != 0;
+  if (!hex)
+    throw UsageFault(option + ": not a hex string (two digits 0-9 or A-F for each byte): '" +
+                     (text.size() > 40 ? text.substr(0, 40) + "..." : text) + "'");
+  return HexStrToStr(text);
+}
+
+std::string Bytes(size_t n) { return IntToStr(static_cast<int32_t>(n)) + (n == 1 ? " byte" : " bytes"); }
 
 struct EncOptions {
   int direction = 0;  // 1 encrypt, -1 decrypt
@@ -85,96 +123,127 @@ struct EncOptions {
   bool haveMask = false, haveMode = false, haveKey = false, haveIv = false, haveKeyfile = false;
 };
 
-int RunEnc(const Args& args) {
-  EncOptions o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "-e" || a == "-d") {
-      const int d = a == "-e" ? 1 : -1;
-      if (o.direction && o.direction != d) return UsageError(kEncCommand, "both -e and -d given");
-      o.direction = d;
-      continue;
-    }
-    struct {
-      const char* flag;
-      std::string* value;
-      bool* seen;
-    } const valued[] = {{"--cipher", &o.cipher, nullptr},  {"--mask", &o.mask, &o.haveMask},
-                        {"--mode", &o.mode, &o.haveMode},   {"--key", &o.key, &o.haveKey},
-                        {"--iv", &o.iv, &o.haveIv},         {"--keyfile", &o.keyfile, &o.haveKeyfile},
-                        {"--in", &o.in, nullptr},           {"--out", &o.out, nullptr}};
-    bool known = false;
-    for (const auto& v : valued) {
-      if (a != v.flag) continue;
-      if (i + 1 == args.size()) return UsageError(kEncCommand, "missing value of " + a);
-      *v.value = args[++i];
-      if (v.seen) *v.seen = true;
-      known = true;
-    }
-    if (!known) return UsageError(kEncCommand, "unknown argument '" + a + "'");
-  }
-  if (!o.direction) return UsageError(kEncCommand, "one of -e and -d is needed");
-  if (o.cipher.empty()) return UsageError(kEncCommand, "no cipher given");
-  if (o.haveKey == o.haveKeyfile) return UsageError(kEncCommand, "give either --key or --keyfile");
-  if (o.haveIv && o.haveKeyfile) return UsageError(kEncCommand, "--iv goes with --key; a key file holds its vector");
-
+// The cipher of the options, with its mode, key and vector set; UsageFault for options that do
+// not fit it, and the library's error (exit 1) for a key file that does not.
+std::unique_ptr<TQZ_SymmCryptography> SetUpCipher(const EncOptions& o) {
+  const CipherRow* row = nullptr;
+  std::unique_ptr<TQZ_SymmCryptography> c = MakeCipher(o.cipher, &row);
+  if (row->stream && o.haveMode) throw UsageFault("--mode: " + std::string(row->name) + " is a stream cipher and takes no mode");
+  if (row->stream && o.haveIv) throw UsageFault("--iv: " + std::string(row->name) + " is a stream cipher and takes no vector");
   TCipherMode mode = cmECB;
   if (o.haveMode) {
     const char* names[] = {"ecb", "cbc", "cfb", "ofb"};
     int found = -1;
     for (int m = 0; m < 4; ++m)
       if (o.mode == names[m]) found = m;
-    if (found < 0) return UsageError(kEncCommand, "unknown mode '" + o.mode + "'");
+    if (found < 0) throw UsageFault("--mode: unknown mode '" + o.mode + "'; ecb, cbc, cfb or ofb");
     mode = static_cast<TCipherMode>(found);
   }
-  std::string error;
-  std::unique_ptr<TQZ_SymmCryptography> c = MakeCipher(o.cipher, error);
-  if (!c) return UsageError(kEncCommand, error);
+  c->SetCipherMode(mode);
   if (o.haveMask) {
+    // A mask steers the passes of 2 and of 4 to 32 keys; one key is single DES and three are
+    // always encrypt-decrypt-encrypt, whatever a mask says.
     auto* des = dynamic_cast<TQZ_DESCryptography*>(c.get());
-    if (!des) return UsageError(kEncCommand, "--mask applies to the DES ciphers only");
+    const uint32_t passes = des ? des->GetCipherQuant() : 0;
+    if (!des || std::string(row->name) != "desx" || passes == 1 || passes == 3)
+      throw UsageFault("--mask: '" + o.cipher + "' takes no mask; it applies to desx:N with N = 2 or 4 to 32");
+    bool letters = o.mask.size() == passes;
+    for (char ch : o.mask) letters &= ch == 'E' || ch == 'D' || ch == 'e' || ch == 'd';
+    if (!letters)
+      throw UsageFault("--mask: '" + o.mask + "' given; " + o.cipher + " takes " + IntToStr(static_cast<int32_t>(passes)) +
+                       " letters, E (encrypt) or D (decrypt), one per pass");
     des->SetCipherMaskText(o.mask);
   }
-  c->SetCipherMode(mode);
 
-  // Component failures from here on (bad hex, a key of the wrong length, unreadable files) leave
-  // through main's handler: their message on standard error, exit status 1.
+  uint32_t lo, hi;
+  KeyLimits(*c, lo, hi);
+  const uint32_t block = c->BlockByteLen();
   if (o.haveKeyfile) {
-    c->LoadKeysFromFile(o.keyfile);
-  } else if (o.key.empty()) {
-    // An empty key is a key of 0 bytes (as the ciphers that accept one take it), not "no key";
-    // the others report their minimum length. The vector is set as with any other key.
-    static const uint8_t none = 0;
-    c->SetUserKey(&none, 0);
-    if (o.haveIv) c->SetInitVectorHexStr(o.iv);
-  } else {
-    c->SetKeyHexStr(o.key);
-    if (o.haveIv) c->SetInitVectorHexStr(o.iv);
+    // A key file is data, not usage: what is wrong with it exits with status 1, naming it.
+    const std::string text = ReadInput(o.keyfile);
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+      throw EReadError("Key file \"" + o.keyfile + "\" is empty");
+    try {
+      c->LoadKeysFromFile(o.keyfile);
+    } catch (const std::exception& e) {
+      throw EReadError("Key file \"" + o.keyfile + "\": " + e.what());
+    }
+    if (c->UserKeyByteLen() == 0 && lo > 0) throw EReadError("Key file \"" + o.keyfile + "\" holds no key (a key=HEX line)");
+    if (c->InitVectorByteLen() != 0 && c->InitVectorByteLen() != block && !row->stream)
+      throw EReadError("Key file \"" + o.keyfile + "\": the vector has " + Bytes(c->InitVectorByteLen()) + "; " +
+                       o.cipher + " takes " + Bytes(block));
+    return c;
   }
+  const std::string key = HexOption("--key", o.key);
+  if (key.size() < lo || key.size() > hi)
+    throw UsageFault("--key: " + Bytes(key.size()) + " given; " + o.cipher + " takes " + Range(lo, hi) + " bytes");
+  // An empty key is a key of 0 bytes (for the ciphers that accept one), not "no key".
+  static const uint8_t none = 0;
+  c->SetUserKey(key.empty() ? &none : reinterpret_cast<const uint8_t*>(key.data()), static_cast<uint32_t>(key.size()));
+  if (o.haveIv) {
+    const std::string iv = HexOption("--iv", o.iv);
+    if (iv.size() != block)
+      throw UsageFault("--iv: " + Bytes(iv.size()) + " given; " + o.cipher + " takes " + Bytes(block));
+    c->SetInitVector(iv.data(), static_cast<uint32_t>(iv.size()));
+  }
+  return c;
+}
+
+int RunEnc(const Args& args) {
+  const Options opt(args, {"-e", "-d", "--cipher=", "--mask=", "--mode=", "--key=", "--iv=", "--keyfile=", "--in=",
+                           "--out="});
+  if (!opt.Operands().empty()) return UsageError(kEncCommand, "unexpected argument '" + opt.Operands()[0] + "'");
+  if (opt.Has("-e") && opt.Has("-d")) return UsageError(kEncCommand, "both -e and -d given");
+  EncOptions o;
+  o.direction = opt.Has("-e") ? 1 : opt.Has("-d") ? -1 : 0;
+  o.cipher = opt.Value("--cipher");
+  o.in = opt.Value("--in");
+  o.out = opt.Value("--out");
+  o.mask = opt.Value("--mask"), o.haveMask = opt.Has("--mask");
+  o.mode = opt.Value("--mode"), o.haveMode = opt.Has("--mode");
+  o.key = opt.Value("--key"), o.haveKey = opt.Has("--key");
+  o.iv = opt.Value("--iv"), o.haveIv = opt.Has("--iv");
+  o.keyfile = opt.Value("--keyfile"), o.haveKeyfile = opt.Has("--keyfile");
+  if (!o.direction) return UsageError(kEncCommand, "one of -e and -d is needed");
+  if (o.cipher.empty()) return UsageError(kEncCommand, "no cipher given (--cipher)");
+  if (o.haveKey == o.haveKeyfile) return UsageError(kEncCommand, "give either --key or --keyfile");
+  if (o.haveIv && o.haveKeyfile) return UsageError(kEncCommand, "--iv goes with --key; a key file holds its vector");
+  std::unique_ptr<TQZ_SymmCryptography> c = SetUpCipher(o);
+
+  // The output exists (as its temporary file) before the input is read, so a file that cannot be
+  // created is reported first, and an interrupt while the input arrives leaves the target as it was.
+  Output out(o.out);
   std::string data = ReadInput(o.in);
   if (data.size() > std::numeric_limits<uint32_t>::max()) throw EReadError("Input too large: at most 4 GiB - 1 bytes");
   c->SetCipherInPlace(true);
   if (o.direction > 0) c->Encrypt(data.data(), static_cast<uint32_t>(data.size()));
   else c->Decrypt(data.data(), static_cast<uint32_t>(data.size()));
-  WriteOutput(o.out, data);
+  out.Write(data);
+  out.Commit();
   return kExitOk;
 }
 
 int RunKeygen(const Args& args) {
-  std::string cipher, out;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a != "--cipher" && a != "--out") return UsageError(kKeygenCommand, "unknown argument '" + a + "'");
-    if (i + 1 == args.size()) return UsageError(kKeygenCommand, "missing value of " + a);
-    (a == "--cipher" ? cipher : out) = args[++i];
-  }
-  if (cipher.empty()) return UsageError(kKeygenCommand, "no cipher given");
-  if (out.empty()) return UsageError(kKeygenCommand, "no output file given");
-  std::string error;
+  const Options opt(args, {"--cipher=", "--out=", "--key-bytes="});
+  if (!opt.Operands().empty()) return UsageError(kKeygenCommand, "unexpected argument '" + opt.Operands()[0] + "'");
+  const std::string cipher = opt.Value("--cipher"), out = opt.Value("--out");
+  if (cipher.empty()) return UsageError(kKeygenCommand, "no cipher given (--cipher)");
+  if (out.empty()) return UsageError(kKeygenCommand, "no output file given (--out)");
+  if (out == "-") return UsageError(kKeygenCommand, "--out: a key file is written to a file, not standard output");
   const CipherRow* row = nullptr;
-  std::unique_ptr<TQZ_SymmCryptography> c = MakeCipher(cipher, error, &row);
-  if (!c) return UsageError(kKeygenCommand, error);
-  c->GenerateKeys(row->keygenBytes(*c));
+  std::unique_ptr<TQZ_SymmCryptography> c = MakeCipher(cipher, &row);
+  uint32_t lo, hi, bytes = row->keygenBytes(*c);
+  KeyLimits(*c, lo, hi);
+  if (opt.Has("--key-bytes")) {
+    const std::string& text = opt.Value("--key-bytes");
+    bool number = !text.empty() && text.size() <= 9;
+    for (char ch : text) number &= ch >= '0' && ch <= '9';
+    bytes = number ? static_cast<uint32_t>(StrToInt(text)) : 0;
+    if (!number || bytes < lo || bytes > hi || bytes > 4096)
+      throw UsageFault("--key-bytes: '" + text + "' given; " + cipher + " takes " + Range(lo, hi < 4096 ? hi : 4096) +
+                       " bytes");
+  }
+  c->GenerateKeys(bytes);
   c->SaveKeysToFile(out);
   return kExitOk;
 }

@@ -33,27 +33,25 @@ const Command kRandCommand{
     "uniform) to standard output in upper-case hex, then a newline.\n",
     RunRand};
 
-struct Options {
+struct BitsOptions {
   int32_t bits = 0;
   int32_t count = 1;
 };
 
 // Parses --bits N and, when allowed, --count K; false (after a usage message) for anything else.
 bool Parse(const Command& command, const Args& args, bool allowCount, int32_t minBits, int32_t maxBits,
-           Options& options, int& status) {
+           BitsOptions& options, int& status) {
   bool haveBits = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool isBits = a == "--bits", isCount = allowCount && a == "--count";
-    if (!isBits && !isCount) {
-      status = UsageError(command, "unknown argument '" + a + "'");
-      return false;
-    }
-    if (i + 1 == args.size()) {
-      status = UsageError(command, "missing value of " + a);
-      return false;
-    }
-    const std::string& text = args[++i];
+  const Options opt(args, allowCount ? std::initializer_list<const char*>{"--bits=", "--count="}
+                                     : std::initializer_list<const char*>{"--bits="});
+  if (!opt.Operands().empty()) {
+    status = UsageError(command, "unexpected argument '" + opt.Operands()[0] + "'");
+    return false;
+  }
+  for (const char* name : {"--bits", "--count"}) {
+    if (!opt.Has(name)) continue;
+    const bool isBits = name[2] == 'b';
+    const std::string& text = opt.Value(name);
     int32_t value = 0;
     bool number = !text.empty() && text.size() <= 9;
     for (char c : text) number &= c >= '0' && c <= '9';
@@ -93,7 +91,7 @@ struct GiantDeleter {
 };
 
 int RunPrime(const Args& args) {
-  Options options;
+  BitsOptions options;
   int status;
   if (!Parse(kPrimeCommand, args, true, 16, 4096, options, status)) return status;
   TQZ_PrimeGenerator generator(nullptr);
@@ -106,7 +104,7 @@ int RunPrime(const Args& args) {
 }
 
 int RunRand(const Args& args) {
-  Options options;
+  BitsOptions options;
   int status;
   if (!Parse(kRandCommand, args, false, 1, kGiantIntBits, options, status)) return status;
   TQZ_RandomGenerator generator(nullptr);

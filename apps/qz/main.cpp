@@ -1,82 +1,26 @@
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <string>
 
 #include "Cli.h"
-#include "framework/SysUtils.h"
 
-namespace qz::cli {
+#ifndef QZ_VERSION
+#define QZ_VERSION "0"
+#endif
 
 namespace {
-std::vector<Command>& Registry() {
-  static std::vector<Command> commands;
-  return commands;
-}
+
+using namespace qz::cli;
 
 void PrintToolHelp(FILE* to) {
-  std::fprintf(to, "usage: qz COMMAND [ARGS...]\n\ncommands:\n");
+  std::fprintf(to, "usage: qz COMMAND [ARGS...]\n       qz --version\n\ncommands:\n");
   for (const Command& c : Commands()) std::fprintf(to, "  %-10s %s\n", c.name, c.summary);
   std::fprintf(to, "\nRun 'qz COMMAND --help' for a command's options.\n");
 }
-}  // namespace
 
-bool RegisterCommand(const Command& command) {
-  Registry().push_back(command);
-  return true;
-}
-
-const std::vector<Command>& Commands() { return Registry(); }
-
-std::string ReadInput(const std::string& path) {
-  if (path.empty() || path == "-") {
-    std::string data;
-    char buf[1 << 16];
-    for (;;) {
-      const ssize_t n = ::read(0, buf, sizeof buf);
-      if (n < 0) throw EReadError("Cannot read standard input");
-      if (n == 0) break;
-      data.append(buf, static_cast<size_t>(n));
-    }
-    return data;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EFOpenError("Cannot open file \"" + path + "\"");
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteOutput(const std::string& path, const std::string& bytes) {
-  if (path.empty() || path == "-") {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
-      throw EWriteError("Cannot write standard output");
-    std::fflush(stdout);
-    return;
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw EFCreateError("Cannot create file \"" + path + "\"");
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw EWriteError("Cannot write file \"" + path + "\"");
-}
-
-int UsageError(const Command& command, const std::string& message) {
-  std::fprintf(stderr, "qz %s: %s\n\n%s", command.name, message.c_str(), command.help);
-  return kExitUsage;
-}
-
-bool WantsHelp(const Args& args) {
-  for (const std::string& a : args)
-    if (a == "-h" || a == "--help") return true;
-  return false;
-}
-
-}  // namespace qz::cli
-
-int main(int argc, char** argv) {
-  using namespace qz::cli;
+int Dispatch(int argc, char** argv) {
   if (argc < 2) {
     PrintToolHelp(stderr);
     return kExitUsage;
@@ -84,6 +28,10 @@ int main(int argc, char** argv) {
   const std::string name = argv[1];
   if (name == "-h" || name == "--help" || name == "help") {
     PrintToolHelp(stdout);
+    return kExitOk;
+  }
+  if (name == "--version" || name == "version") {
+    std::printf("qz %s\n", QZ_VERSION);
     return kExitOk;
   }
   for (const Command& c : Commands()) {
@@ -95,7 +43,10 @@ int main(int argc, char** argv) {
     }
     try {
       return c.run(args);
+    } catch (const UsageFault& e) {
+      return UsageError(c, e.what());
     } catch (const std::exception& e) {
+      std::fflush(stdout);
       std::fprintf(stderr, "qz %s: %s\n", c.name, e.what());
       return kExitFailure;
     }
@@ -103,4 +54,17 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "qz: unknown command '%s'\n\n", name.c_str());
   PrintToolHelp(stderr);
   return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrepareProcess();
+  int status = Dispatch(argc, argv);
+  // What went through stdio (help, version) is checked like every other write.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "qz: Cannot write standard output. %s\n", std::strerror(errno));
+    if (status == kExitOk) status = kExitFailure;
+  }
+  return status;
 }

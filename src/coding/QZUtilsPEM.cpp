@@ -42,8 +42,9 @@ void HexStrToPEMStream(TStream& stream, const std::string& label, const std::str
 }
 
 void SaveHexStrToPEMFile(const std::string& fileName, const std::string& label, const std::string& hex) {
-  TFileStream file(fileName, fmCreate);
+  TAtomicFileStream file(fileName);
   HexStrToPEMStream(file, label, hex);
+  file.Commit();
 }
 
 bool PEMStreamToHexStr(TStream& stream, std::string& label, std::string& hex) {

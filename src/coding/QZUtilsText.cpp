@@ -238,7 +238,7 @@ std::string CopyUntil(const std::string& s, int32_t start, char stop) {
 }
 
 void OpenURL(const std::string& address) {
-  ShellOpen(address.find("//") == std::string::npos ? "http://" + address : address);
+  OpenWebAddress(address);
 }
 
 void OpenEMail(const std::string& address) {

@@ -71,7 +71,12 @@ TComponent* CreateComponentByOID(const std::string& OID, TComponent* AOwner) {
 
 bool OpenOIDWebPage(const std::string& OID) {
   if (!IsDottedDecimal(OID)) return false;
-  return ShellOpen(Format(Pattern(), {OID}));
+  // The pattern is a setting, not a format: every "%s" stands for the identifier, and no other
+  // '%' in it can make the substitution fail.
+  std::string address = Pattern();
+  for (size_t at = address.find("%s"); at != std::string::npos; at = address.find("%s", at + OID.size()))
+    address.replace(at, 2, OID);
+  return OpenWebAddress(address);
 }
 
 const std::string& OIDWebPagePattern() { return Pattern(); }

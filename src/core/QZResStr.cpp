@@ -69,6 +69,8 @@ const TResString sInvalidObjectID{"sInvalidObjectID", "Invalid Object ID: '%s'"}
 const TResString sX509InvalidDateTime{"sX509InvalidDateTime", "Invalid X509 date/time value: '%s'"};
 const TResString sInvalidDateTimeField{"sInvalidDateTimeField", "Invalid value in the %s field: '%s'"};
 const TResString sInvalidDateTimeDelta{"sInvalidDateTimeDelta", "Invalid value in the %s delta: '%s'"};
+const TResString sRSAPublicExpInvalid{"sRSAPublicExpInvalid", "Public exponent %d has no inverse: it must be odd and greater than 1"};
+const TResString sRSAGenKeysNoInverse{"sRSAGenKeysNoInverse", "No %d-bit key found for public exponent %s"};
 
 std::string TResString::Text() const {
   const auto& t = Translations();
@@ -81,7 +83,7 @@ std::string TResString::Text() const {
 
 const std::vector<const TResString*>& ResStrings() {
   static const std::vector<const TResString*> all{
-      &sTitle, &sCompanyName, &sPeriod, &sVersion, &sURL, &sEMail, &sInvalidKey, &sPostInvalidKey, &sInvalidKeySize, &sKeyTooShort, &sKeyTooLong, &sMustBePrime, &sNotReadyToEncrypt, &sNotReadyToDecrypt, &sNotReadyToSign, &sNotReadyToVerify, &sRSAEncryptError, &sRSADecryptError, &sRSASignError, &sRSAVerifyError, &sRSAVerifyBadLen, &sRSAVerifyInvalidFormat, &sRSAVerifyNullSignature, &sVerifyingUnknownAlgorithm, &sRSAKeyPairImportPEMError, &sNeedEncryptingDigest, &sSigningKeyTooShort, &sSigningUnknownAlgorithm, &sSigningDigestOIDNull, &sNoSignatureToVerify, &sDESInvalidKeyQuant, &sDESInvalidCipherMask, &sRSAMustHavePrimeGen, &sRSAKeyTooShortOaep, &sRSAKeyTooShortPkcs1, &sRSAInvalidKeyFile, &sRSAInvalidKeyPair, &sUnknownDigest, &sPEMDelimNotFound, &sPEMBodyNotFound, &sX509AlgorithmDisparity, &sX509SignAlgoMismatch, &sX509NoSigningHelper, &sX509NoVerifyingHelper, &sX509HelperObjectIDNull, &sX509HelperSignAlgorithmNull, &sX509UnknownPubKeyAlgorithm, &sX509UnknownSignAlgorithm, &sX509EditKeyPropTitle, &sDifferentCA, &sRSAKeyModulusInvalid, &sRSAKeyExponentInvalid, &sBase64InvalidChar, &sHexStrInvalid, &sInvalidObjectID, &sX509InvalidDateTime, &sInvalidDateTimeField, &sInvalidDateTimeDelta};
+      &sTitle, &sCompanyName, &sPeriod, &sVersion, &sURL, &sEMail, &sInvalidKey, &sPostInvalidKey, &sInvalidKeySize, &sKeyTooShort, &sKeyTooLong, &sMustBePrime, &sNotReadyToEncrypt, &sNotReadyToDecrypt, &sNotReadyToSign, &sNotReadyToVerify, &sRSAEncryptError, &sRSADecryptError, &sRSASignError, &sRSAVerifyError, &sRSAVerifyBadLen, &sRSAVerifyInvalidFormat, &sRSAVerifyNullSignature, &sVerifyingUnknownAlgorithm, &sRSAKeyPairImportPEMError, &sNeedEncryptingDigest, &sSigningKeyTooShort, &sSigningUnknownAlgorithm, &sSigningDigestOIDNull, &sNoSignatureToVerify, &sDESInvalidKeyQuant, &sDESInvalidCipherMask, &sRSAMustHavePrimeGen, &sRSAKeyTooShortOaep, &sRSAKeyTooShortPkcs1, &sRSAInvalidKeyFile, &sRSAInvalidKeyPair, &sUnknownDigest, &sPEMDelimNotFound, &sPEMBodyNotFound, &sX509AlgorithmDisparity, &sX509SignAlgoMismatch, &sX509NoSigningHelper, &sX509NoVerifyingHelper, &sX509HelperObjectIDNull, &sX509HelperSignAlgorithmNull, &sX509UnknownPubKeyAlgorithm, &sX509UnknownSignAlgorithm, &sX509EditKeyPropTitle, &sDifferentCA, &sRSAKeyModulusInvalid, &sRSAKeyExponentInvalid, &sBase64InvalidChar, &sHexStrInvalid, &sInvalidObjectID, &sX509InvalidDateTime, &sInvalidDateTimeField, &sInvalidDateTimeDelta, &sRSAPublicExpInvalid, &sRSAGenKeysNoInverse};
   return all;
 }
 

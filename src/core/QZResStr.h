@@ -82,5 +82,8 @@ extern const TResString sInvalidObjectID;
 extern const TResString sX509InvalidDateTime;
 extern const TResString sInvalidDateTimeField;
 extern const TResString sInvalidDateTimeDelta;
+// Key generation refusals (beyond the original table).
+extern const TResString sRSAPublicExpInvalid;
+extern const TResString sRSAGenKeysNoInverse;
 
 }  // namespace qz

@@ -182,8 +182,10 @@ class DERWriter {
       const Pending p = stack.back();
       stack.pop_back();
       const auto index = static_cast<int64_t>(nodes_.size());
+      // Only a constructed element may have an indefinite length (X.690, 8.1.3.2): a primitive
+      // marked unlimited is written definite, or it would read back as other elements.
       nodes_.push_back({p.node, p.parent, p.node->children_.empty() ? static_cast<int64_t>(p.node->data_.size()) : 0, 0,
-                        p.node->TagLength == -1});
+                        p.node->TagLength == -1 && p.node->WritesConstructed()});
       // An empty primitive of universal tag 0 is written 00 00, which inside indefinite content
       // would read as its end and lose the rest: such a parent is written with a definite length.
       if (p.parent >= 0 && p.node->children_.empty() && p.node->data_.empty() && p.node->TagClass == 0 &&
@@ -204,6 +206,12 @@ class DERWriter {
 
   int64_t Size() const { return nodes_[0].total; }
   int64_t ContentLength() const { return nodes_[0].content; }
+  bool RootIndefinite() const { return nodes_[0].indefinite; }
+  bool AnyChildIndefinite() const {
+    for (const Entry& e : nodes_)
+      if (e.parent == 0 && e.indefinite) return true;
+    return false;
+  }
 
   void Write(uint8_t* out) const {
     std::vector<uint8_t*> openEnds;  // where the end-of-contents octets of open indefinite nodes go
@@ -277,17 +285,21 @@ std::string TDERNode::GetDERCode() const {
 
 int32_t TDERNode::GetDERCodeLen() const { return static_cast<int32_t>(DERWriter(*this).Size()); }
 
+// Octets without children can only be written primitive; the constructed form is kept for an
+// element with no content at all (a parsed 30 00, a built empty SEQUENCE or SET).
 bool TDERNode::WritesConstructed() const {
-  if (!children_.empty() || form_ == Form::Constructed) return true;
-  return form_ == Form::Unknown && TagClass == 0 && (TagNumber == 16 || TagNumber == 17);
+  if (!children_.empty()) return true;
+  if (!data_.empty()) return false;
+  return form_ == Form::Constructed || (form_ == Form::Unknown && TagClass == 0 && (TagNumber == 16 || TagNumber == 17));
 }
 
+// What the writer puts in the length octets, so that a caller sizing a header or a buffer from
+// it gets what is written. A definite node around an indefinite child answers -1 as well: its
+// length is not known without writing the child.
 int32_t TDERNode::GetTagLength() const {
-  if (TagLength != 0) return TagLength;
-  if (children_.empty()) return GetDataSize();
-  for (const TDERNode* child : children_)
-    if (child->GetUnlimited()) return -1;
-  return static_cast<int32_t>(DERWriter(*this).ContentLength());
+  const DERWriter writer(*this);
+  if (writer.RootIndefinite() || writer.AnyChildIndefinite()) return -1;
+  return static_cast<int32_t>(writer.ContentLength());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -30,9 +30,9 @@ class EASN1Error : public Exception {
 // that the content matches the tag.
 //
 // A node with children is written constructed with its children as content (its own octets are
-// then ignored). A node without children is written primitive, except an element that was
-// parsed constructed and a built SEQUENCE or SET, which stay constructed with empty content
-// (X.690, 8.9 and 8.11).
+// then ignored). A node without children that holds octets is written primitive; one without
+// any content that was parsed constructed, and a built SEQUENCE or SET, stay constructed with
+// empty content (X.690, 8.9 and 8.11). Only constructed nodes are written indefinite.
 class TDERNode final : public TObject {
   QZ_DECLARE_CLASS(TDERNode)
  public:
@@ -90,13 +90,14 @@ class TDERNode final : public TObject {
   // Index out of range raises EListError.
   TDERNode* GetChild(int32_t index) const;
   int32_t GetChildCount() const { return static_cast<int32_t>(children_.size()); }
-  bool GetConstructed() const { return !children_.empty(); }
+  // Whether the writer sets the constructed bit (see the class comment).
+  bool GetConstructed() const { return WritesConstructed(); }
   // Number of ancestors; 0 for a root.
   int32_t GetLevel() const;
 
-  // Content length the writer announces: the recorded TagLength when it is not 0; otherwise
-  // the octet count of a primitive node, or the sum of the children's encodings; -1 when the
-  // node or a child is indefinite.
+  // Content length the writer announces, computed from the content as it stands (a recorded
+  // TagLength that no longer matches is not used); -1 when the node or a child is written
+  // indefinite.
   int32_t GetTagLength() const;
   bool GetUnlimited() const { return TagLength == -1; }
   // true marks this node and every ancestor indefinite; false makes an indefinite node definite

@@ -1,5 +1,6 @@
 #include "digest/QZDigest.h"
 
+#include <algorithm>
 #include <string>
 
 #include "coding/QZUtils.h"
@@ -20,6 +21,9 @@ uint32_t CheckedSize(uint64_t size) {
   if (size > UINT32_MAX) throw ErrorCipher(Format("Input too large to digest: %u bytes", {size}));
   return static_cast<uint32_t>(size);
 }
+
+// The stream and file forms read this much at a time.
+constexpr int64_t kPieceBytes = 64 * 1024;
 
 }  // namespace
 
@@ -48,16 +52,38 @@ std::string TQZ_Digest::CalcDigestOfLines(const TStrings& Lines) {
   return CalcDigestOfString(Lines.GetText());
 }
 
+template <class Feed>
+void TQZ_Digest::CalcDigestIncrementally(Feed feed) {
+  if (OnBeforeCalcDigest) OnBeforeCalcDigest(this);
+  std::unique_ptr<TDigestContext> context = NewDigestContext();
+  feed(*context);
+  // GetDigest points at the component's own stored bytes, DigestByteLen of them.
+  context->Finish(const_cast<void*>(GetDigest()));
+  if (OnAfterCalcDigest) OnAfterCalcDigest(this);
+}
+
 void TQZ_Digest::CalcDigestOfStream(TStream& Stream) {
-  TMemoryStream temp;
-  temp.CopyFrom(Stream, 0);
-  CalcDigest(temp.Memory(), CheckedSize(static_cast<uint64_t>(temp.Size())));
+  // What CopyFrom with a count of 0 would copy: the stream's size, from its first byte.
+  Stream.SetPosition(0);
+  const int64_t size = Stream.GetSize();
+  CalcDigestIncrementally([&](TDigestContext& context) {
+    std::string piece(kPieceBytes, '\0');
+    for (int64_t done = 0; done < size;) {
+      const int64_t want = std::min<int64_t>(size - done, kPieceBytes);
+      Stream.ReadBuffer(piece.data(), want);
+      context.Update(piece.data(), static_cast<size_t>(want));
+      done += want;
+    }
+  });
 }
 
 void TQZ_Digest::CalcDigestOfFile(const std::string& FileName) {
-  TMemoryStream temp;
-  temp.LoadFromFile(FileName);
-  CalcDigest(temp.Memory(), CheckedSize(static_cast<uint64_t>(temp.Size())));
+  TFileStream file(FileName, fmOpenRead);
+  CalcDigestIncrementally([&](TDigestContext& context) {
+    std::string piece(kPieceBytes, '\0');
+    while (const int64_t got = file.Read(piece.data(), kPieceBytes))
+      context.Update(piece.data(), static_cast<size_t>(got));
+  });
 }
 
 std::string TQZ_Digest::GetDigestHex() const { return BytesToHexStr(GetDigest(), digestByteLen_); }

@@ -1,7 +1,9 @@
 // The digest frame: one raw calculation over a buffer, convenience forms over strings, hex
 // strings, string lists, streams and files, the result as bytes or hex, and "before"/"after"
 // events. A concrete digest supplies only the calculation and the storage of its last result.
-// Every digest is computed in one call over one contiguous buffer.
+// Every calculation is one call over one contiguous buffer, except the stream and file forms,
+// which feed an incremental context (digest/QZDigestContext.h) piece by piece, so that their
+// memory stays flat whatever the input's size.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "core/QZComponent.h"
+#include "digest/QZDigestContext.h"
 #include "framework/Streams.h"
 #include "framework/Strings.h"
 
@@ -35,10 +38,16 @@ class TQZ_Digest : public TQZ_Component {
   // The list's Text: every line followed by CR LF, the last one included.
   std::string CalcDigestOfLines(const TStrings& Lines);
   // The stream's whole content from its first byte, whatever its position; the stream is left
-  // at its end.
+  // at its end. Read in pieces, so any size works; a read error propagates, skips the "after"
+  // event and keeps the stored digest.
   void CalcDigestOfStream(TStream& Stream);
-  // The whole file; the framework's open error propagates and the stored digest is kept.
+  // The whole file, read in pieces up to its end; the framework's open error propagates (before
+  // any event) and the stored digest is kept.
   void CalcDigestOfFile(const std::string& FileName);
+
+  // A started context of the algorithm the component computes now (for MDx, the one its
+  // ObjectID names), for callers that feed a message in pieces themselves.
+  virtual std::unique_ptr<TDigestContext> NewDigestContext() const = 0;
 
   // The DigestByteLen bytes of the last calculation (all zero before the first), valid until
   // the next calculation or the component's destruction.
@@ -55,6 +64,11 @@ class TQZ_Digest : public TQZ_Component {
   virtual void DoCalcDigest(const void* Data, uint32_t DataSize) = 0;
   // For the concrete constructors only.
   void SetDigestByteLen(int32_t Len) { digestByteLen_ = Len; }
+
+ private:
+  // Events around one calculation fed by `feed(context)`, then the result stored.
+  template <class Feed>
+  void CalcDigestIncrementally(Feed feed);
 
  private:
   int32_t digestByteLen_ = 0;

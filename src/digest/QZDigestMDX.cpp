@@ -1,10 +1,12 @@
 #include "digest/QZDigestMDX.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
 
 #include "core/QZOID.h"
+#include "digest/QZDigestEngines.h"
 #include "digest/QZMerkleDamgard.h"
 
 namespace qz {
@@ -232,22 +234,84 @@ struct MD5Hash {
 
 }  // namespace
 
-std::array<uint8_t, 16> ExtractDigestMD2(const void* Data, uint32_t DataSize) {
-  const uint8_t* in = static_cast<const uint8_t*>(Data);
-  if (in == nullptr) DataSize = 0;
-  MD2State s;
-  const uint32_t whole = DataSize / 16;
-  for (uint32_t i = 0; i < whole; ++i) MD2Block(s, in + 16 * i, true);
+namespace md {
+const Engine& MD4Engine() {
+  static constexpr Engine engine = MakeEngine<MD4Hash>();
+  return engine;
+}
+const Engine& MD5Engine() {
+  static constexpr Engine engine = MakeEngine<MD5Hash>();
+  return engine;
+}
+}  // namespace md
+
+namespace {
+
+// MD2 is not Merkle–Damgård (its padding and checksum block differ), so it buffers its own
+// 16-byte blocks the same way: whole blocks where they lie, one partial block carried.
+class MD2Engine {
+ public:
+  void Start() {
+    s_ = MD2State();
+    buffered_ = 0;
+  }
+
+  void Update(const void* data, size_t size) {
+    const uint8_t* in = static_cast<const uint8_t*>(data);
+    if (in == nullptr || size == 0) return;
+    if (buffered_ != 0) {
+      const size_t take = std::min(size, 16 - buffered_);
+      std::memcpy(buffer_ + buffered_, in, take);
+      buffered_ += take;
+      in += take;
+      size -= take;
+      if (buffered_ < 16) return;
+      MD2Block(s_, buffer_, true);
+      buffered_ = 0;
+    }
+    for (; size >= 16; size -= 16, in += 16) MD2Block(s_, in, true);
+    if (size != 0) {
+      std::memcpy(buffer_, in, size);
+      buffered_ = size;
+    }
+  }
+
   // RFC 1319, 3.1: i bytes of value i, 1 <= i <= 16; then (3.2) the checksum as a last block.
-  const uint32_t rest = DataSize % 16;
-  uint8_t last[16];
-  if (rest != 0) std::memcpy(last, in + 16 * whole, rest);
-  std::memset(last + rest, static_cast<int>(16 - rest), 16 - rest);
-  MD2Block(s, last, true);
-  for (int j = 0; j < 16; ++j) last[j] = static_cast<uint8_t>(s.c[j]);
-  MD2Block(s, last, false);
+  void Finish(uint8_t* out) {
+    std::memset(buffer_ + buffered_, static_cast<int>(16 - buffered_), 16 - buffered_);
+    MD2Block(s_, buffer_, true);
+    for (int j = 0; j < 16; ++j) buffer_[j] = static_cast<uint8_t>(s_.c[j]);
+    MD2Block(s_, buffer_, false);
+    for (int j = 0; j < 16; ++j) out[j] = static_cast<uint8_t>(s_.x[j]);
+    Start();
+  }
+
+ private:
+  MD2State s_;
+  size_t buffered_ = 0;
+  uint8_t buffer_[16];
+};
+
+class MD2Context final : public TDigestContext {
+ public:
+  void Start() override { engine_.Start(); }
+  void Update(const void* Data, size_t Size) override { engine_.Update(Data, Size); }
+  void Finish(void* Digest) override { engine_.Finish(static_cast<uint8_t*>(Digest)); }
+  using TDigestContext::Finish;
+  size_t DigestByteLen() const override { return 16; }
+  size_t BlockByteLen() const override { return 16; }
+
+ private:
+  MD2Engine engine_;
+};
+
+}  // namespace
+
+std::array<uint8_t, 16> ExtractDigestMD2(const void* Data, uint32_t DataSize) {
+  MD2Engine e;
+  e.Update(Data, DataSize);
   std::array<uint8_t, 16> out;
-  for (int j = 0; j < 16; ++j) out[j] = static_cast<uint8_t>(s.x[j]);
+  e.Finish(out.data());
   return out;
 }
 
@@ -257,6 +321,18 @@ std::array<uint8_t, 16> ExtractDigestMD4(const void* Data, uint32_t DataSize) {
 
 std::array<uint8_t, 16> ExtractDigestMD5(const void* Data, uint32_t DataSize) {
   return md::Digest<MD5Hash>(Data, DataSize);
+}
+
+std::unique_ptr<TDigestContext> NewMD2Context() { return std::make_unique<MD2Context>(); }
+std::unique_ptr<TDigestContext> NewMD4Context() { return std::make_unique<md::Context<MD4Hash>>(); }
+std::unique_ptr<TDigestContext> NewMD5Context() { return std::make_unique<md::Context<MD5Hash>>(); }
+
+std::unique_ptr<TDigestContext> NewMDXContext(TMDXVersion Version) {
+  switch (Version) {
+    case dgMD2: return NewMD2Context();
+    case dgMD4: return NewMD4Context();
+    default: return NewMD5Context();
+  }
 }
 
 std::array<uint8_t, 16> ExtractDigestMDX(const void* Data, uint32_t DataSize,

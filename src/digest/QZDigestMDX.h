@@ -16,6 +16,9 @@ std::array<uint8_t, 16> ExtractDigestMD2(const void* Data, uint32_t DataSize);
 std::array<uint8_t, 16> ExtractDigestMD4(const void* Data, uint32_t DataSize);
 std::array<uint8_t, 16> ExtractDigestMD5(const void* Data, uint32_t DataSize);
 std::array<uint8_t, 16> ExtractDigestMDX(const void* Data, uint32_t DataSize, TMDXVersion Version);
+// A started context of the version's algorithm (NewMD2Context and the others are in
+// digest/QZDigestContext.h).
+std::unique_ptr<TDigestContext> NewMDXContext(TMDXVersion Version);
 
 // The algorithm is not a field of its own: it is read from ObjectID at each calculation, so a
 // component made by CreateDigest, or read back from a stream, computes what its identifier
@@ -32,6 +35,7 @@ class TQZ_DigestMDX final : public TQZ_Digest {
   void SetVersion(TMDXVersion Value);
 
   const void* GetDigest() const override { return digest_.data(); }
+  std::unique_ptr<TDigestContext> NewDigestContext() const override { return NewMDXContext(GetVersion()); }
 
  protected:
   void DoCalcDigest(const void* Data, uint32_t DataSize) override;

@@ -3,6 +3,7 @@
 #include <bit>
 #include <utility>
 
+#include "digest/QZDigestEngines.h"
 #include "digest/QZMerkleDamgard.h"
 
 namespace qz {
@@ -100,8 +101,19 @@ struct RIPEMD160Hash {
 
 }  // namespace
 
+namespace md {
+const Engine& RIPEMD160Engine() {
+  static constexpr Engine engine = MakeEngine<RIPEMD160Hash>();
+  return engine;
+}
+}  // namespace md
+
 std::array<uint8_t, 20> ExtractDigestRIPEMD160(const void* Data, uint32_t DataSize) {
   return md::Digest<RIPEMD160Hash>(Data, DataSize);
+}
+
+std::unique_ptr<TDigestContext> NewRIPEMD160Context() {
+  return std::make_unique<md::Context<RIPEMD160Hash>>();
 }
 
 // ---- The component ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@ class TQZ_DigestRIPEMD160 final : public TQZ_Digest {
   explicit TQZ_DigestRIPEMD160(TComponent* AOwner);
 
   const void* GetDigest() const override { return digest_.data(); }
+  std::unique_ptr<TDigestContext> NewDigestContext() const override { return NewRIPEMD160Context(); }
 
  protected:
   void DoCalcDigest(const void* Data, uint32_t DataSize) override;

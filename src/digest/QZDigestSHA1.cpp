@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/QZOID.h"
+#include "digest/QZDigestEngines.h"
 #include "digest/QZMerkleDamgard.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -161,8 +162,19 @@ struct SHA1Hash {
 
 }  // namespace
 
+namespace md {
+const Engine& SHA1Engine() {
+  static constexpr Engine engine = MakeEngine<SHA1Hash>();
+  return engine;
+}
+}  // namespace md
+
 std::array<uint8_t, 20> ExtractDigestSHA1(const void* Data, uint32_t DataSize) {
   return md::Digest<SHA1Hash>(DataSize == 0 ? nullptr : Data, DataSize);
+}
+
+std::unique_ptr<TDigestContext> NewSHA1Context() {
+  return std::make_unique<md::Context<SHA1Hash>>();
 }
 
 bool SHA1HardwareAvailable() { return HardwarePresent(); }

@@ -24,6 +24,7 @@ class TQZ_DigestSHA1 final : public TQZ_Digest {
   explicit TQZ_DigestSHA1(TComponent* AOwner);
 
   const void* GetDigest() const override { return digest_.data(); }
+  std::unique_ptr<TDigestContext> NewDigestContext() const override { return NewSHA1Context(); }
 
  protected:
   void DoCalcDigest(const void* Data, uint32_t DataSize) override;

@@ -1,19 +1,27 @@
-// One Merkle–Damgård finisher for the 64-byte-block digests (MD4, MD5, SHA-1, RIPEMD-160).
+// One Merkle–Damgård finisher for the digests built on sixteen-word blocks: the 32-bit-word
+// hashes (MD4, MD5, SHA-1, RIPEMD-160, SHA-224/256: 64-byte blocks, a 64-bit bit count) and the
+// 64-bit-word ones (SHA-384/512: 128-byte blocks, a 128-bit bit count, FIPS 180-4, 5.1.2).
 //
-// Each hash states its byte order, state size, output size and initial words, and supplies a
-// compression function over a run of whole blocks. The engine compresses every whole block of
-// the caller's buffer in place (no copy), then pads the tail (0x80, zeros, the 64-bit bit count
-// in the hash's byte order) into one or two blocks on the stack. No allocation, no context kept
-// between calls: the library's digests are one-shot over one contiguous buffer.
+// Each hash states its byte order, word type (32-bit unless it says otherwise), state size,
+// output size and initial words, and supplies a compression function over a run of whole
+// blocks. The one-shot form compresses every whole block of the caller's buffer in place (no
+// copy), then pads the tail (0x80, zeros, the bit count in the hash's byte order) into one or
+// two blocks on the stack. The incremental form (Incremental<H>, and Context<H> behind the
+// public TDigestContext) does the same over pieces: it carries at most one partial block and
+// the byte count, and its finish is the one-shot's tail step, so the two cannot disagree.
 //
 // Internal to the digest units; not part of the public surface.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+#include "digest/QZDigestContext.h"
 
 namespace qz::md {
 
@@ -36,42 +44,198 @@ inline void Store32(uint8_t* p, uint32_t v) {
 }
 
 template <ByteOrder O>
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr ((O == ByteOrder::Big) == (std::endian::native == std::endian::little))
+    v = __builtin_bswap64(v);
+  return v;
+}
+
+template <ByteOrder O>
 inline void Store64(uint8_t* p, uint64_t v) {
   if constexpr ((O == ByteOrder::Big) == (std::endian::native == std::endian::little))
     v = __builtin_bswap64(v);
   std::memcpy(p, &v, 8);
 }
 
+// Block size of the 32-bit-word hashes.
 inline constexpr size_t kBlockBytes = 64;
+
+// The hash's word: H::Word when it names one, 32 bits otherwise.
+template <class H, class = void>
+struct WordOf {
+  using type = uint32_t;
+};
+template <class H>
+struct WordOf<H, std::void_t<typename H::Word>> {
+  using type = typename H::Word;
+};
+template <class H>
+using Word = typename WordOf<H>::type;
+
+// Sixteen words per block; the bit count fills the last two words.
+template <class H>
+inline constexpr size_t BlockBytesOf = 16 * sizeof(Word<H>);
+template <class H>
+inline constexpr size_t LengthBytesOf = 2 * sizeof(Word<H>);
+
+template <ByteOrder O, class W>
+inline void StoreWord(uint8_t* p, W v) {
+  if constexpr (sizeof(W) == 8)
+    Store64<O>(p, v);
+  else
+    Store32<O>(p, v);
+}
 
 // H supplies:
 //   static constexpr ByteOrder kOrder;
+//   using Word = uint64_t;  (optional; 32-bit words otherwise)
 //   static constexpr size_t kStateWords, kDigestWords;
-//   static constexpr std::array<uint32_t, kStateWords> kInit;
-//   static void Compress(uint32_t* state, const uint8_t* blocks, size_t count);
+//   static constexpr std::array<Word, kStateWords> kInit;
+//   static void Compress(Word* state, const uint8_t* blocks, size_t count);
 template <class H>
-std::array<uint8_t, 4 * H::kDigestWords> Digest(const void* data, size_t size) {
-  std::array<uint32_t, H::kStateWords> state = H::kInit;
+using DigestBytes = std::array<uint8_t, sizeof(Word<H>) * H::kDigestWords>;
+
+// The digest of a message whose first `prefix` bytes (whole blocks) are already compressed into
+// `start`, followed by `size` bytes at `data`. HMAC continues from its keyed states this way.
+template <class H>
+DigestBytes<H> DigestFrom(const std::array<Word<H>, H::kStateWords>& start, uint64_t prefix,
+                          const void* data, size_t size) {
+  using W = Word<H>;
+  constexpr size_t kBlock = BlockBytesOf<H>, kLength = LengthBytesOf<H>;
+  std::array<W, H::kStateWords> state = start;
   const uint8_t* in = static_cast<const uint8_t*>(data);
   if (in == nullptr) size = 0;  // a null buffer is the empty message, whatever the count says
 
-  const size_t whole = size / kBlockBytes;
+  const size_t whole = size / kBlock;
   if (whole != 0) H::Compress(state.data(), in, whole);
 
-  // Padding (RFC 1321, 3.1-3.2; FIPS 180-1, 4): 0x80, zeros to 56 mod 64, the bit count.
-  const size_t rest = size % kBlockBytes;
-  alignas(16) uint8_t tail[2 * kBlockBytes];
-  if (rest != 0) std::memcpy(tail, in + whole * kBlockBytes, rest);
+  // Padding (RFC 1321, 3.1-3.2; FIPS 180-4, 5.1): 0x80, zeros, then the bit count in the last
+  // kLength bytes of a block; a second block when the count no longer fits after the 0x80.
+  const size_t rest = size % kBlock;
+  alignas(16) uint8_t tail[2 * kBlock];
+  if (rest != 0) std::memcpy(tail, in + whole * kBlock, rest);
   tail[rest] = 0x80;
-  const size_t tailBlocks = rest < kBlockBytes - 8 ? 1 : 2;
-  const size_t end = tailBlocks * kBlockBytes - 8;
+  const size_t tailBlocks = rest < kBlock - kLength ? 1 : 2;
+  const size_t end = tailBlocks * kBlock - 8;
   std::memset(tail + rest + 1, 0, end - rest - 1);
-  Store64<H::kOrder>(tail + end, static_cast<uint64_t>(size) * 8u);
+  const uint64_t bytes = prefix + size;
+  // A 128-bit count's high half holds the three bits shifted out of the low half.
+  if constexpr (kLength == 16) Store64<H::kOrder>(tail + end - 8, bytes >> 61);
+  Store64<H::kOrder>(tail + end, bytes * 8u);
   H::Compress(state.data(), tail, tailBlocks);
 
-  std::array<uint8_t, 4 * H::kDigestWords> out;
-  for (size_t i = 0; i < H::kDigestWords; ++i) Store32<H::kOrder>(out.data() + 4 * i, state[i]);
+  DigestBytes<H> out;
+  for (size_t i = 0; i < H::kDigestWords; ++i)
+    StoreWord<H::kOrder>(out.data() + sizeof(W) * i, state[i]);
   return out;
 }
+
+template <class H>
+DigestBytes<H> Digest(const void* data, size_t size) {
+  return DigestFrom<H>(H::kInit, 0, data, size);
+}
+
+// A hash with its type erased, for the keyed constructions (HMAC, PBKDF2) that run over any of
+// them and need its states, not only its digests. The state is at most eight 64-bit words.
+struct Engine {
+  static constexpr size_t kMaxStateBytes = 64;
+  uint32_t blockBytes, digestBytes;
+  void (*init)(void* state);
+  void (*compress)(void* state, const uint8_t* blocks, size_t count);
+  // The digest of `prefix` bytes already in `state`, then `size` bytes of data, into `out`.
+  void (*finish)(const void* state, uint64_t prefix, const void* data, size_t size, uint8_t* out);
+};
+
+template <class H>
+constexpr Engine MakeEngine() {
+  using State = std::array<Word<H>, H::kStateWords>;
+  static_assert(sizeof(State) <= Engine::kMaxStateBytes);
+  return Engine{
+      static_cast<uint32_t>(BlockBytesOf<H>),
+      static_cast<uint32_t>(sizeof(DigestBytes<H>)),
+      [](void* state) { std::memcpy(state, H::kInit.data(), sizeof(State)); },
+      [](void* state, const uint8_t* blocks, size_t count) {
+        H::Compress(static_cast<Word<H>*>(state), blocks, count);
+      },
+      [](const void* state, uint64_t prefix, const void* data, size_t size, uint8_t* out) {
+        State s;
+        std::memcpy(s.data(), state, sizeof(State));
+        const DigestBytes<H> d = DigestFrom<H>(s, prefix, data, size);
+        std::memcpy(out, d.data(), d.size());
+      },
+  };
+}
+
+// The incremental form: whole blocks of each piece are compressed where they lie, a block split
+// across pieces goes through the buffer, and the finish hands the buffered tail to DigestFrom.
+template <class H>
+class Incremental {
+ public:
+  static constexpr size_t kBlock = BlockBytesOf<H>;
+
+  Incremental() { Start(); }
+
+  void Start() {
+    state_ = H::kInit;
+    compressed_ = 0;
+    buffered_ = 0;
+  }
+
+  void Update(const void* data, size_t size) {
+    const uint8_t* in = static_cast<const uint8_t*>(data);
+    if (in == nullptr || size == 0) return;
+    if (buffered_ != 0) {
+      const size_t take = std::min(size, kBlock - buffered_);
+      std::memcpy(buffer_ + buffered_, in, take);
+      buffered_ += take;
+      in += take;
+      size -= take;
+      if (buffered_ < kBlock) return;
+      H::Compress(state_.data(), buffer_, 1);
+      compressed_ += kBlock;
+      buffered_ = 0;
+    }
+    const size_t whole = size / kBlock;
+    if (whole != 0) {
+      H::Compress(state_.data(), in, whole);
+      compressed_ += whole * kBlock;  // a 64-bit count: any size, wrapping as the bit count does
+      in += whole * kBlock;
+      size -= whole * kBlock;
+    }
+    if (size != 0) {
+      std::memcpy(buffer_, in, size);
+      buffered_ = size;
+    }
+  }
+
+  void Finish(uint8_t* out) {
+    const DigestBytes<H> d = DigestFrom<H>(state_, compressed_, buffer_, buffered_);
+    std::memcpy(out, d.data(), d.size());
+    Start();
+  }
+
+ private:
+  std::array<Word<H>, H::kStateWords> state_;
+  uint64_t compressed_;  // bytes already in state_
+  size_t buffered_;
+  alignas(16) uint8_t buffer_[kBlock];
+};
+
+// The public incremental form over the same engine.
+template <class H>
+class Context final : public TDigestContext {
+ public:
+  void Start() override { engine_.Start(); }
+  void Update(const void* Data, size_t Size) override { engine_.Update(Data, Size); }
+  void Finish(void* Digest) override { engine_.Finish(static_cast<uint8_t*>(Digest)); }
+  using TDigestContext::Finish;
+  size_t DigestByteLen() const override { return sizeof(DigestBytes<H>); }
+  size_t BlockByteLen() const override { return BlockBytesOf<H>; }
+
+ private:
+  Incremental<H> engine_;
+};
 
 }  // namespace qz::md

@@ -26,6 +26,12 @@ void SetShellOpener(std::vector<std::string> Command) { Opener() = std::move(Com
 
 const std::vector<std::string>& ShellOpener() { return Opener(); }
 
+std::string WebAddress(const std::string& Address) {
+  return Address.find("//") == std::string::npos ? "http://" + Address : Address;
+}
+
+bool OpenWebAddress(const std::string& Address) { return ShellOpen(WebAddress(Address)); }
+
 bool ShellOpen(const std::string& Address) {
   if (Address.empty() || Address[0] == '-' || Opener().empty()) return false;
   if (Address.find('\0') != std::string::npos) return false;

@@ -16,6 +16,11 @@ void SetProcessMessagesHook(std::function<void()> Hook);
 // vector, never through a shell. Returns false when it could not be started or the address is
 // refused (empty, or starting with '-', which an opener would take for an option).
 bool ShellOpen(const std::string& Address);
+// The address a web page is opened at: `Address` itself when it holds "//", otherwise
+// "http://" in front, so that a bare host name is not taken for a local file.
+std::string WebAddress(const std::string& Address);
+// ShellOpen(WebAddress(Address)): the one place the rule for web addresses is applied.
+bool OpenWebAddress(const std::string& Address);
 // The opener command ({"xdg-open"} by default); the address is appended as the last argument.
 void SetShellOpener(std::vector<std::string> Command);
 const std::vector<std::string>& ShellOpener();

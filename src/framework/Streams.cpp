@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "framework/Random.h"
+
 namespace qz {
 
 // ---- TStream ----
@@ -143,8 +145,9 @@ void TMemoryStream::SaveToStream(TStream& Dest) const {
 }
 
 void TMemoryStream::SaveToFile(const std::string& FileName) const {
-  TFileStream f(FileName, fmCreate);
+  TAtomicFileStream f(FileName);
   SaveToStream(f);
+  f.Commit();
 }
 
 // ---- TFileStream ----
@@ -203,9 +206,136 @@ std::string LoadFileToString(const std::string& FileName) {
   return f.ReadRest();
 }
 
-void SaveStringToFile(const std::string& FileName, const std::string& Data) {
-  TFileStream f(FileName, fmCreate);
+void SaveStringToFile(const std::string& FileName, const std::string& Data, bool Secret) {
+  TAtomicFileStream f(FileName, Secret);
   f.WriteString(Data);
+  f.Commit();
+}
+
+// ---- TAtomicFileStream ----
+
+namespace {
+
+std::string Reason(int err) { return std::strerror(err); }
+
+[[noreturn]] void CannotCreate(const std::string& name, int err) {
+  throw EFCreateError("Cannot create file \"" + name + "\". " + Reason(err));
+}
+
+[[noreturn]] void CannotWrite(const std::string& name, int err) {
+  throw EWriteError("Cannot write file \"" + name + "\". " + Reason(err));
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What fsync of a device or a pipe says when there is nothing to make durable.
+bool NothingToSync(int err) { return err == EINVAL || err == EROFS || err == ENOTSUP; }
+
+}  // namespace
+
+TAtomicFileStream::TAtomicFileStream(const std::string& FileName, bool Secret) : name_(FileName), target_(FileName) {
+  if (FileName.empty()) CannotCreate(FileName, ENOENT);
+  struct stat st;
+  if (::lstat(FileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Replacing the link itself would leave the file it names unchanged and the link gone.
+    if (char* real = ::realpath(FileName.c_str(), nullptr)) {
+      target_ = real;
+      std::free(real);
+    }
+  }
+  const bool exists = ::stat(target_.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) CannotCreate(name_, EISDIR);
+  if (exists && !S_ISREG(st.st_mode)) {
+    direct_ = true;
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) CannotCreate(name_, errno);
+    return;
+  }
+  // A file the caller may not write is not replaced behind its back, as truncating it would fail.
+  if (exists && ::access(target_.c_str(), W_OK) != 0) CannotCreate(name_, errno);
+
+  const std::string dir = DirectoryOf(target_);
+  std::string base = target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
+  if (base.size() > 200) base.resize(200);  // room for the suffix within NAME_MAX
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    std::string suffix;
+    for (int i = 0; i < 10; ++i) suffix += kLetters[RandomBelow(sizeof kLetters - 1)];
+    temp_ = (dir == "/" ? "" : dir) + "/." + base + "." + suffix + ".tmp";
+    // The umask applies to a new file exactly as it would to the target created directly.
+    fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, Secret ? 0600 : 0666);
+    if (fd_ < 0 && (errno != EEXIST || attempt == 100)) {
+      const int err = errno;
+      temp_.clear();
+      CannotCreate(name_, err);
+    }
+  }
+  if (exists && !Secret && ::fchmod(fd_, st.st_mode & 07777) != 0) {
+    const int err = errno;
+    Discard();
+    CannotCreate(name_, err);
+  }
+}
+
+TAtomicFileStream::~TAtomicFileStream() { Discard(); }
+
+void TAtomicFileStream::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+int64_t TAtomicFileStream::Read(void* Buffer, int64_t Count) {
+  if (fd_ < 0) throw EReadError("Cannot read file \"" + name_ + "\". It is closed");
+  for (;;) {
+    const ssize_t n = ::read(fd_, Buffer, static_cast<size_t>(Count));
+    if (n >= 0) return n;
+    if (errno != EINTR) throw EReadError("Cannot read file \"" + name_ + "\". " + Reason(errno));
+  }
+}
+
+int64_t TAtomicFileStream::Write(const void* Buffer, int64_t Count) {
+  if (fd_ < 0) throw EWriteError("Cannot write file \"" + name_ + "\". It is closed");
+  for (;;) {
+    const ssize_t n = ::write(fd_, Buffer, static_cast<size_t>(Count));
+    if (n >= 0) return n;
+    if (errno != EINTR) CannotWrite(name_, errno);
+  }
+}
+
+int64_t TAtomicFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
+  const off_t r = fd_ < 0 ? -1 : ::lseek(fd_, static_cast<off_t>(Offset), whence);
+  if (r < 0) throw EStreamError("Invalid stream position");
+  return r;
+}
+
+void TAtomicFileStream::SetSize(int64_t NewSize) {
+  if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(NewSize)) != 0) CannotWrite(name_, fd_ < 0 ? EBADF : errno);
+  if (GetPosition() > NewSize) SetPosition(NewSize);
+}
+
+void TAtomicFileStream::Commit() {
+  if (fd_ < 0) CannotWrite(name_, EBADF);
+  // The data reaches the disk before the name points at it, so a crash leaves one file or the other.
+  if (::fsync(fd_) != 0 && !(direct_ && NothingToSync(errno))) CannotWrite(name_, errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) CannotWrite(name_, errno);
+  if (direct_) return;
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) CannotWrite(name_, errno);
+  temp_.clear();
+  // The rename itself is durable only once the directory is.
+  const int dir = ::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  const int synced = ::fsync(dir) == 0 || NothingToSync(errno) ? 0 : errno;
+  ::close(dir);
+  if (synced) CannotWrite(name_, synced);
 }
 
 }  // namespace qz

@@ -96,8 +96,51 @@ class TFileStream final : public TStream {
   int fd_ = -1;
 };
 
-// The whole content of a file, and writing a whole file (created or truncated).
+// A file replaced whole, never overwritten in place: the bytes go to a temporary file in the
+// target's directory, and Commit() flushes it to the disk and renames it over the target, so
+// that a reader sees either the old file or the complete new one. Destroyed without a
+// successful Commit(), the temporary file is removed and the target is left as it was (a failed
+// write, an exception, a full disk).
+//
+// The new file has mode 0600 when `Secret` (whatever the target had); otherwise the existing
+// target's permission bits, or 0666 less the umask for a new file. A symbolic link is followed,
+// so the file it names is replaced and the link stays. A target that exists and is not a
+// regular file (a terminal, /dev/null, a pipe) cannot be replaced; it is written directly.
+// A target that exists but may not be written raises EFCreateError, as truncating it would.
+// Every failure raises EFCreateError (creating) or EWriteError (writing, flushing, renaming),
+// with the path and the system's reason.
+class TAtomicFileStream final : public TStream {
+ public:
+  explicit TAtomicFileStream(const std::string& FileName, bool Secret = false);
+  ~TAtomicFileStream() override;
+  TAtomicFileStream(const TAtomicFileStream&) = delete;
+  TAtomicFileStream& operator=(const TAtomicFileStream&) = delete;
+
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void SetSize(int64_t NewSize) override;
+
+  // Makes the written bytes the target's content; afterwards the stream takes no more writes.
+  void Commit();
+  // Removes the temporary file now, leaving the target unchanged (as the destructor does).
+  void Discard();
+
+  const std::string& FileName() const { return name_; }
+  // The temporary file being written ("" when the target is written directly, or once the
+  // stream is committed or discarded). A program that must clean up on a signal can keep it.
+  const std::string& TempName() const { return temp_; }
+
+ private:
+  std::string name_;    // the target as given
+  std::string target_;  // the file that is replaced (the link followed)
+  std::string temp_;
+  int fd_ = -1;
+  bool direct_ = false;
+};
+
+// The whole content of a file, and writing a whole file (replaced as TAtomicFileStream does).
 std::string LoadFileToString(const std::string& FileName);
-void SaveStringToFile(const std::string& FileName, const std::string& Data);
+void SaveStringToFile(const std::string& FileName, const std::string& Data, bool Secret = false);
 
 }  // namespace qz

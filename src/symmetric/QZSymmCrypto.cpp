@@ -297,8 +297,11 @@ void TQZ_SymmCryptography::DoGenKeys(uint32_t KeySize) {
   // Every byte is drawn uniformly from 0..254: the key file and peers expect that range.
   std::vector<uint8_t> key(KeySize);
   for (uint8_t& b : key) b = static_cast<uint8_t>(RandomBelow(255));
+  // A zero-length key is a key like any other and must meet the cipher's checks; only a null
+  // pointer means "clear", and an empty vector's data() may be one.
+  static constexpr uint8_t kNoBytes = 0;
   try {
-    SetUserKey(key.data(), KeySize);
+    SetUserKey(KeySize ? key.data() : &kNoBytes, KeySize);
   } catch (...) {
     Wipe(key);
     throw;
@@ -314,9 +317,9 @@ void TQZ_SymmCryptography::DoSaveKeys(const std::string& FileName) {
   if (!userKey_.empty()) lines.Add("key=" + GetKeyHexStr());
   if (!initVector_.empty()) lines.Add("iv=" + GetInitVectorHexStr());
   if (lines.Count() == 0) return;
-  // The file holds the key in the clear, so it is created readable by its owner only.
-  TFileStream f(FileName, fmCreate, 0600);
-  lines.SaveToStream(f);
+  // The file holds the key in the clear, so it is readable by its owner only, also when it
+  // replaces a file that others could read.
+  SaveStringToFile(FileName, lines.GetText(), true);
 }
 
 void TQZ_SymmCryptography::DoLoadKeys(const std::string& FileName) {

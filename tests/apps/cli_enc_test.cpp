@@ -82,20 +82,21 @@ TEST(CliEnc, ErrorsAndUsage) {
     int status;
     const char* err;  // the first line of standard error
   } cases[] = {
-      {"enc -e --cipher des3 --key 0123456789ABCDEF", 1, "qz enc: Key length must be equal to 3 * 8 = 24 bytes"},
-      {"enc -e --cipher des --key 0123456789ABCDEG", 1, "qz enc: 'EG' is not a valid integer value"},
-      {"enc -e --cipher desx:2 --mask EX --key 0123456789ABCDEF0123456789ABCDEF", 1,
-       "qz enc: Invalid multiple DES cipher sequence: 'EX'"},
+      {"enc -e --cipher des3 --key 0123456789ABCDEF", 2, "qz enc: --key: 8 bytes given; des3 takes 24 bytes"},
+      {"enc -e --cipher des --key 0123456789ABCDEG", 2,
+       "qz enc: --key: not a hex string (two digits 0-9 or A-F for each byte): '0123456789ABCDEG'"},
+      {"enc -e --cipher desx:2 --mask EX --key 0123456789ABCDEF0123456789ABCDEF", 2,
+       "qz enc: --mask: 'EX' given; desx:2 takes 2 letters, E (encrypt) or D (decrypt), one per pass"},
       {"enc --cipher des --key 0123456789ABCDEF", 2, "qz enc: one of -e and -d is needed"},
       {"enc -e -d --cipher des --key 0123456789ABCDEF", 2, "qz enc: both -e and -d given"},
-      {"enc -e --cipher aes --key 00", 2, "qz enc: unknown cipher 'aes'"},
-      {"enc -e --cipher desx --key 00", 2, "qz enc: cipher 'desx' needs a parameter: desx:N"},
-      {"enc -e --cipher desx:33 --key 00", 2, "qz enc: invalid parameter in 'desx:33'"},
-      {"enc -e --cipher des:2 --key 00", 2, "qz enc: cipher 'des' takes no parameter"},
-      {"enc -e --cipher des --mode ctr --key 00", 2, "qz enc: unknown mode 'ctr'"},
+      {"enc -e --cipher aes --key 00", 2, "qz enc: --cipher: unknown cipher 'aes'"},
+      {"enc -e --cipher desx --key 00", 2, "qz enc: --cipher: 'desx' needs its parameter: desx:N, N = 1 to 32 DES passes"},
+      {"enc -e --cipher desx:33 --key 00", 2, "qz enc: --cipher: 'desx:33' given; N of desx:N is 1 to 32 DES passes"},
+      {"enc -e --cipher des:2 --key 00", 2, "qz enc: --cipher: 'des' takes no parameter, 'des:2' given"},
+      {"enc -e --cipher des --mode ctr --key 00", 2, "qz enc: --mode: unknown mode 'ctr'; ecb, cbc, cfb or ofb"},
       {"enc -e --cipher des", 2, "qz enc: give either --key or --keyfile"},
       {"enc -e --cipher des --key 00 --keyfile x", 2, "qz enc: give either --key or --keyfile"},
-      {"keygen --cipher des", 2, "qz keygen: no output file given"},
+      {"keygen --cipher des", 2, "qz keygen: no output file given (--out)"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.args);
@@ -123,8 +124,8 @@ TEST(CliEnc, OtherBlockCiphers) {
       {"--cipher rc2:64 --key 88BCA90E90875A7F0F79C384627BAFB2", "0000000000000000", "1A807D272BBE5DB1", 0},
       {"--cipher rc2 --key 88BCA90E90875A7F0F79C384627BAFB2", "0000000000000000", "2269552AB0F85CA6", 0},
       {"--cipher cast --key ''", "0123456789ABCDEF", nullptr, 0},  // checked below
-      {"--cipher idea --key ''", "0123456789ABCDEF", "qz enc: Key too short: 0 bytes, must be at least 16 bytes", 1},
-      {"--cipher rc2 --key ''", "0123456789ABCDEF", "qz enc: Key too short: 0 bytes, must be at least 1 bytes", 1},
+      {"--cipher idea --key ''", "0123456789ABCDEF", "qz enc: --key: 0 bytes given; idea takes 16 bytes", 2},
+      {"--cipher rc2 --key ''", "0123456789ABCDEF", "qz enc: --key: 0 bytes given; rc2 takes 1 to 128 bytes", 2},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.args);
@@ -149,10 +150,10 @@ TEST(CliEnc, OtherBlockCiphers) {
   EXPECT_EQ(ToHex(Qz("enc -e --cipher cast --key ''", data).out),
             ToHex(Qz("enc -e --cipher cast --key 00000000000000000000000000000000", data).out));
 
-  EXPECT_EQ(Qz("enc -e --cipher bf --key " + std::string(2 * 73, 'A'), "").err.substr(0, 56),
-            "qz enc: Key too long: 73 bytes, must not exceed 72 bytes");
-  EXPECT_EQ(Qz("enc -e --cipher rc2:x --key 00", "").err.substr(0, 36), "qz enc: invalid parameter in 'rc2:x'");
-  EXPECT_EQ(Qz("enc -e --cipher idea:3 --key 00", "").err.substr(0, 40), "qz enc: cipher 'idea' takes no parameter");
+  EXPECT_EQ(Qz("enc -e --cipher bf --key " + std::string(2 * 73, 'A'), "").err.substr(0, 53),
+            "qz enc: --key: 73 bytes given; bf takes 0 to 72 bytes");
+  EXPECT_EQ(Qz("enc -e --cipher rc2:x --key 00", "").err.substr(0, 35), "qz enc: --cipher: 'rc2:x' given; N ");
+  EXPECT_EQ(Qz("enc -e --cipher idea:3 --key 00", "").err.substr(0, 43), "qz enc: --cipher: 'idea' takes no parameter");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "framework/Application.h"
 #include "framework/Streams.h"
 #include "framework/Strings.h"
+#include "support/Opener.h"
 #include "support/VectorFile.h"
 
 namespace qz {
@@ -59,25 +60,14 @@ TEST(NameValue, SplitAndJoin) {
 
 // The address reaches the opener whole, as one argument.
 TEST(OpenAddress, HandsTheAddressToTheOpener) {
-  const std::string out = testing::TempDir() + "qz_open_" + std::to_string(::getpid());
-  const std::vector<std::string> saved = ShellOpener();
-  SetShellOpener({"/bin/sh", "-c", "printf '%s' \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"", out});
-  auto opened = [&out](auto open, const std::string& address) {
-    std::remove(out.c_str());
-    open(address);
-    for (int i = 0; i < 200; ++i) {
-      std::ifstream in(out, std::ios::binary);
-      if (in) return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return std::string("<not opened>");
+  test::OpenerCapture opener;
+  auto opened = [&opener](auto open, const std::string& address) {
+    return opener.Opened([&] { open(address); });
   };
   EXPECT_EQ(opened(OpenURL, "example.org/a b;$(x)"), "http://example.org/a b;$(x)");
   EXPECT_EQ(opened(OpenURL, "ftp://example.org"), "ftp://example.org");
   EXPECT_EQ(opened(OpenEMail, "someone@example.org"), "mailto:someone@example.org");
   EXPECT_EQ(opened(OpenEMail, "mailto:x@example.org?subject=a"), "mailto:x@example.org?subject=a");
-  SetShellOpener(saved);
-  std::remove(out.c_str());
 }
 
 std::string PEMOf(const std::string& label, const std::string& hex) {

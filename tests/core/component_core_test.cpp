@@ -5,6 +5,7 @@
 #include "core/QZComponent.h"
 #include "core/QZOID.h"
 #include "framework/Application.h"
+#include "support/Opener.h"
 
 namespace qz {
 namespace {
@@ -88,13 +89,17 @@ TEST(OIDRegistry, FirstRegistrationWinsAndCreationCarriesTheAskedIdentifier) {
 }
 
 TEST(OIDRegistry, WebPageTakesOnlyDottedIdentifiers) {
-  const auto saved = ShellOpener();
-  SetShellOpener({"true"});
-  EXPECT_TRUE(OpenOIDWebPage("1.2.840.113549"));
+  EXPECT_NE(OIDWebPagePattern().find("/objectid/%s.html"), std::string::npos);
+  const std::string pattern = OIDWebPagePattern();
+  test::OpenerCapture opener;
+  EXPECT_EQ(opener.Opened([] { EXPECT_TRUE(OpenOIDWebPage("1.2.840.113549")); }),
+            "https://www.alvestrand.no/objectid/1.2.840.113549.html");
   EXPECT_FALSE(OpenOIDWebPage("1.2/../../x"));
   EXPECT_FALSE(OpenOIDWebPage(""));
-  SetShellOpener(saved);
-  EXPECT_NE(OIDWebPagePattern().find("/objectid/%s.html"), std::string::npos);
+  // The address goes through the web-address rule, and the pattern is no format string.
+  SetOIDWebPagePattern("oid.example/%s/%s?q=100%");
+  EXPECT_EQ(opener.Opened([] { EXPECT_TRUE(OpenOIDWebPage("2.5.4.3")); }), "http://oid.example/2.5.4.3/2.5.4.3?q=100%");
+  SetOIDWebPagePattern(pattern);
 }
 
 }  // namespace

@@ -70,7 +70,6 @@ TEST(DERNode, RoundTrips) {
       {"1E00", 0, 30, 0, 0},                           // the last low tag number
       {"3080020101" "0000", 0, 16, -1, 1},             // indefinite SEQUENCE
       {"3080" "3080020101" "0000" "0000", 0, 16, -1, 1},  // nested indefinite
-      {"04804142" "0000", 0, 4, -1, 0},                // primitive indefinite
       {"3000", 0, 16, 0, 0},                           // empty SEQUENCE stays constructed
       {"A000", 2, 0, 0, 0},                            // empty explicit tag stays constructed
       {"1000", 0, 16, 0, 0},                           // a primitive SEQUENCE stays primitive
@@ -87,7 +86,67 @@ TEST(DERNode, RoundTrips) {
     EXPECT_EQ(n->GetDERCode(), c.hex);
     EXPECT_EQ(n->GetDERCodeLen() * 2, static_cast<int32_t>(std::string(c.hex).size()));
   }
-  EXPECT_EQ(Parse("04804142" "0000")->GetOctVal(), "4142");
+  // X.690 forbids the indefinite form for a primitive: one read that way is written definite.
+  auto primitive = Parse("04804142" "0000");
+  EXPECT_EQ(primitive->TagLength, -1);
+  EXPECT_EQ(primitive->GetOctVal(), "4142");
+  EXPECT_EQ(primitive->GetTagLength(), 2);
+  EXPECT_EQ(primitive->GetDERCode(), "04024142");
+}
+
+// What a node is written as: octets without children make a primitive, whatever was parsed or
+// built before; only an element with no content at all keeps the constructed form; the header
+// announces what follows, and GetConstructed and GetTagLength say what the writer does.
+TEST(DERNode, WrittenFormFollowsTheContent) {
+  TDERNode built;
+  built.TagNumber = 16;
+  EXPECT_TRUE(built.GetConstructed());
+  EXPECT_EQ(built.GetDERCode(), "3000");
+  built.SetOctVal("AB");
+  EXPECT_FALSE(built.GetConstructed());
+  EXPECT_EQ(built.GetDERCode(), "1001AB");
+
+  auto parsed = Parse("3000");
+  EXPECT_TRUE(parsed->GetConstructed());
+  parsed->SetOctVal("AB");
+  EXPECT_EQ(parsed->GetDERCode(), "1001AB");
+  EXPECT_EQ(Parse(parsed->GetDERCode())->GetDERCode(), "1001AB");
+
+  auto tagged = Parse("A003020105");
+  tagged->DeleteChild(0);
+  tagged->SetSmallVal(2);
+  EXPECT_EQ(tagged->GetDERCode(), "800102");
+  EXPECT_EQ(Parse(tagged->GetDERCode())->GetDERCode(), "800102");
+
+  // Octets set on a node with children are not written; the length says so.
+  TDERNode seq;
+  seq.AddChild()->SetSmallVal(1);
+  seq.AddChild()->SetSmallVal(2);
+  seq.SetData("\x01\x02", 2);
+  EXPECT_EQ(seq.GetDERCode(), "3006020101020102");
+  EXPECT_EQ(seq.GetTagLength(), 6);
+
+  // A child that ran past its parent's recorded length is written with its true length.
+  auto overrun = Parse("3001020105");
+  EXPECT_EQ(overrun->GetTagLength(), 3);
+  EXPECT_EQ(overrun->GetDERCode(), "3003020105");
+}
+
+// A primitive marked unlimited makes its ancestors indefinite but is itself written definite,
+// so the encoding reads back as the same elements.
+TEST(DERNode, UnlimitedPrimitiveIsWrittenDefinite) {
+  TDERNode seq;
+  TDERNode* zero = seq.AddChild();
+  zero->SetSmallVal(0);
+  seq.AddChild()->SetSmallVal(5);
+  zero->SetUnlimited(true);
+  EXPECT_TRUE(seq.GetUnlimited());
+  EXPECT_EQ(zero->GetTagLength(), 1);
+  EXPECT_EQ(seq.GetDERCode(), "3080" "020100" "020105" "0000");
+  auto back = Parse(seq.GetDERCode());
+  ASSERT_EQ(back->GetChildCount(), 2);
+  EXPECT_EQ(back->GetChild(0)->GetSmallVal(), 0);
+  EXPECT_EQ(back->GetChild(1)->GetSmallVal(), 5);
 }
 
 TEST(DERNode, ParseErrors) {
@@ -166,7 +225,12 @@ TEST(DERNode, EveryTruncationIsAnError) {
   // Make the outer length match the content.
   std::string enc = FromHex("3082") + static_cast<char>(body.size() >> 8) + static_cast<char>(body.size() & 0xFF) + body;
   ASSERT_EQ(whole.LoadFromBuffer(enc.data(), static_cast<int32_t>(enc.size())), static_cast<int32_t>(enc.size()));
-  EXPECT_EQ(whole.GetDERBytes(), enc);
+  // The primitive read indefinite is written definite; the rewrite is a fixed point.
+  const std::string rewritten = whole.GetDERBytes();
+  EXPECT_EQ(rewritten.size(), enc.size() - 2);
+  TDERNode again;
+  again.LoadFromBuffer(rewritten.data(), static_cast<int32_t>(rewritten.size()));
+  EXPECT_EQ(again.GetDERBytes(), rewritten);
   for (size_t len = 0; len < enc.size(); ++len) {
     auto buf = std::make_unique<uint8_t[]>(len == 0 ? 1 : len);
     std::memcpy(buf.get(), enc.data(), len);

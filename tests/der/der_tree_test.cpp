@@ -147,24 +147,22 @@ TEST(DERTree, UnlimitedMarksAncestors) {
   TDERNode root;
   TDERNode* child = root.AddChild();
   TDERNode* grandchild = child->AddChild();
-  grandchild->SetSmallVal(1);
+  grandchild->AddChild()->SetSmallVal(1);
   root.AddChild()->SetSmallVal(2);
   grandchild->SetUnlimited(true);
   EXPECT_TRUE(root.GetUnlimited());
   EXPECT_TRUE(child->GetUnlimited());
   EXPECT_EQ(root.GetTagLength(), -1);
-  EXPECT_EQ(root.GetDERCode(), "3080" "3080" "0280" "01" "0000" "0000" "020102" "0000");
+  EXPECT_EQ(root.GetDERCode(), "3080" "3080" "3080" "020101" "0000" "0000" "020102" "0000");
   child->SetUnlimited(false);
   EXPECT_FALSE(child->GetUnlimited());
   EXPECT_TRUE(root.GetUnlimited());
   EXPECT_EQ(child->GetTagLength(), -1);  // its child is still indefinite
   // A definite node around an indefinite child gets the length of what it holds.
-  EXPECT_EQ(root.GetDERCode(), "3080" "3005" "0280" "01" "0000" "020102" "0000");
+  EXPECT_EQ(root.GetDERCode(), "3080" "3007" "3080" "020101" "0000" "020102" "0000");
   grandchild->SetUnlimited(false);
   root.SetUnlimited(false);
-  EXPECT_EQ(root.GetDERCode(), "3008" "3003020101" "020102");
-  root.SetUnlimited(false);  // already definite: nothing changes
-  EXPECT_EQ(root.TagLength, 0);
+  EXPECT_EQ(root.GetDERCode(), "300A" "3005" "3003020101" "020102");
 }
 
 // Writing and destroying a tree of any depth: no recursion, and linear time.

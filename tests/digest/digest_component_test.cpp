@@ -17,6 +17,7 @@
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
+#include "digest/QZDigestSHA2.h"
 #include "framework/Persistence.h"
 #include "support/VectorFile.h"
 
@@ -53,6 +54,16 @@ TEST(DigestComponents, Vectors) {
       EXPECT_EQ(d->GetDigestHex(), r.Text("digest")) << oid;
     });
   }
+  test::ForEachVector("sha2.txt", [](const VectorRecord& r) {
+    const std::string& alg = r.Text("alg");
+    const char* oid = alg == "SHA-224"   ? kOIDSHA224
+                      : alg == "SHA-256" ? kOIDSHA256
+                      : alg == "SHA-384" ? kOIDSHA384
+                                         : kOIDSHA512;
+    std::unique_ptr<TQZ_Digest> d = CreateDigest(oid);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->CalcDigestOfString(Message(r)), r.Text("digest")) << alg;
+  });
   TQZ_DigestRIPEMD160 rmd(nullptr);
   test::ForEachVector("ripemd160.txt", [&](const VectorRecord& r) {
     EXPECT_EQ(rmd.CalcDigestOfString(Message(r)), r.Text("digest"));
@@ -76,6 +87,16 @@ std::vector<Kind> Kinds() {
        "A9993E364706816ABA3E25717850C26C9CD0D89D"},
       {"RIPEMD160", [] { return std::make_unique<TQZ_DigestRIPEMD160>(nullptr); }, "", 20,
        "Digest RIPEMD-160", "8EB208F7E05D987A9B044A8E98C6B087F15A0BFC"},
+      {"SHA224", [] { return std::make_unique<TQZ_DigestSHA224>(nullptr); }, kOIDSHA224, 28,
+       "Digest SHA-224", "23097D223405D8228642A477BDA255B32AADBCE4BDA0B3F7E36C9DA7"},
+      {"SHA256", [] { return std::make_unique<TQZ_DigestSHA256>(nullptr); }, kOIDSHA256, 32,
+       "Digest SHA-256", "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
+      {"SHA384", [] { return std::make_unique<TQZ_DigestSHA384>(nullptr); }, kOIDSHA384, 48,
+       "Digest SHA-384",
+       "CB00753F45A35E8BB5A03D699AC65007272C32AB0EDED1631A8B605A43FF5BED8086072BA1E7CC2358BAECA134C825A7"},
+      {"SHA512", [] { return std::make_unique<TQZ_DigestSHA512>(nullptr); }, kOIDSHA512, 64,
+       "Digest SHA-512",
+       "DDAF35A193617ABACC417349AE20413112E6FA4E89A97EA20A9EEEE64B55D39A2192992A274FC1A836BA3C23A3FEEBBD454D4423643CE80E2A9AC94FA54CA49F"},
   };
 }
 
@@ -211,6 +232,10 @@ TEST(CreateDigest, Identifiers) {
       {kMD2, &TQZ_DigestMDX::StaticClass(), dgMD2},
       {kMD4, &TQZ_DigestMDX::StaticClass(), dgMD4},
       {kMD5, &TQZ_DigestMDX::StaticClass(), dgMD5},
+      {kOIDSHA224, &TQZ_DigestSHA224::StaticClass(), dgMD5},
+      {kOIDSHA256, &TQZ_DigestSHA256::StaticClass(), dgMD5},
+      {kOIDSHA384, &TQZ_DigestSHA384::StaticClass(), dgMD5},
+      {kOIDSHA512, &TQZ_DigestSHA512::StaticClass(), dgMD5},
       {"1.3.6.1.4.1.99999.1", nullptr, dgMD5},
       {"1.3.36.3.2.1", nullptr, dgMD5},  // RIPEMD-160's identifier: never registered
       {"", nullptr, dgMD5},

@@ -12,6 +12,7 @@
 #include <openssl/sha.h>
 
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
@@ -19,6 +20,7 @@
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
+#include "digest/QZDigestSHA2.h"
 #include "support/VectorFile.h"
 
 namespace qz {
@@ -86,6 +88,22 @@ std::vector<Case> Cases() {
          return Peer<RIPEMD160_CTX>(m, rng, 20, RIPEMD160_Init, RIPEMD160_Update,
                                     RIPEMD160_Final);
        }},
+      {"SHA224", [u](const std::string& m) { return Str(ExtractDigestSHA224(m.data(), u(m))); },
+       [](const std::string& m, std::mt19937& rng) {
+         return Peer<SHA256_CTX>(m, rng, 28, SHA224_Init, SHA224_Update, SHA224_Final);
+       }},
+      {"SHA256", [u](const std::string& m) { return Str(ExtractDigestSHA256(m.data(), u(m))); },
+       [](const std::string& m, std::mt19937& rng) {
+         return Peer<SHA256_CTX>(m, rng, 32, SHA256_Init, SHA256_Update, SHA256_Final);
+       }},
+      {"SHA384", [u](const std::string& m) { return Str(ExtractDigestSHA384(m.data(), u(m))); },
+       [](const std::string& m, std::mt19937& rng) {
+         return Peer<SHA512_CTX>(m, rng, 48, SHA384_Init, SHA384_Update, SHA384_Final);
+       }},
+      {"SHA512", [u](const std::string& m) { return Str(ExtractDigestSHA512(m.data(), u(m))); },
+       [](const std::string& m, std::mt19937& rng) {
+         return Peer<SHA512_CTX>(m, rng, 64, SHA512_Init, SHA512_Update, SHA512_Final);
+       }},
   };
 }
 
@@ -124,6 +142,23 @@ TEST(DigestDifferential, SHA1BothPaths) {
     Compare(sha1, rng);
   }
   SHA1UseHardware(saved);
+}
+
+// Both SHA-224/256 compression paths against OpenSSL.
+TEST(DigestDifferential, SHA256BothPaths) {
+  const bool saved = SHA256UsingHardware();
+  for (bool hw : {false, true}) {
+    if (hw && !SHA256HardwareAvailable()) {
+      std::printf("[  SKIPPED ] SHA-256 Hardware path: no SHA extensions here\n");
+      continue;
+    }
+    SHA256UseHardware(hw);
+    SCOPED_TRACE(hw ? "hardware" : "portable");
+    std::mt19937 rng(11);
+    Compare(Cases()[5], rng);
+    Compare(Cases()[6], rng);
+  }
+  SHA256UseHardware(saved);
 }
 
 }  // namespace

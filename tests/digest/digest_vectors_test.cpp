@@ -5,12 +5,14 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
+#include "digest/QZDigestSHA2.h"
 #include "support/VectorFile.h"
 
 namespace qz {
@@ -90,6 +92,50 @@ TEST_P(SHA1Paths, NullBufferIsTheEmptyMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Digest, SHA1Paths, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Hardware" : "Portable"; });
+
+// SHA-224/256 on each compression path; a path this processor lacks is skipped by name.
+class SHA256Paths : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam() && !SHA256HardwareAvailable()) GTEST_SKIP() << "SHA-256 Hardware path: no SHA extensions here";
+    saved_ = SHA256UsingHardware();
+    SHA256UseHardware(GetParam());
+    ASSERT_EQ(SHA256UsingHardware(), GetParam());
+  }
+  void TearDown() override { SHA256UseHardware(saved_); }
+  bool saved_ = false;
+};
+
+DigestFn SHA2(const std::string& alg) {
+  if (alg == "SHA-224") return [](const void* d, uint32_t n) { return Str(ExtractDigestSHA224(d, n)); };
+  if (alg == "SHA-256") return [](const void* d, uint32_t n) { return Str(ExtractDigestSHA256(d, n)); };
+  if (alg == "SHA-384") return [](const void* d, uint32_t n) { return Str(ExtractDigestSHA384(d, n)); };
+  if (alg == "SHA-512") return [](const void* d, uint32_t n) { return Str(ExtractDigestSHA512(d, n)); };
+  return nullptr;
+}
+
+TEST_P(SHA256Paths, Vectors) {
+  std::map<std::string, int> counts;
+  ForEachVector("sha2.txt", [&](const VectorRecord& r) {
+    const std::string& alg = r.Text("alg");
+    const DigestFn fn = SHA2(alg);
+    ASSERT_TRUE(fn) << alg;
+    ++counts[alg];
+    CheckDigest(fn, Message(r), r.Text("digest"));
+  });
+  ASSERT_EQ(counts.size(), 4u);
+  for (const auto& [alg, n] : counts) EXPECT_GE(n, 75) << alg;
+}
+
+TEST_P(SHA256Paths, NullBufferIsTheEmptyMessage) {
+  EXPECT_EQ(ToHex(Str(ExtractDigestSHA224(nullptr, 9))),
+            "D14A028C2A3A2BC9476102BB288234C415A2B01F828EA62AC5B3E42F");
+  EXPECT_EQ(ToHex(Str(ExtractDigestSHA256("abc", 0))),
+            "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855");
+}
+
+INSTANTIATE_TEST_SUITE_P(Digest, SHA256Paths, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Hardware" : "Portable"; });
 
 TEST(DigestVectors, RIPEMD160) {

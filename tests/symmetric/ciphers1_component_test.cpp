@@ -130,6 +130,9 @@ const Cipher kCiphers[] = {
          RC2_ecb_encrypt, RC2_cbc_encrypt, RC2_cfb64_encrypt, RC2_ofb64_encrypt, RC2_ENCRYPT, RC2_DECRYPT)},
 };
 
+// Test names and failure messages show the cipher's name, not the row's bytes.
+void PrintTo(const Cipher& c, std::ostream* os) { *os << c.name; }
+
 class Ciphers1 : public ::testing::TestWithParam<Cipher> {};
 
 INSTANTIATE_TEST_SUITE_P(All, Ciphers1, ::testing::ValuesIn(kCiphers),

@@ -254,7 +254,7 @@ TEST(SymmFrame, LinesRoundTripToOneHexLine) {
   const std::string hex = c.EncryptLines(in);
   c.DecryptLines(hex, out);
   ASSERT_EQ(out.Count(), 1);
-  EXPECT_EQ(HexStrToStr(out.Get(0)), in.GetText());
+  EXPECT_EQ(HexStrToStr(out.Get(0)), "first line\r\nsecond\r\n");
 }
 
 TEST(SymmFrame, FilesAndKeyFile) {

@@ -1,0 +1,276 @@
+#include "Cli.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "framework/Streams.h"
+#include "framework/SysUtils.h"
+
+namespace qz::cli {
+
+namespace {
+
+std::vector<Command>& Registry() {
+  static std::vector<Command> commands;
+  return commands;
+}
+
+// The temporary file being written, for the signal handler: a fixed buffer, since the handler
+// may only call async-signal-safe functions (unlink, _exit).
+char g_tempPath[PATH_MAX + 1];
+volatile sig_atomic_t g_haveTemp = 0;
+
+extern "C" void OnStopSignal(int sig) {
+  if (g_haveTemp) ::unlink(g_tempPath);
+  ::_exit(128 + sig);
+}
+
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Holds the stop signals back while the temporary file's name and its existence change
+// together, so the handler never removes a file that is already the target, nor misses one.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kStopSignals) sigaddset(&set, s);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+void RegisterTemp(const std::string& path) {
+  if (path.empty() || path.size() > PATH_MAX) return;
+  std::memcpy(g_tempPath, path.c_str(), path.size() + 1);
+  g_haveTemp = 1;
+}
+
+const char kStdin[] = "standard input";
+const char kStdout[] = "standard output";
+
+bool IsStdio(const std::string& path) { return path.empty() || path == "-"; }
+
+constexpr size_t kOutputBuffer = 1 << 16;
+
+}  // namespace
+
+bool RegisterCommand(const Command& command) {
+  Registry().push_back(command);
+  return true;
+}
+
+const std::vector<Command>& Commands() { return Registry(); }
+
+int UsageError(const Command& command, const std::string& message) {
+  std::fprintf(stderr, "qz %s: %s\n\n%s", command.name, message.c_str(), command.help);
+  return kExitUsage;
+}
+
+bool WantsHelp(const Args& args) {
+  for (const std::string& a : args) {
+    if (a == "--") break;
+    if (a == "-h" || a == "--help") return true;
+  }
+  return false;
+}
+
+// ---- Options ----
+
+const std::string& Options::Empty() {
+  static const std::string empty;
+  return empty;
+}
+
+Options::Options(const Args& args, std::initializer_list<const char*> known) {
+  bool options = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!options || a.size() < 2 || a[0] != '-') {
+      operands_.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      options = false;
+      continue;
+    }
+    const size_t eq = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
+    const std::string name = a.substr(0, eq);
+    const char* spec = nullptr;
+    for (const char* k : known) {
+      const size_t n = std::strlen(k);
+      const bool valued = n > 0 && k[n - 1] == '=';
+      if (name.size() == n - valued && name.compare(0, name.size(), k, name.size()) == 0) spec = k;
+    }
+    if (!spec) throw UsageFault("unknown option '" + name + "'");
+    const bool valued = spec[std::strlen(spec) - 1] == '=';
+    std::string value;
+    if (!valued) {
+      if (eq != std::string::npos) throw UsageFault(name + " takes no value");
+    } else if (eq != std::string::npos) {
+      value = a.substr(eq + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      throw UsageFault(name + " needs a value");
+    }
+    if (Has(name)) {
+      if (valued) throw UsageFault(name + " is given more than once");
+      continue;
+    }
+    given_.emplace_back(name, value);
+  }
+}
+
+bool Options::Has(const std::string& name) const {
+  for (const auto& g : given_)
+    if (g.first == name) return true;
+  return false;
+}
+
+const std::string& Options::Value(const std::string& name, const std::string& fallback) const {
+  for (const auto& g : given_)
+    if (g.first == name) return g.second;
+  return fallback;
+}
+
+// ---- Input ----
+
+Input::Input(const std::string& path) : name_(IsStdio(path) ? kStdin : path) {
+  if (!IsStdio(path)) file_ = std::make_unique<TFileStream>(path, fmOpenRead);
+}
+
+Input::~Input() = default;
+
+size_t Input::Read(void* buffer, size_t size) {
+  auto* p = static_cast<char*>(buffer);
+  size_t got = 0;
+  while (got < size) {
+    int64_t n;
+    if (file_) {
+      n = file_->Read(p + got, static_cast<int64_t>(size - got));
+    } else {
+      n = ::read(0, p + got, size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw EReadError(std::string("Cannot read ") + kStdin + ". " + std::strerror(errno));
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
+std::string Input::ReadAll() {
+  std::string data;
+  char buf[1 << 16];
+  for (;;) {
+    const size_t n = Read(buf, sizeof buf);
+    data.append(buf, n);
+    if (n < sizeof buf) return data;
+  }
+}
+
+// ---- Output ----
+
+Output::Output(const std::string& path, bool secret) : name_(IsStdio(path) ? kStdout : path) {
+  if (IsStdio(path)) return;
+  SignalsHeld held;
+  file_ = std::make_unique<TAtomicFileStream>(path, secret);
+  RegisterTemp(file_->TempName());
+}
+
+Output::~Output() {
+  if (!file_) return;
+  SignalsHeld held;
+  g_haveTemp = 0;
+  file_.reset();
+}
+
+void Output::Flush() {
+  Send(buffer_.data(), buffer_.size());
+  buffer_.clear();
+}
+
+void Output::Send(const char* p, size_t left) {
+  if (file_) {
+    file_->WriteBuffer(p, static_cast<int64_t>(left));
+  } else {
+    while (left > 0) {
+      const ssize_t n = ::write(1, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw EWriteError(std::string("Cannot write ") + kStdout + ". " + std::strerror(n < 0 ? errno : EIO));
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+  }
+}
+
+void Output::Write(const void* data, size_t size) {
+  if (committed_) throw EWriteError("Cannot write " + name_ + ". It is complete");
+  if (buffer_.size() + size < kOutputBuffer) {
+    buffer_.append(static_cast<const char*>(data), size);
+    return;
+  }
+  Flush();
+  Send(static_cast<const char*>(data), size);
+}
+
+void Output::Commit() {
+  if (committed_) return;
+  Flush();
+  committed_ = true;
+  if (!file_) return;
+  SignalsHeld held;
+  file_->Commit();
+  g_haveTemp = 0;
+}
+
+std::string ReadInput(const std::string& path) { return Input(path).ReadAll(); }
+
+void WriteOutput(const std::string& path, const std::string& bytes) {
+  Output out(path);
+  out.Write(bytes);
+  out.Commit();
+}
+
+// ---- the process ----
+
+void PrepareProcess() {
+  // A closed standard descriptor would be reused by the next file opened, and output meant for
+  // the terminal would land in it. The placeholder is opened the wrong way round, so every
+  // transfer through it fails (EBADF) and is reported.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int placeholder = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    if (placeholder >= 0 && placeholder != fd) {
+      ::dup2(placeholder, fd);
+      ::close(placeholder);
+    }
+  }
+  // A broken pipe and a file-size limit are write errors to report, not silent deaths.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int s : kStopSignals) sigaddset(&sa.sa_mask, s);
+  for (int s : kStopSignals) {
+    // A signal the caller set to be ignored (a background job, nohup) stays ignored.
+    struct sigaction old;
+    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(s, &sa, nullptr);
+  }
+}
+
+}  // namespace qz::cli

@@ -1,0 +1,797 @@
+#include "asymmetric/QZCryptoRSA.h"
+
+#include <cstring>
+
+#include "asymmetric/QZRSACore.h"
+#include "coding/QZUtils.h"
+#include "core/QZOID.h"
+#include "der/QZDER.h"
+#include "framework/Random.h"
+
+namespace qz {
+
+namespace {
+
+constexpr const char* kOIDRsaEncryption = "1.2.840.113549.1.1.1";
+constexpr const char* kOIDRsaX500 = "2.5.8.1.1";
+constexpr const char* kOIDRsaOaep = "1.2.840.113549.1.1.6";
+constexpr int32_t kPkcs1MinBits = 89;
+
+struct GiantFree {
+  void operator()(GiantInt g) const { FreeGiantInt(g); }
+};
+using Temp = std::unique_ptr<TGiantInt, GiantFree>;
+Temp NewTemp() { return Temp(NewGiantInt()); }
+
+void WipeGiant(GiantInt g) {
+  volatile uint8_t* p = reinterpret_cast<volatile uint8_t*>(g);
+  for (size_t i = 0; i < sizeof(TGiantInt); ++i) p[i] = 0;
+}
+
+void WipeBytes(std::vector<uint8_t>& v) {
+  volatile uint8_t* p = v.data();
+  for (size_t i = 0; i < v.size(); ++i) p[i] = 0;
+}
+
+// Files that hold a private key are readable by their owner only.
+void SaveSecretBytes(const std::string& FileName, const std::string& Bytes) {
+  TFileStream f(FileName, fmCreate, 0600);
+  f.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+}
+
+std::string HexOfNumber(const TGiantInt* G) { return GiantIntToHex(G, false); }
+
+TDERNode* AddInteger(TDERNode& Root, const std::string& Hex) {
+  TDERNode* node = Root.AddChild();
+  node->SetIntVal(Hex);
+  return node;
+}
+
+void ParseBitStr(const std::string& BitStr, TDERNode& Root) {
+  const std::string bytes = HexStrToStr(BitStr);
+  Root.LoadFromBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+}  // namespace
+
+// ---- Key encodings ------------------------------------------------------------------------------
+
+std::string RSAKeyToBitStr(const std::string& N, const std::string& X) {
+  if (N.empty() && X.empty()) return std::string();
+  TDERNode root;
+  AddInteger(root, N);
+  AddInteger(root, X);
+  return root.GetDERCode();
+}
+
+void BitStrToRSAKey(const std::string& BitStr, std::string& N, std::string& X) {
+  if (BitStr.empty()) {
+    N.clear();
+    X.clear();
+    return;
+  }
+  TDERNode root;
+  ParseBitStr(BitStr, root);
+  std::string n = root.GetChild(0)->GetIntVal();
+  std::string x = root.GetChild(1)->GetIntVal();
+  N = std::move(n);
+  X = std::move(x);
+}
+
+std::string RSAKeyPairToBitStr(const std::string& N, const std::string& E, const std::string& D, const std::string& P,
+                               const std::string& Q) {
+  if (N.empty() && E.empty() && D.empty() && P.empty() && Q.empty()) return std::string();
+  TDERNode root;
+  AddInteger(root, "00");
+  for (const std::string* part : {&N, &E, &D, &P, &Q}) AddInteger(root, *part);
+  Temp d = NewTemp(), p = NewTemp(), q = NewTemp(), t = NewTemp();
+  HexToGiantInt(D, d.get());
+  HexToGiantInt(P, p.get());
+  HexToGiantInt(Q, q.get());
+  if (!D.empty() && !P.empty()) {
+    gtog(p.get(), t.get());
+    iaddg(-1, t.get());
+    Temp r = NewTemp();
+    gtog(d.get(), r.get());
+    modg(t.get(), r.get());
+    AddInteger(root, HexOfNumber(r.get()));
+    WipeGiant(r.get());
+  }
+  if (!D.empty() && !Q.empty()) {
+    gtog(q.get(), t.get());
+    iaddg(-1, t.get());
+    Temp r = NewTemp();
+    gtog(d.get(), r.get());
+    modg(t.get(), r.get());
+    AddInteger(root, HexOfNumber(r.get()));
+    WipeGiant(r.get());
+  }
+  if (!P.empty() && !Q.empty()) {
+    Temp r = NewTemp();
+    gtog(q.get(), r.get());
+    invmodg(p.get(), r.get());
+    AddInteger(root, HexOfNumber(r.get()));
+    WipeGiant(r.get());
+  }
+  WipeGiant(d.get());
+  WipeGiant(p.get());
+  WipeGiant(q.get());
+  return root.GetDERCode();
+}
+
+void BitStrToRSAKeyPair(const std::string& BitStr, std::string& N, std::string& E, std::string& D, std::string& P,
+                        std::string& Q) {
+  if (BitStr.empty()) {
+    N.clear(), E.clear(), D.clear(), P.clear(), Q.clear();
+    return;
+  }
+  TDERNode root;
+  ParseBitStr(BitStr, root);
+  std::string parts[5];
+  for (int i = 0; i < 5; ++i) parts[i] = root.GetChild(i + 1)->GetIntVal();
+  N = parts[0], E = parts[1], D = parts[2], P = parts[3], Q = parts[4];
+}
+
+// ---- The component ------------------------------------------------------------------------------
+
+QZ_IMPLEMENT_COMPONENT(TQZ_RSACryptography, TQZ_AsymCryptography) {
+  using T = TQZ_RSACryptography;
+  b.String("KeyDHexStr", &T::GetKeyDHexStr, &T::SetKeyDHexStr, "", false).Doc =
+      "Private exponent d: the second part of PrivateKeyBitValue, as hex. Not stored.";
+  b.String("KeyEHexStr", &T::GetKeyEHexStr, &T::SetKeyEHexStr, "", false).Doc =
+      "Public exponent e: the second part of PublicKeyBitValue, as hex. Not stored.";
+  b.String("KeyNPubHexStr", &T::GetKeyNPubHexStr, &T::SetKeyNPubHexStr, "", false).Doc =
+      "Public modulus n: the first part of PublicKeyBitValue, as hex. Not stored.";
+  b.String("KeyNPrivHexStr", &T::GetKeyNPrivHexStr, &T::SetKeyNPrivHexStr, "", false).Doc =
+      "Private modulus n': the first part of PrivateKeyBitValue, as hex. Not stored.";
+  b.String("PrimePHexStr", &T::GetPrimeP, &T::SetPrimeP).Doc =
+      "First prime p as hex (whole 32-bit words); set without check. With q it enables the faster private operation.";
+  b.String("PrimeQHexStr", &T::GetPrimeQ, &T::SetPrimeQ).Doc = "Second prime q as hex (whole 32-bit words).";
+  b.Enumeration("EncryptionScheme", &T::GetEncryptionScheme, &T::SetEncryptionScheme,
+                {"esPkcs1", "esOaep", "esPlain"}, esPkcs1, false)
+      .Doc = "esPkcs1, esOaep or esPlain; derived from ObjectID (which is stored instead).";
+  b.String("EncodingParam", &T::GetEncodingParam, &T::SetEncodingParam).Doc =
+      "OAEP encoding parameter: its bytes are hashed into every block. Default empty.";
+  b.String("SeedHexStr", &T::GetSeedHexStr, &T::SetSeedHexStr).Doc =
+      "OAEP seed as hex; one of the digest's length is used as is, any other is replaced by a random one.";
+  b.Integer("SmallPublicExp", &T::GetSmallPublicExp, &T::SetSmallPublicExp, 0).Doc =
+      "Public exponent for key generation (odd, above 1); 0 or less draws a prime. Default 0.";
+  b.Component("PrimeGenerator", &T::GetPrimeGenerator, &T::SetPrimeGenerator).Doc =
+      "Source of the primes for key generation. Not owned.";
+  b.Event("OnChangeSeed", &T::OnChangeSeed);
+  b.Event("OnChangeScheme", &T::OnChangeScheme);
+  b.Event("OnChangeEncodingParam", &T::OnChangeEncodingParam);
+  b.Event("OnChangeSmallPubExp", &T::OnChangeSmallPubExp);
+}
+
+void TQZ_RSACryptography::GiantDeleter::operator()(GiantInt g) const {
+  if (!g) return;
+  WipeGiant(g);
+  FreeGiantInt(g);
+}
+
+TQZ_RSACryptography::TQZ_RSACryptography(TComponent* AOwner)
+    : TQZ_AsymCryptography(AOwner),
+      n_(NewGiantInt()),
+      e_(NewGiantInt()),
+      nPriv_(NewGiantInt()),
+      d_(NewGiantInt()),
+      p_(NewGiantInt()),
+      q_(NewGiantInt()),
+      engine_(std::make_unique<TRSAPrivateEngine>()) {
+  GetAbout().SetProductName("RSA cryptography");
+  SetObjectID(kOIDRsaEncryption);
+  TStrings& map = GetSigningDigestMap();
+  map.Add("1.3.14.3.2.26=1.3.14.3.2.29");
+  map.Add("1.2.840.113549.2.7=1.2.840.113549.1.1.5");
+  map.Add("1.2.840.113549.2.2=1.2.840.113549.1.1.2");
+  map.Add("1.2.840.113549.2.4=1.2.840.113549.1.1.3");
+  map.Add("1.2.840.113549.2.5=1.2.840.113549.1.1.4");
+  SetSignatureAlgorithm("1.2.840.113549.1.1.5");
+}
+
+TQZ_RSACryptography::~TQZ_RSACryptography() { WipeBytes(seed_); }
+
+void TQZ_RSACryptography::KeysChanged() { engineReady_ = false; }
+
+bool TQZ_RSACryptography::UsesCrt() const {
+  PrepareEngine();
+  return engine_->UsesCrt();
+}
+
+void TQZ_RSACryptography::PrepareEngine() const {
+  if (engineReady_) return;
+  engine_->Prepare(nPriv_.get(), d_.get(), p_.get(), q_.get(), e_.get());
+  engineReady_ = true;
+}
+
+void TQZ_RSACryptography::PrivateOp(GiantInt X) {
+  PrepareEngine();
+  engine_->Apply(X);
+}
+
+void TQZ_RSACryptography::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove && AComponent == primeGenerator_) primeGenerator_ = nullptr;
+  TQZ_AsymCryptography::Notification(AComponent, Operation);
+}
+
+// ---- Key parts ----------------------------------------------------------------------------------
+
+void TQZ_RSACryptography::AssignPublicKey(const std::string& N, const std::string& E) {
+  SetPublicKeyBitValue(RSAKeyToBitStr(N, E));
+}
+
+void TQZ_RSACryptography::AssignPrivateKey(const std::string& N, const std::string& D) {
+  SetPrivateKeyBitValue(RSAKeyToBitStr(N, D));
+}
+
+void TQZ_RSACryptography::ExtractPublicKey(std::string& N, std::string& E) const {
+  BitStrToRSAKey(GetPublicKeyBitValue(), N, E);
+}
+
+void TQZ_RSACryptography::ExtractPrivateKey(std::string& N, std::string& D) const {
+  BitStrToRSAKey(GetPrivateKeyBitValue(), N, D);
+}
+
+void TQZ_RSACryptography::AssignPrimes(const std::string& P, const std::string& Q) {
+  Temp p = NewTemp(), q = NewTemp();
+  HexToGiantInt(P, p.get());
+  HexToGiantInt(Q, q.get());
+  gtog(p.get(), p_.get());
+  gtog(q.get(), q_.get());
+  WipeGiant(p.get());
+  WipeGiant(q.get());
+  KeysChanged();
+}
+
+std::string TQZ_RSACryptography::GetKeyDHexStr() const {
+  std::string n, d;
+  ExtractPrivateKey(n, d);
+  return d;
+}
+
+void TQZ_RSACryptography::SetKeyDHexStr(const std::string& Value) {
+  std::string n, d;
+  ExtractPrivateKey(n, d);
+  if (!SameText(Value, d)) AssignPrivateKey(n, Value);
+}
+
+std::string TQZ_RSACryptography::GetKeyEHexStr() const {
+  std::string n, e;
+  ExtractPublicKey(n, e);
+  return e;
+}
+
+void TQZ_RSACryptography::SetKeyEHexStr(const std::string& Value) {
+  std::string n, e;
+  ExtractPublicKey(n, e);
+  if (!SameText(Value, e)) AssignPublicKey(n, Value);
+}
+
+std::string TQZ_RSACryptography::GetKeyNPubHexStr() const {
+  std::string n, e;
+  ExtractPublicKey(n, e);
+  return n;
+}
+
+void TQZ_RSACryptography::SetKeyNPubHexStr(const std::string& Value) {
+  std::string n, e;
+  ExtractPublicKey(n, e);
+  if (!SameText(Value, n)) AssignPublicKey(Value, e);
+}
+
+std::string TQZ_RSACryptography::GetKeyNPrivHexStr() const {
+  std::string n, d;
+  ExtractPrivateKey(n, d);
+  return n;
+}
+
+void TQZ_RSACryptography::SetKeyNPrivHexStr(const std::string& Value) {
+  std::string n, d;
+  ExtractPrivateKey(n, d);
+  if (!SameText(Value, n)) AssignPrivateKey(Value, d);
+}
+
+std::string TQZ_RSACryptography::GetPrimeP() const { return HexOfNumber(p_.get()); }
+
+void TQZ_RSACryptography::SetPrimeP(const std::string& Value) {
+  HexToGiantInt(Value, p_.get());
+  KeysChanged();
+}
+
+std::string TQZ_RSACryptography::GetPrimeQ() const { return HexOfNumber(q_.get()); }
+
+void TQZ_RSACryptography::SetPrimeQ(const std::string& Value) {
+  HexToGiantInt(Value, q_.get());
+  KeysChanged();
+}
+
+void TQZ_RSACryptography::DoChangePublicKey() {
+  std::string n, e;
+  BitStrToRSAKey(GetPublicKeyBitValue(), n, e);
+  // Decoded aside, so that a part that does not convert leaves the working numbers as they were.
+  Temp tn = NewTemp(), te = NewTemp();
+  HexToGiantInt(n, tn.get());
+  HexToGiantInt(e, te.get());
+  gtog(tn.get(), n_.get());
+  gtog(te.get(), e_.get());
+  KeysChanged();
+  TQZ_AsymCryptography::DoChangePublicKey();
+}
+
+void TQZ_RSACryptography::DoChangePrivateKey() {
+  std::string n, d;
+  BitStrToRSAKey(GetPrivateKeyBitValue(), n, d);
+  Temp tn = NewTemp(), td = NewTemp();
+  HexToGiantInt(n, tn.get());
+  HexToGiantInt(d, td.get());
+  gtog(tn.get(), nPriv_.get());
+  gtog(td.get(), d_.get());
+  WipeGiant(td.get());
+  KeysChanged();
+  TQZ_AsymCryptography::DoChangePrivateKey();
+}
+
+// ---- Scheme and settings ------------------------------------------------------------------------
+
+TRSAEncryptionScheme TQZ_RSACryptography::GetEncryptionScheme() const {
+  const std::string& oid = GetObjectID();
+  if (oid == kOIDRsaOaep) return esOaep;
+  if (oid == kOIDRsaEncryption || oid == kOIDRsaX500) return esPkcs1;
+  return esPlain;
+}
+
+void TQZ_RSACryptography::SetEncryptionScheme(TRSAEncryptionScheme Value) {
+  switch (Value) {
+    case esPkcs1: SetObjectID(kOIDRsaEncryption); break;
+    case esOaep: SetObjectID(kOIDRsaOaep); break;
+    default: SetObjectID(""); break;
+  }
+  if (OnChangeScheme) OnChangeScheme(this);
+}
+
+void TQZ_RSACryptography::SetEncodingParam(const std::string& Value) {
+  if (Value == encodingParam_) return;
+  encodingParam_ = Value;
+  if (OnChangeEncodingParam) OnChangeEncodingParam(this);
+}
+
+std::string TQZ_RSACryptography::GetSeedHexStr() const {
+  return BytesToHexStr(seed_.data(), static_cast<int32_t>(seed_.size()));
+}
+
+void TQZ_RSACryptography::SetSeedHexStr(const std::string& Value) {
+  if (SameText(Value, GetSeedHexStr())) return;
+  const std::string bytes = HexStrToStr(Value);
+  WipeBytes(seed_);
+  seed_.assign(bytes.begin(), bytes.end());
+  if (OnChangeSeed) OnChangeSeed(this);
+}
+
+void TQZ_RSACryptography::SetSmallPublicExp(int32_t Value) {
+  if (Value == smallPublicExp_) return;
+  smallPublicExp_ = Value;
+  if (OnChangeSmallPubExp) OnChangeSmallPubExp(this);
+}
+
+void TQZ_RSACryptography::SetPrimeGenerator(TQZ_PrimeGenerator* Value) {
+  primeGenerator_ = Value;
+  if (Value) FreeNotification(Value);
+}
+
+void TQZ_RSACryptography::SetCipherInPlace(bool) { cipherInPlace_ = false; }
+
+// ---- Key lengths --------------------------------------------------------------------------------
+
+namespace {
+int32_t ModulusByteLen(const std::string& N) {
+  size_t i = 0;
+  while (i + 1 < N.size() && N[i] == '0' && N[i + 1] == '0') i += 2;
+  return static_cast<int32_t>((N.size() - i) / 2);
+}
+}  // namespace
+
+int32_t TQZ_RSACryptography::GetPublicKeyByteLen() const { return ModulusByteLen(GetKeyNPubHexStr()); }
+
+int32_t TQZ_RSACryptography::GetPrivateKeyByteLen() const { return ModulusByteLen(GetKeyNPrivHexStr()); }
+
+uint32_t TQZ_RSACryptography::GetKeyMinByteLen() const {
+  switch (GetEncryptionScheme()) {
+    case esPkcs1: return 12;
+    case esOaep: {
+      // Without an encrypting digest the answer is for SHA-1 (20 bytes), the digest OAEP is
+      // defined with by default (RFC 8017, A.2.1).
+      const int32_t hLen = GetEncryptingDigest() ? GetEncryptingDigest()->GetDigestByteLen() : 20;
+      return static_cast<uint32_t>((16 * hLen + 17) / 8 + 1);
+    }
+    default: return 0;
+  }
+}
+
+// ---- Key generation and the key pair ------------------------------------------------------------
+
+void TQZ_RSACryptography::DoGenKeys(uint32_t KeySize) {
+  if (!primeGenerator_) Error(sRSAMustHavePrimeGen);
+  // An even exponent shares the factor 2 with every (p-1)(q-1), and 1 is no encryption at all:
+  // neither can make a key, so they are refused before any prime is drawn.
+  if (smallPublicExp_ > 0 && (smallPublicExp_ % 2 == 0 || smallPublicExp_ == 1))
+    Error(sRSAPublicExpInvalid, {smallPublicExp_});
+  const int32_t bits = static_cast<int32_t>(8 * KeySize);
+  const int32_t pbits = (bits + 1) / 2;
+  const int32_t qbits = bits - pbits;
+  Temp e = NewTemp(), p = NewTemp(), q = NewTemp(), n = NewTemp(), phi = NewTemp(), t = NewTemp(), d = NewTemp();
+  if (smallPublicExp_ > 0) itog(smallPublicExp_, e.get());
+  else primeGenerator_->GenerateRandom(e.get(), bits);
+  if (iszero(e.get())) return;  // the application stopped the search
+  // A small exponent may divide p - 1 for every prime of a tiny length; the search is bounded
+  // so that such a request ends with an error instead of running forever.
+  constexpr int kMaxAttempts = 1000;
+  bool found = false;
+  for (int attempt = 0; attempt < kMaxAttempts && !found; ++attempt) {
+    primeGenerator_->GenerateRandom(p.get(), pbits);
+    primeGenerator_->GenerateRandom(q.get(), qbits);
+    if (iszero(p.get()) || iszero(q.get())) return;  // stopped
+    gtog(p.get(), n.get());
+    mulg(q.get(), n.get());
+    gtog(p.get(), phi.get());
+    iaddg(-1, phi.get());
+    gtog(q.get(), t.get());
+    iaddg(-1, t.get());
+    mulg(t.get(), phi.get());
+    if (iszero(phi.get())) continue;
+    gtog(e.get(), d.get());
+    found = invmodg(phi.get(), d.get());
+  }
+  if (!found) Error(sRSAGenKeysNoInverse, {bits, GiantIntToHex(e.get(), false)});
+  const std::string N = GiantIntToHex(n.get(), true);
+  const std::string E = GiantIntToHex(e.get(), false);
+  const std::string D = GiantIntToHex(d.get(), false);
+  for (GiantInt g : {p.get(), q.get(), phi.get(), t.get(), d.get()}) WipeGiant(g);
+  SetPublicKeyBitValue(RSAKeyToBitStr(N, E));
+  SetPrivateKeyBitValue(RSAKeyToBitStr(N, D));
+}
+
+bool TQZ_RSACryptography::CalcKeyPair() {
+  Temp phi = NewTemp(), t = NewTemp();
+  gtog(p_.get(), n_.get());
+  mulg(q_.get(), n_.get());
+  gtog(n_.get(), nPriv_.get());
+  gtog(p_.get(), phi.get());
+  iaddg(-1, phi.get());
+  gtog(q_.get(), t.get());
+  iaddg(-1, t.get());
+  mulg(t.get(), phi.get());
+  gtog(e_.get(), d_.get());
+  KeysChanged();
+  if (signg(phi.get()) <= 0) return false;
+  const bool ok = invmodg(phi.get(), d_.get());
+  WipeGiant(phi.get());
+  return ok;
+}
+
+bool TQZ_RSACryptography::TestKeyPair() {
+  const int32_t bits = bitlen(nPriv_.get());
+  if (bits < 2 || signg(n_.get()) <= 0) return false;
+  Temp m = NewTemp(), c = NewTemp();
+  randg(m.get(), bits - 1, false, false);
+  justg(m.get());
+  gtog(m.get(), c.get());
+  RSAPublicOp(c.get(), e_.get(), n_.get());
+  PrivateOp(c.get());
+  return compg(m.get(), c.get()) == 0;
+}
+
+// ---- Encryption schemes -------------------------------------------------------------------------
+
+void TQZ_RSACryptography::CheckOaepDigest() const {
+  if (!GetEncryptingDigest()) Error(sNeedEncryptingDigest, {GetName()});
+}
+
+void TQZ_RSACryptography::DoEncrypt(void* Data, uint32_t Size) {
+  EncryptedData().Clear();
+  switch (GetEncryptionScheme()) {
+    case esPkcs1: RSAEncryptPkcs1(Data, Size); break;
+    case esOaep:
+      CheckOaepDigest();
+      RSAEncryptOaep(Data, Size);
+      break;
+    default: RSAEncryptPlain(Data, Size); break;
+  }
+}
+
+void TQZ_RSACryptography::DoDecrypt(void* Data, uint32_t Size) {
+  DecryptedData().Clear();
+  switch (GetEncryptionScheme()) {
+    case esPkcs1: RSADecryptPkcs1(Data, Size); break;
+    case esOaep:
+      CheckOaepDigest();
+      RSADecryptOaep(Data, Size);
+      break;
+    default: RSADecryptPlain(Data, Size); break;
+  }
+}
+
+template <typename Encode>
+void TQZ_RSACryptography::EncryptBlocks(uint8_t* Data, uint32_t DataSize, uint32_t MaxChunk, Encode&& EncodeFn) {
+  const uint32_t k = static_cast<uint32_t>((bitlen(n_.get()) + 7) / 8);
+  Temp x = NewTemp();
+  std::vector<uint8_t> block(k);
+  TMemoryStream& out = EncryptedData();
+  for (uint32_t offset = 0; offset < DataSize;) {
+    const uint32_t len = std::min(MaxChunk, DataSize - offset);
+    if (OnBeforeEncryptBlock) OnBeforeEncryptBlock(this, Data + offset, offset, len);
+    EncodeFn(Data + offset, len, x.get());
+    RSAPublicOp(x.get(), e_.get(), n_.get());
+    GiantToBytes(x.get(), block.data(), k);
+    if (OnAfterEncryptBlock) OnAfterEncryptBlock(this, block.data(), static_cast<uint32_t>(out.Size()), k);
+    out.WriteBuffer(block.data(), k);
+    offset += len;
+  }
+}
+
+template <typename Decode>
+void TQZ_RSACryptography::DecryptBlocks(uint8_t* Data, uint32_t DataSize, Decode&& DecodeFn) {
+  const uint32_t k = static_cast<uint32_t>((bitlen(nPriv_.get()) + 7) / 8);
+  // Only whole blocks are read: a ciphertext of another length is not one this key made.
+  if (k == 0 || DataSize % k != 0) Error(sRSADecryptError, {GetName()});
+  const uint32_t emLen = k - 1;
+  Temp x = NewTemp();
+  std::vector<uint8_t> em(emLen);
+  std::string chunk;
+  TMemoryStream& out = DecryptedData();
+  for (uint32_t offset = 0; offset < DataSize; offset += k) {
+    if (OnBeforeDecryptBlock) OnBeforeDecryptBlock(this, Data + offset, offset, k);
+    BytesToGiant(Data + offset, k, x.get());
+    PrivateOp(x.get());
+    GiantToBytes(x.get(), em.data(), emLen);
+    DecodeFn(em.data(), emLen, chunk);
+    if (OnAfterDecryptBlock)
+      OnAfterDecryptBlock(this, chunk.data(), static_cast<uint32_t>(out.Size()), static_cast<uint32_t>(chunk.size()));
+    out.WriteBuffer(chunk.data(), static_cast<int64_t>(chunk.size()));
+  }
+  WipeGiant(x.get());
+  WipeBytes(em);
+}
+
+void TQZ_RSACryptography::RSAEncryptPkcs1(void* Data, uint32_t DataSize) {
+  const int32_t bits = bitlen(n_.get());
+  if (bits < kPkcs1MinBits) Error(sRSAKeyTooShortPkcs1, {bits, kPkcs1MinBits});
+  const uint32_t emLen = static_cast<uint32_t>((bits - 1) / 8);
+  std::vector<uint8_t> em(emLen);
+  EncryptBlocks(static_cast<uint8_t*>(Data), DataSize, emLen - 10, [&](const uint8_t* m, uint32_t len, GiantInt x) {
+    EmeEncodePkcs1(m, len, em.data(), emLen);
+    BytesToGiant(em.data(), emLen, x);
+  });
+  WipeBytes(em);
+}
+
+void TQZ_RSACryptography::RSADecryptPkcs1(void* Data, uint32_t DataSize) {
+  const int32_t bits = bitlen(nPriv_.get());
+  if (bits < kPkcs1MinBits) Error(sRSAKeyTooShortPkcs1, {bits, kPkcs1MinBits});
+  DecryptBlocks(static_cast<uint8_t*>(Data), DataSize, [&](const uint8_t* em, uint32_t emLen, std::string& chunk) {
+    uint32_t offset = 0;
+    if (!EmeDecodePkcs1(em, emLen, offset)) Error(sRSADecryptError, {GetName()});
+    chunk.assign(reinterpret_cast<const char*>(em) + offset, emLen - offset);
+  });
+}
+
+namespace {
+TRSAHashFn DigestHash(TQZ_Digest& Digest) {
+  return [&Digest](const uint8_t* data, uint32_t size, uint8_t* out) {
+    Digest.CalcDigest(data, size);
+    std::memcpy(out, Digest.GetDigest(), static_cast<size_t>(Digest.GetDigestByteLen()));
+  };
+}
+}  // namespace
+
+void TQZ_RSACryptography::RSAEncryptOaep(void* Data, uint32_t DataSize) {
+  TQZ_Digest& digest = *GetEncryptingDigest();
+  const uint32_t hLen = static_cast<uint32_t>(digest.GetDigestByteLen());
+  const int32_t bits = bitlen(n_.get());
+  const int32_t minBits = static_cast<int32_t>(16 * hLen + 17);
+  if (bits < minBits) Error(sRSAKeyTooShortOaep, {bits, minBits});
+  const uint32_t emLen = static_cast<uint32_t>((bits - 1) / 8);
+  const TRSAHashFn hash = DigestHash(digest);
+  std::vector<uint8_t> pHash(hLen);
+  hash(reinterpret_cast<const uint8_t*>(encodingParam_.data()), static_cast<uint32_t>(encodingParam_.size()),
+       pHash.data());
+  std::vector<uint8_t> em(emLen);
+  EncryptBlocks(static_cast<uint8_t*>(Data), DataSize, emLen - 2 * hLen - 1,
+                [&](const uint8_t* m, uint32_t len, GiantInt x) {
+                  // The seed is kept and reused until it is set again or the digest length changes.
+                  if (seed_.size() != hLen) {
+                    seed_.resize(hLen);
+                    for (uint8_t& b : seed_) b = static_cast<uint8_t>(RandomBelow(255));
+                  }
+                  EmeEncodeOaep(hash, hLen, pHash.data(), m, len, seed_.data(), em.data(), emLen);
+                  BytesToGiant(em.data(), emLen, x);
+                });
+  WipeBytes(em);
+}
+
+void TQZ_RSACryptography::RSADecryptOaep(void* Data, uint32_t DataSize) {
+  TQZ_Digest& digest = *GetEncryptingDigest();
+  const uint32_t hLen = static_cast<uint32_t>(digest.GetDigestByteLen());
+  const int32_t bits = bitlen(nPriv_.get());
+  const int32_t minBits = static_cast<int32_t>(16 * hLen + 17);
+  if (bits < minBits) Error(sRSAKeyTooShortOaep, {bits, minBits});
+  const TRSAHashFn hash = DigestHash(digest);
+  std::vector<uint8_t> pHash(hLen);
+  hash(reinterpret_cast<const uint8_t*>(encodingParam_.data()), static_cast<uint32_t>(encodingParam_.size()),
+       pHash.data());
+  DecryptBlocks(static_cast<uint8_t*>(Data), DataSize, [&](const uint8_t* em, uint32_t emLen, std::string& chunk) {
+    if (!EmeDecodeOaep(hash, hLen, pHash.data(), em, emLen, chunk)) Error(sRSADecryptError, {GetName()});
+  });
+}
+
+void TQZ_RSACryptography::RSAEncryptPlain(void* Data, uint32_t DataSize) {
+  const int32_t bits = bitlen(n_.get());
+  // A modulus of 8 bits or fewer carries no whole byte: refused rather than looping without
+  // progress.
+  if (bits <= 8) Error(sRSAEncryptError, {GetName()});
+  const uint32_t emLen = static_cast<uint32_t>((bits - 1) / 8);
+  EncryptBlocks(static_cast<uint8_t*>(Data), DataSize, emLen,
+                [](const uint8_t* m, uint32_t len, GiantInt x) { BytesToGiant(m, len, x); });
+}
+
+void TQZ_RSACryptography::RSADecryptPlain(void* Data, uint32_t DataSize) {
+  DecryptBlocks(static_cast<uint8_t*>(Data), DataSize,
+                [](const uint8_t* em, uint32_t emLen, std::string& chunk) {
+                  chunk.assign(reinterpret_cast<const char*>(em), emLen);
+                });
+}
+
+// ---- Signatures ---------------------------------------------------------------------------------
+
+void TQZ_RSACryptography::DoSign(const void* Data, uint32_t DataSize) { RSASignPkcs1(Data, DataSize); }
+
+void TQZ_RSACryptography::DoVerify(const void* Data, uint32_t DataSize) { RSAVerifyPkcs1(Data, DataSize); }
+
+void TQZ_RSACryptography::RSASignPkcs1(const void* Data, uint32_t DataSize) {
+  const int32_t bits = bitlen(nPriv_.get());
+  if (bits < kPkcs1MinBits) Error(sRSAKeyTooShortPkcs1, {bits, kPkcs1MinBits});
+  std::unique_ptr<TQZ_Digest> made;
+  TQZ_Digest* digest = GetSigningDigest();
+  if (digest) {
+    if (digest->GetObjectID().empty()) Error(sSigningDigestOIDNull, {digest->GetName()});
+  } else {
+    const std::string sig = GetSignatureAlgorithm();
+    const std::string oid = GetDigestOIDBySignature(sig);
+    if (oid.empty()) Error(sSigningUnknownAlgorithm, {sig});
+    made = CreateDigest(oid);
+    if (!made) Error(sUnknownDigest, {oid});
+    digest = made.get();
+  }
+  digest->CalcDigest(Data, DataSize);
+  const std::string value(static_cast<const char*>(digest->GetDigest()),
+                          static_cast<size_t>(digest->GetDigestByteLen()));
+  const uint32_t emLen = static_cast<uint32_t>((bits - 1) / 8);
+  const std::string info = EncodeDigestInfo(digest->GetObjectID(), value);
+  if (emLen < info.size() + 2)
+    Error(sSigningKeyTooShort, {bits, static_cast<int32_t>((info.size() + 3) * 8)});
+  const std::string block = EmsaPkcs1Block(info, emLen);
+  Temp s = NewTemp();
+  BytesToGiant(reinterpret_cast<const uint8_t*>(block.data()), emLen, s.get());
+  PrivateOp(s.get());
+  const std::string out = GiantToShortestBytes(s.get());
+  SignatureValue().Clear();
+  SignatureValue().WriteString(out);
+}
+
+void TQZ_RSACryptography::RSAVerifyPkcs1(const void* Data, uint32_t DataSize) {
+  const int32_t bits = bitlen(n_.get());
+  if (bits < kPkcs1MinBits) Error(sRSAKeyTooShortPkcs1, {bits, kPkcs1MinBits});
+  const TMemoryStream& sig = SignatureToVerify();
+  const uint8_t* sp = sig.Memory();
+  uint32_t sn = static_cast<uint32_t>(sig.Size());
+  while (sn > 0 && *sp == 0) ++sp, --sn;
+  // A signature is a number below n (RFC 8017, 5.2.2 step 1); anything else is not one, and
+  // letting s + n stand for s would make signatures malleable.
+  Temp s = NewTemp();
+  if (sn > static_cast<uint32_t>((bits + 7) / 8)) Error(sRSAVerifyInvalidFormat, {GetName()});
+  BytesToGiant(sp, sn, s.get());
+  if (compg(s.get(), n_.get()) >= 0) Error(sRSAVerifyInvalidFormat, {GetName()});
+  RSAPublicOp(s.get(), e_.get(), n_.get());
+  const std::string m = GiantToShortestBytes(s.get());
+  DecryptedSignature().Clear();
+  DecryptedSignature().WriteString(m);
+  const size_t L = m.size();
+  if (L == 0 || static_cast<uint8_t>(m[0]) != 0x01) Error(sRSAVerifyInvalidFormat, {GetName()});
+  size_t i = 1;
+  while (i < L && static_cast<uint8_t>(m[i]) == 0xFF) ++i;
+  if (i >= L || m[i] != 0) Error(sRSAVerifyInvalidFormat, {GetName()});
+  ++i;
+  TDERNode info;
+  info.LoadFromBuffer(m.data() + i, static_cast<int32_t>(L - i));
+  const std::string oid = info.GetChild(0)->GetChild(0)->GetOIDVal();
+  const std::string digestHex = info.GetChild(1)->GetOctVal();
+  SetEmbeddedDigest(oid, digestHex);
+  std::unique_ptr<TQZ_Digest> digest = CreateDigest(oid);
+  if (!digest) Error(sUnknownDigest, {oid});
+  digest->CalcDigest(Data, DataSize);
+  if (!SameText(digest->GetDigestHex(), digestHex)) Error(sRSAVerifyError, {GetName()});
+  // The DigestInfo parse above reads only what it needs; a block with anything else in it
+  // (short padding, parameters other than NULL, bytes hidden in a length) would let a forger
+  // with a small e build a "signature" by a cube root (Bleichenbacher, CRYPTO 2006). So the
+  // block must be, byte for byte, the one signing builds.
+  const std::string value(static_cast<const char*>(digest->GetDigest()),
+                          static_cast<size_t>(digest->GetDigestByteLen()));
+  if (!EmsaPkcs1Matches(m, static_cast<uint32_t>((bits - 1) / 8), oid, value))
+    Error(sRSAVerifyInvalidFormat, {GetName()});
+}
+
+// ---- Key-pair files and the key file ------------------------------------------------------------
+
+void TQZ_RSACryptography::ExportKeyPairToDER(const std::string& FileName) {
+  if (GetKeyNPubHexStr() != GetKeyNPrivHexStr()) return;
+  const std::string t =
+      RSAKeyPairToBitStr(GetKeyNPubHexStr(), GetKeyEHexStr(), GetKeyDHexStr(), GetPrimeP(), GetPrimeQ());
+  if (t.empty()) return;
+  SaveSecretBytes(FileName, HexStrToStr(t));
+}
+
+void TQZ_RSACryptography::ExportKeyPairToPEM(const std::string& FileName) {
+  const std::string t =
+      RSAKeyPairToBitStr(GetKeyNPubHexStr(), GetKeyEHexStr(), GetKeyDHexStr(), GetPrimeP(), GetPrimeQ());
+  if (t.empty()) return;
+  TMemoryStream pem;
+  HexStrToPEMStream(pem, "RSA PRIVATE KEY", t);
+  SaveSecretBytes(FileName, pem.ToString());
+}
+
+namespace {
+void ImportKeyPairHex(TQZ_RSACryptography& C, const std::string& Hex) {
+  std::string n, e, d, p, q;
+  BitStrToRSAKeyPair(Hex, n, e, d, p, q);
+  C.AssignPrimes(p, q);
+  C.AssignPrivateKey(n, d);
+  C.AssignPublicKey(n, e);
+}
+}  // namespace
+
+void TQZ_RSACryptography::ImportKeyPairFromDER(const std::string& FileName) {
+  ImportKeyPairHex(*this, LoadHexStrFromFile(FileName));
+}
+
+void TQZ_RSACryptography::ImportKeyPairFromPEM(const std::string& FileName) {
+  std::string label, hex;
+  if (!LoadHexStrFromPEMFile(FileName, label, hex) || !SameText(label, "RSA PRIVATE KEY"))
+    Error(sRSAKeyPairImportPEMError, {FileName});
+  ImportKeyPairHex(*this, hex);
+}
+
+void TQZ_RSACryptography::DoSaveKeys(const std::string& FileName) {
+  std::string npub, e, npriv, d;
+  ExtractPublicKey(npub, e);
+  ExtractPrivateKey(npriv, d);
+  TStringList list;
+  list.SetValue("npub", npub);
+  list.SetValue("npriv", npriv);
+  list.SetValue("d", d);
+  list.SetValue("e", e);
+  TMemoryStream text;
+  list.SaveToStream(text);
+  SaveSecretBytes(FileName, text.ToString());
+}
+
+void TQZ_RSACryptography::DoLoadKeys(const std::string& FileName) {
+  TStringList list;
+  list.LoadFromFile(FileName);
+  const std::string d = list.GetValue("d"), e = list.GetValue("e"), n = list.GetValue("n");
+  std::string npub = n, npriv = n;
+  if (n.empty()) {
+    npub = list.GetValue("npub");
+    npriv = list.GetValue("npriv");
+  }
+  AssignPublicKey(npub, e);
+  AssignPrivateKey(npriv, d);
+}
+
+void InitializeCryptoRSAUnit() {
+  RegisterClass(TQZ_RSACryptography::StaticClass());
+  RegisterComponentOID(kOIDRsaEncryption, TQZ_RSACryptography::StaticClass());
+  RegisterComponentOID(kOIDRsaX500, TQZ_RSACryptography::StaticClass());
+  RegisterComponentOID(kOIDRsaOaep, TQZ_RSACryptography::StaticClass());
+}
+
+}  // namespace qz

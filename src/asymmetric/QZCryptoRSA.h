@@ -1,0 +1,194 @@
+// The RSA component: key material as bit values and working numbers, key generation, the
+// PKCS#1 v1.5, OAEP and plain encryption schemes, PKCS#1 v1.5 signatures, key-pair files and
+// the key file; and the four key encodings between hex texts of key parts and DER.
+//
+// The arithmetic and the padding are plain functions (asymmetric/QZRSACore.h); this class turns
+// the text properties into numbers, fires the events and calls them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "asymmetric/QZAsymCrypto.h"
+#include "bigint/QZGtMath.h"
+#include "random/QZPrimes.h"
+
+namespace qz {
+
+enum TRSAEncryptionScheme { esPkcs1, esOaep, esPlain };
+
+// ---- Key encodings (hex texts of key parts <-> hex text of DER) --------------------------------
+//
+// An INTEGER's content octets are exactly the bytes a key-part text stands for: leading zeros
+// are kept, no sign octet is added, an empty text gives 02 00. Reading gives the content back
+// as hex unchanged.
+
+// SEQUENCE { INTEGER N, INTEGER X }; "" when both are empty.
+std::string RSAKeyToBitStr(const std::string& N, const std::string& X);
+// The root's first two children's contents; both "" for "". Raises EASN1Error for text that is
+// not one complete DER element and EListError for a sequence of fewer than two elements.
+void BitStrToRSAKey(const std::string& BitStr, std::string& N, std::string& X);
+// The PKCS#1 RSAPrivateKey layout: version 00, N, E, D, P, Q, then D mod (P-1) when D and P are
+// non-empty, D mod when D and Q are, Q^-1 mod P when P and Q are; "" when all are empty.
+std::string RSAKeyPairToBitStr(const std::string& N, const std::string& E, const std::string& D,
+                               const std::string& P, const std::string& Q);
+// Children 1 to 5 as N, E, D, P, Q; all "" for "".
+void BitStrToRSAKeyPair(const std::string& BitStr, std::string& N, std::string& E, std::string& D,
+                        std::string& P, std::string& Q);
+
+class TRSAPrivateEngine;  // the private-key operation, with the CRT when the primes allow it
+
+class TQZ_RSACryptography final : public TQZ_AsymCryptography {
+  QZ_DECLARE_CLASS(TQZ_RSACryptography)
+ public:
+  explicit TQZ_RSACryptography(TComponent* AOwner);
+  ~TQZ_RSACryptography() override;
+
+  // ---- Published properties ----------------------------------------------------------------
+
+  // The parts of the bit values as hex (not stored: the bit values carry them). Reading gives
+  // the part exactly as the bit value holds it; writing a text that differs ignoring case
+  // rebuilds the bit value (AssignPublicKey / AssignPrivateKey) through its setter.
+  std::string GetKeyDHexStr() const;     // exponent of the private bit value
+  void SetKeyDHexStr(const std::string& Value);
+  std::string GetKeyEHexStr() const;     // exponent of the public bit value
+  void SetKeyEHexStr(const std::string& Value);
+  std::string GetKeyNPubHexStr() const;  // modulus of the public bit value
+  void SetKeyNPubHexStr(const std::string& Value);
+  std::string GetKeyNPrivHexStr() const;  // modulus of the private bit value
+  void SetKeyNPrivHexStr(const std::string& Value);
+
+  // The primes p and q as whole 32-bit words of hex (empty while zero); writing sets the
+  // number without check or event. Stored.
+  std::string GetPrimeP() const;
+  void SetPrimeP(const std::string& Value);
+  std::string GetPrimeQ() const;
+  void SetPrimeQ(const std::string& Value);
+
+  // Derived from ObjectID: "1.2.840.113549.1.1.6" esOaep; "1.2.840.113549.1.1.1" or
+  // "2.5.8.1.1" esPkcs1; anything else esPlain. Setting writes ObjectID, then fires
+  // OnChangeScheme (also when unchanged). Not stored.
+  TRSAEncryptionScheme GetEncryptionScheme() const;
+  void SetEncryptionScheme(TRSAEncryptionScheme Value);
+
+  // OAEP encoding parameter (its bytes are P). Stored; OnChangeEncodingParam on a change.
+  const std::string& GetEncodingParam() const { return encodingParam_; }
+  void SetEncodingParam(const std::string& Value);
+  // The OAEP seed as hex; a seed of the digest's length is used as it is, any other is
+  // replaced by a random one at the next OAEP encryption (without an event). Setting a text
+  // that differs ignoring case fires OnChangeSeed. Stored.
+  std::string GetSeedHexStr() const;
+  void SetSeedHexStr(const std::string& Value);
+  // Public exponent for key generation; 0 or less draws a prime of the key's length. An even
+  // value or 1 is refused by key generation. Stored; OnChangeSmallPubExp on a change.
+  int32_t GetSmallPublicExp() const { return smallPublicExp_; }
+  void SetSmallPublicExp(int32_t Value);
+  // Source of primes for key generation. Not owned; cleared when it is destroyed.
+  TQZ_PrimeGenerator* GetPrimeGenerator() const { return primeGenerator_; }
+  void SetPrimeGenerator(TQZ_PrimeGenerator* Value);
+
+  TNotifyEvent OnChangeSeed;
+  TNotifyEvent OnChangeScheme;
+  TNotifyEvent OnChangeEncodingParam;
+  TNotifyEvent OnChangeSmallPubExp;
+
+  // ---- Key parts ----------------------------------------------------------------------------
+
+  void AssignPublicKey(const std::string& N, const std::string& E);
+  void AssignPrivateKey(const std::string& N, const std::string& D);
+  void ExtractPublicKey(std::string& N, std::string& E) const;
+  void ExtractPrivateKey(std::string& N, std::string& D) const;
+  // p and q from hex, no event.
+  void AssignPrimes(const std::string& P, const std::string& Q);
+
+  // From p, q and e: n := n' := p q and d := e^-1 mod (p-1)(q-1), in the working numbers only
+  // (the bit values keep their texts, no event). False when the inverse does not exist.
+  bool CalcKeyPair();
+  // Whether the private key undoes the public key on a random number. Changes nothing.
+  bool TestKeyPair();
+
+  int32_t GetPublicKeyByteLen() const override;
+  int32_t GetPrivateKeyByteLen() const override;
+  // 12 for PKCS#1 v1.5, 2 hLen + 3 for OAEP, 0 for the plain scheme.
+  uint32_t GetKeyMinByteLen() const override;
+  uint32_t GetKeyMaxByteLen() const override { return 512; }
+
+  // RSA never ciphers in place: a ciphertext block is longer than the chunk it carries.
+  void SetCipherInPlace(bool Value) override;
+
+  // ---- Key-pair files ("RSA PRIVATE KEY", the RSAKeyPairToBitStr layout) --------------------
+
+  // Writes nothing when the public and private moduli differ as texts, or all parts are empty.
+  void ExportKeyPairToDER(const std::string& FileName);
+  void ImportKeyPairFromDER(const std::string& FileName);
+  // Writes the public modulus; nothing when all parts are empty.
+  void ExportKeyPairToPEM(const std::string& FileName);
+  // Raises sRSAKeyPairImportPEMError when the file holds no "RSA PRIVATE KEY" block.
+  void ImportKeyPairFromPEM(const std::string& FileName);
+
+  // The working numbers, read-only (for tests and the command-line tool).
+  const TGiantInt* WorkN() const { return n_.get(); }
+  const TGiantInt* WorkE() const { return e_.get(); }
+  const TGiantInt* WorkNPriv() const { return nPriv_.get(); }
+  const TGiantInt* WorkD() const { return d_.get(); }
+  const TGiantInt* WorkP() const { return p_.get(); }
+  const TGiantInt* WorkQ() const { return q_.get(); }
+  // True when the private operation currently uses the Chinese remainder theorem.
+  bool UsesCrt() const;
+
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ protected:
+  void DoEncrypt(void* Data, uint32_t Size) override;
+  void DoDecrypt(void* Data, uint32_t Size) override;
+  void DoGenKeys(uint32_t KeySize) override;
+  void DoLoadKeys(const std::string& FileName) override;
+  void DoSaveKeys(const std::string& FileName) override;
+  void DoChangePrivateKey() override;
+  void DoChangePublicKey() override;
+  void DoSign(const void* Data, uint32_t DataSize) override;
+  void DoVerify(const void* Data, uint32_t DataSize) override;
+
+ private:
+  struct GiantDeleter {
+    void operator()(GiantInt g) const;
+  };
+  using Giant = std::unique_ptr<TGiantInt, GiantDeleter>;
+
+  void RSAEncryptPkcs1(void* Data, uint32_t DataSize);
+  void RSADecryptPkcs1(void* Data, uint32_t DataSize);
+  void RSAEncryptOaep(void* Data, uint32_t DataSize);
+  void RSADecryptOaep(void* Data, uint32_t DataSize);
+  void RSAEncryptPlain(void* Data, uint32_t DataSize);
+  void RSADecryptPlain(void* Data, uint32_t DataSize);
+  void RSASignPkcs1(const void* Data, uint32_t DataSize);
+  void RSAVerifyPkcs1(const void* Data, uint32_t DataSize);
+  // x := x^d mod n' (the one place where the private exponent is used).
+  void PrivateOp(GiantInt X);
+  void PrepareEngine() const;
+  // The shared block loops; the scheme supplies the padding of one chunk or block. The block
+  // events may change the caller's chunk in place, as the frame's events do.
+  template <typename Encode>
+  void EncryptBlocks(uint8_t* Data, uint32_t DataSize, uint32_t MaxChunk, Encode&& EncodeFn);
+  template <typename Decode>
+  void DecryptBlocks(uint8_t* Data, uint32_t DataSize, Decode&& DecodeFn);
+  void CheckOaepDigest() const;
+  // Any change of n', d, e, p or q: the private engine is prepared again before its next use.
+  void KeysChanged();
+
+  Giant n_, e_, nPriv_, d_, p_, q_;
+  std::vector<uint8_t> seed_;
+  std::string encodingParam_;
+  TQZ_PrimeGenerator* primeGenerator_ = nullptr;
+  int32_t smallPublicExp_ = 0;
+  std::unique_ptr<TRSAPrivateEngine> engine_;
+  mutable bool engineReady_ = false;
+};
+
+// Unit start-up: registers the class by name and for "1.2.840.113549.1.1.1", "2.5.8.1.1" and
+// "1.2.840.113549.1.1.6", in that order.
+void InitializeCryptoRSAUnit();
+
+}  // namespace qz
