@@ -224,7 +224,8 @@ void TQZ_AsymCryptography::ExportPublicKey(const std::string& FileName) {
 }
 
 void TQZ_AsymCryptography::ExportPrivateKey(const std::string& FileName) {
-  SaveHexStrToFile(FileName, privateKeyBitValue_);
+  // The private key's file is readable by its owner only.
+  SaveStringToFile(FileName, HexStrToStr(privateKeyBitValue_), true);
 }
 
 void InitializeAsymCryptoUnit() { RegisterClass(TQZ_AsymCryptography::StaticClass()); }

@@ -33,10 +33,9 @@ void WipeBytes(std::vector<uint8_t>& v) {
   for (size_t i = 0; i < v.size(); ++i) p[i] = 0;
 }
 
-// Files that hold a private key are readable by their owner only.
+// Files that hold a private key are readable by their owner only, and replaced whole.
 void SaveSecretBytes(const std::string& FileName, const std::string& Bytes) {
-  TFileStream f(FileName, fmCreate, 0600);
-  f.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+  SaveStringToFile(FileName, Bytes, true);
 }
 
 std::string HexOfNumber(const TGiantInt* G) { return GiantIntToHex(G, false); }

@@ -1,5 +1,6 @@
 #include "coding/QZBase64.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -264,6 +265,126 @@ std::string Base64DecodeString(const std::string& S) {
   uint32_t produced;
   Base64Decode(S.data(), size, bytes.data(), static_cast<uint32_t>(bytes.size()), produced);
   return StrToHexStr(bytes.substr(0, produced));
+}
+
+// ---- In pieces ------------------------------------------------------------------------------
+
+namespace {
+
+// Base64Encode over any count of bytes that is a multiple of three (so no padding is written).
+void EncodeWholeGroups(const uint8_t* in, size_t size, std::string& out) {
+  constexpr size_t kSlice = size_t{3} << 28;  // keeps each call's text within 32 bits
+  while (size != 0) {
+    const size_t n = std::min(size, kSlice);
+    const size_t at = out.size();
+    out.resize(at + n / 3 * 4);
+    uint32_t produced;
+    Base64Encode(in, static_cast<uint32_t>(n), out.data() + at, static_cast<uint32_t>(n / 3 * 4), produced);
+    in += n;
+    size -= n;
+  }
+}
+
+}  // namespace
+
+void TBase64Encoder::Update(const void* Data, size_t Size, std::string& Out) {
+  const uint8_t* in = static_cast<const uint8_t*>(Data);
+  if (in == nullptr || Size == 0) return;
+  if (carried_ != 0) {
+    while (carried_ < 2 && Size != 0) carry_[carried_++] = *in++, --Size;
+    if (Size == 0) return;
+    const uint8_t group[3] = {carry_[0], carry_[1], *in++};
+    --Size;
+    carried_ = 0;
+    EncodeWholeGroups(group, 3, Out);
+  }
+  const size_t whole = Size / 3 * 3;
+  EncodeWholeGroups(in, whole, Out);
+  for (size_t i = whole; i < Size; ++i) carry_[carried_++] = in[i];
+}
+
+void TBase64Encoder::Finish(std::string& Out) {
+  if (carried_ != 0) {
+    const size_t at = Out.size();
+    Out.resize(at + 4);
+    uint32_t produced;
+    Base64Encode(carry_, static_cast<uint32_t>(carried_), Out.data() + at, 4, produced);
+  }
+  carried_ = 0;
+}
+
+void TBase64Decoder::Update(const void* Text, size_t Size, std::string& Out) {
+  const uint8_t* in = static_cast<const uint8_t*>(Text);
+  if (in == nullptr || Size == 0) return;
+  const uint8_t* const end = in + Size;
+  const size_t at = Out.size();
+  Out.resize(at + Size / 4 * 3 + 3);  // the carried values and the piece give at most this
+  uint8_t* out = reinterpret_cast<uint8_t*>(Out.data()) + at;
+  try {
+    while (in < end) {
+      if (padding_) {
+        if (*in != '=' && !IsWhite(*in)) RaiseInvalidChar('=');  // an "=" with data after it
+        ++in;
+        continue;
+      }
+      if (values_ == 0) {
+        // Whole groups of plain alphabet characters, as Base64Decode takes them.
+        while (end - in >= 8) {
+          const uint32_t w1 = GroupWord(in);
+          const uint32_t w2 = GroupWord(in + 4);
+          if ((w1 | w2) & kBadBits) break;
+          StoreGroupPair(out, w1, w2);
+          in += 8;
+          out += 6;
+        }
+        if (end - in >= 4) {
+          const uint32_t w = GroupWord(in);
+          if ((w & kBadBits) == 0) {
+            out[0] = static_cast<uint8_t>(w);
+            out[1] = static_cast<uint8_t>(w >> 8);
+            out[2] = static_cast<uint8_t>(w >> 16);
+            in += 4;
+            out += 3;
+            continue;
+          }
+        }
+        if (in == end) break;
+      }
+      const uint8_t c = *in++;
+      const uint8_t v = kDecode.value[c];
+      if (v < 64) {
+        acc_ = (acc_ << 6) | v;
+        if (++values_ == 4) {
+          out[0] = static_cast<uint8_t>(acc_ >> 16);
+          out[1] = static_cast<uint8_t>(acc_ >> 8);
+          out[2] = static_cast<uint8_t>(acc_);
+          out += 3;
+          acc_ = 0;
+          values_ = 0;
+        }
+      } else if (v == kPad) {
+        padding_ = true;
+      } else if (v != kWhite) {
+        RaiseInvalidChar(c);
+      }
+    }
+  } catch (...) {
+    Out.resize(static_cast<size_t>(out - reinterpret_cast<uint8_t*>(Out.data())));
+    acc_ = 0, values_ = 0, padding_ = false;
+    throw;
+  }
+  Out.resize(static_cast<size_t>(out - reinterpret_cast<uint8_t*>(Out.data())));
+}
+
+void TBase64Decoder::Finish(std::string& Out) {
+  // As Base64Decode's final group: the bits that do not fill a byte are dropped.
+  if (values_ == 2) {
+    Out += static_cast<char>(acc_ >> 4);
+  } else if (values_ == 3) {
+    Out += static_cast<char>(acc_ >> 10);
+    Out += static_cast<char>(acc_ >> 2);
+  }
+  acc_ = 0, values_ = 0, padding_ = false;
 }
 
 QZ_IMPLEMENT_COMPONENT(TQZ_Base64Coding, TQZ_Coding) {}

@@ -8,6 +8,7 @@
 // announced.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,38 @@ bool Base64Decode(const void* Text, uint32_t Size, void* Output, uint32_t Capaci
 std::string Base64EncodeHexString(const std::string& Hex);
 // Upper-case hex string of the bytes a Base64 text decodes to. "" gives "".
 std::string Base64DecodeString(const std::string& S);
+
+// Base64 in pieces, for inputs of any size in flat memory: each Update appends to Out the text
+// (or bytes) its piece completes, and Finish the rest; after Finish the coder starts anew. Any
+// split of the input gives exactly what the one-shot function gives for the whole, errors
+// included.
+class TBase64Encoder final {
+ public:
+  // The Base64 text of the next Size bytes, in whole groups; up to two bytes wait for the next.
+  void Update(const void* Data, size_t Size, std::string& Out);
+  // The last group with its "=" padding.
+  void Finish(std::string& Out);
+
+ private:
+  uint8_t carry_[2] = {};
+  size_t carried_ = 0;
+};
+
+// The decoder carries up to three values of an unfinished group and whether the trailing
+// padding has begun: from the first "=" on, only "=" and whitespace may follow (anything else
+// raises ErrorBase64 for that "=", as Base64Decode does).
+class TBase64Decoder final {
+ public:
+  // Raises ErrorBase64 on a byte outside the alphabet, after appending the whole groups before it.
+  void Update(const void* Text, size_t Size, std::string& Out);
+  // The final group of two or three values as one or two bytes (a lone value gives none).
+  void Finish(std::string& Out);
+
+ private:
+  uint32_t acc_ = 0;
+  int values_ = 0;
+  bool padding_ = false;
+};
 
 // The Base64 coding component: EncodeString gives the Base64 text, DecodeString the decoded
 // bytes (not hex). CodeInPlace stays false, Base64 output never having its input's length.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -287,6 +288,81 @@ bool AreHexLines(const TStrings& Strings) {
     }
   }
   return true;
+}
+
+THexLinesEncoder::THexLinesEncoder(int32_t PairsPerLine, std::string LineEnd)
+    : perLine_(PairsPerLine <= 0 ? 16 : static_cast<size_t>(PairsPerLine)), lineEnd_(std::move(LineEnd)) {}
+
+void THexLinesEncoder::Line(const uint8_t* bytes, size_t count, std::string& Out) const {
+  const size_t at = Out.size();
+  Out.resize(at + 3 * count - 1);
+  char* out = Out.data() + at;
+  char hex[2 * 256];
+  for (size_t first = 0; first < count;) {
+    // Encoded a few hundred bytes at a time, so a long line needs no buffer of its size.
+    const size_t n = std::min<size_t>(count - first, 256);
+    detail::HexEncode(bytes + first, n, false, hex);
+    for (size_t i = 0; i < n; ++i, out += 3) {
+      if (first + i != 0) out[-1] = ' ';
+      std::memcpy(out, hex + 2 * i, 2);
+    }
+    first += n;
+  }
+  Out += lineEnd_;
+}
+
+void THexLinesEncoder::Update(const void* Data, size_t Size, std::string& Out) {
+  const uint8_t* in = static_cast<const uint8_t*>(Data);
+  if (in == nullptr || Size == 0) return;
+  if (!carry_.empty()) {
+    const size_t take = std::min(Size, perLine_ - carry_.size());
+    carry_.append(reinterpret_cast<const char*>(in), take);
+    in += take;
+    Size -= take;
+    if (carry_.size() < perLine_) return;
+    Line(reinterpret_cast<const uint8_t*>(carry_.data()), perLine_, Out);
+    carry_.clear();
+  }
+  Out.reserve(Out.size() + Size / perLine_ * (3 * perLine_ + lineEnd_.size()));
+  for (; Size >= perLine_; in += perLine_, Size -= perLine_) Line(in, perLine_, Out);
+  carry_.assign(reinterpret_cast<const char*>(in), Size);
+}
+
+void THexLinesEncoder::Finish(std::string& Out) {
+  if (!carry_.empty()) Line(reinterpret_cast<const uint8_t*>(carry_.data()), carry_.size(), Out);
+  carry_.clear();
+}
+
+void THexTextDecoder::Update(const void* Text, size_t Size, std::string& Out) {
+  const char* in = static_cast<const char*>(Text);
+  if (in == nullptr || Size == 0) return;
+  std::string kept = detail::KeepAlphaNumeric(in, Size);
+  if (kept.empty()) return;
+  if (pending_ != 0) kept.insert(kept.begin(), pending_);
+  pending_ = 0;
+  if (kept.size() % 2 != 0) {
+    pending_ = kept.back();
+    kept.pop_back();
+  }
+  const size_t at = Out.size();
+  Out.resize(at + kept.size() / 2);
+  try {
+    detail::HexDecode(kept.data(), kept.size(), false, reinterpret_cast<uint8_t*>(Out.data()) + at);
+  } catch (...) {
+    Out.resize(at);
+    pending_ = 0;
+    throw;
+  }
+}
+
+void THexTextDecoder::Finish(std::string& Out) {
+  if (pending_ != 0) {
+    const char last[1] = {pending_};
+    pending_ = 0;
+    uint8_t b;
+    detail::HexDecode(last, 1, false, &b);
+    Out += static_cast<char>(b);
+  }
 }
 
 void BytesToHexStream(const void* Data, int32_t Count, bool Reverse, TStream& Stream) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -78,6 +79,40 @@ std::string HexStreamToHexStr(TStream& Stream);
 void HexStrToStream(TStream& Stream, const std::string& Hex);
 // HexStrToHexStrings lines of 16 pairs, each ending CR LF, at the current position.
 void HexStrToHexStream(TStream& Stream, const std::string& Hex);
+
+// Hex text in pieces, for inputs of any size in flat memory: each Update appends to Out what its
+// piece completes and Finish the rest; then the coder starts anew. Any split of the input gives
+// what the whole-text functions give for the whole, errors included.
+
+// Hex lines of PairsPerLine upper-case pairs (a count <= 0 means 16), each followed by LineEnd,
+// the last line holding the rest: the text of BytesToHexStrings with LineEnd after every line.
+class THexLinesEncoder final {
+ public:
+  explicit THexLinesEncoder(int32_t PairsPerLine = 16, std::string LineEnd = "\r\n");
+  // Whole lines; the bytes of an unfinished line wait for the next piece.
+  void Update(const void* Data, size_t Size, std::string& Out);
+  // The last, shorter line, if any.
+  void Finish(std::string& Out);
+
+ private:
+  void Line(const uint8_t* bytes, size_t count, std::string& Out) const;
+  size_t perLine_;
+  std::string lineEnd_;
+  std::string carry_;
+};
+
+// The bytes of free hex text, as HexStrToStr(HexStringsToHexStr(lines)) reads it: every letter
+// and digit kept, all else dropped, the kept characters taken two at a time; a pair that is not
+// two hex digits raises EConvertError naming it, and an odd last digit reads as if a "0"
+// followed it. On such a pair nothing of the piece being decoded is appended.
+class THexTextDecoder final {
+ public:
+  void Update(const void* Text, size_t Size, std::string& Out);
+  void Finish(std::string& Out);
+
+ private:
+  char pending_ = 0;  // the first digit of an unfinished pair, or 0
+};
 
 // Binary value files hold the raw bytes; hex files hold hex lines of 16 pairs. Saving creates
 // or truncates the file, after the hex string has been converted (an invalid one leaves an

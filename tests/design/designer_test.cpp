@@ -1,0 +1,218 @@
+// The designer host: palette, naming, inspector, form files, and the headless options.
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <fstream>
+
+#include "DesignerForm.h"
+#include "MainWindow.h"
+#include "ObjectInspector.h"
+#include "design/DesignTestSupport.h"
+#include "design/QZPropHexStr.h"
+#include "design/QZPropAbout.h"
+#include "design/QZRegister.h"
+#include "framework/Persistence.h"
+
+namespace qz::test {
+
+namespace {
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+struct Run {
+  int code;
+  QString out, err;
+};
+Run Designer(const QStringList& args) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(QZ_DESIGNER_PATH), args);
+  p.waitForFinished(60000);
+  return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+}  // namespace
+
+class DesignerTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+  std::string Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)).toStdString(); }
+
+ private slots:
+  void initTestCase() { Register(); }
+
+  void namingTakesTheFirstFreeNumber() {
+    TDesignerForm form;
+    QCOMPARE(form.Add("TQZ_DESCryptography")->GetName(), std::string("QZ_DESCryptography1"));
+    QCOMPARE(form.Add("TQZ_DESCryptography")->GetName(), std::string("QZ_DESCryptography2"));
+    QCOMPARE(form.Add("TQZ_DigestSHA1")->GetName(), std::string("QZ_DigestSHA11"));
+    delete form.Find("QZ_DESCryptography1");
+    QCOMPARE(form.Add("TQZ_DESCryptography")->GetName(), std::string("QZ_DESCryptography1"));
+    QVERIFY_THROWS_EXCEPTION(EComponentError, form.Add("TQZ_NoSuchClass"));
+    QVERIFY_THROWS_EXCEPTION(EComponentError, form.Add("TQZ_SymmCryptography"));
+  }
+
+  void paletteButtonsDropComponents() {
+    TMainWindow w;
+    w.show();
+    QToolButton* des = w.PaletteButton("TQZ_DESCryptography");
+    QVERIFY(des && des->isEnabled());
+    des->click();
+    des->click();
+    QCOMPARE(w.FormArea()->count(), 2);
+    QCOMPARE(w.FormArea()->item(1)->text(), QStringLiteral("QZ_DESCryptography2"));
+    QCOMPARE(w.Selected()->GetName(), std::string("QZ_DESCryptography2"));
+    QCOMPARE(w.Inspector().Component(), w.Selected());
+    // Every palette class has a button, enabled exactly when the class exists here.
+    for (const std::string& cls : PalettePages()[0].ClassNames) {
+      QToolButton* b = w.PaletteButton(cls);
+      QVERIFY2(b, cls.c_str());
+      QCOMPARE(b->isEnabled(), FindClass(cls) != nullptr);
+    }
+  }
+
+  // The inspector lists exactly the published properties, in their order.
+  void inspectorShowsThePublishedList() {
+    TDesignerForm form;
+    TComponent* des = form.Add("TQZ_DESCryptography");
+    TObjectInspector inspector;
+    inspector.SetComponent(des, &form.Root());
+    const auto props = des->ClassType().Properties();
+    QCOMPARE(inspector.Table()->rowCount(), static_cast<int>(props.size()));
+    for (size_t i = 0; i < props.size(); ++i)
+      QCOMPARE(inspector.Table()->item(static_cast<int>(i), 0)->text().toStdString(), props[i]->Name);
+    // An enumeration through its combo box; a rename through the Name row.
+    inspector.TypeValue("CipherMode", "cmOFB");
+    QCOMPARE(des->ClassType().FindProperty("CipherMode")->ValueText(*des), std::string("cmOFB"));
+    inspector.TypeValue("Name", "Cipher");
+    QCOMPARE(des->GetName(), std::string("Cipher"));
+    const Messages m = CollectMessages([&] { inspector.TypeValue("Name", "not a name"); });
+    QCOMPARE(m.texts.size(), size_t(1));
+    QCOMPARE(des->GetName(), std::string("Cipher"));
+  }
+
+  // The ellipsis button runs the registered editor; OK stores, Cancel does not.
+  void ellipsisOpensTheEditor() {
+    TDesignerForm form;
+    TComponent* des = form.Add("TQZ_DESCryptography");
+    TObjectInspector inspector;
+    inspector.SetComponent(des, &form.Root());
+    inspector.show();
+    WithModalDialog([&] { inspector.EllipsisButton("InitVectorHexStr")->click(); }, [](QWidget* w) {
+      auto* hex = dynamic_cast<TQZ_HexStrDialog*>(w);
+      QVERIFY(hex);
+      hex->MemoValue->setPlainText(QStringLiteral("01 02 03 04 05 06 07 08"));
+      hex->OKButton->click();
+    });
+    QCOMPARE(inspector.ValueOf("InitVectorHexStr"), std::string("0102030405060708"));
+    WithModalDialog([&] { inspector.EllipsisButton("InitVectorHexStr")->click(); }, [](QWidget* w) {
+      auto* hex = dynamic_cast<TQZ_HexStrDialog*>(w);
+      hex->MemoValue->setPlainText(QStringLiteral("FF"));
+      hex->CancelButton->click();
+    });
+    QCOMPARE(inspector.ValueOf("InitVectorHexStr"), std::string("0102030405060708"));
+  }
+
+  void doubleClickOpensAbout() {
+    TMainWindow w;
+    w.show();
+    w.Select(w.AddComponent("TQZ_Base64Coding"));
+    bool opened = false;
+    WithModalDialog(
+        [&] {
+          QListWidgetItem* item = w.FormArea()->item(0);
+          emit w.FormArea()->itemDoubleClicked(item);
+        },
+        [&](QWidget* dlg) {
+          opened = dynamic_cast<TQZ_AboutDlg*>(dlg) != nullptr;
+          static_cast<QDialog*>(dlg)->accept();
+        });
+    QVERIFY(opened);
+  }
+
+  void formSavedAndLoadedBackIdentical() {
+    TMainWindow w;
+    TComponent* des = w.AddComponent("TQZ_DESCryptography");
+    des->ClassType().FindProperty("CipherMode")->SetOrd(*des, 1);
+    des->ClassType().FindProperty("KeyHexStr")->SetStr(*des, "0123456789ABCDEFFEDCBA987654321089ABCDEF01234567");
+    des->ClassType().FindProperty("InitVectorHexStr")->SetStr(*des, "00FF27");
+    TComponent* b64 = w.AddComponent("TQZ_Base64Coding");
+    b64->ClassType().FindProperty("ObjectID")->SetStr(*b64, "1.2.3'\r\n");
+    w.AddComponent("TQZ_PrimeGenerator");
+    const std::string file = Path("form.qzf");
+    w.SaveForm(file);
+    const std::string text = Slurp(file);
+    QCOMPARE(text, w.Form().Text());
+    QVERIFY(text.find("object QZ_DESCryptography1: TQZ_DESCryptography") != std::string::npos);
+
+    TMainWindow other;
+    other.OpenForm(file);
+    QCOMPARE(other.Form().Text(), text);
+    QCOMPARE(other.FormArea()->count(), 3);
+    const std::string again = Path("again.qzf");
+    other.SaveForm(again);
+    QCOMPARE(Slurp(again), text);
+
+    // A broken file leaves the open form as it was.
+    std::ofstream(Path("broken.qzf")) << "object Form1: TComponent\n  object X: TQZ_Nothing\n  end\nend\n";
+    QVERIFY_THROWS_EXCEPTION(EReadError, other.OpenForm(Path("broken.qzf")));
+    QCOMPARE(other.Form().Text(), text);
+    other.NewForm();
+    QCOMPARE(other.FormArea()->count(), 0);
+  }
+
+  void headlessOptions() {
+    Run r = Designer({QStringLiteral("--list-palette")});
+    QCOMPARE(r.code, 0);
+    QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 18);
+    QCOMPARE(lines[0], QStringLiteral("QZVaultline"));
+    QCOMPARE(lines[1], QStringLiteral("TQZ_DESCryptography"));
+    QCOMPARE(lines[17], QStringLiteral("TQZ_X509Certificate"));
+
+    r = Designer({QStringLiteral("--list-editors")});
+    QCOMPARE(r.code, 0);
+    lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 26);
+    QCOMPARE(lines[2], QStringLiteral("string\tTQZ_Component\tObjectID\tTQZ_OIDStrProperty"));
+    QCOMPARE(lines[25], QStringLiteral("string list\tTQZ_X509Certificate\tExtensions\tTQZ_X509ExtProperty"));
+
+    const QString form = QString::fromStdString(Path("cli.qzf"));
+    r = Designer({QStringLiteral("--add"), QStringLiteral("TQZ_DESCryptography"), QStringLiteral("--add=TQZ_DigestMDX"),
+                  QStringLiteral("--save"), form});
+    QCOMPARE(r.code, 0);
+    const std::string saved = Slurp(form.toStdString());
+    QVERIFY(saved.find("object QZ_DESCryptography1: TQZ_DESCryptography") != std::string::npos);
+    QVERIFY(saved.find("object QZ_DigestMDX1: TQZ_DigestMDX") != std::string::npos);
+
+    const QString png = QString::fromStdString(Path("shot.png"));
+    r = Designer({QStringLiteral("--form"), form, QStringLiteral("--edit"), QStringLiteral("QZ_DESCryptography1.KeyHexStr"),
+                  QStringLiteral("--screenshot"), png});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(Slurp(png.toStdString()).substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
+
+    QCOMPARE(Designer({QStringLiteral("--bogus")}).code, 2);
+    QCOMPARE(Designer({QStringLiteral("--form")}).code, 2);
+    QCOMPARE(Designer({QStringLiteral("--edit"), QStringLiteral("NoDot"), QStringLiteral("--save"), form}).code, 2);
+    r = Designer({QStringLiteral("--form"), form, QStringLiteral("--edit"), QStringLiteral("Nobody.About"),
+                  QStringLiteral("--screenshot"), png});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains(QStringLiteral("Nobody")));
+    r = Designer({QStringLiteral("--form"), QString::fromStdString(Path("missing.qzf")), QStringLiteral("--save"), form});
+    QCOMPARE(r.code, 1);
+  }
+};
+
+static RegisterSuite<DesignerTest> reg("Designer");
+
+}  // namespace qz::test
+
+#include "designer_test.moc"
