@@ -29,6 +29,7 @@
 #include "symmetric/QZCryptoRC5.h"
 #include "symmetric/QZCryptoSAFER.h"
 #include "symmetric/QZCryptoSKIPJACK.h"
+#include "x509/QZX509.h"
 
 namespace qz {
 
@@ -61,6 +62,7 @@ void InitializeUnits() {
     RegisterClass(TQZ_SkipJackCryptography::StaticClass());
     InitializeAsymCryptoUnit();
     InitializeCryptoRSAUnit();
+    InitializeX509Unit();
   });
 }
 

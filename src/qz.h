@@ -41,3 +41,4 @@
 #include "asymmetric/QZAsymCrypto.h"
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSACore.h"
+#include "x509/QZX509.h"

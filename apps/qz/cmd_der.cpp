@@ -1,12 +1,15 @@
-// qz der dump [--hex|--pem] [FILE]: the tree of one DER element, one item per line.
+// qz der dump [--hex|--pem] [--all] [--tree] [FILE]: what a DER encoding holds.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Cli.h"
 #include "coding/QZUtils.h"
 #include "der/QZDER.h"
 #include "framework/Streams.h"
 #include "framework/Views.h"
+#include "qz/DerDump.h"
+#include "qz/PemBlocks.h"
 
 namespace qz::cli {
 namespace {
@@ -14,55 +17,32 @@ namespace {
 int RunDer(const Args& args);
 
 const Command kDerCommand{
-    "der", "show the tree of a DER encoding",
-    "usage: qz der dump [--hex|--pem] [FILE]\n"
+    "der", "list the elements of a DER encoding",
+    "usage: qz der dump [--hex|--pem] [--all] [--tree] [--out FILE] [FILE | --in FILE]\n"
     "\n"
-    "Parses one element from FILE (binary DER; with --hex, hex text whose letters and digits\n"
-    "are read; with --pem, one PEM block) and prints its tree: one item per line, indented\n"
-    "two spaces per level, each primitive item followed by its value lines, indented one\n"
-    "level deeper and marked ': '. A parse error is reported and exits with status 1.\n"
+    "Reads FILE (binary DER; with --hex, hex text whose letters and digits are read; with --pem,\n"
+    "the first PEM block after any text) and lists its element, one line per element:\n"
+    "\n"
+    "  OFFSET: d=DEPTH hl=HEADER l=LENGTH cons|prim: TAG  VALUE\n"
+    "\n"
+    "the offset in the input, the depth, the byte counts of header (tag and length) and content\n"
+    "('inf' for the indefinite form), and the tag indented by depth. Primitive values follow:\n"
+    "object identifiers as dotted text with the name of common ones, strings and times as text\n"
+    "(unprintable bytes as \\xNN), booleans and small integers as such, the rest as hex (at most\n"
+    "32 bytes, then the size).\n"
+    "--all lists every element of the input one after the other (and, with --pem, every block,\n"
+    "each after a line '# LABEL, line N'). Without it the input must be exactly one element.\n"
+    "--tree shows one element as the library's tree display instead: one item per line, indented\n"
+    "two spaces per level, each primitive item followed by its value lines marked ': '.\n"
+    "An input that does not parse is reported with its offset and exits with status 1.\n"
     "Standard input is read when FILE is '-' or not given.\n",
     RunDer};
 
-int RunDer(const Args& args) {
-  if (args.empty() || args[0] != "dump") return UsageError(kDerCommand, "dump expected");
-  enum { kBinary, kHex, kPem } form = kBinary;
-  std::string file;
-  bool haveFile = false, haveForm = false;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--hex" || a == "--pem") {
-      if (haveForm) return UsageError(kDerCommand, "--hex and --pem exclude each other");
-      form = a == "--hex" ? kHex : kPem;
-      haveForm = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return UsageError(kDerCommand, "unknown option '" + a + "'");
-    } else if (haveFile) {
-      return UsageError(kDerCommand, "more than one FILE given");
-    } else {
-      file = a;
-      haveFile = true;
-    }
-  }
-
-  TMemoryStream in;
-  in.WriteString(ReadInput(file));
-  in.SetPosition(0);
+// The library's tree display of one element.
+std::string Tree(const std::string& der) {
   TDERNode root;
-  if (form == kBinary) {
-    if (in.Size() > INT32_MAX) throw EASN1Error("Input too large");
-    root.LoadFromBuffer(in.Memory(), static_cast<int32_t>(in.Size()));
-  } else if (form == kHex) {
-    root.SetDERCode(HexStreamToHexStr(in));
-  } else {
-    std::string label, hex;
-    if (!PEMStreamToHexStr(in, label, hex)) {
-      std::fprintf(stderr, "qz der: no PEM block found\n");
-      return kExitFailure;
-    }
-    root.SetDERCode(hex);
-  }
-
+  if (der.size() > INT32_MAX) throw EASN1Error("Input too large");
+  root.LoadFromBuffer(der.data(), static_cast<int32_t>(der.size()));
   TPlainTreeView tree;
   ShowDERNodeTree(&root, tree);
   TPlainMemo memo;
@@ -75,7 +55,45 @@ int RunDer(const Args& args) {
     ShowDERNodeValue(node, memo);
     for (const std::string& line : memo.Lines().Lines()) text += indent + "  : " + line + "\n";
   }
-  WriteOutput("-", text);
+  return text;
+}
+
+int RunDer(const Args& args) {
+  const Options opt(args, {"--hex", "--pem", "--all", "--tree", "--in=", "--out="});
+  const std::vector<std::string>& operands = opt.Operands();
+  if (operands.empty() || operands[0] != "dump") return UsageError(kDerCommand, "dump expected");
+  if (opt.Has("--hex") && opt.Has("--pem")) return UsageError(kDerCommand, "--hex and --pem exclude each other");
+  if (opt.Has("--tree") && opt.Has("--all")) return UsageError(kDerCommand, "--tree shows one element; --all excludes it");
+  if (operands.size() > 2 || (operands.size() == 2 && opt.Has("--in")))
+    return UsageError(kDerCommand, "more than one input given");
+  const bool all = opt.Has("--all");
+
+  Input in(operands.size() == 2 ? operands[1] : opt.Value("--in"));
+  const std::string content = in.ReadAll();
+  struct Piece {
+    std::string heading, der;
+  };
+  std::vector<Piece> pieces;
+  if (opt.Has("--pem")) {
+    for (PemBlock& b : FindPemBlocks(content, in.Name(), all))
+      pieces.push_back({"# " + b.label + ", line " + std::to_string(b.line) + "\n", std::move(b.bytes)});
+    if (pieces.empty()) {
+      std::fprintf(stderr, "qz der: no PEM block found in %s\n", in.Name().c_str());
+      return kExitFailure;
+    }
+    if (!all) pieces[0].heading.clear();
+  } else if (opt.Has("--hex")) {
+    TMemoryStream text;
+    text.WriteString(content);
+    text.SetPosition(0);
+    pieces.push_back({"", HexStrToStr(HexStreamToHexStr(text))});
+  } else {
+    pieces.push_back({"", content});
+  }
+
+  std::string listing;
+  for (const Piece& p : pieces) listing += p.heading + (opt.Has("--tree") ? Tree(p.der) : DumpDER(p.der, all));
+  WriteOutput(opt.Value("--out"), listing);
   return kExitOk;
 }
 

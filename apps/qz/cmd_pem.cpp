@@ -1,11 +1,13 @@
 // qz pem encode --label LABEL [FILE]: the PEM block of the file's bytes.
-// qz pem decode [FILE]: the bytes of the block; its label on standard error.
+// qz pem decode [--all] [FILE]: the bytes of the first (or every) block; labels on standard error.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Cli.h"
 #include "coding/QZUtils.h"
 #include "framework/Streams.h"
+#include "qz/PemBlocks.h"
 
 namespace qz::cli {
 namespace {
@@ -14,58 +16,54 @@ int RunPem(const Args& args);
 
 const Command kPemCommand{
     "pem", "PEM framing of binary data",
-    "usage: qz pem encode --label LABEL [FILE]\n"
-    "       qz pem decode [FILE]\n"
+    "usage: qz pem encode --label LABEL [--out FILE] [FILE | --in FILE]\n"
+    "       qz pem decode [--all] [--out FILE] [FILE | --in FILE]\n"
     "\n"
     "encode writes one PEM block (\"-----BEGIN LABEL-----\", Base64 lines of 64 characters,\n"
-    "\"-----END LABEL-----\", CR LF line ends) holding the bytes of FILE.\n"
-    "decode writes the bytes of the PEM block in FILE and prints its label on standard error;\n"
-    "a text that holds no PEM block exits with status 1.\n"
-    "Standard input is read when FILE is '-' or not given.\n",
+    "\"-----END LABEL-----\", CR LF line ends) holding the bytes of FILE. The label is one line.\n"
+    "decode writes the bytes of the first PEM block in FILE, whatever text comes before or after\n"
+    "it (a certificate bundle, a tool's text output), and prints its label on standard error;\n"
+    "with --all, the bytes of every block one after the other, and every label. A text that\n"
+    "holds no PEM block, or a block that is broken, exits with status 1.\n"
+    "Standard input is read when FILE is '-' or not given; standard output is written without\n"
+    "--out.\n",
     RunPem};
 
 int RunPem(const Args& args) {
-  if (args.empty()) return UsageError(kPemCommand, "encode or decode expected");
-  const std::string& mode = args[0];
-  std::string label, file;
-  bool haveLabel = false, haveFile = false;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--label" && mode == "encode") {
-      if (i + 1 >= args.size()) return UsageError(kPemCommand, "--label needs a value");
-      label = args[++i];
-      haveLabel = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return UsageError(kPemCommand, "unknown option '" + a + "'");
-    } else if (haveFile) {
-      return UsageError(kPemCommand, "more than one FILE given");
-    } else {
-      file = a;
-      haveFile = true;
-    }
-  }
+  const Options opt(args, {"--label=", "--all", "--in=", "--out="});
+  const std::vector<std::string>& operands = opt.Operands();
+  if (operands.empty()) return UsageError(kPemCommand, "encode or decode expected");
+  const std::string& mode = operands[0];
+  if (mode != "encode" && mode != "decode") return UsageError(kPemCommand, "unknown mode '" + mode + "'");
+  if (operands.size() > 2 || (operands.size() == 2 && opt.Has("--in")))
+    return UsageError(kPemCommand, "more than one input given");
+  const std::string file = operands.size() == 2 ? operands[1] : opt.Value("--in");
   if (mode == "encode") {
-    if (!haveLabel || label.empty()) return UsageError(kPemCommand, "encode needs a non-empty --label");
+    if (opt.Has("--all")) return UsageError(kPemCommand, "--all goes with decode");
+    const std::string& label = opt.Value("--label");
+    if (label.empty()) return UsageError(kPemCommand, "encode needs a non-empty --label");
+    if (label.find_first_of("\r\n") != std::string::npos)
+      return UsageError(kPemCommand, "--label: a label is one line; the one given holds a line break");
+    Output out(opt.Value("--out"));
     const std::string data = ReadInput(file);
-    TMemoryStream out;
-    HexStrToPEMStream(out, label, BytesToHexStr(data.data(), static_cast<int32_t>(data.size())));
-    WriteOutput("-", out.ToString());
+    TMemoryStream pem;
+    HexStrToPEMStream(pem, label, BytesToHexStr(data.data(), static_cast<int32_t>(data.size())));
+    out.Write(pem.ToString());
+    out.Commit();
     return kExitOk;
   }
-  if (mode == "decode") {
-    TMemoryStream in;
-    in.WriteString(ReadInput(file));
-    in.SetPosition(0);
-    std::string found, hex;
-    if (!PEMStreamToHexStr(in, found, hex)) {
-      std::fprintf(stderr, "qz pem: no PEM block found\n");
-      return kExitFailure;
-    }
-    WriteOutput("-", HexStrToStr(hex));
-    std::fprintf(stderr, "%s\n", found.c_str());
-    return kExitOk;
+  if (opt.Has("--label")) return UsageError(kPemCommand, "--label goes with encode");
+  Input in(file);
+  const std::vector<PemBlock> blocks = FindPemBlocks(in.ReadAll(), in.Name(), opt.Has("--all"));
+  if (blocks.empty()) {
+    std::fprintf(stderr, "qz pem: no PEM block found in %s\n", in.Name().c_str());
+    return kExitFailure;
   }
-  return UsageError(kPemCommand, "unknown mode '" + mode + "'");
+  Output out(opt.Value("--out"));
+  for (const PemBlock& b : blocks) out.Write(b.bytes);
+  out.Commit();
+  for (const PemBlock& b : blocks) std::fprintf(stderr, "%s\n", b.label.c_str());
+  return kExitOk;
 }
 
 }  // namespace

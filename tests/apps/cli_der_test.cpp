@@ -35,7 +35,9 @@ TEST(CliPem, EncodeAndDecode) {
   EXPECT_EQ(r.out, "");
   r = Qz("pem decode", "-----BEGIN A-----\nAA*A\n-----END A-----\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "qz pem: Invalid base64 character code: 0x2A\n");
+  EXPECT_EQ(r.err,
+            "qz pem: standard input, line 1: the body of the PEM block 'A' is not Base64: Invalid base64 "
+            "character code: 0x2A\n");
   EXPECT_EQ(Qz("pem encode", "x").status, 2);
   EXPECT_EQ(Qz("pem encode --label ''", "x").status, 2);
   EXPECT_EQ(Qz("pem frobnicate", "x").status, 2);
@@ -52,20 +54,20 @@ TEST(CliDer, Dump) {
       "  CONTEXT CLASS. TAG: 0\n"
       "    TRUE\n"
       "      : TRUE\n";
-  CliRun r = Qz("der dump", der);
+  CliRun r = Qz("der dump --tree", der);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, expected);
-  r = Qz("der dump --hex -", "30 0D 02 01 05 06 03 55\r\n04 03 a0 03 01 01 ff\r\n");
+  r = Qz("der dump --tree --hex -", "30 0D 02 01 05 06 03 55\r\n04 03 a0 03 01 01 ff\r\n");
   EXPECT_EQ(r.out, expected);
-  r = Qz("der dump --pem", "-----BEGIN X-----\r\nMA0CAQUGA1UEA6ADAQH/\r\n-----END X-----\r\n");
+  r = Qz("der dump --tree --pem", "-----BEGIN X-----\r\nMA0CAQUGA1UEA6ADAQH/\r\n-----END X-----\r\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, expected);
 
-  r = Qz("der dump", std::string("\x30\x03\x02\x01\x05\x00", 6));
+  r = Qz("der dump --tree", std::string("\x30\x03\x02\x01\x05\x00", 6));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "qz der: Error: parsed 5 of 6 bytes\n");
-  r = Qz("der dump", std::string("\x30\x85", 2));
+  r = Qz("der dump --tree", std::string("\x30\x85", 2));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "qz der: Value too long\n");
   EXPECT_EQ(Qz("der dump --pem", "nothing").status, 1);

@@ -13,7 +13,7 @@ namespace {
 
 struct ErrorCase {
   const char* args;   // shell words after "qz"; $DIR is a scratch directory
-  const char* input;  // standard input
+  const char* input;  // standard input, "\\xNN" standing for a byte
   int status;
   const char* says;  // a part of standard error
 };
@@ -84,7 +84,44 @@ const ErrorCase kErrorCases[] = {
     {"keygen --cipher des --key-bytes 16 --out $DIR/k", "", 2, "--key-bytes: '16' given; des takes 8 bytes"},
     {"keygen --cipher des --out -", "", 2, "--out: a key file is written to a file"},
     {"keygen --cipher des", "", 2, "no output file given (--out)"},
+    // PEM: no block, broken blocks, labels of more than one line.
+    {"pem decode", "just text\n", 1, "no PEM block found in standard input"},
+    {"pem decode $DIR/empty.key", "", 1, "no PEM block found in $DIR/empty.key"},
+    {"pem decode", "-----BEGIN A-----\nAAAA\n", 1, "standard input, line 1: the PEM block 'A' has no END line"},
+    {"pem decode", "x\n-----BEGIN A-----\nAAAA\n-----END B-----\n", 1, "line 4: the PEM block 'A' ends with 'B'"},
+    {"pem decode", "-----BEGIN K-----\nProc-Type: 4,ENCRYPTED\n\nAAAA\n-----END K-----\n", 1, "has header lines"},
+    {"pem decode", "-----BEGIN A-----\nAA*A\n-----END A-----\n", 1, "the body of the PEM block 'A' is not Base64"},
+    {"pem encode --label \"$(printf 'A\\nB')\"", "x", 2, "--label: a label is one line"},
+    {"pem encode --label \"$(printf 'A\\rB')\"", "x", 2, "--label: a label is one line"},
+    {"pem encode --all --label A", "x", 2, "--all goes with decode"},
+    {"pem decode --label A", "x", 2, "--label goes with encode"},
+    // der dump: the offset of what does not parse.
+    {"der dump --pem", "nothing\n", 1, "no PEM block found in standard input"},
+    {"der dump --pem", "-----BEGIN A-----\nMAA=\n", 1, "has no END line"},
+    {"der dump", "", 1, "the input is empty"},
+    {"der dump", "\\x30\\x05\\x02\\x01\\x05", 1, "offset 0: the content of 5 bytes runs past the end (3 left)"},
+    {"der dump", "\\x30\\x03\\x02\\x02\\x05", 1, "offset 2: the content of 2 bytes runs past the end (1 left)"},
+    {"der dump", "\\x30\\x03\\x02\\x01\\x05\\x00", 1, "offset 5: 1 bytes follow the element"},
+    {"der dump", "\\x30\\x85\\x00\\x00\\x00\\x00\\x01", 1, "offset 0: a length of 5 octets"},
+    {"der dump", "\\x04\\x80\\x00\\x00", 1, "offset 0: a primitive element with the indefinite length"},
+    {"der dump", "\\x30\\x80\\x02\\x01\\x05", 1, "offset 0: an indefinite length without its end-of-contents"},
+    {"der dump --tree --all", "", 2, "--tree shows one element"},
+    {"der dump --hex --pem", "", 2, "--hex and --pem exclude each other"},
 };
+
+// The input with each "\\xNN" replaced by its byte, so that a case may hold a zero byte.
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s.compare(i, 2, "\\x") == 0 && i + 4 <= s.size()) {
+      out += static_cast<char>(std::stoi(s.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
 
 std::string Expand(std::string s, const std::string& dir) {
   for (size_t at; (at = s.find("$DIR")) != std::string::npos;) s.replace(at, 4, dir);
@@ -101,7 +138,7 @@ TEST(CliErrors, EachRefusalHasItsStatusAndNamesTheCulprit) {
   for (const ErrorCase& c : kErrorCases) {
     const std::string args = Expand(c.args, dir), says = Expand(c.says, dir);
     SCOPED_TRACE(args);
-    const test::CliRun r = test::RunQz(args, c.input);
+    const test::CliRun r = test::RunQz(args, Unescape(c.input));
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
     if (c.status != 0) {

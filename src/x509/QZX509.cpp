@@ -1,0 +1,287 @@
+#include "x509/QZX509.h"
+
+#include "coding/QZUtils.h"
+#include "coding/QZUtilsText.h"
+#include "core/QZOID.h"
+#include "core/QZResStr.h"
+#include "framework/SysUtils.h"
+
+namespace qz {
+
+namespace {
+
+constexpr const char* kRSAEncryption = "1.2.840.113549.1.1.1";
+constexpr const char* kMD5WithRSA = "1.2.840.113549.1.1.4";
+constexpr const char* kEmailAddress = "1.2.840.113549.1.9.1";
+
+// A Name (RFC 5280, 4.1.2.4) with one attribute per RDN, in the order of the lines.
+void BuildName(TDERNode* name, const TStrings& lines) {
+  // An empty name is an empty SEQUENCE (30 00), not an untyped element.
+  name->TagNumber = 16;
+  for (const std::string& line : lines.Lines()) {
+    const size_t eq = line.find('=');
+    const std::string type = eq == std::string::npos ? std::string() : line.substr(0, eq);
+    const std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+    TDERNode* set = name->AddChild();
+    set->TagNumber = 17;
+    TDERNode* atv = set->AddChild();
+    atv->AddChild()->SetOIDVal(type);
+    TDERNode* v = atv->AddChild();
+    if (type == kEmailAddress) v->TagNumber = 22;  // IA5String (RFC 5280, appendix A.1)
+    v->SetStrVal(value);
+  }
+}
+
+// Every attribute of every RDN, in order; an element without children is an empty name.
+void ParseName(const TDERNode* name, TStrings& lines) {
+  lines.Clear();
+  for (int32_t i = 0; i < name->GetChildCount(); ++i) {
+    const TDERNode* rdn = name->GetChild(i);
+    for (int32_t j = 0; j < rdn->GetChildCount(); ++j) {
+      const TDERNode* atv = rdn->GetChild(j);
+      const std::string type = atv->GetChild(0)->GetOIDVal();
+      AddValue(lines, type, atv->GetChild(1)->GetStrVal());
+    }
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The critical flag octet: the last two characters of an extension value, as hex.
+uint8_t ExtensionFlag(const std::string& value) {
+  const int hi = value.size() >= 2 ? HexDigit(value[value.size() - 2]) : -1;
+  const int lo = value.size() >= 2 ? HexDigit(value[value.size() - 1]) : -1;
+  if (hi < 0 || lo < 0)
+    throw EConvertError("'$" + value.substr(value.size() < 2 ? 0 : value.size() - 2) + "' is not a valid integer value");
+  return static_cast<uint8_t>(hi * 16 + lo);
+}
+
+}  // namespace
+
+void MakeAlgorithmID(TDERNode* Node, const std::string& OID) {
+  Node->AddChild()->SetOIDVal(OID);
+  Node->AddChild()->TagNumber = 5;  // NULL
+}
+
+QZ_IMPLEMENT_COMPONENT(TQZ_X509Certificate, TQZ_DERComponent) {
+  using T = TQZ_X509Certificate;
+  b.Component("ParentCertificate", &T::GetParentCertificate, &T::SetParentCertificate).Doc =
+      "The issuing certificate, whose key verifies this one; none for a self-signed certificate. Not owned. "
+      "Default none.";
+  b.Integer("Version", &T::GetVersion, &T::SetVersion, 3).Doc =
+      "Version as people count it (3 for a version 3 certificate); 0 leaves the version element out. Default 3.";
+  b.String("SerialNumber", &T::GetSerialNumber, &T::SetSerialNumber).Doc =
+      "Hex of the serial number INTEGER's content octets, written as given. Default empty.";
+  b.String("PublicKeyAlgorithm", &T::GetPublicKeyAlgorithm, &T::SetPublicKeyAlgorithm, kRSAEncryption).Doc =
+      "Dotted identifier of the subject key's algorithm. Default 1.2.840.113549.1.1.1 (rsaEncryption).";
+  b.String("PublicKeyBitValue", &T::GetPublicKeyBitValue, &T::SetPublicKeyBitValue).Doc =
+      "Hex of the subject public key BIT STRING after its unused-bits octet (for RSA, the RSAPublicKey "
+      "encoding). Default empty.";
+  b.String("Signature", &T::GetSignature, &T::SetSignature, kMD5WithRSA).Doc =
+      "Dotted identifier of the signature algorithm named inside the to-be-signed part. Default "
+      "1.2.840.113549.1.1.4 (md5WithRSAEncryption).";
+  b.Strings("Issuer", static_cast<TStrings& (T::*)()>(&T::GetIssuer)).Doc =
+      "Issuer name, one attribute per line as dotted-type=value. Default empty.";
+  b.String("NotValidBefore", &T::GetNotValidBefore, &T::SetNotValidBefore).Doc =
+      "Start of validity, the UTCTime text YYMMDDHHMMSSZ. Default empty.";
+  b.String("NotValidAfter", &T::GetNotValidAfter, &T::SetNotValidAfter).Doc =
+      "End of validity, the UTCTime text YYMMDDHHMMSSZ. Default empty.";
+  b.Strings("Subject", static_cast<TStrings& (T::*)()>(&T::GetSubject)).Doc =
+      "Subject name, one attribute per line as dotted-type=value. Default empty.";
+  b.Strings("Extensions", static_cast<TStrings& (T::*)()>(&T::GetExtensions)).Doc =
+      "Extensions, one per line: dotted-id=hex of the value followed by two hex digits, the critical flag "
+      "octet (00: not critical, no BOOLEAN written). A flag that is not two hex digits raises on signing. "
+      "Default empty.";
+  b.String("SignatureAlgorithm", &T::GetSignatureAlgorithm, &T::SetSignatureAlgorithm, kMD5WithRSA).Doc =
+      "Dotted identifier of the signature algorithm outside the to-be-signed part. Default "
+      "1.2.840.113549.1.1.4, the same as Signature.";
+  b.String("SignatureValue", &T::GetSignatureValue, &T::SetSignatureValue).Doc =
+      "Hex of the signature BIT STRING after its unused-bits octet. Default empty.";
+}
+
+TQZ_X509Certificate::TQZ_X509Certificate(TComponent* AOwner) : TQZ_DERComponent(AOwner) {
+  GetAbout().SetProductName("X.509 Certificate");
+  SetPEMTitle("CERTIFICATE");
+  ResetFields();
+}
+
+TQZ_X509Certificate::~TQZ_X509Certificate() = default;
+
+void TQZ_X509Certificate::ResetFields() {
+  version_ = 3;
+  publicKeyAlgorithm_ = kRSAEncryption;
+  signature_ = kMD5WithRSA;
+  signatureAlgorithm_ = signature_;
+  serialNumber_.clear();
+  publicKeyBitValue_.clear();
+  signatureValue_.clear();
+  notValidBefore_.clear();
+  notValidAfter_.clear();
+  issuer_.Clear();
+  subject_.Clear();
+  extensions_.Clear();
+}
+
+void TQZ_X509Certificate::Clear() {
+  ResetFields();
+  SetConsistent(false);
+}
+
+
+// The previous target's notice is kept: the framework's link is two-way, so removing it could
+// silence a notice that target still needs about this component, and a stale notice only finds
+// no reference to clear.
+void TQZ_X509Certificate::SetParentCertificate(TQZ_X509Certificate* Value) {
+  if (Value == parentCertificate_) return;
+  parentCertificate_ = Value;
+  if (Value) FreeNotification(Value);
+}
+
+void TQZ_X509Certificate::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove) {
+    if (AComponent == parentCertificate_) parentCertificate_ = nullptr;
+  }
+  TQZ_DERComponent::Notification(AComponent, Operation);
+}
+
+void TQZ_X509Certificate::SetVersion(int32_t Value) {
+  if (Value == version_) return;
+  version_ = Value;
+  Changed();
+}
+
+#define QZ_X509_TEXT_SETTER(Setter, field) \
+  void TQZ_X509Certificate::Setter(const std::string& Value) { \
+    if (Value == field) return;                                 \
+    field = Value;                                              \
+    Changed();                                                  \
+  }
+QZ_X509_TEXT_SETTER(SetSerialNumber, serialNumber_)
+QZ_X509_TEXT_SETTER(SetPublicKeyAlgorithm, publicKeyAlgorithm_)
+QZ_X509_TEXT_SETTER(SetPublicKeyBitValue, publicKeyBitValue_)
+QZ_X509_TEXT_SETTER(SetSignature, signature_)
+QZ_X509_TEXT_SETTER(SetNotValidBefore, notValidBefore_)
+QZ_X509_TEXT_SETTER(SetNotValidAfter, notValidAfter_)
+QZ_X509_TEXT_SETTER(SetSignatureAlgorithm, signatureAlgorithm_)
+QZ_X509_TEXT_SETTER(SetSignatureValue, signatureValue_)
+#undef QZ_X509_TEXT_SETTER
+
+void TQZ_X509Certificate::SetList(TStringList& list, const TStrings& value) {
+  if (&list == &value || list.GetText() == value.GetText()) return;
+  list.Assign(value);
+  Changed();
+}
+
+void TQZ_X509Certificate::SetIssuer(const TStrings& Value) { SetList(issuer_, Value); }
+void TQZ_X509Certificate::SetSubject(const TStrings& Value) { SetList(subject_, Value); }
+void TQZ_X509Certificate::SetExtensions(const TStrings& Value) { SetList(extensions_, Value); }
+
+void TQZ_X509Certificate::BuildTBSCode() {
+  // TBSCertificate (RFC 5280, 4.1); every element added with AddChild, so the root and each
+  // untyped intermediate node become SEQUENCEs.
+  TDERNode root;
+  if (version_ != 0) {
+    TDERNode* v = root.AddChild();
+    v->TagClass = 2;
+    v->TagNumber = 0;
+    // Wraps rather than overflows for the most negative version.
+    v->AddChild()->SetSmallVal(static_cast<int32_t>(static_cast<uint32_t>(version_) - 1u));
+  }
+  root.AddChild()->SetIntVal(serialNumber_);
+  MakeAlgorithmID(root.AddChild(), signature_);
+  BuildName(root.AddChild(), issuer_);
+  TDERNode* validity = root.AddChild();
+  validity->AddChild()->SetTimeVal(notValidBefore_);
+  validity->AddChild()->SetTimeVal(notValidAfter_);
+  BuildName(root.AddChild(), subject_);
+  TDERNode* spki = root.AddChild();
+  MakeAlgorithmID(spki->AddChild(), publicKeyAlgorithm_);
+  spki->AddChild()->SetBitVal(publicKeyBitValue_);
+  if (extensions_.Count() > 0) {
+    TDERNode* explicitTag = root.AddChild();
+    explicitTag->TagClass = 2;
+    explicitTag->TagNumber = 3;
+    TDERNode* list = explicitTag->AddChild();
+    list->TagNumber = 16;
+    for (const std::string& line : extensions_.Lines()) {
+      const size_t eq = line.find('=');
+      const std::string id = eq == std::string::npos ? std::string() : line.substr(0, eq);
+      const std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+      const uint8_t flag = ExtensionFlag(value);
+      TDERNode* ext = list->AddChild();
+      ext->AddChild()->SetOIDVal(id);
+      if (flag != 0) ext->AddChild()->SetBoolVal(flag);
+      ext->AddChild()->SetOctVal(value.substr(0, value.size() - 2));
+    }
+  }
+  tbsCode_ = root.GetDERCode();
+}
+
+void TQZ_X509Certificate::DoBuildDERCode() {
+  TDERNode root;
+  root.AddChild()->SetDERCode(tbsCode_);
+  MakeAlgorithmID(root.AddChild(), signatureAlgorithm_);
+  root.AddChild()->SetBitVal(signatureValue_);
+  derCode_ = root.GetDERCode();
+}
+
+void TQZ_X509Certificate::DoParseDERCode() {
+  TDERNode cert;
+  cert.SetDERCode(derCode_);
+  const TDERNode* tbs = cert.GetChild(0);
+
+  int32_t k = 0;
+  version_ = 0;
+  if (tbs->GetChildCount() > 0) {
+    const TDERNode* v = tbs->GetChild(0);
+    if (v->TagClass == 2 && v->TagNumber == 0 && v->GetChildCount() > 0) {
+      version_ = static_cast<int32_t>(static_cast<uint32_t>(v->GetChild(0)->GetSmallVal()) + 1u);
+      k = 1;
+    }
+  }
+  serialNumber_ = tbs->GetChild(k)->GetIntVal();
+  signature_ = tbs->GetChild(k + 1)->GetChild(0)->GetOIDVal();
+  ParseName(tbs->GetChild(k + 2), issuer_);
+  const TDERNode* validity = tbs->GetChild(k + 3);
+  notValidBefore_ = validity->GetChild(0)->GetTimeVal();
+  notValidAfter_ = validity->GetChild(1)->GetTimeVal();
+  ParseName(tbs->GetChild(k + 4), subject_);
+  const TDERNode* spki = tbs->GetChild(k + 5);
+  publicKeyAlgorithm_ = spki->GetChild(0)->GetChild(0)->GetOIDVal();
+  publicKeyBitValue_ = spki->GetChild(1)->GetBitVal();
+
+  extensions_.Clear();
+  for (int32_t i = k + 6; i < tbs->GetChildCount(); ++i) {
+    const TDERNode* explicitTag = tbs->GetChild(i);
+    if (explicitTag->TagClass != 2 || explicitTag->TagNumber != 3) continue;  // [1], [2] skipped
+    const TDERNode* list = explicitTag->GetChild(0);
+    for (int32_t j = 0; j < list->GetChildCount(); ++j) {
+      const TDERNode* ext = list->GetChild(j);
+      const std::string id = ext->GetChild(0)->GetOIDVal();
+      const TDERNode* second = ext->GetChild(1);
+      uint8_t flag = 0;
+      const TDERNode* value = second;
+      if (second->TagClass == 0 && second->TagNumber == 1) {
+        flag = second->GetBoolVal();  // 0 for a BOOLEAN without content
+        value = ext->GetChild(2);
+      }
+      AddValue(extensions_, id, value->GetOctVal() + IntToHex(flag, 2));
+    }
+    break;
+  }
+
+  tbsCode_ = tbs->GetDERCode();
+  signatureAlgorithm_ = cert.GetChild(1)->GetChild(0)->GetOIDVal();
+  signatureValue_ = cert.GetChild(2)->GetBitVal();
+  if (signatureAlgorithm_ != signature_)
+    Error(sX509AlgorithmDisparity, {signatureAlgorithm_, signature_, GetName()});
+}
+
+void InitializeX509Unit() { RegisterClass(TQZ_X509Certificate::StaticClass()); }
+
+}  // namespace qz

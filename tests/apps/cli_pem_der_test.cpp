@@ -1,0 +1,215 @@
+// PEM as people have it (bundles, text around the blocks) and the element listing of der dump,
+// checked against OpenSSL's tools on the system's CA bundle.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "framework/SysUtils.h"
+#include "qz/PemBlocks.h"
+#include "support/Cli.h"
+
+namespace qz {
+namespace {
+
+using test::CliRun;
+using test::ReadFile;
+using test::RunQz;
+using test::WriteFile;
+
+const char kBundle[] = "/etc/ssl/certs/ca-certificates.crt";
+
+bool HaveOpenSSLTool() { return std::system("openssl version >/dev/null 2>&1") == 0; }
+
+// Runs a shell command and returns its standard output.
+std::string Capture(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+TEST(CliPemBundles, TheFirstBlockAfterAnyTextOrEveryBlock) {
+  if (!HaveOpenSSLTool()) GTEST_SKIP() << "the openssl tool is not installed";
+  const std::string bundle = ReadFile(kBundle);
+  if (bundle.empty()) GTEST_SKIP() << kBundle << " is not readable";
+  const std::string first = Capture(std::string("openssl x509 -in ") + kBundle + " -outform DER");
+  ASSERT_FALSE(first.empty());
+
+  CliRun r = RunQz(std::string("pem decode ") + kBundle);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, first);
+  EXPECT_EQ(r.err, "CERTIFICATE\n");
+
+  // The text form of another tool: the certificate comes after its description.
+  const std::string text = Capture(std::string("openssl x509 -in ") + kBundle + " -text");
+  ASSERT_NE(text.find("-----BEGIN"), 0u);
+  r = RunQz("pem decode", text);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, first);
+
+  // Every block: as many labels as BEGIN lines, and the bytes are the certificates one after
+  // the other, which der dump --all lists as that many top-level elements.
+  size_t blocks = 0;
+  for (size_t at = 0; (at = bundle.find("-----BEGIN CERTIFICATE-----", at)) != std::string::npos; ++at) ++blocks;
+  r = RunQz(std::string("pem decode --all ") + kBundle);
+  EXPECT_EQ(r.status, 0) << r.err;
+  size_t labels = 0;
+  for (size_t at = 0; (at = r.err.find("CERTIFICATE\n", at)) != std::string::npos; ++at) ++labels;
+  EXPECT_EQ(labels, blocks);
+  EXPECT_EQ(r.out.compare(0, first.size(), first), 0);
+  const CliRun listing = RunQz("der dump --all", r.out);
+  EXPECT_EQ(listing.status, 0) << listing.err;
+  size_t roots = 0;
+  for (size_t at = 0; (at = listing.out.find(": d=0 ", at)) != std::string::npos; ++at) ++roots;
+  EXPECT_EQ(roots, blocks);
+
+  const CliRun pemAll = RunQz(std::string("der dump --pem --all ") + kBundle);
+  EXPECT_EQ(pemAll.status, 0) << pemAll.err;
+  EXPECT_EQ(pemAll.out.find("# CERTIFICATE, line 1\n"), 0u) << pemAll.out.substr(0, 80);
+  EXPECT_EQ(RunQz(std::string("der dump --pem ") + kBundle).out, RunQz("der dump", first).out);
+
+  // Text without a block is a failure, not garbage bytes.
+  r = RunQz("pem decode", "Certificate:\n    Data: nothing encoded here\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(CliPemBundles, BlocksAreFoundAsRFC7468FramesThem) {
+  const std::string text =
+      "leading text\r\n"
+      "-----BEGIN FIRST-----  \r\n"
+      "AAEC\r\n"
+      "-----END first-----\r\n"
+      "between\n"
+      "-----BEGIN SECOND-----\n"
+      "/w==\n"
+      "-----END SECOND-----\n";
+  const std::vector<cli::PemBlock> one = cli::FindPemBlocks(text, "t", false);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].label, "FIRST");
+  EXPECT_EQ(one[0].bytes, std::string("\x00\x01\x02", 3));
+  EXPECT_EQ(one[0].line, 2u);
+  const std::vector<cli::PemBlock> both = cli::FindPemBlocks(text, "t", true);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[1].label, "SECOND");
+  EXPECT_EQ(both[1].bytes, "\xFF");
+  EXPECT_EQ(both[1].line, 6u);
+  // A broken second block matters only when every block is asked for.
+  const std::string broken = text + "-----BEGIN THIRD-----\nAAAA\n";
+  EXPECT_EQ(cli::FindPemBlocks(broken, "t", false).size(), 1u);
+  EXPECT_THROW(cli::FindPemBlocks(broken, "t", true), EConvertError);
+  EXPECT_TRUE(cli::FindPemBlocks("no blocks\n-----BEGIN-----\n", "t", true).empty());
+}
+
+struct Asn1Line {
+  std::string offset, depth, header, length, form, rest;
+};
+
+// The fields of every line of a listing in the form both tools share.
+std::vector<Asn1Line> Fields(const std::string& listing) {
+  static const std::regex line(R"(^\s*(\d+):\s*d=(\d+)\s+hl=(\d+)\s+l=\s*(\d+|inf)\s+(cons|prim):\s*(.*?)\s*$)");
+  std::vector<Asn1Line> out;
+  size_t at = 0;
+  while (at < listing.size()) {
+    size_t end = listing.find('\n', at);
+    if (end == std::string::npos) end = listing.size();
+    std::smatch m;
+    const std::string l = listing.substr(at, end - at);
+    if (std::regex_match(l, m, line)) out.push_back({m[1], m[2], m[3], m[4], m[5], m[6]});
+    at = end + 1;
+  }
+  return out;
+}
+
+// Offsets, depths, header and content lengths and forms agree with openssl asn1parse on real
+// certificates, and so do the texts of strings and times.
+TEST(CliDerDump, AgreesWithOpenSSLAsn1parse) {
+  if (!HaveOpenSSLTool()) GTEST_SKIP() << "the openssl tool is not installed";
+  const std::string bundle = ReadFile(kBundle);
+  if (bundle.empty()) GTEST_SKIP() << kBundle << " is not readable";
+  const std::vector<cli::PemBlock> certs = cli::FindPemBlocks(bundle, kBundle, true);
+  ASSERT_GT(certs.size(), 10u);
+  const std::string file = test::CliTemp("qz_cli_asn1_", "der");
+  for (size_t i = 0; i < certs.size(); i += certs.size() / 10) {
+    SCOPED_TRACE(i);
+    WriteFile(file, certs[i].bytes);
+    const std::vector<Asn1Line> theirs = Fields(Capture("openssl asn1parse -inform DER -in '" + file + "'"));
+    const CliRun r = RunQz("der dump '" + file + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Asn1Line> ours = Fields(r.out);
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (size_t k = 0; k < ours.size(); ++k) {
+      SCOPED_TRACE(ours[k].offset);
+      EXPECT_EQ(ours[k].offset, theirs[k].offset);
+      EXPECT_EQ(ours[k].depth, theirs[k].depth);
+      EXPECT_EQ(ours[k].header, theirs[k].header);
+      EXPECT_EQ(ours[k].length, theirs[k].length);
+      EXPECT_EQ(ours[k].form, theirs[k].form);
+      for (const char* type : {"PRINTABLESTRING", "UTCTIME", "GENERALIZEDTIME", "IA5STRING"}) {
+        const std::string& t = theirs[k].rest;
+        if (t.rfind(type, 0) != 0) continue;
+        const std::string value = t.substr(t.find(':') + 1);
+        if (value.find('\\') != std::string::npos) continue;
+        EXPECT_EQ(ours[k].rest.substr(ours[k].rest.find("  ") + 2), value);
+      }
+    }
+  }
+  std::remove(file.c_str());
+}
+
+TEST(CliDerDump, ValuesAndForms) {
+  // SEQUENCE (indefinite) { OID sha256WithRSAEncryption, UTF8String "€" ESC, BMPString "A€",
+  // BOOLEAN TRUE, INTEGER -2, [0] (primitive) 01 02, [APPLICATION 1] {}, [PRIVATE 31] NULL-like,
+  // BIT STRING with 4 unused bits, an unknown OID }, then a second element.
+  const std::string der(
+      "\x30\x80"
+      "\x06\x09\x2A\x86\x48\x86\xF7\x0D\x01\x01\x0B"
+      "\x0C\x04\xE2\x82\xAC\x1B"
+      "\x1E\x04\x00\x41\x20\xAC"
+      "\x01\x01\xFF"
+      "\x02\x01\xFE"
+      "\x80\x02\x01\x02"
+      "\x61\x00"
+      "\xDF\x1F\x00"
+      "\x03\x02\x04\xF0"
+      "\x06\x03\x2A\x03\x04"
+      "\x00\x00"
+      "\x05\x00",
+      53);
+  const CliRun r = RunQz("der dump --all", der);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "      0: d=0   hl=2 l=  inf cons: SEQUENCE\n"
+            "      2: d=1   hl=2 l=    9 prim:   OBJECT IDENTIFIER  1.2.840.113549.1.1.11 (sha256WithRSAEncryption)\n"
+            "     13: d=1   hl=2 l=    4 prim:   UTF8String  \xE2\x82\xAC\\x1B\n"
+            "     19: d=1   hl=2 l=    4 prim:   BMPString  A\xE2\x82\xAC\n"
+            "     25: d=1   hl=2 l=    1 prim:   BOOLEAN  TRUE\n"
+            "     28: d=1   hl=2 l=    1 prim:   INTEGER  -2 (0xFE)\n"
+            "     31: d=1   hl=2 l=    2 prim:   [0]  0102\n"
+            "     35: d=1   hl=2 l=    0 cons:   [APPLICATION 1]\n"
+            "     37: d=1   hl=3 l=    0 prim:   [PRIVATE 31]\n"
+            "     40: d=1   hl=2 l=    2 prim:   BIT STRING  F0 (4 unused bits)\n"
+            "     44: d=1   hl=2 l=    3 prim:   OBJECT IDENTIFIER  1.2.3.4\n"
+            "     49: d=1   hl=2 l=    0 prim:   EOC\n"
+            "     51: d=0   hl=2 l=    0 prim: NULL\n");
+  // Without --all the input is exactly one element.
+  const CliRun one = RunQz("der dump", der);
+  EXPECT_EQ(one.status, 1);
+  EXPECT_NE(one.err.find("offset 51: 2 bytes follow the element"), std::string::npos) << one.err;
+  EXPECT_EQ(one.out, "");
+  // Hex input reads the same.
+  EXPECT_EQ(RunQz("der dump --hex", "30 03 02 01 05").out,
+            "      0: d=0   hl=2 l=    3 cons: SEQUENCE\n      2: d=1   hl=2 l=    1 prim:   INTEGER  5 (0x05)\n");
+}
+
+}  // namespace
+}  // namespace qz
