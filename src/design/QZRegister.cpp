@@ -7,6 +7,7 @@
 #include "design/QZPropDateTime.h"
 #include "design/QZPropHexStr.h"
 #include "design/QZPropRDN.h"
+#include "design/QZPropRSAKey.h"
 #include "design/QZPropRSASign.h"
 #include "design/QZPropX509Ext.h"
 
@@ -55,10 +56,10 @@ void Register() {
         {kStringType, "TQZ_AsymCryptography", "SeedHexStr", "TQZ_HexStrProperty", Editor<TQZ_HexStrProperty>()},
         {kStringType, "TQZ_RSACryptography", "SignatureAlgorithm", "TQZ_RSASignatureProperty",
          Editor<TQZ_RSASignatureProperty>()},
-        {kStringType, "TQZ_RSACryptography", "PublicKeyBitValue", "TQZ_RSAKeyProperty", nullptr},
-        {kStringType, "TQZ_RSACryptography", "PrivateKeyBitValue", "TQZ_RSAKeyProperty", nullptr},
+        {kStringType, "TQZ_RSACryptography", "PublicKeyBitValue", "TQZ_RSAKeyProperty", Editor<TQZ_RSAKeyProperty>()},
+        {kStringType, "TQZ_RSACryptography", "PrivateKeyBitValue", "TQZ_RSAKeyProperty", Editor<TQZ_RSAKeyProperty>()},
         {kStringType, "TQZ_X509Certificate", "PublicKeyBitValue", "TQZ_X509PublicKeyProperty",
-         nullptr},
+         Editor<TQZ_X509PublicKeyProperty>()},
         {kStringListType, "TQZ_X509Certificate", "Issuer", "TQZ_RDNListProperty", Editor<TQZ_RDNListProperty>()},
         {kStringListType, "TQZ_X509Certificate", "Subject", "TQZ_RDNListProperty", Editor<TQZ_RDNListProperty>()},
         {kStringType, "TQZ_X509Certificate", "SerialNumber", "TQZ_HexStrProperty", Editor<TQZ_HexStrProperty>()},

@@ -120,6 +120,24 @@ class RegistrationTest : public QObject {
     QVERIFY(!dynamic_cast<TQZ_AboutEditor*>(CreateComponentEditor(plain).get()));
   }
 
+  // The certificate's rows win over the general ones of its ancestors.
+  void certificateLookups() {
+    auto cert = Make("TQZ_X509Certificate");
+    if (!cert) QSKIP("TQZ_X509Certificate is not in this build");
+    QCOMPARE(EditorFor(*cert, "Issuer"), std::string("TQZ_RDNListProperty"));
+    QCOMPARE(EditorFor(*cert, "Subject"), std::string("TQZ_RDNListProperty"));
+    QCOMPARE(EditorFor(*cert, "Extensions"), std::string("TQZ_X509ExtProperty"));
+    QCOMPARE(EditorFor(*cert, "NotValidAfter"), std::string("TQZ_X509DateTimeProperty"));
+    QCOMPARE(EditorFor(*cert, "SignatureAlgorithm"), std::string("TQZ_OIDStrProperty"));
+    QCOMPARE(EditorFor(*cert, "PublicKeyBitValue"), std::string("TQZ_X509PublicKeyProperty"));
+    QCOMPARE(EditorFor(*cert, "SerialNumber"), std::string("TQZ_HexStrProperty"));
+    QCOMPARE(EditorFor(*cert, "ObjectID"), std::string("TQZ_OIDStrProperty"));
+    auto rsa = Make("TQZ_RSACryptography");
+    QCOMPARE(EditorFor(*rsa, "SignatureAlgorithm"), std::string("TQZ_RSASignatureProperty"));
+    QCOMPARE(EditorFor(*rsa, "KeyNPubHexStr"), std::string("TQZ_HexStrProperty"));
+    QCOMPARE(EditorFor(*rsa, "PrivateKeyBitValue"), std::string("TQZ_RSAKeyProperty"));
+  }
+
   void attributesAndLimits() {
     auto des = Make("TQZ_DESCryptography");
     auto hex = CreatePropertyEditor(*des, *des->ClassType().FindProperty("KeyHexStr"));

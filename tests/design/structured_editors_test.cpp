@@ -15,6 +15,7 @@
 #include "design/QZPropRSASign.h"
 #include "design/QZPropX509Ext.h"
 #include "framework/Strings.h"
+#include "design/QZRegister.h"
 
 namespace qz::test {
 
@@ -30,6 +31,8 @@ std::vector<std::string> Of(const TStrings& l) { return l.Lines(); }
 class StructuredEditorsTest : public QObject {
   Q_OBJECT
  private slots:
+  void initTestCase() { Register(); }
+
   void signatureDialogSelectsItems() {
     TRSASignatureDialog d;
     QCOMPARE(d.windowTitle(), QStringLiteral("RSA Signature Algorithm"));
@@ -95,6 +98,35 @@ class StructuredEditorsTest : public QObject {
     e.ExtractFieldList(out3);
     // OU=B from the grid replaces OU=A in its place.
     QCOMPARE(Of(out3), (std::vector<std::string>{"2.5.4.7= Town ", "2.5.4.11=B", "1.2.840.113549.1.9.1=x@y"}));
+  }
+
+  // Through the certificate's own Subject and Extensions lists.
+  void certificateListsThroughTheirEditors() {
+    const TClass* k = FindClass("TQZ_X509Certificate");
+    if (!k) QSKIP("TQZ_X509Certificate is not in this build");
+    std::unique_ptr<TComponent> cert(k->Create(nullptr));
+    cert->SetName("Cert1");
+    const TPropInfo* subject = k->FindProperty("Subject");
+    auto* list = static_cast<TStrings*>(subject->GetObj(*cert));
+    list->Add("2.5.4.6=DE");
+    list->Add("2.5.4.3=Root");
+    list->Add("2.5.4.9=Street");
+    auto editor = CreatePropertyEditor(*cert, *subject);
+    std::unique_ptr<QDialog> dlg = editor->CreateDialog(nullptr);
+    auto& d = static_cast<TQZ_RDNDialog&>(*dlg);
+    QCOMPARE(d.windowTitle(), QStringLiteral("Dialog"));
+    d.OKButton->click();
+    editor->ApplyDialog(d);
+    QCOMPARE(Of(*list), (std::vector<std::string>{"2.5.4.3=Root", "2.5.4.6=DE", "2.5.4.9=Street"}));
+
+    const TPropInfo* ext = k->FindProperty("Extensions");
+    auto* exts = static_cast<TStrings*>(ext->GetObj(*cert));
+    exts->Add("2.5.29.19=3000" "01");
+    auto extEditor = CreatePropertyEditor(*cert, *ext);
+    std::unique_ptr<QDialog> e = extEditor->CreateDialog(nullptr);
+    static_cast<TQZ_X509ExtDialog&>(*e).OKButton->click();
+    extEditor->ApplyDialog(*e);
+    QCOMPARE(Of(*exts), (std::vector<std::string>{"2.5.29.19=3000FF"}));
   }
 
   void nameDialogRefusesBadOID() {
