@@ -143,9 +143,9 @@ QZ_IMPLEMENT_COMPONENT(TQZ_RSACryptography, TQZ_AsymCryptography) {
       "Public modulus n: the first part of PublicKeyBitValue, as hex. Not stored.";
   b.String("KeyNPrivHexStr", &T::GetKeyNPrivHexStr, &T::SetKeyNPrivHexStr, "", false).Doc =
       "Private modulus n': the first part of PrivateKeyBitValue, as hex. Not stored.";
-  b.String("PrimePHexStr", &T::GetPrimeP, &T::SetPrimeP).Doc =
+  b.String("PrimePHexStr", &T::GetPrimePHexStr, &T::SetPrimePHexStr).Doc =
       "First prime p as hex (whole 32-bit words); set without check. With q it enables the faster private operation.";
-  b.String("PrimeQHexStr", &T::GetPrimeQ, &T::SetPrimeQ).Doc = "Second prime q as hex (whole 32-bit words).";
+  b.String("PrimeQHexStr", &T::GetPrimeQHexStr, &T::SetPrimeQHexStr).Doc = "Second prime q as hex (whole 32-bit words).";
   b.Enumeration("EncryptionScheme", &T::GetEncryptionScheme, &T::SetEncryptionScheme,
                 {"esPkcs1", "esOaep", "esPlain"}, esPkcs1, false)
       .Doc = "esPkcs1, esOaep or esPlain; derived from ObjectID (which is stored instead).";
@@ -291,16 +291,16 @@ void TQZ_RSACryptography::SetKeyNPrivHexStr(const std::string& Value) {
   if (!SameText(Value, n)) AssignPrivateKey(Value, d);
 }
 
-std::string TQZ_RSACryptography::GetPrimeP() const { return HexOfNumber(p_.get()); }
+std::string TQZ_RSACryptography::GetPrimePHexStr() const { return HexOfNumber(p_.get()); }
 
-void TQZ_RSACryptography::SetPrimeP(const std::string& Value) {
+void TQZ_RSACryptography::SetPrimePHexStr(const std::string& Value) {
   HexToGiantInt(Value, p_.get());
   KeysChanged();
 }
 
-std::string TQZ_RSACryptography::GetPrimeQ() const { return HexOfNumber(q_.get()); }
+std::string TQZ_RSACryptography::GetPrimeQHexStr() const { return HexOfNumber(q_.get()); }
 
-void TQZ_RSACryptography::SetPrimeQ(const std::string& Value) {
+void TQZ_RSACryptography::SetPrimeQHexStr(const std::string& Value) {
   HexToGiantInt(Value, q_.get());
   KeysChanged();
 }
@@ -724,14 +724,14 @@ void TQZ_RSACryptography::RSAVerifyPkcs1(const void* Data, uint32_t DataSize) {
 void TQZ_RSACryptography::ExportKeyPairToDER(const std::string& FileName) {
   if (GetKeyNPubHexStr() != GetKeyNPrivHexStr()) return;
   const std::string t =
-      RSAKeyPairToBitStr(GetKeyNPubHexStr(), GetKeyEHexStr(), GetKeyDHexStr(), GetPrimeP(), GetPrimeQ());
+      RSAKeyPairToBitStr(GetKeyNPubHexStr(), GetKeyEHexStr(), GetKeyDHexStr(), GetPrimePHexStr(), GetPrimeQHexStr());
   if (t.empty()) return;
   SaveSecretBytes(FileName, HexStrToStr(t));
 }
 
 void TQZ_RSACryptography::ExportKeyPairToPEM(const std::string& FileName) {
   const std::string t =
-      RSAKeyPairToBitStr(GetKeyNPubHexStr(), GetKeyEHexStr(), GetKeyDHexStr(), GetPrimeP(), GetPrimeQ());
+      RSAKeyPairToBitStr(GetKeyNPubHexStr(), GetKeyEHexStr(), GetKeyDHexStr(), GetPrimePHexStr(), GetPrimeQHexStr());
   if (t.empty()) return;
   TMemoryStream pem;
   HexStrToPEMStream(pem, "RSA PRIVATE KEY", t);

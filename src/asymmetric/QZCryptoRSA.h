@@ -62,10 +62,10 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
 
   // The primes p and q as whole 32-bit words of hex (empty while zero); writing sets the
   // number without check or event. Stored.
-  std::string GetPrimeP() const;
-  void SetPrimeP(const std::string& Value);
-  std::string GetPrimeQ() const;
-  void SetPrimeQ(const std::string& Value);
+  std::string GetPrimePHexStr() const;
+  void SetPrimePHexStr(const std::string& Value);
+  std::string GetPrimeQHexStr() const;
+  void SetPrimeQHexStr(const std::string& Value);
 
   // Derived from ObjectID: "1.2.840.113549.1.1.6" esOaep; "1.2.840.113549.1.1.1" or
   // "2.5.8.1.1" esPkcs1; anything else esPlain. Setting writes ObjectID, then fires
