@@ -17,6 +17,7 @@
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
 #include "digest/QZDigestSHA2.h"
+#include "digest/QZHMAC.h"
 #include "framework/Classes.h"
 #include "random/QZPrimes.h"
 #include "random/QZRndGen.h"
@@ -51,6 +52,7 @@ void InitializeUnits() {
     InitializeDigestMDXUnit();
     InitializeDigestRIPEMDUnit();
     InitializeDigestSHA2Unit();
+    InitializeHMACUnit();
     RegisterClass(TQZ_BFCryptography::StaticClass());
     RegisterClass(TQZ_CASTCryptography::StaticClass());
     RegisterClass(TQZ_DESCryptography::StaticClass());

@@ -26,6 +26,7 @@
 #include "digest/QZDigestSHA1.h"
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA2.h"
+#include "digest/QZHMAC.h"
 #include "symmetric/QZCryptography.h"
 #include "symmetric/QZSymmCrypto.h"
 #include "symmetric/QZCryptoDES.h"

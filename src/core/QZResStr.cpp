@@ -48,6 +48,9 @@ const TResString sRSAKeyTooShortOaep{"sRSAKeyTooShortOaep", "RSA key too short (
 const TResString sRSAKeyTooShortPkcs1{"sRSAKeyTooShortPkcs1", "RSA key too short (%d bits). Pkcs1 encryption scheme needs at least %d bits"};
 const TResString sRSAInvalidKeyFile{"sRSAInvalidKeyFile", "File '%s' does not contain valid RSA keys"};
 const TResString sRSAInvalidKeyPair{"sRSAInvalidKeyPair", "%s has different public and private modulus"};
+const TResString sHMACNeedsDigest{"sHMACNeedsDigest", "%s must have Digest component property assigned to calculate a MAC"};
+const TResString sBadDecrypt{"sBadDecrypt", "bad decrypt"};
+const TResString sBadPadding{"sBadPadding", "%s: bad padding in the decrypted data"};
 const TResString sUnknownDigest{"sUnknownDigest", "Unknown digest algorithm OID: %s"};
 const TResString sPEMDelimNotFound{"sPEMDelimNotFound", "PEM delimiter: '%s' (part index %d) not found in file: '%s'"};
 const TResString sPEMBodyNotFound{"sPEMBodyNotFound", "PEM body not found in the file: '%s'"};
@@ -83,7 +86,7 @@ std::string TResString::Text() const {
 
 const std::vector<const TResString*>& ResStrings() {
   static const std::vector<const TResString*> all{
-      &sTitle, &sCompanyName, &sPeriod, &sVersion, &sURL, &sEMail, &sInvalidKey, &sPostInvalidKey, &sInvalidKeySize, &sKeyTooShort, &sKeyTooLong, &sMustBePrime, &sNotReadyToEncrypt, &sNotReadyToDecrypt, &sNotReadyToSign, &sNotReadyToVerify, &sRSAEncryptError, &sRSADecryptError, &sRSASignError, &sRSAVerifyError, &sRSAVerifyBadLen, &sRSAVerifyInvalidFormat, &sRSAVerifyNullSignature, &sVerifyingUnknownAlgorithm, &sRSAKeyPairImportPEMError, &sNeedEncryptingDigest, &sSigningKeyTooShort, &sSigningUnknownAlgorithm, &sSigningDigestOIDNull, &sNoSignatureToVerify, &sDESInvalidKeyQuant, &sDESInvalidCipherMask, &sRSAMustHavePrimeGen, &sRSAKeyTooShortOaep, &sRSAKeyTooShortPkcs1, &sRSAInvalidKeyFile, &sRSAInvalidKeyPair, &sUnknownDigest, &sPEMDelimNotFound, &sPEMBodyNotFound, &sX509AlgorithmDisparity, &sX509SignAlgoMismatch, &sX509NoSigningHelper, &sX509NoVerifyingHelper, &sX509HelperObjectIDNull, &sX509HelperSignAlgorithmNull, &sX509UnknownPubKeyAlgorithm, &sX509UnknownSignAlgorithm, &sX509EditKeyPropTitle, &sDifferentCA, &sRSAKeyModulusInvalid, &sRSAKeyExponentInvalid, &sBase64InvalidChar, &sHexStrInvalid, &sInvalidObjectID, &sX509InvalidDateTime, &sInvalidDateTimeField, &sInvalidDateTimeDelta, &sRSAPublicExpInvalid, &sRSAGenKeysNoInverse};
+      &sTitle, &sCompanyName, &sPeriod, &sVersion, &sURL, &sEMail, &sInvalidKey, &sPostInvalidKey, &sInvalidKeySize, &sKeyTooShort, &sKeyTooLong, &sMustBePrime, &sNotReadyToEncrypt, &sNotReadyToDecrypt, &sNotReadyToSign, &sNotReadyToVerify, &sRSAEncryptError, &sRSADecryptError, &sRSASignError, &sRSAVerifyError, &sRSAVerifyBadLen, &sRSAVerifyInvalidFormat, &sRSAVerifyNullSignature, &sVerifyingUnknownAlgorithm, &sRSAKeyPairImportPEMError, &sNeedEncryptingDigest, &sSigningKeyTooShort, &sSigningUnknownAlgorithm, &sSigningDigestOIDNull, &sNoSignatureToVerify, &sDESInvalidKeyQuant, &sDESInvalidCipherMask, &sRSAMustHavePrimeGen, &sRSAKeyTooShortOaep, &sRSAKeyTooShortPkcs1, &sRSAInvalidKeyFile, &sRSAInvalidKeyPair, &sUnknownDigest, &sPEMDelimNotFound, &sPEMBodyNotFound, &sX509AlgorithmDisparity, &sX509SignAlgoMismatch, &sX509NoSigningHelper, &sX509NoVerifyingHelper, &sX509HelperObjectIDNull, &sX509HelperSignAlgorithmNull, &sX509UnknownPubKeyAlgorithm, &sX509UnknownSignAlgorithm, &sX509EditKeyPropTitle, &sDifferentCA, &sRSAKeyModulusInvalid, &sRSAKeyExponentInvalid, &sBase64InvalidChar, &sHexStrInvalid, &sInvalidObjectID, &sX509InvalidDateTime, &sInvalidDateTimeField, &sInvalidDateTimeDelta, &sRSAPublicExpInvalid, &sRSAGenKeysNoInverse, &sHMACNeedsDigest, &sBadDecrypt, &sBadPadding};
   return all;
 }
 

@@ -86,4 +86,9 @@ extern const TResString sInvalidDateTimeDelta;
 extern const TResString sRSAPublicExpInvalid;
 extern const TResString sRSAGenKeysNoInverse;
 
+// Messages of the keyed digests and password-based encryption.
+extern const TResString sHMACNeedsDigest;
+extern const TResString sBadDecrypt;
+extern const TResString sBadPadding;
+
 }  // namespace qz

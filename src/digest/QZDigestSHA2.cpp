@@ -54,20 +54,22 @@ alignas(64) constexpr uint64_t K512[80] = {
     0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
     0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817};
 
-// The functions of FIPS 180-4, 4.1.2 and 4.1.3, by word size.
+// The functions of FIPS 180-4, 4.1.2 and 4.1.3, by word size. The big sigmas are written as
+// nested rotations (one copy of the word instead of three), which is fewer instructions on
+// processors whose rotate overwrites its operand.
 template <class W>
 struct Sigmas;
 template <>
 struct Sigmas<uint32_t> {
-  static uint32_t S0(uint32_t x) { return rotr(x, 2) ^ rotr(x, 13) ^ rotr(x, 22); }
-  static uint32_t S1(uint32_t x) { return rotr(x, 6) ^ rotr(x, 11) ^ rotr(x, 25); }
+  static uint32_t S0(uint32_t x) { return rotr(rotr(rotr(x, 9) ^ x, 11) ^ x, 2); }
+  static uint32_t S1(uint32_t x) { return rotr(rotr(rotr(x, 14) ^ x, 5) ^ x, 6); }
   static uint32_t s0(uint32_t x) { return rotr(x, 7) ^ rotr(x, 18) ^ (x >> 3); }
   static uint32_t s1(uint32_t x) { return rotr(x, 17) ^ rotr(x, 19) ^ (x >> 10); }
 };
 template <>
 struct Sigmas<uint64_t> {
-  static uint64_t S0(uint64_t x) { return rotr(x, 28) ^ rotr(x, 34) ^ rotr(x, 39); }
-  static uint64_t S1(uint64_t x) { return rotr(x, 14) ^ rotr(x, 18) ^ rotr(x, 41); }
+  static uint64_t S0(uint64_t x) { return rotr(rotr(rotr(x, 5) ^ x, 6) ^ x, 28); }
+  static uint64_t S1(uint64_t x) { return rotr(rotr(rotr(x, 23) ^ x, 4) ^ x, 14); }
   static uint64_t s0(uint64_t x) { return rotr(x, 1) ^ rotr(x, 8) ^ (x >> 7); }
   static uint64_t s1(uint64_t x) { return rotr(x, 19) ^ rotr(x, 61) ^ (x >> 6); }
 };

@@ -141,11 +141,14 @@ DigestBytes<H> Digest(const void* data, size_t size) {
 // them and need its states, not only its digests. The state is at most eight 64-bit words.
 struct Engine {
   static constexpr size_t kMaxStateBytes = 64;
-  uint32_t blockBytes, digestBytes;
+  uint32_t blockBytes, digestBytes, lengthBytes;
+  bool bigEndian;
   void (*init)(void* state);
   void (*compress)(void* state, const uint8_t* blocks, size_t count);
   // The digest of `prefix` bytes already in `state`, then `size` bytes of data, into `out`.
   void (*finish)(const void* state, uint64_t prefix, const void* data, size_t size, uint8_t* out);
+  // The digest bytes of a state, without padding (for callers that pad a fixed layout once).
+  void (*output)(const void* state, uint8_t* out);
 };
 
 template <class H>
@@ -155,6 +158,8 @@ constexpr Engine MakeEngine() {
   return Engine{
       static_cast<uint32_t>(BlockBytesOf<H>),
       static_cast<uint32_t>(sizeof(DigestBytes<H>)),
+      static_cast<uint32_t>(LengthBytesOf<H>),
+      H::kOrder == ByteOrder::Big,
       [](void* state) { std::memcpy(state, H::kInit.data(), sizeof(State)); },
       [](void* state, const uint8_t* blocks, size_t count) {
         H::Compress(static_cast<Word<H>*>(state), blocks, count);
@@ -164,6 +169,11 @@ constexpr Engine MakeEngine() {
         std::memcpy(s.data(), state, sizeof(State));
         const DigestBytes<H> d = DigestFrom<H>(s, prefix, data, size);
         std::memcpy(out, d.data(), d.size());
+      },
+      [](const void* state, uint8_t* out) {
+        const auto* w = static_cast<const Word<H>*>(state);
+        for (size_t i = 0; i < H::kDigestWords; ++i)
+          StoreWord<H::kOrder>(out + sizeof(Word<H>) * i, w[i]);
       },
   };
 }
