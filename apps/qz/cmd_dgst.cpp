@@ -1,4 +1,4 @@
-// qz dgst (--md2|--md4|--md5|--sha1|--ripemd160) [FILE...]: one line per input, the digest in
+// qz dgst (--md2|--md4|--md5|--sha1|--ripemd160|--sha224|--sha256|--sha384|--sha512) [FILE...]: one line per input, the digest in
 // upper-case hex, two spaces, the file name ("-" for standard input).
 #include <cstdio>
 #include <exception>
@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "Cli.h"
-#include "digest/QZDigestMDX.h"
-#include "digest/QZDigestRIPEMD.h"
-#include "digest/QZDigestSHA1.h"
+#include "DigestTable.h"
 #include "framework/SysUtils.h"
 
 namespace qz::cli {
@@ -18,8 +16,9 @@ namespace {
 int RunDgst(const Args& args);
 
 const Command kDgstCommand{
-    "dgst", "message digest of files (MD2, MD4, MD5, SHA-1, RIPEMD-160)",
-    "usage: qz dgst (--md2|--md4|--md5|--sha1|--ripemd160) [--out FILE] [FILE...]\n"
+    "dgst", "message digest of files (MD2, MD4, MD5, SHA-1, RIPEMD-160, SHA-2)",
+    "usage: qz dgst (--md2|--md4|--md5|--sha1|--ripemd160|--sha224|--sha256|--sha384|--sha512)\n"
+    "               [--out FILE] [FILE...]\n"
     "\n"
     "Prints one line per FILE: the digest in upper-case hex, two spaces, the file name, to\n"
     "standard output or the --out file.\n"
@@ -29,21 +28,13 @@ const Command kDgstCommand{
     RunDgst};
 
 int RunDgst(const Args& args) {
-  const Options opt(args, {"--md2", "--md4", "--md5", "--sha1", "--ripemd160", "--out="});
+  const Options opt(args, {"--md2", "--md4", "--md5", "--sha1", "--ripemd160", "--sha224", "--sha256", "--sha384",
+                           "--sha512", "--out="});
   std::unique_ptr<TQZ_Digest> digest;
-  for (const char* a : {"--md2", "--md4", "--md5", "--sha1", "--ripemd160"}) {
-    if (!opt.Has(a)) continue;
+  for (const DigestRow& row : kDigestTable) {
+    if (!opt.Has(std::string("--") + row.name)) continue;
     if (digest) return UsageError(kDgstCommand, "more than one digest given");
-    const std::string name = a;
-    if (name == "--sha1") {
-      digest = std::make_unique<TQZ_DigestSHA1>(nullptr);
-    } else if (name == "--ripemd160") {
-      digest = std::make_unique<TQZ_DigestRIPEMD160>(nullptr);
-    } else {
-      auto mdx = std::make_unique<TQZ_DigestMDX>(nullptr);
-      mdx->SetVersion(name == "--md2" ? dgMD2 : name == "--md4" ? dgMD4 : dgMD5);
-      digest = std::move(mdx);
-    }
+    digest = row.make();
   }
   std::vector<std::string> files = opt.Operands();
   if (!digest) return UsageError(kDgstCommand, "no digest given");

@@ -16,6 +16,7 @@
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
+#include "digest/QZDigestSHA2.h"
 #include "framework/SysUtils.h"
 #include "random/QZPrimes.h"
 
@@ -29,7 +30,7 @@ const Command kRsaCommand{
     "usage: qz rsa genkey --bits N [--e E] [--out FILE] [--der]\n"
     "       qz rsa pubout [--in KEY] [--out FILE] [--spki]\n"
     "       qz rsa show [--in KEY]\n"
-    "       qz rsa sign --key KEY [--digest md2|md4|md5|sha1|ripemd160] [--in FILE] [--out FILE]\n"
+    "       qz rsa sign --key KEY [--digest md2|md4|md5|sha1|ripemd160|sha224|sha256|sha384|sha512] [--in FILE] [--out FILE]\n"
     "       qz rsa verify (--key KEY | --pubkey KEY) --sig FILE [--in FILE]\n"
     "       qz rsa encrypt (--pubkey KEY | --key KEY) [--scheme pkcs1|oaep|plain] [--in FILE] [--out FILE]\n"
     "       qz rsa decrypt --key KEY [--scheme pkcs1|oaep|plain] [--in FILE] [--out FILE]\n"
@@ -72,6 +73,10 @@ const std::vector<SignDigest>& SignDigests() {
       // RFC 8017 names SHA-1 1.3.14.3.2.26; the SHA-1 component's own identifier is accepted too.
       {"sha1", {"1.3.14.3.2.26", "1.2.840.113549.2.7"}, [] { return std::make_unique<TQZ_DigestSHA1>(nullptr); }},
       {"ripemd160", {"1.3.36.3.2.1"}, [] { return std::make_unique<TQZ_DigestRIPEMD160>(nullptr); }},
+      {"sha224", {kOIDSHA224}, [] { return std::make_unique<TQZ_DigestSHA224>(nullptr); }},
+      {"sha256", {kOIDSHA256}, [] { return std::make_unique<TQZ_DigestSHA256>(nullptr); }},
+      {"sha384", {kOIDSHA384}, [] { return std::make_unique<TQZ_DigestSHA384>(nullptr); }},
+      {"sha512", {kOIDSHA512}, [] { return std::make_unique<TQZ_DigestSHA512>(nullptr); }},
   };
   return rows;
 }

@@ -60,7 +60,7 @@ TEST(CliDgst, FilesInOrderAndAnUnreadableOneReported) {
 }
 
 TEST(CliDgst, BadUsage) {
-  for (const char* args : {"", "--md5 --sha1", "--sha256", "-x"}) {
+  for (const char* args : {"", "--md5 --sha1", "--sha3", "-x"}) {
     SCOPED_TRACE(args);
     const CliRun r = Dgst(args, "abc");
     EXPECT_EQ(r.status, 2);

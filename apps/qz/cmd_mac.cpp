@@ -1,0 +1,74 @@
+// qz mac --hmac DIGEST --key HEX [FILE...]: one line per input, the HMAC in upper-case hex, two
+// spaces, the file name ("-" for standard input), as qz dgst prints digests.
+#include <cctype>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Cli.h"
+#include "DigestTable.h"
+#include "coding/QZUtils.h"
+#include "digest/QZHMAC.h"
+#include "framework/SysUtils.h"
+
+namespace qz::cli {
+namespace {
+
+int RunMac(const Args& args);
+
+const std::string kMacHelp =
+    "usage: qz mac --hmac DIGEST --key HEX [--out FILE] [FILE...]\n"
+    "\n"
+    "Prints one line per FILE: its HMAC (RFC 2104) under the key, in upper-case hex, two spaces,\n"
+    "the file name, to standard output or the --out file. --key is the key in hex, of any length\n"
+    "(--key \"\" is the empty key). DIGEST is one of: " + DigestNames() + ".\n"
+    "Standard input is read for '-', and when no FILE is given ('-' is then printed).\n"
+    "A file that cannot be read is reported on standard error, the others are still done, and\n"
+    "the exit status is 1.\n";
+
+const Command kMacCommand{"mac", "keyed message digest (HMAC) of files", kMacHelp.c_str(), RunMac};
+
+int RunMac(const Args& args) {
+  const Options opt(args, {"--hmac=", "--key=", "--out="});
+  if (!opt.Has("--hmac")) return UsageError(kMacCommand, "no digest given (--hmac)");
+  const DigestRow* row = FindDigest(opt.Value("--hmac"));
+  if (!row) return UsageError(kMacCommand, "--hmac: unknown digest '" + opt.Value("--hmac") + "'; " + DigestNames());
+  if (!opt.Has("--key")) return UsageError(kMacCommand, "no key given (--key)");
+  const std::string& hex = opt.Value("--key");
+  bool valid = hex.size() % 2 == 0;
+  for (unsigned char ch : hex) valid &= std::isxdigit(ch) != 0;
+  if (!valid) return UsageError(kMacCommand, "--key: not a hex string (two digits 0-9 or A-F for each byte)");
+  std::string key = HexStrToStr(hex);
+
+  const std::unique_ptr<TQZ_Digest> digest = row->make();
+  std::vector<std::string> files = opt.Operands();
+  if (files.empty()) files.push_back("-");
+  int status = kExitOk;
+  Output out(opt.Value("--out"));
+  std::string piece(64 * 1024, '\0');
+  for (const std::string& file : files) {
+    try {
+      Input in(file);
+      const std::unique_ptr<TDigestContext> mac = NewHMACContext(*digest, key);
+      while (const size_t got = in.Read(piece.data(), piece.size())) mac->Update(piece.data(), got);
+      const std::string d = mac->Finish();
+      out.Write(BytesToHexStr(d.data(), static_cast<int32_t>(d.size())) + "  " + file + "\n");
+    } catch (const EWriteError&) {
+      throw;
+    } catch (const std::exception& e) {
+      out.Flush();
+      std::fprintf(stderr, "qz mac: %s\n", e.what());
+      status = kExitFailure;
+    }
+  }
+  out.Commit();
+  return status;
+}
+
+}  // namespace
+
+QZ_CLI_COMMAND(kMacCommand);
+
+}  // namespace qz::cli
