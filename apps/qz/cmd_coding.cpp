@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Chunked.h"
 #include "Cli.h"
 #include "coding/QZBase64.h"
 #include "coding/QZUtils.h"
@@ -62,31 +63,22 @@ bool ParseArgs(const Command& command, const Args& args, bool& encode, std::stri
   return true;
 }
 
-uint32_t Size32(const std::string& data) {
-  if (data.size() > UINT32_MAX) throw ErrorBase64("Input too large: more than 4 GiB");
-  return static_cast<uint32_t>(data.size());
-}
-
 int RunBase64(const Args& args) {
   bool encode;
   std::string file, outFile;
   int status;
   if (!ParseArgs(kBase64Command, args, encode, file, outFile, status)) return status;
-  const std::string in = ReadInput(file);
-  const uint32_t size = Size32(in);
-  std::string out;
-  uint32_t produced = 0;
+  Input in(file);
+  Output out(outFile);
   if (encode) {
-    out.resize(Base64EncodedSize(size));
-    Base64Encode(in.data(), size, out.data(), static_cast<uint32_t>(out.size()), produced);
-    out += '\n';
+    TBase64Encoder coder;
+    CodeStream(coder, in, out);
+    out.Write("\n", 1);
   } else {
-    uint32_t padding;
-    out.resize(Base64DecodedSize(in.data(), size, padding));
-    Base64Decode(in.data(), size, out.data(), static_cast<uint32_t>(out.size()), produced);
-    out.resize(produced);
+    TBase64Decoder coder;
+    CodeStream(coder, in, out);
   }
-  WriteOutput(outFile, out);
+  out.Commit();
   return kExitOk;
 }
 
@@ -95,19 +87,16 @@ int RunHex(const Args& args) {
   std::string file, outFile;
   int status;
   if (!ParseArgs(kHexCommand, args, encode, file, outFile, status)) return status;
-  const std::string in = ReadInput(file);
-  TStringList lines;
+  Input in(file);
+  Output out(outFile);
   if (encode) {
-    if (in.size() > INT32_MAX) throw EConvertError("Input too large: more than 2 GiB");
-    BytesToHexStrings(in.data(), static_cast<int32_t>(in.size()), lines, 16);
-    std::string out;
-    out.reserve(in.size() * 3 + in.size() / 16 + 1);
-    for (const std::string& line : lines.Lines()) out += line + '\n';
-    WriteOutput(outFile, out);
+    THexLinesEncoder coder(16, "\n");
+    CodeStream(coder, in, out);
   } else {
-    lines.SetText(in);
-    WriteOutput(outFile, HexStrToStr(HexStringsToHexStr(lines)));
+    THexTextDecoder coder;
+    CodeStream(coder, in, out);
   }
+  out.Commit();
   return kExitOk;
 }
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Chunked.h"
 #include "Cli.h"
+#include "coding/QZUtils.h"
 #include "DigestTable.h"
 #include "framework/SysUtils.h"
 
@@ -44,8 +46,11 @@ int RunDgst(const Args& args) {
   Output out(opt.Value("--out"));
   for (const std::string& file : files) {
     try {
-      const std::string hex = digest->CalcDigestOfString(ReadInput(file));
-      out.Write(hex + "  " + file + "\n");
+      Input in(file);
+      const std::unique_ptr<TDigestContext> context = digest->NewDigestContext();
+      ForEachChunk(in, [&](const char* data, size_t size) { context->Update(data, size); });
+      const std::string d = context->Finish();
+      out.Write(BytesToHexStr(d.data(), static_cast<int32_t>(d.size())) + "  " + file + "\n");
     } catch (const EWriteError&) {
       throw;
     } catch (const std::exception& e) {

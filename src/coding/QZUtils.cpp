@@ -336,18 +336,23 @@ void THexLinesEncoder::Finish(std::string& Out) {
 void THexTextDecoder::Update(const void* Text, size_t Size, std::string& Out) {
   const char* in = static_cast<const char*>(Text);
   if (in == nullptr || Size == 0) return;
-  std::string kept = detail::KeepAlphaNumeric(in, Size);
-  if (kept.empty()) return;
-  if (pending_ != 0) kept.insert(kept.begin(), pending_);
-  pending_ = 0;
-  if (kept.size() % 2 != 0) {
-    pending_ = kept.back();
-    kept.pop_back();
+  // The kept characters go to a buffer the decoder keeps, so pieces cost no allocation.
+  kept_.clear();
+  if (pending_ != 0) kept_ += pending_;
+  for (size_t i = 0; i < Size; ++i) {
+    const unsigned char c = static_cast<unsigned char>(in[i]);
+    if ((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) kept_ += static_cast<char>(c);
   }
+  pending_ = 0;
+  if (kept_.size() % 2 != 0) {
+    pending_ = kept_.back();
+    kept_.pop_back();
+  }
+  if (kept_.empty()) return;
   const size_t at = Out.size();
-  Out.resize(at + kept.size() / 2);
+  Out.resize(at + kept_.size() / 2);
   try {
-    detail::HexDecode(kept.data(), kept.size(), false, reinterpret_cast<uint8_t*>(Out.data()) + at);
+    detail::HexDecode(kept_.data(), kept_.size(), false, reinterpret_cast<uint8_t*>(Out.data()) + at);
   } catch (...) {
     Out.resize(at);
     pending_ = 0;

@@ -112,6 +112,7 @@ class THexTextDecoder final {
 
  private:
   char pending_ = 0;  // the first digit of an unfinished pair, or 0
+  std::string kept_;
 };
 
 // Binary value files hold the raw bytes; hex files hold hex lines of 16 pairs. Saving creates
