@@ -1,10 +1,13 @@
 // qz pem encode --label LABEL [FILE]: the PEM block of the file's bytes.
 // qz pem decode [--all] [FILE]: the bytes of the first (or every) block; labels on standard error.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Chunked.h"
 #include "Cli.h"
+#include "coding/QZBase64.h"
 #include "coding/QZUtils.h"
 #include "framework/Streams.h"
 #include "qz/PemBlocks.h"
@@ -45,10 +48,28 @@ int RunPem(const Args& args) {
     if (label.find_first_of("\r\n") != std::string::npos)
       return UsageError(kPemCommand, "--label: a label is one line; the one given holds a line break");
     Output out(opt.Value("--out"));
-    const std::string data = ReadInput(file);
-    TMemoryStream pem;
-    HexStrToPEMStream(pem, label, BytesToHexStr(data.data(), static_cast<int32_t>(data.size())));
-    out.Write(pem.ToString());
+    Input in(file);
+    // HexStrToPEMStream's text, made in pieces: the Base64 cut into lines of 64 as it comes.
+    out.Write("-----BEGIN " + label + "-----\r\n");
+    TBase64Encoder base64;
+    std::string text;
+    auto lines = [&](bool last) {
+      size_t at = 0;
+      while (text.size() - at >= 64 || (last && at < text.size())) {
+        const size_t n = std::min<size_t>(64, text.size() - at);
+        out.Write(text.data() + at, n);
+        out.Write("\r\n", 2);
+        at += n;
+      }
+      text.erase(0, at);
+    };
+    ForEachChunk(in, [&](const char* data, size_t size) {
+      base64.Update(data, size, text);
+      lines(false);
+    });
+    base64.Finish(text);
+    lines(true);
+    out.Write("-----END " + label + "-----\r\n");
     out.Commit();
     return kExitOk;
   }

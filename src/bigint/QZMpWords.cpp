@@ -1,39 +1,16 @@
 #include "bigint/QZMpWords.h"
 
-#if defined(__x86_64__)
-#include <cpuid.h>
-#endif
-
-#include <atomic>
+#include "core/internal/CpuFeatures.h"
 
 namespace qz::mp {
 
 namespace {
-bool AdxPresent() {
-#if defined(__x86_64__)
-  unsigned eax, ebx, ecx, edx;
-  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
-  return (ebx & (1u << 8)) && (ebx & (1u << 19));  // BMI2 (mulx) and ADX (adcx, adox)
-#else
-  return false;
-#endif
-}
-
-std::atomic<Kernel>& Active() {
-  static std::atomic<Kernel> kernel{AdxPresent() ? Kernel::Adx : Kernel::Portable};
-  return kernel;
-}
+constexpr uint32_t kMulx = cpu::kBMI2 | cpu::kADX;  // BMI2 for mulx, ADX for adcx and adox
 }  // namespace
 
-bool KernelAvailable(Kernel k) { return k == Kernel::Portable || AdxPresent(); }
+bool KernelAvailable(Kernel k) { return k == Kernel::Portable || (cpu::Detected() & kMulx) == kMulx; }
 
-Kernel ActiveKernel() { return Active().load(std::memory_order_relaxed); }
-
-bool UseKernel(Kernel k) {
-  if (!KernelAvailable(k)) return false;
-  Active().store(k, std::memory_order_relaxed);
-  return true;
-}
+Kernel ActiveKernel() { return cpu::Has(kMulx) ? Kernel::Adx : Kernel::Portable; }
 
 const char* KernelName(Kernel k) { return k == Kernel::Adx ? "BMI2/ADX" : "portable"; }
 

@@ -137,12 +137,11 @@ u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b);
 // The kernels the product and Montgomery routines run on. Each routine picks one once per call
 // (no indirect call per row); the others are templates over these policies.
 enum class Kernel { Portable, Adx };
+// Whether the processor has what k runs on.
 bool KernelAvailable(Kernel k);
-// The kernel in use: the fastest this processor runs, unless UseKernel chose another.
+// The kernel for the next call: BMI2/ADX where the processor has them and the feature mask
+// (core/internal/CpuFeatures.h, which tests use to force a path) does not hide them.
 Kernel ActiveKernel();
-// Runs the routines on k from now on; false, and nothing changed, when the processor lacks it.
-// Tests and benchmarks use it to run every path.
-bool UseKernel(Kernel k);
 const char* KernelName(Kernel k);
 
 struct PortableOps {

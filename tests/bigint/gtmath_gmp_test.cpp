@@ -4,12 +4,14 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 
 #include "bigint/GiantSupport.h"
 #include "bigint/QZGtMath.h"
 #include "bigint/QZMpWords.h"
+#include "core/internal/CpuFeatures.h"
 
 namespace qz::test {
 namespace {
@@ -276,12 +278,14 @@ TEST_F(GmpDiff, GcdAndInverses) {
 class GmpDiffKernel : public GmpDiff, public ::testing::WithParamInterface<mp::Kernel> {
  protected:
   void SetUp() override {
-    if (!mp::UseKernel(GetParam())) GTEST_SKIP() << mp::KernelName(GetParam()) << " path: not on this processor";
+    if (!mp::KernelAvailable(GetParam())) GTEST_SKIP() << mp::KernelName(GetParam()) << " path: not on this processor";
+    mask_ = std::make_unique<cpu::ScopedMask>(GetParam() == mp::Kernel::Portable ? cpu::kBMI2 | cpu::kADX : 0);
+    if (mp::ActiveKernel() != GetParam()) GTEST_SKIP() << mp::KernelName(GetParam()) << " path: masked (QZ_CPU_MASK)";
   }
-  void TearDown() override { mp::UseKernel(saved_); }
+  void TearDown() override { mask_.reset(); }
 
  private:
-  mp::Kernel saved_ = mp::ActiveKernel();
+  std::unique_ptr<cpu::ScopedMask> mask_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Kernels, GmpDiffKernel, ::testing::Values(mp::Kernel::Portable, mp::Kernel::Adx),
