@@ -2,6 +2,7 @@
 // symmetric key file.
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -9,8 +10,12 @@
 
 #include "CipherTable.h"
 #include "Cli.h"
+#include "DigestTable.h"
 #include "coding/QZUtils.h"
+#include "digest/QZHMAC.h"
+#include "framework/Random.h"
 #include "framework/SysUtils.h"
+#include "symmetric/QZPadding.h"
 
 namespace qz::cli {
 namespace {
@@ -41,6 +46,18 @@ const std::string kEncHelp =
     "qz keygen. --mask gives the direction of each pass of desx:N for N = 2 or 4 to 32, one letter\n"
     "per pass, E (encrypt) or D (decrypt); default EDE, then D. A key, vector, mask or parameter\n"
     "that does not fit the cipher is a usage error.\n"
+    "\n"
+    "With a password instead of a key, the file is that of openssl enc:\n"
+    "       qz enc (-e|-d) --cipher CIPHER (--pass PASS | --pass-file FILE | --pass-env VAR)\n"
+    "              [--md md5|sha256] [--pbkdf2] [--iter N] [--nosalt] [--nopad] [--mode M] ...\n"
+    "The key and vector are derived from the password and a random 8-byte salt, written after\n"
+    "\"Salted__\" at the start of the output (--nosalt: no salt and no header), by the derivation of\n"
+    "openssl enc with the digest --md (default sha256), or with PBKDF2-HMAC of that digest and N\n"
+    "iterations (--pbkdf2, --iter N implies it; default 10000). The mode defaults to cbc; ECB and\n"
+    "CBC add PKCS#7 padding (1 to 8 bytes) unless --nopad. Keys: des 8, des3 24, bf, cast, idea,\n"
+    "rc2, rc4, rc5, safer 16, skipjack 10, desx:N 8 x N bytes. --pass shows the password to other\n"
+    "users of the machine; --pass-file (its first line) and --pass-env do not. A wrong password or\n"
+    "a damaged input fails with \"bad decrypt\" and leaves the --out file as it was.\n"
     "\n"
     "ciphers:\n" +
     CipherList();
@@ -189,9 +206,120 @@ std::unique_ptr<TQZ_SymmCryptography> SetUpCipher(const EncOptions& o) {
   return c;
 }
 
+// ---- Password-based encryption in the format of openssl enc ------------------------------------
+
+constexpr char kMagic[] = "Salted__";
+constexpr size_t kSaltBytes = 8;
+
+// The password of --pass, --pass-file (its first line, without the line end) or --pass-env.
+std::string Password(const Options& opt) {
+  if (opt.Has("--pass")) return opt.Value("--pass");
+  if (opt.Has("--pass-env")) {
+    const std::string& name = opt.Value("--pass-env");
+    const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+    if (!value) throw UsageFault("--pass-env: no environment variable '" + name + "'");
+    return value;
+  }
+  std::string text = ReadInput(opt.Value("--pass-file"));
+  const size_t end = text.find_first_of("\r\n");
+  if (end != std::string::npos) text.resize(end);
+  return text;
+}
+
+// The key length openssl enc derives for a cipher of the table.
+uint32_t PasswordKeyBytes(const CipherRow& row, const TQZ_SymmCryptography& c) {
+  if (const auto* rc2 = dynamic_cast<const TQZ_RC2Cryptography*>(&c)) {
+    // rc2-40-cbc and rc2-64-cbc take keys of their effective size; rc2-cbc 16 bytes.
+    if (rc2->GetEffectiveBits() == 40) return 5;
+    if (rc2->GetEffectiveBits() == 64) return 8;
+  }
+  return row.keygenBytes(c);
+}
+
+int RunPasswordEnc(const Options& opt, EncOptions o) {
+  const std::string password = Password(opt);
+  const DigestRow* md = FindDigest(opt.Value("--md", "sha256"));
+  if (!md) throw UsageFault("--md: unknown digest '" + opt.Value("--md") + "'; " + DigestNames());
+  const bool pbkdf2 = opt.Has("--pbkdf2") || opt.Has("--iter");
+  uint32_t iterations = 10000;
+  if (opt.Has("--iter")) {
+    const std::string& text = opt.Value("--iter");
+    bool number = !text.empty() && text.size() <= 9;
+    for (char ch : text) number &= ch >= '0' && ch <= '9';
+    iterations = number ? static_cast<uint32_t>(StrToInt(text)) : 0;
+    if (iterations == 0) throw UsageFault("--iter: '" + text + "' given; a count of 1 to 999999999");
+  }
+  const bool salted = !opt.Has("--nosalt");
+
+  const CipherRow* row = nullptr;
+  const std::unique_ptr<TQZ_SymmCryptography> probe = MakeCipher(o.cipher, &row);
+  if (row->stream && o.haveMode) throw UsageFault("--mode: " + std::string(row->name) + " is a stream cipher and takes no mode");
+  if (!o.haveMode && !row->stream) o.mode = "cbc", o.haveMode = true;
+  const uint32_t keyBytes = PasswordKeyBytes(*row, *probe);
+  const uint32_t block = probe->BlockByteLen();
+  const uint32_t ivBytes = row->stream ? 0 : block;
+  const bool padded = !row->stream && !opt.Has("--nopad") && (o.mode == "ecb" || o.mode == "cbc");
+
+  Output out(o.out);
+  std::string data = ReadInput(o.in);
+  std::string salt;
+  size_t start = 0;
+  if (salted && o.direction > 0) {
+    salt.resize(kSaltBytes);
+    for (char& ch : salt) ch = static_cast<char>(RandomBelow(256));
+  } else if (salted) {
+    if (data.size() < 16 || data.compare(0, 8, kMagic) != 0) throw EReadError("bad decrypt: no \"Salted__\" header");
+    salt = data.substr(8, kSaltBytes);
+    start = 16;
+  }
+
+  const std::unique_ptr<TQZ_Digest> digest = md->make();
+  std::string key, iv;
+  if (pbkdf2) {
+    const std::string material = PBKDF2(*digest, password, salt, iterations, keyBytes + ivBytes);
+    key = material.substr(0, keyBytes);
+    iv = material.substr(keyBytes);
+  } else {
+    const TDerivedKey k = BytesToKey(*digest, password, salt, 1, keyBytes, ivBytes);
+    key = k.Key;
+    iv = k.IV;
+  }
+  o.key = BytesToHexStr(key.data(), static_cast<int32_t>(key.size()));
+  o.haveKey = true;
+  o.iv = BytesToHexStr(iv.data(), static_cast<int32_t>(iv.size()));
+  o.haveIv = !iv.empty();
+  const std::unique_ptr<TQZ_SymmCryptography> c = SetUpCipher(o);
+  c->SetCipherInPlace(true);
+
+  if (o.direction > 0) {
+    if (padded) {
+      const uint32_t n = PKCS7PadByteLen(static_cast<uint32_t>(data.size() % block), block);
+      data.append(n, '\0');
+      PKCS7Fill(data.data() + data.size() - n, n);
+    }
+    if (data.size() > std::numeric_limits<uint32_t>::max()) throw EReadError("Input too large: at most 4 GiB - 1 bytes");
+    c->Encrypt(data.data(), static_cast<uint32_t>(data.size()));
+    if (salted) out.Write(std::string(kMagic) + salt);
+    out.Write(data);
+  } else {
+    std::string body = data.substr(start);
+    if (body.size() > std::numeric_limits<uint32_t>::max()) throw EReadError("Input too large: at most 4 GiB - 1 bytes");
+    c->Decrypt(body.data(), static_cast<uint32_t>(body.size()));
+    if (padded) {
+      uint32_t unpadded = 0;
+      if (!PKCS7Check(body.data(), static_cast<uint32_t>(body.size()), block, unpadded)) throw EReadError("bad decrypt");
+      body.resize(unpadded);
+    }
+    out.Write(body);
+  }
+  out.Commit();
+  return kExitOk;
+}
+
 int RunEnc(const Args& args) {
   const Options opt(args, {"-e", "-d", "--cipher=", "--mask=", "--mode=", "--key=", "--iv=", "--keyfile=", "--in=",
-                           "--out="});
+                           "--out=", "--pass=", "--pass-file=", "--pass-env=", "--md=", "--pbkdf2", "--iter=",
+                           "--nosalt", "--nopad"});
   if (!opt.Operands().empty()) return UsageError(kEncCommand, "unexpected argument '" + opt.Operands()[0] + "'");
   if (opt.Has("-e") && opt.Has("-d")) return UsageError(kEncCommand, "both -e and -d given");
   EncOptions o;
@@ -206,6 +334,15 @@ int RunEnc(const Args& args) {
   o.keyfile = opt.Value("--keyfile"), o.haveKeyfile = opt.Has("--keyfile");
   if (!o.direction) return UsageError(kEncCommand, "one of -e and -d is needed");
   if (o.cipher.empty()) return UsageError(kEncCommand, "no cipher given (--cipher)");
+  const int passwords = opt.Has("--pass") + opt.Has("--pass-file") + opt.Has("--pass-env");
+  if (passwords > 1) return UsageError(kEncCommand, "give one of --pass, --pass-file and --pass-env");
+  if (passwords == 1) {
+    if (o.haveKey || o.haveKeyfile || o.haveIv)
+      return UsageError(kEncCommand, "a password takes the place of --key, --keyfile and --iv");
+    return RunPasswordEnc(opt, o);
+  }
+  for (const char* only : {"--md", "--pbkdf2", "--iter", "--nosalt"})
+    if (opt.Has(only)) return UsageError(kEncCommand, std::string(only) + " goes with a password (--pass, --pass-file or --pass-env)");
   if (o.haveKey == o.haveKeyfile) return UsageError(kEncCommand, "give either --key or --keyfile");
   if (o.haveIv && o.haveKeyfile) return UsageError(kEncCommand, "--iv goes with --key; a key file holds its vector");
   std::unique_ptr<TQZ_SymmCryptography> c = SetUpCipher(o);

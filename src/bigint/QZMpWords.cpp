@@ -1,17 +1,12 @@
 #include "bigint/QZMpWords.h"
 
-#if defined(__x86_64__)
-#include <cpuid.h>
-#endif
+#include "core/internal/CpuFeatures.h"
 
 namespace qz::mp {
 
 #if defined(__x86_64__)
-bool AdxAvailable() {
-  unsigned eax, ebx, ecx, edx;
-  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
-  return (ebx & (1u << 8)) && (ebx & (1u << 19));  // BMI2 (mulx) and ADX (adcx, adox)
-}
+// BMI2 for mulx, ADX for adcx and adox.
+bool AdxAvailable() { return (cpu::Detected() & (cpu::kBMI2 | cpu::kADX)) == (cpu::kBMI2 | cpu::kADX); }
 
 // mulx leaves the flags alone, so adcx (CF) adds the previous high limb while adox (OF) adds
 // r[i]: two independent carry chains. Loop control uses lea and jrcxz, which keep both flags.
@@ -76,8 +71,10 @@ u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b) { return AddMul1Portable(r
 #endif
 
 AddMulKernel FastAddMul() {
-  static const AddMulKernel kernel = AdxAvailable() ? AddMul1Adx : AddMul1Portable;
-  return kernel;
+#if defined(__x86_64__)
+  if (cpu::Has(cpu::kBMI2 | cpu::kADX)) return AddMul1Adx;
+#endif
+  return AddMul1Portable;
 }
 
 void MontRedc(u64* r, u64* t, const u64* m, int n, u64 minv) {

@@ -1,15 +1,14 @@
 #include "digest/QZDigestSHA1.h"
 
-#include <atomic>
 #include <bit>
 #include <utility>
 
 #include "core/QZOID.h"
+#include "core/internal/CpuFeatures.h"
 #include "digest/QZDigestEngines.h"
 #include "digest/QZMerkleDamgard.h"
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
 #include <immintrin.h>
 #define QZ_SHA1_X86 1
 #endif
@@ -120,34 +119,15 @@ QZ_SHA_TARGET void CompressSHANI(uint32_t* state, const uint8_t* p, size_t count
   state[4] = static_cast<uint32_t>(_mm_extract_epi32(e0, 3));
 }
 
-bool DetectSHANI() {
-  unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  const bool ssse3 = (c & bit_SSSE3) != 0, sse41 = (c & bit_SSE4_1) != 0;
-  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  return ssse3 && sse41 && (b & bit_SHA) != 0;
-}
-
 #endif  // QZ_SHA1_X86
 
-using CompressFn = void (*)(uint32_t*, const uint8_t*, size_t);
+constexpr uint32_t kSHANI = cpu::kSHA | cpu::kSSSE3 | cpu::kSSE41;
 
-bool HardwarePresent() {
+void Compress(uint32_t* state, const uint8_t* blocks, size_t count) {
 #ifdef QZ_SHA1_X86
-  static const bool present = DetectSHANI();
-  return present;
-#else
-  return false;
+  if (cpu::Has(kSHANI)) return CompressSHANI(state, blocks, count);
 #endif
-}
-
-std::atomic<CompressFn>& Compressor() {
-#ifdef QZ_SHA1_X86
-  static std::atomic<CompressFn> fn{HardwarePresent() ? &CompressSHANI : &CompressPortable};
-#else
-  static std::atomic<CompressFn> fn{&CompressPortable};
-#endif
-  return fn;
+  CompressPortable(state, blocks, count);
 }
 
 struct SHA1Hash {
@@ -156,7 +136,7 @@ struct SHA1Hash {
   static constexpr std::array<uint32_t, 5> kInit = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu,
                                                     0x10325476u, 0xC3D2E1F0u};
   static void Compress(uint32_t* state, const uint8_t* blocks, size_t count) {
-    Compressor().load(std::memory_order_relaxed)(state, blocks, count);
+    ::qz::Compress(state, blocks, count);
   }
 };
 
@@ -177,17 +157,17 @@ std::unique_ptr<TDigestContext> NewSHA1Context() {
   return std::make_unique<md::Context<SHA1Hash>>();
 }
 
-bool SHA1HardwareAvailable() { return HardwarePresent(); }
-
-void SHA1UseHardware(bool use) {
+bool SHA1HardwareAvailable() {
 #ifdef QZ_SHA1_X86
-  Compressor().store(use && HardwarePresent() ? &CompressSHANI : &CompressPortable);
+  return (cpu::Detected() & kSHANI) == kSHANI;
 #else
-  (void)use;
+  return false;
 #endif
 }
 
-bool SHA1UsingHardware() { return Compressor().load() != &CompressPortable; }
+void SHA1UseHardware(bool use) { cpu::SetMask(use ? cpu::Mask() & ~kSHANI : cpu::Mask() | cpu::kSHA); }
+
+bool SHA1UsingHardware() { return SHA1HardwareAvailable() && cpu::Has(kSHANI); }
 
 // ---- The component ---------------------------------------------------------------------------
 

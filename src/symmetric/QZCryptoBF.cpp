@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "symmetric/QZBlockHalves.h"
+#include "symmetric/internal/BlockModes.h"
 
 namespace qz {
 
@@ -200,6 +200,7 @@ const BFExtendedKey kPiTable = {
 
 using detail::Load32BE;
 using detail::Store32BE;
+using detail::Halves;
 
 [[gnu::always_inline]] inline uint32_t F(const BFExtendedKey& k, uint32_t x) {
   return ((k.S[0][x >> 24] + k.S[1][(x >> 16) & 0xFF]) ^ k.S[2][(x >> 8) & 0xFF]) + k.S[3][x & 0xFF];
@@ -251,6 +252,25 @@ using detail::Store32BE;
   l = R ^ P[0];
   r = L;
 }
+
+// The block as the engine's modes hold it: the two halves, already in host order.
+struct BFKernel {
+  using Key = BFExtendedKey;
+  using State = Halves;
+  static State Load(const uint8_t* p) { return detail::LoadHalvesBE(p); }
+  static void Store(uint8_t* p, State s) { detail::StoreHalvesBE(p, s); }
+  static State Xor(State a, State b) { return detail::XorHalves(a, b); }
+  static State Encrypt(const Key& k, State s) {
+    ::qz::Encrypt(k, s.l, s.r);
+    return s;
+  }
+  static State Decrypt(const Key& k, State s) {
+    ::qz::Decrypt(k, s.l, s.r);
+    return s;
+  }
+  static void EncryptBlocks(const Key& k, uint8_t* p, uint32_t n) { BFEncryptBlocks(k, p, n); }
+  static void DecryptBlocks(const Key& k, uint8_t* p, uint32_t n) { BFDecryptBlocks(k, p, n); }
+};
 
 }  // namespace
 
@@ -331,27 +351,11 @@ void BFDecryptBlocks(const BFExtendedKey& X, void* Data, uint32_t Blocks) {
 }
 
 void BFEncryptCBC(const BFExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
-  detail::CBCEncryptHalves([&X](uint32_t& l, uint32_t& r) { Encrypt(X, l, r); }, static_cast<uint8_t*>(Data), Blocks, IV);
+  detail::BlockModes<BFKernel>::CBCEncrypt(X, static_cast<uint8_t*>(Data), Blocks, IV);
 }
 
 void BFDecryptCBC(const BFExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
-  uint8_t* b = static_cast<uint8_t*>(Data);
-  uint32_t pl = Load32BE(IV), pr = Load32BE(IV + 4);
-  for (; Blocks >= 2; Blocks -= 2, b += 16) {
-    const uint32_t c0l = Load32BE(b), c0r = Load32BE(b + 4), c1l = Load32BE(b + 8), c1r = Load32BE(b + 12);
-    uint32_t l0 = c0l, r0 = c0r, l1 = c1l, r1 = c1r;
-    Decrypt(X, l0, r0);
-    Decrypt(X, l1, r1);
-    Store32BE(b, l0 ^ pl);
-    Store32BE(b + 4, r0 ^ pr);
-    Store32BE(b + 8, l1 ^ c0l);
-    Store32BE(b + 12, r1 ^ c0r);
-    pl = c1l;
-    pr = c1r;
-  }
-  Store32BE(IV, pl);
-  Store32BE(IV + 4, pr);
-  detail::CBCDecryptHalves([&X](uint32_t& l, uint32_t& r) { Decrypt(X, l, r); }, b, Blocks, IV);
+  detail::BlockModes<BFKernel>::CBCDecrypt(X, static_cast<uint8_t*>(Data), Blocks, IV);
 }
 
 }  // namespace qz
@@ -360,7 +364,8 @@ namespace qz {
 
 QZ_IMPLEMENT_COMPONENT(TQZ_BFCryptography, TQZ_SymmCryptography) {}
 
-TQZ_BFCryptography::TQZ_BFCryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+TQZ_BFCryptography::TQZ_BFCryptography(TComponent* AOwner)
+    : TBlockCipher(AOwner, detail::BlockOpsOf<BFKernel>()) {
   GetAbout().SetProductName("Blowfish cryptography");
 }
 
@@ -372,7 +377,7 @@ TQZ_BFCryptography::~TQZ_BFCryptography() {
 }
 
 void TQZ_BFCryptography::DoExpandKey() {
-  BFExtendedKey& X = *reinterpret_cast<BFExtendedKey*>(MutableExtKey());
+  BFExtendedKey& X = MutableTypedKey();
   const uint32_t n = UserKeyByteLen();  // at most 72: the frame's checks
   if (cached_ && n == cachedKeyLen_ && (n == 0 || std::memcmp(UserKey(), cachedKey_, n) == 0)) {
     std::memcpy(&X, &cache_, sizeof X);
@@ -383,17 +388,6 @@ void TQZ_BFCryptography::DoExpandKey() {
   if (n) std::memcpy(cachedKey_, UserKey(), n);
   cachedKeyLen_ = n;
   cached_ = true;
-}
-
-void TQZ_BFCryptography::BlockEncrypt(void* Block) { BFBlockEncrypt(Key(), Block); }
-void TQZ_BFCryptography::BlockDecrypt(void* Block) { BFBlockDecrypt(Key(), Block); }
-void TQZ_BFCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { BFEncryptBlocks(Key(), Data, Count); }
-void TQZ_BFCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { BFDecryptBlocks(Key(), Data, Count); }
-void TQZ_BFCryptography::EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
-  BFEncryptCBC(Key(), Data, Count, R);
-}
-void TQZ_BFCryptography::DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
-  BFDecryptCBC(Key(), Data, Count, R);
 }
 
 }  // namespace qz

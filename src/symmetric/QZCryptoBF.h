@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "symmetric/QZSymmCrypto.h"
+#include "symmetric/QZBlockCipher.h"
 
 namespace qz {
 
@@ -39,7 +39,7 @@ void BFDecryptCBC(const BFExtendedKey& ExtKey, void* Data, uint32_t Blocks, uint
 
 // Blowfish in the block-cipher frame: keys of 0 to 72 bytes (an empty key, set through a pointer,
 // leaves the pi tables unkeyed), a 4168-byte expanded key. No properties of its own.
-class TQZ_BFCryptography final : public TQZ_SymmCryptography {
+class TQZ_BFCryptography final : public TBlockCipher<BFExtendedKey> {
   QZ_DECLARE_CLASS(TQZ_BFCryptography)
  public:
   explicit TQZ_BFCryptography(TComponent* AOwner);
@@ -48,18 +48,9 @@ class TQZ_BFCryptography final : public TQZ_SymmCryptography {
   uint32_t GetKeyMaxByteLen() const override { return 72; }
 
  protected:
-  uint32_t CalcExtKeyByteLen() const override { return sizeof(BFExtendedKey); }
   void DoExpandKey() override;
-  void BlockEncrypt(void* Block) override;
-  void BlockDecrypt(void* Block) override;
-  void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
-  void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
-  void EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
-  void DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
 
  private:
-  const BFExtendedKey& Key() const { return *reinterpret_cast<const BFExtendedKey*>(ExtKey()); }
-
   // The frame expands the key again at the start of every operation; the 521 encryptions of the
   // schedule would then cost more than a short message. The last expansion is kept with the key
   // that produced it, and copied back while the key is the same: the expanded key is always

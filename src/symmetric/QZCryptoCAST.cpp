@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "symmetric/QZBlockHalves.h"
+#include "symmetric/internal/BlockModes.h"
 
 namespace qz {
 
@@ -489,6 +489,24 @@ void Schedule(uint32_t x[4], uint32_t out[16]) {
   }
 }
 
+struct CASTKernel {
+  using Key = CASTExtendedKey;
+  using State = detail::Halves;
+  static State Load(const uint8_t* p) { return detail::LoadHalvesBE(p); }
+  static void Store(uint8_t* p, State s) { detail::StoreHalvesBE(p, s); }
+  static State Xor(State a, State b) { return detail::XorHalves(a, b); }
+  static State Encrypt(const Key& k, State s) {
+    ::qz::Encrypt(k, s.l, s.r);
+    return s;
+  }
+  static State Decrypt(const Key& k, State s) {
+    ::qz::Decrypt(k, s.l, s.r);
+    return s;
+  }
+  static void EncryptBlocks(const Key& k, uint8_t* p, uint32_t n) { CASTEncryptBlocks(k, p, n); }
+  static void DecryptBlocks(const Key& k, uint8_t* p, uint32_t n) { CASTDecryptBlocks(k, p, n); }
+};
+
 }  // namespace
 
 void CASTKeySetup(const void* Key, uint32_t KeyByteLen, CASTExtendedKey& ExtKey) {
@@ -533,11 +551,11 @@ void CASTDecryptBlocks(const CASTExtendedKey& K, void* Data, uint32_t Blocks) {
 }
 
 void CASTEncryptCBC(const CASTExtendedKey& K, void* Data, uint32_t Blocks, uint8_t* IV) {
-  detail::CBCEncryptHalves([&K](uint32_t& l, uint32_t& r) { Encrypt(K, l, r); }, static_cast<uint8_t*>(Data), Blocks, IV);
+  detail::BlockModes<CASTKernel>::CBCEncrypt(K, static_cast<uint8_t*>(Data), Blocks, IV);
 }
 
 void CASTDecryptCBC(const CASTExtendedKey& K, void* Data, uint32_t Blocks, uint8_t* IV) {
-  detail::CBCDecryptHalves([&K](uint32_t& l, uint32_t& r) { Decrypt(K, l, r); }, static_cast<uint8_t*>(Data), Blocks, IV);
+  detail::BlockModes<CASTKernel>::CBCDecrypt(K, static_cast<uint8_t*>(Data), Blocks, IV);
 }
 
 }  // namespace qz
@@ -546,23 +564,13 @@ namespace qz {
 
 QZ_IMPLEMENT_COMPONENT(TQZ_CASTCryptography, TQZ_SymmCryptography) {}
 
-TQZ_CASTCryptography::TQZ_CASTCryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+TQZ_CASTCryptography::TQZ_CASTCryptography(TComponent* AOwner)
+    : TBlockCipher(AOwner, detail::BlockOpsOf<CASTKernel>()) {
   GetAbout().SetProductName("CAST cryptography");
 }
 
 void TQZ_CASTCryptography::DoExpandKey() {
-  CASTKeySetup(UserKey(), UserKeyByteLen(), *reinterpret_cast<CASTExtendedKey*>(MutableExtKey()));
-}
-
-void TQZ_CASTCryptography::BlockEncrypt(void* Block) { CASTBlockEncrypt(Key(), Block); }
-void TQZ_CASTCryptography::BlockDecrypt(void* Block) { CASTBlockDecrypt(Key(), Block); }
-void TQZ_CASTCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { CASTEncryptBlocks(Key(), Data, Count); }
-void TQZ_CASTCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { CASTDecryptBlocks(Key(), Data, Count); }
-void TQZ_CASTCryptography::EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
-  CASTEncryptCBC(Key(), Data, Count, R);
-}
-void TQZ_CASTCryptography::DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
-  CASTDecryptCBC(Key(), Data, Count, R);
+  CASTKeySetup(UserKey(), UserKeyByteLen(), MutableTypedKey());
 }
 
 }  // namespace qz

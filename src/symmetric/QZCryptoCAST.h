@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "symmetric/QZSymmCrypto.h"
+#include "symmetric/QZBlockCipher.h"
 
 namespace qz {
 
@@ -33,7 +33,7 @@ void CASTDecryptCBC(const CASTExtendedKey& ExtKey, void* Data, uint32_t Blocks, 
 // CAST-128 in the block-cipher frame: keys of 0 to 16 bytes, zero-padded, always 16 rounds (so
 // keys of 10 bytes or fewer do not give the 12-round results of RFC 2144); a 128-byte expanded
 // key. No properties of its own.
-class TQZ_CASTCryptography final : public TQZ_SymmCryptography {
+class TQZ_CASTCryptography final : public TBlockCipher<CASTExtendedKey> {
   QZ_DECLARE_CLASS(TQZ_CASTCryptography)
  public:
   explicit TQZ_CASTCryptography(TComponent* AOwner);
@@ -41,17 +41,7 @@ class TQZ_CASTCryptography final : public TQZ_SymmCryptography {
   uint32_t GetKeyMaxByteLen() const override { return 16; }
 
  protected:
-  uint32_t CalcExtKeyByteLen() const override { return sizeof(CASTExtendedKey); }
   void DoExpandKey() override;
-  void BlockEncrypt(void* Block) override;
-  void BlockDecrypt(void* Block) override;
-  void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
-  void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
-  void EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
-  void DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
-
- private:
-  const CASTExtendedKey& Key() const { return *reinterpret_cast<const CASTExtendedKey*>(ExtKey()); }
 };
 
 }  // namespace qz

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/QZResStr.h"
+#include "symmetric/internal/BlockModes.h"
 
 namespace qz {
 
@@ -157,27 +158,10 @@ constexpr std::array<std::array<uint32_t, 128>, 8> MakePC2() {
 alignas(64) constexpr auto kPC1Nibbles = MakePC1();
 alignas(64) constexpr auto kPC2Chunks = MakePC2();
 
-inline uint64_t LoadBE64(const void* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
-}
-
-inline void StoreBE64(void* p, uint64_t v) {
-  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-  std::memcpy(p, &v, 8);
-}
-
-inline uint64_t LoadLE64(const void* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return std::endian::native == std::endian::little ? v : __builtin_bswap64(v);
-}
-
-inline void StoreLE64(void* p, uint64_t v) {
-  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-  std::memcpy(p, &v, 8);
-}
+using detail::Load64BE;
+using detail::Load64LE;
+using detail::Store64BE;
+using detail::Store64LE;
 
 // Exchanges the bits of a selected by mask m (after shifting right by n) with those of b.
 constexpr void SwapMove(uint32_t& a, uint32_t& b, int n, uint32_t m) {
@@ -289,7 +273,7 @@ typedef uint64_t Lanes2 __attribute__((vector_size(16), may_alias));
 
 // The cipher function f(R, K), expanded, of one round key (8 schedule bytes).
 [[gnu::always_inline]] inline uint64_t F(uint64_t r, const uint8_t* roundKey) {
-  const uint64_t v = r ^ LoadLE64(roundKey);
+  const uint64_t v = r ^ Load64LE(roundKey);
   // Byte lanes: the low word's second byte is one instruction on x86; the high lanes are taken
   // by 64-bit shifts, at most two instructions from v each.
   const uint32_t lo = static_cast<uint32_t>(v);
@@ -318,7 +302,7 @@ template <bool Encrypt>
 }  // namespace
 
 void DESKeySetup(const void* Key, void* KeySchedule) {
-  const uint64_t key = LoadBE64(Key);
+  const uint64_t key = Load64BE(Key);
   uint64_t cd = 0;
   for (int n = 0; n < 16; ++n) cd |= kPC1Nibbles[n][(key >> (4 * n)) & 15];
   uint32_t c = static_cast<uint32_t>(cd >> 28), d = static_cast<uint32_t>(cd) & 0x0FFFFFFF;
@@ -331,7 +315,7 @@ void DESKeySetup(const void* Key, void* KeySchedule) {
                         kPC2Chunks[2][(c >> 14) & 127] | kPC2Chunks[3][c >> 21];
     const uint32_t hi = kPC2Chunks[4][d & 127] | kPC2Chunks[5][(d >> 7) & 127] |
                         kPC2Chunks[6][(d >> 14) & 127] | kPC2Chunks[7][d >> 21];
-    StoreLE64(out + 8 * round, (uint64_t{hi} << 32) | lo);
+    Store64LE(out + 8 * round, (uint64_t{hi} << 32) | lo);
   }
 }
 
@@ -353,7 +337,7 @@ template <bool Encrypt>
 [[gnu::noinline]] void SingleBlock(const uint8_t* ks, void* block) {
   State s = Initial(block);
   Pass<Encrypt>(s, ks);
-  StoreBE64(block, Final(s));
+  Store64BE(block, Final(s));
 }
 
 template <bool Encrypt>
@@ -367,7 +351,7 @@ template <bool Encrypt>
 [[gnu::noinline]] void TripleBlock(const uint8_t* ks, void* block) {
   State s = Initial(block);
   Triple<Encrypt>(s, ks);
-  StoreBE64(block, Final(s));
+  Store64BE(block, Final(s));
 }
 
 // ECB over many blocks, two at a time: the two round chains are independent, so they overlap
@@ -383,8 +367,8 @@ template <bool Encrypt, bool IsTriple>
       Pass<Encrypt>(a, ks);
       Pass<Encrypt>(b, ks);
     }
-    StoreBE64(data, Final(a));
-    StoreBE64(data + kDESBlockBytes, Final(b));
+    Store64BE(data, Final(a));
+    Store64BE(data + kDESBlockBytes, Final(b));
   }
   if (count) {
     if constexpr (IsTriple) TripleBlock<Encrypt>(ks, data);
@@ -392,55 +376,20 @@ template <bool Encrypt, bool IsTriple>
   }
 }
 
-// CBC (NIST SP 800-38A, 6.2) over many blocks. The initial permutation is linear and undoes the
-// final one, so IP(P xor C) = IP(P) xor the state the previous block ended in: the chain runs
-// from state to state and never waits on a permutation; the feedback register R is read at the
-// start and written at the end.
-template <bool IsTriple>
-[[gnu::noinline]] void EncryptCBC(const uint8_t* ks, uint8_t* data, uint32_t count, uint8_t* feedback) {
-  if (!count) return;
-  State chain = Initial(feedback);
-  for (; count; --count, data += kDESBlockBytes) {
-    State x = Initial(data);
-    x.l ^= chain.l;
-    x.r ^= chain.r;
-    if constexpr (IsTriple) Triple<true>(x, ks);
-    else Pass<true>(x, ks);
-    StoreBE64(data, Final(x));
-    chain = x;
+// Passes 0..n-1 of multiple DES, pass i encrypting when bit i of Mask is set; the exact inverse
+// when decrypting.
+void MultiplePasses(State& s, const uint8_t* ks, uint32_t n, uint32_t Mask, bool Encrypt) {
+  if (Encrypt) {
+    for (uint32_t i = 0; i < n; ++i) {
+      if ((Mask >> i) & 1) Pass<true>(s, ks + kDESKeyScheduleBytes * i);
+      else Pass<false>(s, ks + kDESKeyScheduleBytes * i);
+    }
+  } else {
+    for (uint32_t i = n; i-- > 0;) {
+      if ((Mask >> i) & 1) Pass<false>(s, ks + kDESKeyScheduleBytes * i);
+      else Pass<true>(s, ks + kDESKeyScheduleBytes * i);
+    }
   }
-  StoreBE64(feedback, Final(chain));
-}
-
-// Decryption: every block is independent, two at a time as in ECB, and the previous ciphertext
-// is xored in as its permuted form, the state it was read into.
-template <bool IsTriple>
-[[gnu::always_inline]] inline void DecryptState(State& s, const uint8_t* ks) {
-  if constexpr (IsTriple) Triple<false>(s, ks);
-  else Pass<false>(s, ks);
-}
-
-template <bool IsTriple>
-[[gnu::noinline]] void DecryptCBC(const uint8_t* ks, uint8_t* data, uint32_t count, uint8_t* feedback) {
-  if (!count) return;
-  State prev = Initial(feedback);
-  for (; count >= 2; count -= 2, data += 2 * kDESBlockBytes) {
-    const State c0 = Initial(data), c1 = Initial(data + kDESBlockBytes);
-    State a = c0, b = c1;
-    DecryptState<IsTriple>(a, ks);
-    DecryptState<IsTriple>(b, ks);
-    StoreBE64(data, Final({a.l ^ prev.l, a.r ^ prev.r}));
-    StoreBE64(data + kDESBlockBytes, Final({b.l ^ c0.l, b.r ^ c0.r}));
-    prev = c1;
-  }
-  if (count) {
-    const State c = Initial(data);
-    State a = c;
-    DecryptState<IsTriple>(a, ks);
-    StoreBE64(data, Final({a.l ^ prev.l, a.r ^ prev.r}));
-    prev = c;
-  }
-  StoreBE64(feedback, Final(prev));
 }
 
 }  // namespace
@@ -461,21 +410,47 @@ void DESExtBlockCipher(const void* KeySchedule, void* Block, uint32_t KeyByteLen
                        bool Encrypt) {
   uint32_t n = KeyByteLen / kDESKeyBytes;
   if (n > kDESMaxPasses) n = kDESMaxPasses;
-  const auto* ks = static_cast<const uint8_t*>(KeySchedule);
   State s = Initial(Block);
-  if (Encrypt) {
-    for (uint32_t i = 0; i < n; ++i) {
-      if ((Mask >> i) & 1) Pass<true>(s, ks + kDESKeyScheduleBytes * i);
-      else Pass<false>(s, ks + kDESKeyScheduleBytes * i);
-    }
-  } else {
-    for (uint32_t i = n; i-- > 0;) {
-      if ((Mask >> i) & 1) Pass<false>(s, ks + kDESKeyScheduleBytes * i);
-      else Pass<true>(s, ks + kDESKeyScheduleBytes * i);
+  MultiplePasses(s, static_cast<const uint8_t*>(KeySchedule), n, Mask, Encrypt);
+  Store64BE(Block, Final(s));
+}
+
+namespace {
+
+// The three forms as the engine's kernels: the block in its permuted, expanded state, in
+// which chained modes xor (both permutations and the expansion are linear), so a chain never
+// waits on a permutation.
+enum class Form { Single, Triple, Multiple };
+
+template <Form F>
+struct DESKernel {
+  using Key = DESExtendedKey;
+  using State = ::qz::State;
+  static State Load(const uint8_t* p) { return Initial(p); }
+  static void Store(uint8_t* p, State s) { Store64BE(p, Final(s)); }
+  static State Xor(State a, State b) { return {a.l ^ b.l, a.r ^ b.r}; }
+  template <bool Encrypting>
+  static State Run(const Key& k, State s) {
+    if constexpr (F == Form::Single) Pass<Encrypting>(s, k.Schedules[0]);
+    else if constexpr (F == Form::Triple) Triple<Encrypting>(s, k.Schedules[0]);
+    else MultiplePasses(s, k.Schedules[0], k.Passes, k.Mask, Encrypting);
+    return s;
+  }
+  static State Encrypt(const Key& k, State s) { return Run<true>(k, s); }
+  static State Decrypt(const Key& k, State s) { return Run<false>(k, s); }
+  template <bool Encrypting>
+  static void Blocks(const Key& k, uint8_t* p, uint32_t n) {
+    if constexpr (F == Form::Multiple) {
+      for (; n; --n, p += kDESBlockBytes) Store(p, Run<Encrypting>(k, Load(p)));
+    } else {
+      ManyBlocks<Encrypting, F == Form::Triple>(k.Schedules[0], p, n);
     }
   }
-  StoreBE64(Block, Final(s));
-}
+  static void EncryptBlocks(const Key& k, uint8_t* p, uint32_t n) { Blocks<true>(k, p, n); }
+  static void DecryptBlocks(const Key& k, uint8_t* p, uint32_t n) { Blocks<false>(k, p, n); }
+};
+
+}  // namespace
 
 // ---- the component ----
 
@@ -496,7 +471,8 @@ QZ_IMPLEMENT_COMPONENT(TQZ_DESCryptography, TQZ_SymmCryptography) {
   b.Event("OnChangeCipherQuant", &T::OnChangeCipherQuant);
 }
 
-TQZ_DESCryptography::TQZ_DESCryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+TQZ_DESCryptography::TQZ_DESCryptography(TComponent* AOwner)
+    : TBlockCipher(AOwner, detail::BlockOpsOf<DESKernel<Form::Triple>>()) {
   GetAbout().SetProductName("DES cryptography");
 }
 
@@ -534,56 +510,14 @@ void TQZ_DESCryptography::DoValidateKey(const void* Key, uint32_t KeyByteLen) {
 }
 
 void TQZ_DESCryptography::DoExpandKey() {
-  DESExtKeySetup(UserKey(), UserKeyByteLen(), MutableExtKey());
-}
-
-void TQZ_DESCryptography::BlockEncrypt(void* Block) {
-  switch (UserKeyByteLen() / kDESKeyBytes) {
-    case 1: SingleBlock<true>(ExtKey(), Block); break;
-    case 3: TripleBlock<true>(ExtKey(), Block); break;
-    default: DESExtBlockCipher(ExtKey(), Block, UserKeyByteLen(), cipherMask_, true);
-  }
-}
-
-void TQZ_DESCryptography::BlockDecrypt(void* Block) {
-  switch (UserKeyByteLen() / kDESKeyBytes) {
-    case 1: SingleBlock<false>(ExtKey(), Block); break;
-    case 3: TripleBlock<false>(ExtKey(), Block); break;
-    default: DESExtBlockCipher(ExtKey(), Block, UserKeyByteLen(), cipherMask_, false);
-  }
-}
-
-void TQZ_DESCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) {
-  switch (UserKeyByteLen() / kDESKeyBytes) {
-    case 1: ManyBlocks<true, false>(ExtKey(), Data, Count); break;
-    case 3: ManyBlocks<true, true>(ExtKey(), Data, Count); break;
-    default:
-      for (uint32_t i = 0; i < Count; ++i) BlockEncrypt(Data + size_t{i} * kDESBlockBytes);
-  }
-}
-
-void TQZ_DESCryptography::EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
-  switch (UserKeyByteLen() / kDESKeyBytes) {
-    case 1: EncryptCBC<false>(ExtKey(), Data, Count, R); break;
-    case 3: EncryptCBC<true>(ExtKey(), Data, Count, R); break;
-    default: TQZ_SymmCryptography::EncryptBlocksCBC(Data, Count, R);
-  }
-}
-
-void TQZ_DESCryptography::DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
-  switch (UserKeyByteLen() / kDESKeyBytes) {
-    case 1: DecryptCBC<false>(ExtKey(), Data, Count, R); break;
-    case 3: DecryptCBC<true>(ExtKey(), Data, Count, R); break;
-    default: TQZ_SymmCryptography::DecryptBlocksCBC(Data, Count, R);
-  }
-}
-
-void TQZ_DESCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) {
-  switch (UserKeyByteLen() / kDESKeyBytes) {
-    case 1: ManyBlocks<false, false>(ExtKey(), Data, Count); break;
-    case 3: ManyBlocks<false, true>(ExtKey(), Data, Count); break;
-    default:
-      for (uint32_t i = 0; i < Count; ++i) BlockDecrypt(Data + size_t{i} * kDESBlockBytes);
+  DESExtendedKey& k = MutableTypedKey();
+  DESExtKeySetup(UserKey(), UserKeyByteLen(), k.Schedules);
+  k.Passes = UserKeyByteLen() / kDESKeyBytes;  // 1 to 32: the frame's checks
+  k.Mask = cipherMask_;
+  switch (k.Passes) {
+    case 1: SetBlockOps(detail::BlockOpsOf<DESKernel<Form::Single>>()); break;
+    case 3: SetBlockOps(detail::BlockOpsOf<DESKernel<Form::Triple>>()); break;
+    default: SetBlockOps(detail::BlockOpsOf<DESKernel<Form::Multiple>>());
   }
 }
 

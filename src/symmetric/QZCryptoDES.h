@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "symmetric/QZSymmCrypto.h"
+#include "symmetric/QZBlockCipher.h"
 
 namespace qz {
 
@@ -42,10 +42,18 @@ void DESTripleBlockCipher(const void* KeySchedule, void* Block, bool Encrypt);
 void DESExtBlockCipher(const void* KeySchedule, void* Block, uint32_t KeyByteLen, uint32_t Mask,
                        bool Encrypt);
 
+// The expanded key of the component: the schedule of each 8-byte key (the bytes the frame
+// shows), then, beyond them, the number of passes and the mask they were expanded with.
+struct DESExtendedKey {
+  uint8_t Schedules[kDESMaxPasses][kDESKeyScheduleBytes];
+  uint32_t Passes;
+  uint32_t Mask;
+};
+
 // DES in the block-cipher frame. The key holds CipherQuant 8-byte keys: one is single DES, three
 // triple DES (E-D-E, CipherMask not used), any other number multiple DES with CipherMask. The
 // expanded key is the schedule of each 8-byte key, 128 bytes each, in the layout above.
-class TQZ_DESCryptography final : public TQZ_SymmCryptography {
+class TQZ_DESCryptography final : public TBlockCipher<DESExtendedKey> {
   QZ_DECLARE_CLASS(TQZ_DESCryptography)
  public:
   explicit TQZ_DESCryptography(TComponent* AOwner);
@@ -53,7 +61,8 @@ class TQZ_DESCryptography final : public TQZ_SymmCryptography {
   uint32_t GetKeyMaxByteLen() const override { return 256; }
 
   // Published, persisted with default 5. Multiple DES only: bit i set makes pass i an encryption
-  // (clear: a decryption) when the component encrypts. Written as it is: no event, no expansion.
+  // (clear: a decryption) when the component encrypts. Written as it is: no event, no expansion
+  // (every operation expands the key again, and so takes the mask then).
   uint32_t GetCipherMask() const { return cipherMask_; }
   void SetCipherMask(uint32_t Value) { cipherMask_ = Value; }
   // Published, persisted with default 3 (restored before the key). The number of 8-byte keys
@@ -74,13 +83,8 @@ class TQZ_DESCryptography final : public TQZ_SymmCryptography {
   // The length must be exactly 8 x CipherQuant bytes (sDESInvalidKeyQuant), then the frame's
   // checks.
   void DoValidateKey(const void* Key, uint32_t KeyByteLen) override;
+  // Expands the key and chooses single, triple or multiple DES by its length, once.
   void DoExpandKey() override;
-  void BlockEncrypt(void* Block) override;
-  void BlockDecrypt(void* Block) override;
-  void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
-  void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
-  void EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
-  void DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
 
  private:
   uint32_t cipherMask_ = 5;

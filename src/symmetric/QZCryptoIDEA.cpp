@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "symmetric/internal/BlockModes.h"
+
 namespace qz {
 
 namespace {
@@ -20,11 +22,8 @@ namespace {
   return (1 - a - b) & 0xFFFF;
 }
 
-inline uint32_t Load16BE(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
-inline void Store16BE(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 8);
-  p[1] = uint8_t(v);
-}
+using detail::Load16BE;
+using detail::Store16BE;
 
 struct Words {
   uint32_t x1, x2, x3, x4;
@@ -53,10 +52,10 @@ struct Words {
 }
 
 [[gnu::always_inline]] inline void Store(const Words& w, uint8_t* b) {
-  Store16BE(b, w.x1);
-  Store16BE(b + 2, w.x2);
-  Store16BE(b + 4, w.x3);
-  Store16BE(b + 6, w.x4);
+  Store16BE(b, uint16_t(w.x1));
+  Store16BE(b + 2, uint16_t(w.x2));
+  Store16BE(b + 4, uint16_t(w.x3));
+  Store16BE(b + 6, uint16_t(w.x4));
 }
 
 // Eight rounds and the output transformation with the 52 subkeys k.
@@ -92,6 +91,18 @@ struct Words {
 }
 
 [[gnu::always_inline]] inline Words Xor(const Words& a, const Words& b) { return {a.x1 ^ b.x1, a.x2 ^ b.x2, a.x3 ^ b.x3, a.x4 ^ b.x4}; }
+
+struct IdeaKernel {
+  using Key = IdeaExtendedKey;
+  using State = Words;
+  static State Load(const uint8_t* p) { return ::qz::Load(p); }
+  static void Store(uint8_t* p, State s) { ::qz::Store(s, p); }
+  static State Xor(State a, State b) { return ::qz::Xor(a, b); }
+  static State Encrypt(const Key& k, State s) { return Crypt(k.Enc, s); }
+  static State Decrypt(const Key& k, State s) { return Crypt(k.Dec, s); }
+  static void EncryptBlocks(const Key& k, uint8_t* p, uint32_t n) { IdeaEncryptBlocks(k, p, n); }
+  static void DecryptBlocks(const Key& k, uint8_t* p, uint32_t n) { IdeaDecryptBlocks(k, p, n); }
+};
 
 }  // namespace
 
@@ -166,32 +177,11 @@ void IdeaDecryptBlocks(const IdeaExtendedKey& X, void* Data, uint32_t Blocks) {
 }
 
 void IdeaEncryptCBC(const IdeaExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
-  uint8_t* b = static_cast<uint8_t*>(Data);
-  Words chain = Load(IV);
-  for (; Blocks; --Blocks, b += 8) {
-    chain = Crypt(X.Enc, Xor(Load(b), chain));
-    Store(chain, b);
-  }
-  Store(chain, IV);
+  detail::BlockModes<IdeaKernel>::CBCEncrypt(X, static_cast<uint8_t*>(Data), Blocks, IV);
 }
 
 void IdeaDecryptCBC(const IdeaExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
-  uint8_t* b = static_cast<uint8_t*>(Data);
-  Words chain = Load(IV);
-  for (; Blocks >= 2; Blocks -= 2, b += 16) {
-    const Words c0 = Load(b), c1 = Load(b + 8);
-    Words p0 = c0, p1 = c1;
-    Crypt2(X.Dec, p0, p1);
-    Store(Xor(p0, chain), b);
-    Store(Xor(p1, c0), b + 8);
-    chain = c1;
-  }
-  if (Blocks) {
-    const Words c = Load(b);
-    Store(Xor(Crypt(X.Dec, c), chain), b);
-    chain = c;
-  }
-  Store(chain, IV);
+  detail::BlockModes<IdeaKernel>::CBCDecrypt(X, static_cast<uint8_t*>(Data), Blocks, IV);
 }
 
 }  // namespace qz
@@ -200,24 +190,14 @@ namespace qz {
 
 QZ_IMPLEMENT_COMPONENT(TQZ_IDEACryptography, TQZ_SymmCryptography) {}
 
-TQZ_IDEACryptography::TQZ_IDEACryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+TQZ_IDEACryptography::TQZ_IDEACryptography(TComponent* AOwner)
+    : TBlockCipher(AOwner, detail::BlockOpsOf<IdeaKernel>()) {
   GetAbout().SetProductName("IDEA cryptography");
 }
 
 // The frame's length checks guarantee 16 key bytes here.
 void TQZ_IDEACryptography::DoExpandKey() {
-  IdeaKeySetup(UserKey(), *reinterpret_cast<IdeaExtendedKey*>(MutableExtKey()));
-}
-
-void TQZ_IDEACryptography::BlockEncrypt(void* Block) { IdeaBlockEncrypt(Key(), Block); }
-void TQZ_IDEACryptography::BlockDecrypt(void* Block) { IdeaBlockDecrypt(Key(), Block); }
-void TQZ_IDEACryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { IdeaEncryptBlocks(Key(), Data, Count); }
-void TQZ_IDEACryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { IdeaDecryptBlocks(Key(), Data, Count); }
-void TQZ_IDEACryptography::EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
-  IdeaEncryptCBC(Key(), Data, Count, R);
-}
-void TQZ_IDEACryptography::DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
-  IdeaDecryptCBC(Key(), Data, Count, R);
+  IdeaKeySetup(UserKey(), MutableTypedKey());
 }
 
 }  // namespace qz

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "symmetric/QZSymmCrypto.h"
+#include "symmetric/QZBlockCipher.h"
 
 namespace qz {
 
@@ -44,7 +44,7 @@ uint16_t IdeaMulInv(uint16_t x);
 
 // IDEA in the block-cipher frame: keys of exactly 16 bytes, a 212-byte expanded key holding both
 // directions' subkeys. No properties of its own.
-class TQZ_IDEACryptography final : public TQZ_SymmCryptography {
+class TQZ_IDEACryptography final : public TBlockCipher<IdeaExtendedKey> {
   QZ_DECLARE_CLASS(TQZ_IDEACryptography)
  public:
   explicit TQZ_IDEACryptography(TComponent* AOwner);
@@ -52,17 +52,7 @@ class TQZ_IDEACryptography final : public TQZ_SymmCryptography {
   uint32_t GetKeyMaxByteLen() const override { return 16; }
 
  protected:
-  uint32_t CalcExtKeyByteLen() const override { return sizeof(IdeaExtendedKey); }
   void DoExpandKey() override;
-  void BlockEncrypt(void* Block) override;
-  void BlockDecrypt(void* Block) override;
-  void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
-  void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
-  void EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
-  void DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
-
- private:
-  const IdeaExtendedKey& Key() const { return *reinterpret_cast<const IdeaExtendedKey*>(ExtKey()); }
 };
 
 }  // namespace qz

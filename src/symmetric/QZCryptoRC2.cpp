@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "symmetric/internal/BlockModes.h"
+
 namespace qz {
 
 namespace {
@@ -52,12 +54,8 @@ const uint8_t PITABLE[256] = {
   r0 = uint16_t(r0 - K[r3 & 63])
 
 // A block as one little-endian 64-bit value: R[0] in its low 16 bits.
-inline uint64_t Load64(const uint8_t* b) {
-  uint64_t v;
-  std::memcpy(&v, b, 8);
-  return v;
-}
-inline void Store64(uint8_t* b, uint64_t v) { std::memcpy(b, &v, 8); }
+using detail::Load64LE;
+using detail::Store64LE;
 
 [[gnu::always_inline]] inline uint64_t Encrypt(const uint16_t* K, uint64_t v) {
   uint16_t r0 = uint16_t(v), r1 = uint16_t(v >> 16), r2 = uint16_t(v >> 32), r3 = uint16_t(v >> 48);
@@ -79,8 +77,20 @@ inline void Store64(uint8_t* b, uint64_t v) { std::memcpy(b, &v, 8); }
   return uint64_t(r0) | uint64_t(r1) << 16 | uint64_t(r2) << 32 | uint64_t(r3) << 48;
 }
 
-[[gnu::always_inline]] inline void Encrypt(const uint16_t* K, uint8_t* b) { Store64(b, Encrypt(K, Load64(b))); }
-[[gnu::always_inline]] inline void Decrypt(const uint16_t* K, uint8_t* b) { Store64(b, Decrypt(K, Load64(b))); }
+[[gnu::always_inline]] inline void Encrypt(const uint16_t* K, uint8_t* b) { Store64LE(b, Encrypt(K, Load64LE(b))); }
+[[gnu::always_inline]] inline void Decrypt(const uint16_t* K, uint8_t* b) { Store64LE(b, Decrypt(K, Load64LE(b))); }
+
+struct RC2Kernel {
+  using Key = RC2ExtendedKey;
+  using State = uint64_t;
+  static State Load(const uint8_t* p) { return Load64LE(p); }
+  static void Store(uint8_t* p, State s) { Store64LE(p, s); }
+  static State Xor(State a, State b) { return a ^ b; }
+  static State Encrypt(const Key& k, State s) { return ::qz::Encrypt(k.K, s); }
+  static State Decrypt(const Key& k, State s) { return ::qz::Decrypt(k.K, s); }
+  static void EncryptBlocks(const Key& k, uint8_t* p, uint32_t n) { RC2EncryptBlocks(k, p, n); }
+  static void DecryptBlocks(const Key& k, uint8_t* p, uint32_t n) { RC2DecryptBlocks(k, p, n); }
+};
 
 }  // namespace
 
@@ -119,24 +129,11 @@ void RC2DecryptBlocks(const RC2ExtendedKey& X, void* Data, uint32_t Blocks) {
 }
 
 void RC2EncryptCBC(const RC2ExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
-  uint8_t* b = static_cast<uint8_t*>(Data);
-  uint64_t chain = Load64(IV);
-  for (; Blocks; --Blocks, b += 8) {
-    chain = Encrypt(X.K, Load64(b) ^ chain);
-    Store64(b, chain);
-  }
-  Store64(IV, chain);
+  detail::BlockModes<RC2Kernel>::CBCEncrypt(X, static_cast<uint8_t*>(Data), Blocks, IV);
 }
 
 void RC2DecryptCBC(const RC2ExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
-  uint8_t* b = static_cast<uint8_t*>(Data);
-  uint64_t chain = Load64(IV);
-  for (; Blocks; --Blocks, b += 8) {
-    const uint64_t c = Load64(b);
-    Store64(b, Decrypt(X.K, c) ^ chain);
-    chain = c;
-  }
-  Store64(IV, chain);
+  detail::BlockModes<RC2Kernel>::CBCDecrypt(X, static_cast<uint8_t*>(Data), Blocks, IV);
 }
 
 }  // namespace qz
@@ -150,7 +147,8 @@ QZ_IMPLEMENT_COMPONENT(TQZ_RC2Cryptography, TQZ_SymmCryptography) {
       "Used modulo 256: 300 acts as 44, a multiple of 256 as 255. Changing it re-expands the key.";
 }
 
-TQZ_RC2Cryptography::TQZ_RC2Cryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+TQZ_RC2Cryptography::TQZ_RC2Cryptography(TComponent* AOwner)
+    : TBlockCipher(AOwner, detail::BlockOpsOf<RC2Kernel>()) {
   GetAbout().SetProductName("RC2 cryptography");
 }
 
@@ -162,18 +160,7 @@ void TQZ_RC2Cryptography::SetEffectiveBits(uint32_t Value) {
 }
 
 void TQZ_RC2Cryptography::DoExpandKey() {
-  RC2KeySetup(UserKey(), UserKeyByteLen(), effectiveBits_, *reinterpret_cast<RC2ExtendedKey*>(MutableExtKey()));
-}
-
-void TQZ_RC2Cryptography::BlockEncrypt(void* Block) { RC2BlockEncrypt(Key(), Block); }
-void TQZ_RC2Cryptography::BlockDecrypt(void* Block) { RC2BlockDecrypt(Key(), Block); }
-void TQZ_RC2Cryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { RC2EncryptBlocks(Key(), Data, Count); }
-void TQZ_RC2Cryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { RC2DecryptBlocks(Key(), Data, Count); }
-void TQZ_RC2Cryptography::EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
-  RC2EncryptCBC(Key(), Data, Count, R);
-}
-void TQZ_RC2Cryptography::DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
-  RC2DecryptCBC(Key(), Data, Count, R);
+  RC2KeySetup(UserKey(), UserKeyByteLen(), effectiveBits_, MutableTypedKey());
 }
 
 }  // namespace qz

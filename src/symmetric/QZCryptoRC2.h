@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "symmetric/QZSymmCrypto.h"
+#include "symmetric/QZBlockCipher.h"
 
 namespace qz {
 
@@ -38,7 +38,7 @@ void RC2DecryptCBC(const RC2ExtendedKey& ExtKey, void* Data, uint32_t Blocks, ui
 
 // RC2 in the block-cipher frame: keys of 1 to 128 bytes, a 128-byte expanded key, and the
 // effective key length in bits as a published property.
-class TQZ_RC2Cryptography final : public TQZ_SymmCryptography {
+class TQZ_RC2Cryptography final : public TBlockCipher<RC2ExtendedKey> {
   QZ_DECLARE_CLASS(TQZ_RC2Cryptography)
  public:
   explicit TQZ_RC2Cryptography(TComponent* AOwner);
@@ -52,17 +52,9 @@ class TQZ_RC2Cryptography final : public TQZ_SymmCryptography {
   void SetEffectiveBits(uint32_t Value);
 
  protected:
-  uint32_t CalcExtKeyByteLen() const override { return sizeof(RC2ExtendedKey); }
   void DoExpandKey() override;
-  void BlockEncrypt(void* Block) override;
-  void BlockDecrypt(void* Block) override;
-  void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
-  void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
-  void EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
-  void DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
 
  private:
-  const RC2ExtendedKey& Key() const { return *reinterpret_cast<const RC2ExtendedKey*>(ExtKey()); }
   uint32_t effectiveBits_ = 128;
 };
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/internal/CpuFeatures.h"
+
 namespace qz {
 
 void RC4KeySetup(const void* Key, uint32_t KeyByteLen, RC4ExtendedKey* ExtKey) {
@@ -58,7 +60,7 @@ inline uint32_t Step(uint32_t* S, uint32_t& i, uint32_t& j) {
   "movb (%[S],%[ty],4), %b[ks]\n\t"         \
   "rorq $8, %[ks]\n\t"
 
-inline void Groups(uint32_t* S, uint64_t& i, uint64_t& j, uint8_t* p, uint64_t groups) {
+inline void GroupsAsm(uint32_t* S, uint64_t& i, uint64_t& j, uint8_t* p, uint64_t groups) {
   uint64_t tx, ty, ks = 0;
   asm volatile("1:\n\t" QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP
                    QZ_RC4_STEP
@@ -73,11 +75,12 @@ inline void Groups(uint32_t* S, uint64_t& i, uint64_t& j, uint8_t* p, uint64_t g
                : "memory", "cc");
 }
 #undef QZ_RC4_STEP
-#else
+#endif
+
 // Eight keystream bytes gathered into one word, xored with one load and one store. While
 // i + 8 does not wrap, S[i + 1 .. i + 8] sit at fixed offsets from one pointer, which takes
 // the increments of i off the critical path.
-inline void Groups(uint32_t* S, uint64_t& i64, uint64_t& j64, uint8_t* p, uint64_t groups) {
+inline void GroupsPortable(uint32_t* S, uint64_t& i64, uint64_t& j64, uint8_t* p, uint64_t groups) {
   uint32_t i = static_cast<uint32_t>(i64), j = static_cast<uint32_t>(j64);
   for (; groups != 0; --groups, p += 8) {
     uint64_t ks;
@@ -98,7 +101,13 @@ inline void Groups(uint32_t* S, uint64_t& i64, uint64_t& j64, uint8_t* p, uint64
   i64 = i;
   j64 = j & 0xFF;
 }
+
+inline void Groups(uint32_t* S, uint64_t& i, uint64_t& j, uint8_t* p, uint64_t groups) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (cpu::Has(cpu::kX86_64)) return GroupsAsm(S, i, j, p, groups);
 #endif
+  GroupsPortable(S, i, j, p, groups);
+}
 
 }  // namespace
 
@@ -120,14 +129,14 @@ namespace qz {
 
 QZ_IMPLEMENT_COMPONENT(TQZ_RC4Cryptography, TQZ_SymmCryptography) {}
 
-TQZ_RC4Cryptography::TQZ_RC4Cryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+TQZ_RC4Cryptography::TQZ_RC4Cryptography(TComponent* AOwner) : TKeyedCipher(AOwner) {
   GetAbout().SetProductName("RC4 cryptography");
 }
 
 void TQZ_RC4Cryptography::SetCipherMode(TCipherMode) { TQZ_SymmCryptography::SetCipherMode(cmECB); }
 
 void TQZ_RC4Cryptography::DoExpandKey() {
-  RC4KeySetup(UserKey(), UserKeyByteLen(), reinterpret_cast<RC4ExtendedKey*>(MutableExtKey()));
+  RC4KeySetup(UserKey(), UserKeyByteLen(), &MutableTypedKey());
 }
 
 void TQZ_RC4Cryptography::DoEncrypt(void* Data, uint32_t Size) { Stream(Data, Size, true); }
@@ -136,7 +145,7 @@ void TQZ_RC4Cryptography::DoDecrypt(void* Data, uint32_t Size) { Stream(Data, Si
 void TQZ_RC4Cryptography::Stream(void* Data, uint32_t Size, bool Encrypting) {
   ExpandKeyForOperation();  // the keystream starts again from the key
   uint8_t* W = WorkingBytes(Data, Size, Encrypting);
-  auto* state = reinterpret_cast<RC4ExtendedKey*>(MutableExtKey());
+  auto* state = &MutableTypedKey();
   const TCipherBlockEvent& before = Encrypting ? OnBeforeEncryptBlock : OnBeforeDecryptBlock;
   const TCipherBlockEvent& after = Encrypting ? OnAfterEncryptBlock : OnAfterDecryptBlock;
   if (!before && !after) {

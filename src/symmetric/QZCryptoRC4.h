@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "symmetric/QZSymmCrypto.h"
+#include "symmetric/QZBlockCipher.h"
 
 namespace qz {
 
@@ -31,7 +31,7 @@ void RC4BlockCipher(RC4ExtendedKey* ExtKey, void* Data, uint32_t Len);
 // file stay; its block modes and the initial vector take no part. Every encryption and
 // decryption restarts the keystream from the key and xors the data with it, reporting it to
 // the block events in pieces of BlockByteLen bytes (the last piece 1..BlockByteLen bytes).
-class TQZ_RC4Cryptography : public TQZ_SymmCryptography {
+class TQZ_RC4Cryptography : public TKeyedCipher<RC4ExtendedKey> {
   QZ_DECLARE_CLASS(TQZ_RC4Cryptography)
  public:
   explicit TQZ_RC4Cryptography(TComponent* AOwner);
@@ -43,7 +43,6 @@ class TQZ_RC4Cryptography : public TQZ_SymmCryptography {
   void SetCipherMode(TCipherMode Value) override;
 
  protected:
-  uint32_t CalcExtKeyByteLen() const override { return sizeof(RC4ExtendedKey); }
   void DoExpandKey() override;
   void DoEncrypt(void* Data, uint32_t Size) override;
   void DoDecrypt(void* Data, uint32_t Size) override;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "symmetric/internal/BlockModes.h"
+
 namespace qz {
 
 namespace {
@@ -49,15 +51,11 @@ template <int N, typename F>
 // A block read and written as one 8-byte access: the frame's modes write and read their
 // blocks whole, and a narrower access would miss the store-to-load forwarding.
 inline void Load(const uint8_t* p, uint32_t& A, uint32_t& B) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
+  const uint64_t v = detail::Load64LE(p);
   A = static_cast<uint32_t>(v);
   B = static_cast<uint32_t>(v >> 32);
 }
-inline void Store(uint8_t* p, uint32_t A, uint32_t B) {
-  const uint64_t v = A | (uint64_t{B} << 32);
-  std::memcpy(p, &v, 8);
-}
+inline void Store(uint8_t* p, uint32_t A, uint32_t B) { detail::Store64LE(p, A | (uint64_t{B} << 32)); }
 
 // N blocks side by side: one block's rounds are a chain of data-dependent rotations, so
 // independent blocks fill the pipeline while each waits on its own chain.
@@ -109,6 +107,34 @@ inline void DecryptLanes(const RC5ExtendedKey* x, uint8_t* p) {
 
 constexpr int kLanes = 4;
 
+// The block as the engine's modes hold it: the two words apart, so that a chained mode goes from
+// one block's rounds to the next without packing them into one register and out again.
+struct RC5Kernel {
+  using Key = RC5ExtendedKey;
+  struct State {
+    uint32_t A, B;
+  };
+  static State Load(const uint8_t* p) {
+    State s;
+    ::qz::Load(p, s.A, s.B);
+    return s;
+  }
+  static void Store(uint8_t* p, State s) { ::qz::Store(p, s.A, s.B); }
+  static State Xor(State a, State b) { return {a.A ^ b.A, a.B ^ b.B}; }
+  static State Encrypt(const Key& k, State s) {
+    uint32_t A[1] = {s.A}, B[1] = {s.B};
+    EncryptWords<1>(&k, A, B);
+    return {A[0], B[0]};
+  }
+  static State Decrypt(const Key& k, State s) {
+    uint32_t A[1] = {s.A}, B[1] = {s.B};
+    DecryptWords<1>(&k, A, B);
+    return {A[0], B[0]};
+  }
+  static void EncryptBlocks(const Key& k, uint8_t* p, uint32_t n) { RC5EncryptBlocks(&k, p, n); }
+  static void DecryptBlocks(const Key& k, uint8_t* p, uint32_t n) { RC5DecryptBlocks(&k, p, n); }
+};
+
 }  // namespace
 
 void RC5BlockEncrypt(const RC5ExtendedKey* ExtKey, RC5Data* Data) {
@@ -137,50 +163,12 @@ void RC5DecryptBlocks(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks)
   for (; Blocks != 0; --Blocks, p += 8) DecryptLanes<1>(ExtKey, p);
 }
 
-// The chain stays in registers from block to block.
 void RC5EncryptCBC(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV) {
-  uint8_t* p = static_cast<uint8_t*>(Data);
-  uint32_t A[1], B[1];
-  Load(IV, A[0], B[0]);
-  for (; Blocks != 0; --Blocks, p += 8) {
-    uint32_t a, b;
-    Load(p, a, b);
-    A[0] ^= a;
-    B[0] ^= b;
-    EncryptWords<1>(ExtKey, A, B);
-    Store(p, A[0], B[0]);
-  }
-  Store(IV, A[0], B[0]);
+  detail::BlockModes<RC5Kernel>::CBCEncrypt(*ExtKey, static_cast<uint8_t*>(Data), Blocks, IV);
 }
 
-// Decryption does not chain: four blocks at a time, each then xored with its predecessor.
 void RC5DecryptCBC(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV) {
-  uint8_t* p = static_cast<uint8_t*>(Data);
-  uint32_t pa, pb;  // the previous ciphertext block
-  Load(IV, pa, pb);
-  for (; Blocks >= kLanes; Blocks -= kLanes, p += 8 * kLanes) {
-    uint32_t A[kLanes], B[kLanes], CA[kLanes], CB[kLanes];
-    ForLanes<kLanes>([&](int l) {
-      Load(p + 8 * l, A[l], B[l]);
-      CA[l] = A[l];
-      CB[l] = B[l];
-    });
-    DecryptWords<kLanes>(ExtKey, A, B);
-    Store(p, A[0] ^ pa, B[0] ^ pb);
-    ForLanes<kLanes - 1>([&](int l) { Store(p + 8 * (l + 1), A[l + 1] ^ CA[l], B[l + 1] ^ CB[l]); });
-    pa = CA[kLanes - 1];
-    pb = CB[kLanes - 1];
-  }
-  for (; Blocks != 0; --Blocks, p += 8) {
-    uint32_t A[1], B[1];
-    Load(p, A[0], B[0]);
-    const uint32_t ca = A[0], cb = B[0];
-    DecryptWords<1>(ExtKey, A, B);
-    Store(p, A[0] ^ pa, B[0] ^ pb);
-    pa = ca;
-    pb = cb;
-  }
-  Store(IV, pa, pb);
+  detail::BlockModes<RC5Kernel>::CBCDecrypt(*ExtKey, static_cast<uint8_t*>(Data), Blocks, IV);
 }
 
 }  // namespace qz
@@ -193,7 +181,8 @@ QZ_IMPLEMENT_COMPONENT(TQZ_RC5Cryptography, TQZ_SymmCryptography) {
       "Number of rounds, 12 to 31 (smaller values become 12, larger 31). Default 12.";
 }
 
-TQZ_RC5Cryptography::TQZ_RC5Cryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+TQZ_RC5Cryptography::TQZ_RC5Cryptography(TComponent* AOwner)
+    : TBlockCipher(AOwner, detail::BlockOpsOf<RC5Kernel>()) {
   GetAbout().SetProductName("RC5 cryptography");
 }
 
@@ -205,16 +194,7 @@ void TQZ_RC5Cryptography::SetNumRounds(int32_t Value) {
 }
 
 void TQZ_RC5Cryptography::DoExpandKey() {
-  RC5KeySetup(UserKey(), UserKeyByteLen(), numRounds_, reinterpret_cast<RC5ExtendedKey*>(MutableExtKey()));
+  RC5KeySetup(UserKey(), UserKeyByteLen(), numRounds_, &MutableTypedKey());
 }
-
-// The frame's blocks may sit at any address, so not through RC5Data.
-void TQZ_RC5Cryptography::BlockEncrypt(void* Block) { EncryptLanes<1>(Key(), static_cast<uint8_t*>(Block)); }
-void TQZ_RC5Cryptography::BlockDecrypt(void* Block) { DecryptLanes<1>(Key(), static_cast<uint8_t*>(Block)); }
-
-void TQZ_RC5Cryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { RC5EncryptBlocks(Key(), Data, Count); }
-void TQZ_RC5Cryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { RC5DecryptBlocks(Key(), Data, Count); }
-void TQZ_RC5Cryptography::EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) { RC5EncryptCBC(Key(), Data, Count, R); }
-void TQZ_RC5Cryptography::DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) { RC5DecryptCBC(Key(), Data, Count, R); }
 
 }  // namespace qz

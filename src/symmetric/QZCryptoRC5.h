@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "symmetric/QZSymmCrypto.h"
+#include "symmetric/QZBlockCipher.h"
 
 namespace qz {
 
@@ -42,7 +42,7 @@ void RC5DecryptCBC(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks, ui
 
 // RC5-32/r/b as a block cipher of the symmetric frame: keys of 0 to 256 bytes, NumRounds
 // rounds (12..31).
-class TQZ_RC5Cryptography : public TQZ_SymmCryptography {
+class TQZ_RC5Cryptography : public TBlockCipher<RC5ExtendedKey> {
   QZ_DECLARE_CLASS(TQZ_RC5Cryptography)
  public:
   explicit TQZ_RC5Cryptography(TComponent* AOwner);
@@ -56,18 +56,9 @@ class TQZ_RC5Cryptography : public TQZ_SymmCryptography {
   void SetNumRounds(int32_t Value);
 
  protected:
-  uint32_t CalcExtKeyByteLen() const override { return sizeof(RC5ExtendedKey); }
   void DoExpandKey() override;
-  void BlockEncrypt(void* Block) override;
-  void BlockDecrypt(void* Block) override;
-  void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
-  void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
-  void EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
-  void DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
 
  private:
-  const RC5ExtendedKey* Key() const { return reinterpret_cast<const RC5ExtendedKey*>(ExtKey()); }
-
   int32_t numRounds_ = 12;
 };
 

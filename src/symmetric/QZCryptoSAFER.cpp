@@ -9,6 +9,9 @@
 #include <immintrin.h>
 #endif
 
+#include "core/internal/CpuFeatures.h"
+#include "symmetric/internal/BlockModes.h"
+
 namespace qz {
 
 namespace {
@@ -173,12 +176,8 @@ inline uint64_t EncFinal(unsigned a, unsigned b, unsigned c, unsigned d, unsigne
   return Pack(a, e, b, f, c, g, d, h);
 }
 
-inline uint64_t Load(const void* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-inline void Store(void* p, uint64_t v) { std::memcpy(p, &v, 8); }
+inline uint64_t Load(const void* p) { return detail::Load64LE(p); }
+inline void Store(void* p, uint64_t v) { detail::Store64LE(p, v); }
 
 }  // namespace
 
@@ -302,11 +301,7 @@ QZ_WIDE void Decrypt8(const uint8_t* ExtKey, uint8_t* p, uint32_t groups) {
   }
 }
 
-bool HasWide() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi");
-  return has;
-}
+bool HasWide() { return cpu::Has(cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI); }
 
 }  // namespace
 #endif
@@ -335,35 +330,36 @@ void SaferDecryptBlocks(const uint8_t* ExtKey, void* Data, uint32_t Blocks) {
   for (; Blocks != 0; --Blocks, p += 8) Store(p, Decrypt64(ExtKey, Load(p)));
 }
 
+namespace {
+
+struct SaferKernel {
+  using Key = SaferExtendedKey;
+  using State = uint64_t;
+  static State Load(const uint8_t* p) { return ::qz::Load(p); }
+  static void Store(uint8_t* p, State s) { ::qz::Store(p, s); }
+  static State Xor(State a, State b) { return a ^ b; }
+  static State Encrypt(const Key& k, State s) { return Encrypt64(k.Bytes, s); }
+  static State Decrypt(const Key& k, State s) { return Decrypt64(k.Bytes, s); }
+  static void EncryptBlocks(const Key& k, uint8_t* p, uint32_t n) { SaferEncryptBlocks(k.Bytes, p, n); }
+  static void DecryptBlocks(const Key& k, uint8_t* p, uint32_t n) { SaferDecryptBlocks(k.Bytes, p, n); }
+};
+
+// The free functions take the expanded key as bytes; the modes want it typed.
+const SaferExtendedKey& Typed(const uint8_t* ExtKey, SaferExtendedKey& copy) {
+  std::memcpy(copy.Bytes, ExtKey, sizeof copy.Bytes);
+  return copy;
+}
+
+}  // namespace
+
 void SaferEncryptCBC(const uint8_t* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV) {
-  uint8_t* p = static_cast<uint8_t*>(Data);
-  uint64_t r = Load(IV);
-  for (; Blocks != 0; --Blocks, p += 8) Store(p, r = Encrypt64(ExtKey, Load(p) ^ r));
-  Store(IV, r);
+  SaferExtendedKey k;
+  detail::BlockModes<SaferKernel>::CBCEncrypt(Typed(ExtKey, k), static_cast<uint8_t*>(Data), Blocks, IV);
 }
 
 void SaferDecryptCBC(const uint8_t* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV) {
-  uint8_t* p = static_cast<uint8_t*>(Data);
-  uint64_t r = Load(IV);
-#ifdef QZ_SAFER_WIDE
-  // Decryption does not chain: eight blocks at a time, each then xored with its predecessor.
-  if (HasWide()) {
-    for (; Blocks >= 8; Blocks -= 8, p += 64) {
-      uint64_t c[8];
-      std::memcpy(c, p, 64);
-      Decrypt8(ExtKey, p, 1);
-      Store(p, Load(p) ^ r);
-      for (int i = 1; i < 8; ++i) Store(p + 8 * i, Load(p + 8 * i) ^ c[i - 1]);
-      r = c[7];
-    }
-  }
-#endif
-  for (; Blocks != 0; --Blocks, p += 8) {
-    const uint64_t c = Load(p);
-    Store(p, Decrypt64(ExtKey, c) ^ r);
-    r = c;
-  }
-  Store(IV, r);
+  SaferExtendedKey k;
+  detail::BlockModes<SaferKernel>::CBCDecrypt(Typed(ExtKey, k), static_cast<uint8_t*>(Data), Blocks, IV);
 }
 
 }  // namespace qz
@@ -379,7 +375,8 @@ QZ_IMPLEMENT_COMPONENT(TQZ_SaferCryptography, TQZ_SymmCryptography) {
       "Takes effect at the next encryption or decryption.";
 }
 
-TQZ_SaferCryptography::TQZ_SaferCryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+TQZ_SaferCryptography::TQZ_SaferCryptography(TComponent* AOwner)
+    : TBlockCipher(AOwner, detail::BlockOpsOf<SaferKernel>()) {
   GetAbout().SetProductName("Safer cryptography");
 }
 
@@ -392,18 +389,8 @@ void TQZ_SaferCryptography::SetNumRounds(int32_t Value) {
 
 void TQZ_SaferCryptography::SetUseSaferSK(bool Value) { useSaferSK_ = Value; }
 
-void TQZ_SaferCryptography::DoExpandKey() { SaferKeySetup(UserKey(), MutableExtKey(), numRounds_, useSaferSK_); }
-
-void TQZ_SaferCryptography::BlockEncrypt(void* Block) { SaferBlockEncrypt(ExtKey(), Block); }
-void TQZ_SaferCryptography::BlockDecrypt(void* Block) { SaferBlockDecrypt(ExtKey(), Block); }
-
-void TQZ_SaferCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { SaferEncryptBlocks(ExtKey(), Data, Count); }
-void TQZ_SaferCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { SaferDecryptBlocks(ExtKey(), Data, Count); }
-void TQZ_SaferCryptography::EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
-  SaferEncryptCBC(ExtKey(), Data, Count, R);
-}
-void TQZ_SaferCryptography::DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
-  SaferDecryptCBC(ExtKey(), Data, Count, R);
+void TQZ_SaferCryptography::DoExpandKey() {
+  SaferKeySetup(UserKey(), MutableTypedKey().Bytes, numRounds_, useSaferSK_);
 }
 
 }  // namespace qz

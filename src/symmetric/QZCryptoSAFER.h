@@ -4,13 +4,18 @@
 
 #include <cstdint>
 
-#include "symmetric/QZSymmCrypto.h"
+#include "symmetric/QZBlockCipher.h"
 
 namespace qz {
 
 constexpr int32_t SAFER_MAX_NOF_ROUNDS = 13;
 // Byte 0 the round count, then 8 bytes for the first subkey and 16 per round.
 constexpr uint32_t SAFER_EXT_KEY_BYTE_LEN = 1 + 8 * (1 + 2 * SAFER_MAX_NOF_ROUNDS);  // 217
+
+// The expanded key of the component, the 217 bytes above.
+struct SaferExtendedKey {
+  uint8_t Bytes[SAFER_EXT_KEY_BYTE_LEN];
+};
 
 // The key schedule of a 16-byte key (bytes 0..7 the first half, 8..15 the second) into the
 // 217-byte expanded key; Rounds is limited to 0..13, Strengthened selects SK-128.
@@ -29,7 +34,7 @@ void SaferDecryptCBC(const uint8_t* ExtKey, void* Data, uint32_t Blocks, uint8_t
 
 // SAFER K-128 / SK-128 as a block cipher of the symmetric frame: 16-byte keys, NumRounds
 // rounds (6..13), the strengthened schedule when UseSaferSK.
-class TQZ_SaferCryptography : public TQZ_SymmCryptography {
+class TQZ_SaferCryptography : public TBlockCipher<SaferExtendedKey> {
   QZ_DECLARE_CLASS(TQZ_SaferCryptography)
  public:
   explicit TQZ_SaferCryptography(TComponent* AOwner);
@@ -48,14 +53,7 @@ class TQZ_SaferCryptography : public TQZ_SymmCryptography {
   void SetUseSaferSK(bool Value);
 
  protected:
-  uint32_t CalcExtKeyByteLen() const override { return SAFER_EXT_KEY_BYTE_LEN; }
   void DoExpandKey() override;
-  void BlockEncrypt(void* Block) override;
-  void BlockDecrypt(void* Block) override;
-  void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
-  void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
-  void EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
-  void DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
 
  private:
   int32_t numRounds_ = 6;

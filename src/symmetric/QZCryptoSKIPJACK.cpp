@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "symmetric/internal/BlockModes.h"
+
 namespace qz {
 
 namespace {
@@ -90,15 +92,8 @@ template <int K, int N>
 
 // A block as one big-endian 64-bit value, w1 in its top 16 bits; read and written as one
 // 8-byte access, so that the frame's whole-block stores and loads forward.
-inline uint64_t Load(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return __builtin_bswap64(v);
-}
-inline void Store(uint8_t* p, uint64_t v) {
-  v = __builtin_bswap64(v);
-  std::memcpy(p, &v, 8);
-}
+inline uint64_t Load(const uint8_t* p) { return detail::Load64BE(p); }
+inline void Store(uint8_t* p, uint64_t v) { detail::Store64BE(p, v); }
 
 template <int N, bool Encrypting>
 [[gnu::always_inline]] inline void Run(const SkipJackExtendedKey* x, uint64_t (&v)[N]) {
@@ -125,6 +120,26 @@ void Lanes(const SkipJackExtendedKey* x, uint8_t* b) {
 }
 
 constexpr int kLanes = 4;
+
+struct SkipJackKernel {
+  using Key = SkipJackExtendedKey;
+  using State = uint64_t;
+  static State Load(const uint8_t* p) { return ::qz::Load(p); }
+  static void Store(uint8_t* p, State s) { ::qz::Store(p, s); }
+  static State Xor(State a, State b) { return a ^ b; }
+  static State Encrypt(const Key& k, State s) {
+    uint64_t v[1] = {s};
+    Run<1, true>(&k, v);
+    return v[0];
+  }
+  static State Decrypt(const Key& k, State s) {
+    uint64_t v[1] = {s};
+    Run<1, false>(&k, v);
+    return v[0];
+  }
+  static void EncryptBlocks(const Key& k, uint8_t* p, uint32_t n) { SkipJackEncryptBlocks(&k, p, n); }
+  static void DecryptBlocks(const Key& k, uint8_t* p, uint32_t n) { SkipJackDecryptBlocks(&k, p, n); }
+};
 
 }  // namespace
 
@@ -154,39 +169,12 @@ void SkipJackDecryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32
   for (; Blocks != 0; --Blocks, p += 8) Lanes<1, false>(ExtKey, p);
 }
 
-// The chain stays in a register, in the same big-endian form as the blocks (xor does not
-// care about byte order).
 void SkipJackEncryptCBC(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV) {
-  uint8_t* p = static_cast<uint8_t*>(Data);
-  uint64_t v[1] = {Load(IV)};
-  for (; Blocks != 0; --Blocks, p += 8) {
-    v[0] ^= Load(p);
-    Run<1, true>(ExtKey, v);
-    Store(p, v[0]);
-  }
-  Store(IV, v[0]);
+  detail::BlockModes<SkipJackKernel>::CBCEncrypt(*ExtKey, static_cast<uint8_t*>(Data), Blocks, IV);
 }
 
-// Decryption does not chain: four blocks at a time, each then xored with its predecessor.
 void SkipJackDecryptCBC(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV) {
-  uint8_t* p = static_cast<uint8_t*>(Data);
-  uint64_t prev = Load(IV);
-  for (; Blocks >= kLanes; Blocks -= kLanes, p += 8 * kLanes) {
-    uint64_t c[kLanes], v[kLanes];
-    for (int l = 0; l < kLanes; ++l) v[l] = c[l] = Load(p + 8 * l);
-    Run<kLanes, false>(ExtKey, v);
-    Store(p, v[0] ^ prev);
-    for (int l = 1; l < kLanes; ++l) Store(p + 8 * l, v[l] ^ c[l - 1]);
-    prev = c[kLanes - 1];
-  }
-  for (; Blocks != 0; --Blocks, p += 8) {
-    uint64_t v[1] = {Load(p)};
-    const uint64_t c = v[0];
-    Run<1, false>(ExtKey, v);
-    Store(p, v[0] ^ prev);
-    prev = c;
-  }
-  Store(IV, prev);
+  detail::BlockModes<SkipJackKernel>::CBCDecrypt(*ExtKey, static_cast<uint8_t*>(Data), Blocks, IV);
 }
 
 }  // namespace qz
@@ -195,23 +183,13 @@ namespace qz {
 
 QZ_IMPLEMENT_COMPONENT(TQZ_SkipJackCryptography, TQZ_SymmCryptography) {}
 
-TQZ_SkipJackCryptography::TQZ_SkipJackCryptography(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+TQZ_SkipJackCryptography::TQZ_SkipJackCryptography(TComponent* AOwner)
+    : TBlockCipher(AOwner, detail::BlockOpsOf<SkipJackKernel>()) {
   GetAbout().SetProductName("SkipJack cryptography");
 }
 
 void TQZ_SkipJackCryptography::DoExpandKey() {
-  SkipJackKeySetup(UserKey(), reinterpret_cast<SkipJackExtendedKey*>(MutableExtKey()));
-}
-
-void TQZ_SkipJackCryptography::BlockEncrypt(void* Block) { SkipJackBlockEncrypt(Key(), Block); }
-void TQZ_SkipJackCryptography::BlockDecrypt(void* Block) { SkipJackBlockDecrypt(Key(), Block); }
-void TQZ_SkipJackCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) { SkipJackEncryptBlocks(Key(), Data, Count); }
-void TQZ_SkipJackCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) { SkipJackDecryptBlocks(Key(), Data, Count); }
-void TQZ_SkipJackCryptography::EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
-  SkipJackEncryptCBC(Key(), Data, Count, R);
-}
-void TQZ_SkipJackCryptography::DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
-  SkipJackDecryptCBC(Key(), Data, Count, R);
+  SkipJackKeySetup(UserKey(), &MutableTypedKey());
 }
 
 }  // namespace qz

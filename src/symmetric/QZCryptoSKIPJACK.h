@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "symmetric/QZSymmCrypto.h"
+#include "symmetric/QZBlockCipher.h"
 
 namespace qz {
 
@@ -30,7 +30,7 @@ void SkipJackEncryptCBC(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t 
 void SkipJackDecryptCBC(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
 
 // Skipjack as a block cipher of the symmetric frame: 10-byte keys, no properties of its own.
-class TQZ_SkipJackCryptography : public TQZ_SymmCryptography {
+class TQZ_SkipJackCryptography : public TBlockCipher<SkipJackExtendedKey> {
   QZ_DECLARE_CLASS(TQZ_SkipJackCryptography)
  public:
   explicit TQZ_SkipJackCryptography(TComponent* AOwner);
@@ -39,17 +39,7 @@ class TQZ_SkipJackCryptography : public TQZ_SymmCryptography {
   uint32_t GetKeyMaxByteLen() const override { return 10; }
 
  protected:
-  uint32_t CalcExtKeyByteLen() const override { return sizeof(SkipJackExtendedKey); }
   void DoExpandKey() override;
-  void BlockEncrypt(void* Block) override;
-  void BlockDecrypt(void* Block) override;
-  void EncryptBlocks(uint8_t* Data, uint32_t Count) override;
-  void DecryptBlocks(uint8_t* Data, uint32_t Count) override;
-  void EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
-  void DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) override;
-
- private:
-  const SkipJackExtendedKey* Key() const { return reinterpret_cast<const SkipJackExtendedKey*>(ExtKey()); }
 };
 
 }  // namespace qz

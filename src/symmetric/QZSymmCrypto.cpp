@@ -49,8 +49,48 @@ TQZ_SymmCryptography::TQZ_SymmCryptography(TComponent* AOwner) : TQZ_Cryptograph
 
 TQZ_SymmCryptography::~TQZ_SymmCryptography() {
   Wipe(userKey_);
-  Wipe(extKey_);
+  WipeExtKey();
   Wipe(initVector_);
+}
+
+void TQZ_SymmCryptography::LendExtKeyStorage(void* Storage, uint32_t Capacity) {
+  assert(extKeyLen_ == 0 && Storage && Capacity);
+  Wipe(ownExtKey_);
+  extKey_ = static_cast<uint8_t*>(Storage);
+  lentCapacity_ = Capacity;
+}
+
+void TQZ_SymmCryptography::ReleaseExtKeyStorage() {
+  if (!lentCapacity_) return;
+  WipeExtKey();
+  extKey_ = nullptr;
+  lentCapacity_ = 0;
+}
+
+// Clears the whole storage, not only the current length: a lent key may hold a longer
+// expansion from before.
+void TQZ_SymmCryptography::WipeExtKey() {
+  if (lentCapacity_) {
+    volatile uint8_t* p = extKey_;
+    for (uint32_t i = 0; i < lentCapacity_; ++i) p[i] = 0;
+  } else {
+    Wipe(ownExtKey_);
+    extKey_ = nullptr;
+  }
+  extKeyLen_ = 0;
+}
+
+void TQZ_SymmCryptography::ResizeExtKey(uint32_t Len) {
+  WipeExtKey();
+  if (lentCapacity_) {
+    // A cipher's length never exceeds its typed key; should one ever do, fail instead of
+    // writing past it.
+    if (Len > lentCapacity_) Error(sInvalidKey);
+  } else {
+    ownExtKey_.resize(Len);
+    extKey_ = ownExtKey_.data();
+  }
+  extKeyLen_ = Len;
 }
 
 void TQZ_SymmCryptography::SetCipherMode(TCipherMode Value) { cipherMode_ = Value; }
@@ -75,7 +115,7 @@ void TQZ_SymmCryptography::ValidateKey(const void* Key, uint32_t KeyByteLen) {
 void TQZ_SymmCryptography::SetUserKey(const void* Key, uint32_t KeyByteLen) {
   if (!Key) {
     Wipe(userKey_);
-    Wipe(extKey_);
+    WipeExtKey();
     hasKey_ = false;
     return;
   }
@@ -88,10 +128,7 @@ void TQZ_SymmCryptography::SetUserKey(const void* Key, uint32_t KeyByteLen) {
 
 void TQZ_SymmCryptography::UpdateKey() {
   const uint32_t n = CalcExtKeyByteLen();
-  if (n != extKey_.size()) {
-    Wipe(extKey_);
-    extKey_.resize(n);
-  }
+  if (n != extKeyLen_) ResizeExtKey(n);
   DoExpandKey();
 }
 
@@ -102,12 +139,12 @@ void TQZ_SymmCryptography::KeyPropertyChanged() {
 void TQZ_SymmCryptography::ExpandKeyForOperation() {
   // A property may have changed the expanded key's length while no key was set; never let the
   // expansion write past the buffer.
-  if (CalcExtKeyByteLen() != extKey_.size()) UpdateKey();
+  if (CalcExtKeyByteLen() != extKeyLen_) UpdateKey();
   else DoExpandKey();
 }
 
 std::string TQZ_SymmCryptography::GetExtKeyHexStr() const {
-  return BytesToHexStr(extKey_.data(), static_cast<int32_t>(extKey_.size()));
+  return BytesToHexStr(extKey_, static_cast<int32_t>(extKeyLen_));
 }
 
 std::string TQZ_SymmCryptography::GetKeyHexStr() const {
@@ -156,36 +193,6 @@ void TQZ_SymmCryptography::SetInitVectorText(const std::string& Value) {
 
 // ---- modes ----
 
-void TQZ_SymmCryptography::EncryptBlocks(uint8_t* Data, uint32_t Count) {
-  for (uint32_t i = 0; i < Count; ++i) BlockEncrypt(Data + static_cast<size_t>(i) * blockByteLen_);
-}
-
-void TQZ_SymmCryptography::DecryptBlocks(uint8_t* Data, uint32_t Count) {
-  for (uint32_t i = 0; i < Count; ++i) BlockDecrypt(Data + static_cast<size_t>(i) * blockByteLen_);
-}
-
-void TQZ_SymmCryptography::EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
-  const uint32_t B = blockByteLen_;
-  for (uint32_t k = 0; k < Count; ++k) {
-    uint8_t* blk = Data + static_cast<size_t>(k) * B;
-    for (uint32_t i = 0; i < B; ++i) blk[i] ^= R[i];
-    BlockEncrypt(blk);
-    std::memcpy(R, blk, B);
-  }
-}
-
-void TQZ_SymmCryptography::DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R) {
-  const uint32_t B = blockByteLen_;
-  uint8_t C[kMaxBlock];
-  for (uint32_t k = 0; k < Count; ++k) {
-    uint8_t* blk = Data + static_cast<size_t>(k) * B;
-    std::memcpy(C, blk, B);
-    BlockDecrypt(blk);
-    for (uint32_t i = 0; i < B; ++i) blk[i] ^= R[i];
-    std::memcpy(R, C, B);
-  }
-}
-
 uint8_t* TQZ_SymmCryptography::WorkingBytes(void* Data, uint32_t Size, bool Encrypting) {
   if (cipherInPlace_) return static_cast<uint8_t*>(Data);
   TMemoryStream& out = Encrypting ? EncryptedData() : DecryptedData();
@@ -210,21 +217,27 @@ void TQZ_SymmCryptography::DoDecrypt(void* Data, uint32_t Size) {
 void TQZ_SymmCryptography::Cipher(uint8_t* W, uint32_t n, bool Encrypting) {
   const uint32_t B = blockByteLen_;
   assert(B > 0 && B <= kMaxBlock);
-  const TCipherBlockEvent& before = Encrypting ? OnBeforeEncryptBlock : OnBeforeDecryptBlock;
-  const TCipherBlockEvent& after = Encrypting ? OnAfterEncryptBlock : OnAfterDecryptBlock;
-  const bool events = before || after;
-
   uint8_t R[kMaxBlock] = {};
   if (!initVector_.empty()) std::memcpy(R, initVector_.data(), initVector_.size() < B ? initVector_.size() : B);
+  const bool events = Encrypting ? (OnBeforeEncryptBlock || OnAfterEncryptBlock)
+                                 : (OnBeforeDecryptBlock || OnAfterDecryptBlock);
+  if (events) CipherBlockByBlock(W, n, R, Encrypting);
+  else RunModes(W, n, R, Encrypting);
+}
+
+void TQZ_SymmCryptography::RunModes(uint8_t* Data, uint32_t Size, uint8_t* R, bool Encrypting) {
+  CipherBlockByBlock(Data, Size, R, Encrypting);
+}
+
+// The modes as the block events see them: one block (or CFB/OFB segment) at a time, the
+// events around each.
+void TQZ_SymmCryptography::CipherBlockByBlock(uint8_t* W, uint32_t n, uint8_t* R, bool Encrypting) {
+  const uint32_t B = blockByteLen_;
+  const TCipherBlockEvent& before = Encrypting ? OnBeforeEncryptBlock : OnBeforeDecryptBlock;
+  const TCipherBlockEvent& after = Encrypting ? OnAfterEncryptBlock : OnAfterDecryptBlock;
 
   switch (cipherMode_) {
-    case cmECB: {
-      const uint32_t blocks = n / B;
-      if (!events) {
-        if (Encrypting) EncryptBlocks(W, blocks);
-        else DecryptBlocks(W, blocks);
-        break;
-      }
+    case cmECB:
       for (uint32_t o = 0; o + B <= n; o += B) {
         if (before) before(this, W + o, o, B);
         if (Encrypting) BlockEncrypt(W + o);
@@ -232,13 +245,7 @@ void TQZ_SymmCryptography::Cipher(uint8_t* W, uint32_t n, bool Encrypting) {
         if (after) after(this, W + o, o, B);
       }
       break;
-    }
     case cmCBC: {
-      if (!events) {
-        if (Encrypting) EncryptBlocksCBC(W, n / B, R);
-        else DecryptBlocksCBC(W, n / B, R);
-        break;
-      }
       uint8_t T[kMaxBlock];
       for (uint32_t o = 0; o + B <= n; o += B) {
         uint8_t* blk = W + o;

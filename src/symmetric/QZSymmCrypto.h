@@ -5,9 +5,11 @@
 // GetKeyMaxByteLen), CalcExtKeyByteLen, DoExpandKey (fills ExtKey from UserKey and the cipher's
 // properties; may run any number of times), and BlockEncrypt/BlockDecrypt of one block in place
 // with the expanded key, keeping no state between calls. Optionally DoValidateKey (its own rule,
-// then the inherited checks), SetCipherMode, DoEncrypt/DoDecrypt (a stream cipher), and
-// EncryptBlocks/DecryptBlocks, a many-blocks ECB path the frame takes when no block event is
-// assigned. A setter of a property that changes the expanded key calls KeyPropertyChanged().
+// then the inherited checks), SetCipherMode, DoEncrypt/DoDecrypt (a stream cipher), and RunModes,
+// the modes over whole data that the frame takes when no block event is assigned. The ciphers of
+// the library come through the block-cipher engine (symmetric/QZBlockCipher.h), which supplies
+// all of that from a typed key and the cipher's block functions. A setter of a property that
+// changes the expanded key calls KeyPropertyChanged().
 #pragma once
 
 #include <cstdint>
@@ -54,14 +56,14 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
 
   const uint8_t* UserKey() const { return userKey_.data(); }
   uint32_t UserKeyByteLen() const { return static_cast<uint32_t>(userKey_.size()); }
-  const uint8_t* ExtKey() const { return extKey_.data(); }
-  uint32_t ExtKeyByteLen() const { return static_cast<uint32_t>(extKey_.size()); }
+  const uint8_t* ExtKey() const { return extKeyLen_ ? extKey_ : nullptr; }
+  uint32_t ExtKeyByteLen() const { return extKeyLen_; }
   const uint8_t* InitVector() const { return initVector_.data(); }
   uint32_t InitVectorByteLen() const { return static_cast<uint32_t>(initVector_.size()); }
   uint32_t BlockByteLen() const { return blockByteLen_; }
 
-  bool IsReadyToEncrypt() const override { return !extKey_.empty(); }
-  bool IsReadyToDecrypt() const override { return !extKey_.empty(); }
+  bool IsReadyToEncrypt() const override { return extKeyLen_ != 0; }
+  bool IsReadyToDecrypt() const override { return extKeyLen_ != 0; }
 
   TNotifyEvent OnChangeKey;
   TNotifyEvent OnChangeInitVector;
@@ -74,16 +76,11 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   virtual void DoExpandKey() = 0;
   // Key too short / too long / null, in that order, as ErrorCipher.
   virtual void DoValidateKey(const void* Key, uint32_t KeyByteLen);
-  // ECB over `Count` whole blocks; override when a cipher has a faster path than one
-  // BlockEncrypt call per block. Results must be identical.
-  virtual void EncryptBlocks(uint8_t* Data, uint32_t Count);
-  virtual void DecryptBlocks(uint8_t* Data, uint32_t Count);
-  // CBC over `Count` whole blocks, chained from the feedback register `R` (BlockByteLen bytes),
-  // which is left holding the last ciphertext block; taken, like the ECB path, when no block
-  // event is assigned. Override when a cipher can keep the chain in registers. Results must be
-  // identical.
-  virtual void EncryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R);
-  virtual void DecryptBlocksCBC(uint8_t* Data, uint32_t Count, uint8_t* R);
+  // The current mode over the `Size` working bytes, from the feedback register `R`
+  // (BlockByteLen bytes, set up from the vector), when no block event is assigned. The frame's
+  // own form goes block by block through BlockEncrypt/BlockDecrypt; the block-cipher engine runs
+  // the same modes with the cipher's functions inlined. Results must be identical.
+  virtual void RunModes(uint8_t* Data, uint32_t Size, uint8_t* R, bool Encrypting);
 
   void DoEncrypt(void* Data, uint32_t Size) override;
   void DoDecrypt(void* Data, uint32_t Size) override;
@@ -95,8 +92,14 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   // set (otherwise the component would report ready without a key). No OnChangeKey.
   void KeyPropertyChanged();
   bool HasKey() const { return hasKey_; }
-  uint8_t* MutableExtKey() { return extKey_.data(); }
+  uint8_t* MutableExtKey() { return extKeyLen_ ? extKey_ : nullptr; }
   void SetBlockByteLen(uint32_t Len) { blockByteLen_ = Len; }
+  // Lends the frame the memory of a typed expanded key (`Capacity` bytes, at least every
+  // CalcExtKeyByteLen): the expanded key is then its first ExtKeyByteLen bytes, and the frame
+  // wipes it instead of releasing it. The lender outlives the loan: it calls ReleaseExtKeyStorage
+  // in its destructor.
+  void LendExtKeyStorage(void* Storage, uint32_t Capacity);
+  void ReleaseExtKeyStorage();
 
   // The working bytes of an operation: the caller's buffer in place, or the result stream
   // filled with a copy of it.
@@ -106,12 +109,18 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
 
  private:
   void Cipher(uint8_t* W, uint32_t n, bool Encrypting);
+  void CipherBlockByBlock(uint8_t* W, uint32_t n, uint8_t* R, bool Encrypting);
+  void ResizeExtKey(uint32_t Len);
+  void WipeExtKey();
 
   TCipherMode cipherMode_ = cmECB;
   uint32_t blockByteLen_ = 8;
   bool hasKey_ = false;
   std::vector<uint8_t> userKey_;
-  std::vector<uint8_t> extKey_;
+  std::vector<uint8_t> ownExtKey_;  // the storage unless one is lent
+  uint8_t* extKey_ = nullptr;
+  uint32_t extKeyLen_ = 0;
+  uint32_t lentCapacity_ = 0;  // 0: the frame's own storage
   std::vector<uint8_t> initVector_;
 };
 

@@ -1,0 +1,51 @@
+// The processor features that choose the library's run-time paths (SHA-1 with the SHA
+// extensions, big-number kernels with BMI2/ADX, SAFER with AVX-512, RC4 in x86-64 assembly),
+// detected once, in one place. Every dispatched path asks Has() when it runs, so a feature
+// masked here is not used from the next call on: the way tests run every path on any machine,
+// and benchmarks time the portable ones. QZ_CPU_MASK in the environment (a comma-separated
+// list of the names below, or "all") masks features from the start of the process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qz::cpu {
+
+enum Feature : uint32_t {
+  kX86_64 = 1u << 0,  // the base instruction set: masked, every x86-64 assembly path gives way
+  kSSSE3 = 1u << 1,
+  kSSE41 = 1u << 2,
+  kSHA = 1u << 3,
+  kBMI2 = 1u << 4,
+  kADX = 1u << 5,
+  kAVX2 = 1u << 6,
+  kAVX512F = 1u << 7,
+  kAVX512BW = 1u << 8,
+  kAVX512VBMI = 1u << 9,
+};
+
+// What the processor has.
+uint32_t Detected();
+// Whether every feature of `Features` is detected and not masked.
+bool Has(uint32_t Features);
+// Masks exactly `Features` (0 unmasks all); returns the mask it replaces. Not for use while
+// another thread runs the library.
+uint32_t SetMask(uint32_t Features);
+uint32_t Mask();
+// "x86-64", "ssse3", "sse4.1", "sha", "bmi2", "adx", "avx2", "avx512f", "avx512bw", "avx512vbmi":
+// the names of the environment variable; Names gives those of a set, comma-separated.
+std::string Names(uint32_t Features);
+
+// Masks `Features` for the lifetime of the object, then restores the mask it found.
+class ScopedMask {
+ public:
+  explicit ScopedMask(uint32_t Features) : saved_(SetMask(Mask() | Features)) {}
+  ~ScopedMask() { SetMask(saved_); }
+  ScopedMask(const ScopedMask&) = delete;
+  ScopedMask& operator=(const ScopedMask&) = delete;
+
+ private:
+  uint32_t saved_;
+};
+
+}  // namespace qz::cpu

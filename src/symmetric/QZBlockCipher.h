@@ -1,0 +1,70 @@
+// The block-cipher engine: what turns a cipher's key schedule and block functions into a
+// component of the symmetric frame.
+//
+// A cipher keeps its expanded key as a typed value (`Key`, a trivially copyable struct whose
+// bytes are what GetExtKeyHexStr shows) and describes itself by one TBlockOps table: its
+// one-block functions, which the frame's block-by-block path calls when block events are
+// assigned, and the four modes over whole data, which the frame calls otherwise. The table is
+// made once per cipher from its block functions (symmetric/internal/BlockModes.h), so the modes
+// are written once and every cipher runs them with its rounds inlined. A cipher's component
+// then holds only its key limits, its properties and its key expansion.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "symmetric/QZSymmCrypto.h"
+
+namespace qz {
+
+// A cipher over the frame whose expanded key is the typed value `Key`: the frame's expanded key
+// is the first CalcExtKeyByteLen() bytes of it (all of it unless the cipher says otherwise).
+template <typename Key>
+class TKeyedCipher : public TQZ_SymmCryptography {
+  static_assert(std::is_trivially_copyable_v<Key> && std::is_standard_layout_v<Key>);
+
+ public:
+  explicit TKeyedCipher(TComponent* AOwner) : TQZ_SymmCryptography(AOwner) {
+    LendExtKeyStorage(&key_, sizeof key_);
+  }
+  ~TKeyedCipher() override { ReleaseExtKeyStorage(); }
+
+ protected:
+  uint32_t CalcExtKeyByteLen() const override { return sizeof(Key); }
+  const Key& TypedKey() const { return key_; }
+  Key& MutableTypedKey() { return key_; }
+
+ private:
+  Key key_{};
+};
+
+// A cipher's block functions and modes over its typed key; see symmetric/internal/BlockModes.h.
+template <typename Key>
+struct TBlockOps {
+  void (*Encrypt)(const Key& K, void* Block);
+  void (*Decrypt)(const Key& K, void* Block);
+  // The frame's mode (cmECB .. cmOFB) over Size bytes from the register R (8 bytes).
+  void (*Run)(const Key& K, TCipherMode Mode, bool Encrypting, uint8_t* Data, uint32_t Size, uint8_t* R);
+};
+
+// A block cipher of 8-byte blocks: the frame's block contract and its modes come from `Ops`.
+// A cipher with several forms (DES: single, triple, multiple) picks its table when it expands
+// the key, with SetBlockOps.
+template <typename Key>
+class TBlockCipher : public TKeyedCipher<Key> {
+ public:
+  TBlockCipher(TComponent* AOwner, const TBlockOps<Key>& Ops) : TKeyedCipher<Key>(AOwner), ops_(&Ops) {}
+
+ protected:
+  void SetBlockOps(const TBlockOps<Key>& Ops) { ops_ = &Ops; }
+  void BlockEncrypt(void* Block) final { ops_->Encrypt(this->TypedKey(), Block); }
+  void BlockDecrypt(void* Block) final { ops_->Decrypt(this->TypedKey(), Block); }
+  void RunModes(uint8_t* Data, uint32_t Size, uint8_t* R, bool Encrypting) final {
+    ops_->Run(this->TypedKey(), this->GetCipherMode(), Encrypting, Data, Size, R);
+  }
+
+ private:
+  const TBlockOps<Key>* ops_;
+};
+
+}  // namespace qz

@@ -1,0 +1,195 @@
+// qz enc with a password: the "Salted__" files of openssl enc, checked against the openssl tool in
+// both directions for every cipher both have, with the default derivation, -md md5, -pbkdf2 and
+// -nosalt; a cipher this machine's openssl lacks is skipped by name.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/Cli.h"
+
+namespace {
+
+using qz::test::CliRun;
+using qz::test::ReadFile;
+using qz::test::RunQz;
+using qz::test::WriteFile;
+
+std::string Temp(const std::string& tag) { return qz::test::CliTemp("qz_cli_encpass_", tag); }
+
+int Shell(const std::string& command) {
+  const int s = std::system(command.c_str());
+  return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+}
+
+// OpenSSL 3 keeps the old ciphers in its legacy provider.
+const char* kProviders = " -provider legacy -provider default";
+
+bool OpenSSLHas(const std::string& cipher) {
+  return Shell("openssl enc -" + cipher + " -pass pass:x" + kProviders + " </dev/null >/dev/null 2>&1") == 0;
+}
+
+std::string RandomData(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+struct Shared {
+  const char* ours;     // --cipher
+  const char* openssl;  // the openssl enc name in CBC (or the stream cipher's name)
+};
+
+const Shared kShared[] = {{"des", "des-cbc"},   {"des3", "des-ede3-cbc"}, {"bf", "bf-cbc"},   {"cast", "cast5-cbc"},
+                          {"idea", "idea-cbc"}, {"rc2", "rc2-cbc"},       {"rc4", "rc4"},      {"rc5", "rc5-cbc"}};
+
+struct Variant {
+  const char* name;
+  const char* ours;
+  const char* openssl;
+};
+
+const Variant kVariants[] = {
+    {"default", "", ""},
+    {"md5", " --md md5", " -md md5"},
+    {"pbkdf2", " --pbkdf2 --iter 1000", " -pbkdf2 -iter 1000"},
+    {"nosalt", " --nosalt", " -nosalt"},
+};
+
+class CliEncPass : public ::testing::TestWithParam<Shared> {};
+
+TEST_P(CliEncPass, BothDirectionsWithOpenSSL) {
+  const Shared& c = GetParam();
+  if (!OpenSSLHas(c.openssl)) GTEST_SKIP() << "openssl here has no " << c.openssl;
+  const std::string plain = Temp(std::string(c.ours) + ".plain"), enc = Temp(std::string(c.ours) + ".enc"),
+                    back = Temp(std::string(c.ours) + ".back");
+  unsigned seed = 1;
+  for (const Variant& v : kVariants) {
+    for (size_t len : {0u, 8u, 1001u}) {
+      SCOPED_TRACE(std::string(v.name) + ", " + std::to_string(len) + " bytes");
+      const std::string data = RandomData(len, seed++);
+      WriteFile(plain, data);
+      // Ours to openssl.
+      CliRun r = RunQz("enc -e --cipher " + std::string(c.ours) + " --pass 'pass word'" + v.ours + " --in '" + plain +
+                       "' --out '" + enc + "'");
+      ASSERT_EQ(r.status, 0) << r.err;
+      ASSERT_EQ(Shell("openssl enc -d -" + std::string(c.openssl) + " -pass 'pass:pass word'" + v.openssl + kProviders +
+                      " -in '" + enc + "' -out '" + back + "' 2>/dev/null"),
+                0);
+      EXPECT_EQ(ReadFile(back), data);
+      const std::string ours = ReadFile(enc);
+      if (std::string(v.name) != "nosalt") {
+        EXPECT_EQ(ours.substr(0, 8), "Salted__");
+      }
+      // openssl to ours.
+      ASSERT_EQ(Shell("openssl enc -e -" + std::string(c.openssl) + " -pass 'pass:pass word'" + v.openssl + kProviders +
+                      " -in '" + plain + "' -out '" + enc + "' 2>/dev/null"),
+                0);
+      r = RunQz("enc -d --cipher " + std::string(c.ours) + " --pass 'pass word'" + v.ours + " --in '" + enc +
+                "' --out '" + back + "'");
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(ReadFile(back), data);
+    }
+  }
+  for (const std::string& f : {plain, enc, back}) std::remove(f.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ciphers, CliEncPass, ::testing::ValuesIn(kShared),
+                         [](const auto& info) { return std::string(info.param.ours); });
+
+// The other modes of openssl enc for one cipher: ECB pads, CFB and OFB do not.
+TEST(CliEncPassModes, ModesAndNoPadding) {
+  const std::string plain = Temp("m.plain"), enc = Temp("m.enc"), back = Temp("m.back");
+  const std::string data = RandomData(1003, 99);
+  WriteFile(plain, data);
+  const struct {
+    const char* mode;
+    const char* openssl;
+    const char* extra;
+  } rows[] = {{"ecb", "bf-ecb", ""}, {"cfb", "bf-cfb", ""}, {"ofb", "bf-ofb", ""}, {"cbc", "bf-cbc", " --nopad"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.mode) + row.extra);
+    const std::string input = std::string(row.extra).empty() ? data : data.substr(0, 1000);
+    WriteFile(plain, input);
+    CliRun r = RunQz("enc -e --cipher bf --mode " + std::string(row.mode) + row.extra + " --pass pw --in '" + plain +
+                     "' --out '" + enc + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string nopad = std::string(row.extra).empty() ? "" : " -nopad";
+    ASSERT_EQ(Shell("openssl enc -d -" + std::string(row.openssl) + nopad + " -pass pass:pw" + kProviders + " -in '" +
+                    enc + "' -out '" + back + "' 2>/dev/null"),
+              0);
+    EXPECT_EQ(ReadFile(back), input);
+    const size_t expected = 16 + (std::string(row.mode) == "ecb" ? (input.size() / 8 + 1) * 8 : input.size());
+    EXPECT_EQ(ReadFile(enc).size(), expected);
+  }
+  for (const std::string& f : {plain, enc, back}) std::remove(f.c_str());
+}
+
+// A wrong password, a cut or damaged file: exit 1 with "bad decrypt", and the --out file as it was.
+TEST(CliEncPassFailures, BadDecryptLeavesTheOutputAlone) {
+  const std::string plain = Temp("f.plain"), enc = Temp("f.enc"), out = Temp("f.out");
+  WriteFile(plain, RandomData(100, 5));
+  ASSERT_EQ(RunQz("enc -e --cipher des3 --pass right --in '" + plain + "' --out '" + enc + "'").status, 0);
+  const std::string good = ReadFile(enc);
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"wrong password", good},
+      {"cut", good.substr(0, good.size() - 3)},
+      {"no header", good.substr(16)},
+      {"empty", ""},
+  };
+  for (const auto& [name, content] : cases) {
+    SCOPED_TRACE(name);
+    WriteFile(enc, content);
+    WriteFile(out, "old content");
+    const std::string pass = std::string(name) == "wrong password" ? "wrong" : "right";
+    const CliRun r = RunQz("enc -d --cipher des3 --pass " + pass + " --in '" + enc + "' --out '" + out + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("bad decrypt"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(out), "old content");
+  }
+  for (const std::string& f : {plain, enc, out}) std::remove(f.c_str());
+}
+
+TEST(CliEncPassSources, FileAndEnvironmentGiveTheSamePassword) {
+  const std::string passFile = Temp("pass"), plain = Temp("s.plain"), enc = Temp("s.enc");
+  WriteFile(passFile, "from a file\nsecond line ignored\n");
+  WriteFile(plain, "secret text");
+  ASSERT_EQ(RunQz("enc -e --cipher cast --pass-file '" + passFile + "' --in '" + plain + "' --out '" + enc + "'").status, 0);
+  CliRun r = RunQz("enc -d --cipher cast --pass 'from a file' --in '" + enc + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "secret text");
+  ::setenv("QZ_TEST_PASSWORD", "from a file", 1);
+  r = RunQz("enc -d --cipher cast --pass-env QZ_TEST_PASSWORD --in '" + enc + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "secret text");
+  for (const std::string& f : {passFile, plain, enc}) std::remove(f.c_str());
+}
+
+TEST(CliEncPassUsage, Errors) {
+  const struct {
+    const char* args;
+    const char* says;
+  } rows[] = {
+      {"enc -e --cipher des --pass a --pass-env B", "give one of --pass"},
+      {"enc -e --cipher des --pass a --key 0011223344556677", "a password takes the place"},
+      {"enc -e --cipher des --key 0011223344556677 --pbkdf2", "--pbkdf2 goes with a password"},
+      {"enc -e --cipher des --pass a --md sha3", "--md: unknown digest"},
+      {"enc -e --cipher des --pass a --iter 0", "--iter"},
+      {"enc -e --cipher rc4 --pass a --mode cbc", "stream cipher"},
+      {"enc -e --cipher des --pass-env QZ_NO_SUCH_VARIABLE_HERE", "--pass-env"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args);
+    const CliRun r = RunQz(row.args, "x");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+}  // namespace

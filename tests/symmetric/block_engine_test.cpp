@@ -1,0 +1,103 @@
+// The block-cipher engine's modes (taken when no block event is assigned) against the frame's
+// block-by-block path (taken when one is), for every block cipher, mode and direction, at
+// lengths around the engine's chunks (64 blocks) and with short final segments. The
+// block-by-block path is the modes' definition; each cipher's vectors and peers pin it down.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "symmetric/QZCryptoBF.h"
+#include "symmetric/QZCryptoCAST.h"
+#include "symmetric/QZCryptoDES.h"
+#include "symmetric/QZCryptoIDEA.h"
+#include "symmetric/QZCryptoRC2.h"
+#include "symmetric/QZCryptoRC5.h"
+#include "symmetric/QZCryptoSAFER.h"
+#include "symmetric/QZCryptoSKIPJACK.h"
+
+namespace qz {
+namespace {
+
+struct EngineCase {
+  const char* name;
+  std::function<std::unique_ptr<TQZ_SymmCryptography>()> make;
+  uint32_t keyBytes;
+};
+
+template <typename C>
+std::function<std::unique_ptr<TQZ_SymmCryptography>()> Make(std::function<void(C&)> configure = {}) {
+  return [configure] {
+    auto c = std::make_unique<C>(nullptr);
+    if (configure) configure(*c);
+    return std::unique_ptr<TQZ_SymmCryptography>(std::move(c));
+  };
+}
+
+std::string Cipher(TQZ_SymmCryptography& c, bool encrypting, bool events, const std::string& data) {
+  int seen = 0;
+  TCipherBlockEvent count = [&](TObject*, void*, uint32_t, uint32_t) { ++seen; };
+  c.OnAfterEncryptBlock = c.OnAfterDecryptBlock = events ? count : nullptr;
+  std::string in = data;
+  if (encrypting) c.Encrypt(in.data(), static_cast<uint32_t>(in.size()));
+  else c.Decrypt(in.data(), static_cast<uint32_t>(in.size()));
+  EXPECT_EQ(in, data);
+  const TMemoryStream& out = encrypting ? c.GetEncryptedData() : c.GetDecryptedData();
+  if (events && data.size() >= 8) {
+    EXPECT_GT(seen, 0);
+  }
+  c.OnAfterEncryptBlock = c.OnAfterDecryptBlock = nullptr;
+  return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
+}
+
+void PrintTo(const EngineCase& p, std::ostream* os) { *os << p.name; }
+
+class BlockEngine : public ::testing::TestWithParam<EngineCase> {};
+
+TEST_P(BlockEngine, ModesEqualTheBlockByBlockPath) {
+  const EngineCase& p = GetParam();
+  std::mt19937_64 rng(p.keyBytes * 7919 + 1);
+  auto bytes = [&](size_t n) {
+    std::string s(n, '\0');
+    for (char& ch : s) ch = static_cast<char>(rng());
+    return s;
+  };
+  auto c = p.make();
+  const std::string key = bytes(p.keyBytes);
+  c->SetUserKey(key.data(), p.keyBytes);
+  c->SetInitVectorHexStr("F0E1D2C3B4A59687");
+  for (TCipherMode mode : {cmECB, cmCBC, cmCFB, cmOFB}) {
+    c->SetCipherMode(mode);
+    for (size_t n : {0, 1, 7, 8, 9, 63, 511, 512, 513, 519, 1024, 4099}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " length " << n);
+      const std::string data = bytes(n);
+      const std::string enc = Cipher(*c, true, false, data);
+      ASSERT_EQ(enc, Cipher(*c, true, true, data));
+      const std::string dec = Cipher(*c, false, false, enc);
+      ASSERT_EQ(dec, Cipher(*c, false, true, enc));
+      ASSERT_EQ(dec, data);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Symmetric, BlockEngine,
+    ::testing::Values(
+        EngineCase{"DES", Make<TQZ_DESCryptography>([](TQZ_DESCryptography& c) { c.SetCipherQuant(1); }), 8},
+        EngineCase{"TripleDES", Make<TQZ_DESCryptography>(), 24},
+        EngineCase{"MultipleDES", Make<TQZ_DESCryptography>([](TQZ_DESCryptography& c) {
+                     c.SetCipherQuant(5);
+                     c.SetCipherMaskText("EDDED");
+                   }),
+                   40},
+        EngineCase{"Blowfish", Make<TQZ_BFCryptography>(), 16}, EngineCase{"CAST", Make<TQZ_CASTCryptography>(), 16},
+        EngineCase{"IDEA", Make<TQZ_IDEACryptography>(), 16}, EngineCase{"RC2", Make<TQZ_RC2Cryptography>(), 16},
+        EngineCase{"RC5", Make<TQZ_RC5Cryptography>(), 16}, EngineCase{"Safer", Make<TQZ_SaferCryptography>(), 16},
+        EngineCase{"SkipJack", Make<TQZ_SkipJackCryptography>(), 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qz
