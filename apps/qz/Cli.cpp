@@ -109,11 +109,13 @@ Options::Options(const Args& args, std::initializer_list<const char*> known) {
     const char* spec = nullptr;
     for (const char* k : known) {
       const size_t n = std::strlen(k);
-      const bool valued = n > 0 && k[n - 1] == '=';
+      const bool valued = n > 0 && (k[n - 1] == '=' || k[n - 1] == '+');
       if (name.size() == n - valued && name.compare(0, name.size(), k, name.size()) == 0) spec = k;
     }
     if (!spec) throw UsageFault("unknown option '" + name + "'");
-    const bool valued = spec[std::strlen(spec) - 1] == '=';
+    const char last = spec[std::strlen(spec) - 1];
+    const bool valued = last == '=' || last == '+';
+    const bool repeatable = last == '+';
     std::string value;
     if (!valued) {
       if (eq != std::string::npos) throw UsageFault(name + " takes no value");
@@ -124,12 +126,19 @@ Options::Options(const Args& args, std::initializer_list<const char*> known) {
     } else {
       throw UsageFault(name + " needs a value");
     }
-    if (Has(name)) {
+    if (!repeatable && Has(name)) {
       if (valued) throw UsageFault(name + " is given more than once");
       continue;
     }
     given_.emplace_back(name, value);
   }
+}
+
+std::vector<std::string> Options::Values(const std::string& name) const {
+  std::vector<std::string> values;
+  for (const auto& g : given_)
+    if (g.first == name) values.push_back(g.second);
+  return values;
 }
 
 bool Options::Has(const std::string& name) const {

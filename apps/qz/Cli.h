@@ -55,8 +55,9 @@ bool WantsHelp(const Args& args);
 // The arguments of a command, split into options and the rest, as users of openssl expect:
 // "--key HEX" and "--key=HEX" are the same; "--" ends the options; "-" alone is an operand
 // (standard input or output). Each name in `known` is an option; a trailing "=" marks one that
-// takes a value ("--key="), the others are flags ("-e", "--all"). An unknown option, a missing
-// value, a value given to a flag, or a valued option given twice raise UsageFault naming it.
+// takes a value ("--key="), a trailing "+" one that takes a value and may be repeated
+// ("--subject+"), the others are flags ("-e", "--all"). An unknown option, a missing value, a
+// value given to a flag, or a valued option given twice raise UsageFault naming it.
 class Options {
  public:
   Options(const Args& args, std::initializer_list<const char*> known);
@@ -64,6 +65,8 @@ class Options {
   bool Has(const std::string& name) const;
   // The option's value, or `fallback` when it was not given.
   const std::string& Value(const std::string& name, const std::string& fallback = Empty()) const;
+  // Every value of a repeatable option, in the order given.
+  std::vector<std::string> Values(const std::string& name) const;
   // The arguments that are not options, in order.
   const std::vector<std::string>& Operands() const { return operands_; }
 

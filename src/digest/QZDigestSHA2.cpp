@@ -1,15 +1,14 @@
 #include "digest/QZDigestSHA2.h"
 
-#include <atomic>
 #include <bit>
 #include <utility>
 
 #include "core/QZOID.h"
+#include "core/internal/CpuFeatures.h"
 #include "digest/QZDigestEngines.h"
 #include "digest/QZMerkleDamgard.h"
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
 #include <immintrin.h>
 #define QZ_SHA256_X86 1
 #endif
@@ -66,6 +65,12 @@ struct Sigmas<uint32_t> {
   static uint32_t s0(uint32_t x) { return rotr(x, 7) ^ rotr(x, 18) ^ (x >> 3); }
   static uint32_t s1(uint32_t x) { return rotr(x, 17) ^ rotr(x, 19) ^ (x >> 10); }
 };
+// With BMI2's rorx (a copying rotate) the flat form is as short and keeps the critical path at
+// one rotate and two XORs.
+struct Sigmas512Flat {
+  static uint64_t S0(uint64_t x) { return rotr(x, 28) ^ rotr(x, 34) ^ rotr(x, 39); }
+  static uint64_t S1(uint64_t x) { return rotr(x, 14) ^ rotr(x, 18) ^ rotr(x, 41); }
+};
 template <>
 struct Sigmas<uint64_t> {
   static uint64_t S0(uint64_t x) { return rotr(rotr(rotr(x, 5) ^ x, 6) ^ x, 28); }
@@ -78,21 +83,28 @@ struct Sigmas<uint64_t> {
 
 // The eight working words rotate one place per step instead of being moved: step J reads a at
 // v[(8 - J % 8) % 8]. The schedule is a ring of sixteen words, extended in place from step 16 on.
-template <class W, int J>
-inline __attribute__((always_inline)) void Step(W (&v)[8], W (&w)[16], const W* k) {
-  using S = Sigmas<W>;
+// One round given K[J] + W[J].
+template <class W, int J, class S = Sigmas<W>>
+inline __attribute__((always_inline)) void Round(W (&v)[8], W wk) {
   constexpr int o = (8 - J % 8) % 8;
   const W a = v[o], b = v[(o + 1) % 8], c = v[(o + 2) % 8];
   W& d = v[(o + 3) % 8];
   const W e = v[(o + 4) % 8], f = v[(o + 5) % 8], g = v[(o + 6) % 8];
   W& h = v[(o + 7) % 8];
+  const W t1 = h + S::S1(e) + (((f ^ g) & e) ^ g) + wk;
+  // Maj as b ^ ((a ^ b) & (b ^ c)): this step's a ^ b is the next step's b ^ c, computed once.
+  const W t2 = S::S0(a) + (b ^ ((a ^ b) & (b ^ c)));
+  d += t1;
+  h = t1 + t2;
+}
+
+template <class W, int J>
+inline __attribute__((always_inline)) void Step(W (&v)[8], W (&w)[16], const W* k) {
+  using S = Sigmas<W>;
   if constexpr (J >= 16) {
     w[J & 15] += S::s1(w[(J - 2) & 15]) + w[(J - 7) & 15] + S::s0(w[(J - 15) & 15]);
   }
-  const W t1 = h + S::S1(e) + (((f ^ g) & e) ^ g) + k[J] + w[J & 15];
-  const W t2 = S::S0(a) + ((a & b) ^ (c & (a ^ b)));
-  d += t1;
-  h = t1 + t2;
+  Round<W, J>(v, k[J] + w[J & 15]);
 }
 
 template <class W, size_t... J>
@@ -128,6 +140,79 @@ void Compress256Portable(uint32_t* state, const uint8_t* p, size_t count) {
 void Compress512(uint64_t* state, const uint8_t* p, size_t count) {
   CompressWords<uint64_t, 80>(state, p, count, K512);
 }
+
+// ---- SHA-512 with an AVX2 message schedule ---------------------------------------------------
+
+#ifdef QZ_SHA256_X86
+
+#define QZ_AVX2_TARGET __attribute__((target("avx2,bmi2")))
+
+// The schedule of two blocks at once: each 128-bit lane holds two consecutive words of one block
+// (the low lane the first block, the high lane the second), so group g = words 2g and 2g+1 of
+// both blocks, and group g of 8..39 is X[g-8] + s0(W[2g-15..]) + W[2g-7..] + s1(X[g-1]), the
+// unaligned pairs taken by alignr inside the lanes (FIPS 180-4, 6.4.2 step 1).
+template <int N>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i RotrV(__m256i x) {
+  return _mm256_or_si256(_mm256_srli_epi64(x, N), _mm256_slli_epi64(x, 64 - N));
+}
+
+QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i Sigma0V(__m256i x) {
+  return _mm256_xor_si256(_mm256_xor_si256(RotrV<1>(x), RotrV<8>(x)), _mm256_srli_epi64(x, 7));
+}
+
+QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i Sigma1V(__m256i x) {
+  return _mm256_xor_si256(_mm256_xor_si256(RotrV<19>(x), RotrV<61>(x)), _mm256_srli_epi64(x, 6));
+}
+
+template <size_t Lane, size_t... J>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void RoundsFrom(uint64_t (&v)[8],
+                                                                      const uint64_t (&wk)[40][4],
+                                                                      std::index_sequence<J...>) {
+  (Round<uint64_t, J, Sigmas512Flat>(v, wk[J / 2][2 * Lane + J % 2]), ...);
+}
+
+QZ_AVX2_TARGET void Compress512Avx2(uint64_t* state, const uint8_t* p, size_t count) {
+  const __m256i bswap = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1,
+                                         0, 15, 14, 13, 12, 11, 10, 9, 8);
+  uint64_t v[8];
+  for (int i = 0; i < 8; ++i) v[i] = state[i];
+  alignas(32) uint64_t wk[40][4];
+  while (count != 0) {
+    // An odd last block is scheduled in both lanes and run once.
+    const uint8_t* second = count >= 2 ? p + 128 : p;
+    __m256i x[40];
+    for (int g = 0; g < 8; ++g) {
+      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g));
+      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 16 * g));
+      x[g] = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), bswap);
+    }
+    for (int g = 8; g < 40; ++g) {
+      const __m256i s0 = Sigma0V(_mm256_alignr_epi8(x[g - 7], x[g - 8], 8));
+      const __m256i w7 = _mm256_alignr_epi8(x[g - 3], x[g - 4], 8);
+      x[g] = _mm256_add_epi64(_mm256_add_epi64(x[g - 8], s0), _mm256_add_epi64(w7, Sigma1V(x[g - 1])));
+    }
+    for (int g = 0; g < 40; ++g) {
+      const __m256i k = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(K512 + 2 * g)));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(wk[g]), _mm256_add_epi64(x[g], k));
+    }
+    uint64_t saved[8];
+    for (int i = 0; i < 8; ++i) saved[i] = v[i];
+    RoundsFrom<0>(v, wk, std::make_index_sequence<80>());
+    for (int i = 0; i < 8; ++i) v[i] += saved[i];
+    if (count >= 2) {
+      for (int i = 0; i < 8; ++i) saved[i] = v[i];
+      RoundsFrom<1>(v, wk, std::make_index_sequence<80>());
+      for (int i = 0; i < 8; ++i) v[i] += saved[i];
+      count -= 2;
+      p += 256;
+    } else {
+      count = 0;
+    }
+  }
+  for (int i = 0; i < 8; ++i) state[i] = v[i];
+}
+
+#endif  // QZ_SHA256_X86
 
 // ---- SHA extensions ---------------------------------------------------------------------------
 
@@ -186,41 +271,31 @@ QZ_SHA_TARGET void Compress256SHANI(uint32_t* state, const uint8_t* p, size_t co
   _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
 }
 
-bool DetectSHANI() {
-  unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  const bool ssse3 = (c & bit_SSSE3) != 0, sse41 = (c & bit_SSE4_1) != 0;
-  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  return ssse3 && sse41 && (b & bit_SHA) != 0;
-}
-
 #endif  // QZ_SHA256_X86
 
-using CompressFn = void (*)(uint32_t*, const uint8_t*, size_t);
+constexpr uint32_t kSHANI = cpu::kSHA | cpu::kSSSE3 | cpu::kSSE41;
+constexpr uint32_t kAvx2Bmi2 = cpu::kAVX2 | cpu::kBMI2;
 
-bool HardwarePresent() {
+// The path is chosen at each call, so a feature masked by tests or benchmarks takes effect at once.
+void Compress256(uint32_t* state, const uint8_t* blocks, size_t count) {
 #ifdef QZ_SHA256_X86
-  static const bool present = DetectSHANI();
-  return present;
-#else
-  return false;
+  if (cpu::Has(kSHANI)) return Compress256SHANI(state, blocks, count);
 #endif
+  Compress256Portable(state, blocks, count);
 }
 
-std::atomic<CompressFn>& Compressor() {
+void Compress512Dispatch(uint64_t* state, const uint8_t* blocks, size_t count) {
 #ifdef QZ_SHA256_X86
-  static std::atomic<CompressFn> fn{HardwarePresent() ? &Compress256SHANI : &Compress256Portable};
-#else
-  static std::atomic<CompressFn> fn{&Compress256Portable};
+  if (cpu::Has(kAvx2Bmi2)) return Compress512Avx2(state, blocks, count);
 #endif
-  return fn;
+  Compress512(state, blocks, count);
 }
 
 struct SHA256Family {
   static constexpr md::ByteOrder kOrder = md::ByteOrder::Big;
   static constexpr size_t kStateWords = 8;
   static void Compress(uint32_t* state, const uint8_t* blocks, size_t count) {
-    Compressor().load(std::memory_order_relaxed)(state, blocks, count);
+    Compress256(state, blocks, count);
   }
 };
 
@@ -241,7 +316,7 @@ struct SHA512Family {
   using Word = uint64_t;
   static constexpr size_t kStateWords = 8;
   static void Compress(uint64_t* state, const uint8_t* blocks, size_t count) {
-    Compress512(state, blocks, count);
+    Compress512Dispatch(state, blocks, count);
   }
 };
 
@@ -294,17 +369,29 @@ std::array<uint8_t, 64> ExtractDigestSHA512(const void* Data, uint32_t DataSize)
   return md::Digest<SHA512Hash>(DataSize == 0 ? nullptr : Data, DataSize);
 }
 
-bool SHA256HardwareAvailable() { return HardwarePresent(); }
-
-void SHA256UseHardware(bool use) {
+bool SHA256HardwareAvailable() {
 #ifdef QZ_SHA256_X86
-  Compressor().store(use && HardwarePresent() ? &Compress256SHANI : &Compress256Portable);
+  return (cpu::Detected() & kSHANI) == kSHANI;
 #else
-  (void)use;
+  return false;
 #endif
 }
 
-bool SHA256UsingHardware() { return Compressor().load() != &Compress256Portable; }
+void SHA256UseHardware(bool use) { cpu::SetMask(use ? cpu::Mask() & ~kSHANI : cpu::Mask() | cpu::kSHA); }
+
+bool SHA256UsingHardware() { return SHA256HardwareAvailable() && cpu::Has(kSHANI); }
+
+bool SHA512Avx2Available() {
+#ifdef QZ_SHA256_X86
+  return (cpu::Detected() & kAvx2Bmi2) == kAvx2Bmi2;
+#else
+  return false;
+#endif
+}
+
+void SHA512UseAvx2(bool use) { cpu::SetMask(use ? cpu::Mask() & ~kAvx2Bmi2 : cpu::Mask() | cpu::kAVX2); }
+
+bool SHA512UsingAvx2() { return SHA512Avx2Available() && cpu::Has(kAvx2Bmi2); }
 
 // ---- The components --------------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "x509/QZX509.h"
 
+#include <algorithm>
+
 #include "coding/QZUtils.h"
 #include "coding/QZUtilsText.h"
 #include "core/QZOID.h"
@@ -70,6 +72,9 @@ void MakeAlgorithmID(TDERNode* Node, const std::string& OID) {
 
 QZ_IMPLEMENT_COMPONENT(TQZ_X509Certificate, TQZ_DERComponent) {
   using T = TQZ_X509Certificate;
+  b.Component("CACryptoHelper", &T::GetCACryptoHelper, &T::SetCACryptoHelper).Doc =
+      "The CA key this certificate holds: it signs this certificate when it has no parent, and every "
+      "certificate whose ParentCertificate is this one. Not owned. Default none.";
   b.Component("ParentCertificate", &T::GetParentCertificate, &T::SetParentCertificate).Doc =
       "The issuing certificate, whose key verifies this one; none for a self-signed certificate. Not owned. "
       "Default none.";
@@ -133,6 +138,12 @@ void TQZ_X509Certificate::Clear() {
 }
 
 
+void TQZ_X509Certificate::SetCACryptoHelper(TQZ_AsymCryptography* Value) {
+  if (Value == caCryptoHelper_) return;
+  caCryptoHelper_ = Value;
+  if (Value) FreeNotification(Value);
+}
+
 // The previous target's notice is kept: the framework's link is two-way, so removing it could
 // silence a notice that target still needs about this component, and a stale notice only finds
 // no reference to clear.
@@ -144,7 +155,8 @@ void TQZ_X509Certificate::SetParentCertificate(TQZ_X509Certificate* Value) {
 
 void TQZ_X509Certificate::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove) {
-    if (AComponent == parentCertificate_) parentCertificate_ = nullptr;
+    if (AComponent == caCryptoHelper_) caCryptoHelper_ = nullptr;
+    else if (AComponent == parentCertificate_) parentCertificate_ = nullptr;
   }
   TQZ_DERComponent::Notification(AComponent, Operation);
 }
@@ -280,6 +292,75 @@ void TQZ_X509Certificate::DoParseDERCode() {
   signatureValue_ = cert.GetChild(2)->GetBitVal();
   if (signatureAlgorithm_ != signature_)
     Error(sX509AlgorithmDisparity, {signatureAlgorithm_, signature_, GetName()});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Signing and verification
+
+void TQZ_X509Certificate::UpdateSignature() {
+  TQZ_AsymCryptography* signer = parentCertificate_ ? parentCertificate_->GetCACryptoHelper() : caCryptoHelper_;
+  if (!signer) Error(sX509NoSigningHelper, {GetName()});
+  if (signer->GetObjectID().empty()) Error(sX509HelperObjectIDNull, {GetName()});
+  const std::string algorithm = signer->GetSignatureAlgorithm();
+  if (algorithm.empty()) Error(sX509HelperSignAlgorithmNull, {GetName()});
+
+  if (!parentCertificate_) {
+    subject_.Assign(issuer_);
+    // The subject of a self-signed certificate is its own key: the signer's.
+    SetPublicKeyAlgorithm(signer->GetObjectID());
+    SetPublicKeyBitValue(signer->GetPublicKeyBitValue());
+  } else if (caCryptoHelper_) {
+    // An issued certificate carries its subject's key, never the issuer's.
+    SetPublicKeyAlgorithm(caCryptoHelper_->GetObjectID());
+    SetPublicKeyBitValue(caCryptoHelper_->GetPublicKeyBitValue());
+  }
+  SetSignatureAlgorithm(algorithm);
+  SetSignature(algorithm);
+  BuildTBSCode();
+  signer->SignHexStr(tbsCode_);
+  std::string value = signer->GetSignatureValueHexStr();
+  // X.509 verifiers expect the signature as an octet string of the modulus length
+  // (RFC 8017, 8.2.1 step 2c); the component keeps it in its shortest form.
+  const size_t k = static_cast<size_t>(std::max(signer->GetPrivateKeyByteLen(), 0)) * 2;
+  if (value.size() < k) value.insert(0, k - value.size(), '0');
+  SetSignatureValue(value);
+}
+
+void TQZ_X509Certificate::CreateVerifyingHelper() {
+  const TQZ_X509Certificate& keyHolder = parentCertificate_ ? *parentCertificate_ : *this;
+  const std::string algorithm = keyHolder.GetPublicKeyAlgorithm();
+  const std::string key = keyHolder.GetPublicKeyBitValue();
+  verifyingHelper_.reset();
+  std::unique_ptr<TComponent> made(CreateComponentByOID(algorithm, nullptr));
+  if (auto* asym = dynamic_cast<TQZ_AsymCryptography*>(made.get())) {
+    made.release();
+    verifyingHelper_.reset(asym);
+  }
+  if (!verifyingHelper_) Error(sX509UnknownPubKeyAlgorithm, {algorithm});
+  verifyingHelper_->SetName(GetName() + "_VerifyingHelper");
+  verifyingHelper_->SetPublicKeyBitValue(key);
+}
+
+namespace {
+// sha1WithRSAEncryption (PKCS #1) and the OIW sha1WithRSASignature name one algorithm; the
+// signing map gives the second for a DigestInfo naming SHA-1 by its standard identifier.
+bool SameSignatureAlgorithm(const std::string& found, const std::string& expected) {
+  if (found == expected) return true;
+  auto isSHA1WithRSA = [](const std::string& oid) {
+    return oid == "1.3.14.3.2.29" || oid == "1.2.840.113549.1.1.5";
+  };
+  return isSHA1WithRSA(found) && isSHA1WithRSA(expected);
+}
+}  // namespace
+
+void TQZ_X509Certificate::VerifySignature() {
+  CreateVerifyingHelper();
+  if (!verifyingHelper_) Error(sX509NoVerifyingHelper, {GetName()});
+  verifyingHelper_->SetSignatureToVerifyHexStr(signatureValue_);
+  verifyingHelper_->VerifyHexStrSignature(tbsCode_);
+  const std::string found = verifyingHelper_->GetDecryptedSignatureAlgorithm();
+  if (!SameSignatureAlgorithm(found, signatureAlgorithm_))
+    Error(sX509SignAlgoMismatch, {found, signatureAlgorithm_, GetName()});
 }
 
 void InitializeX509Unit() { RegisterClass(TQZ_X509Certificate::StaticClass()); }

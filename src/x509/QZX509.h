@@ -7,14 +7,15 @@
 #include <memory>
 #include <string>
 
+#include "asymmetric/QZAsymCrypto.h"
 #include "der/QZDER.h"
 #include "framework/Strings.h"
 
 namespace qz {
 
 // The certificate. Two encodings are kept: the stored code of the whole certificate (DERCode)
-// and the to-be-signed part (GetTBSCode), which only BuildTBSCode makes
-// from the fields. The whole certificate is built from the to-be-signed code and the two
+// and the to-be-signed part (GetTBSCode), which only BuildTBSCode (run by UpdateSignature)
+// makes from the fields. The whole certificate is built from the to-be-signed code and the two
 // signature fields, so a changed field reaches the encoding only once the certificate is signed
 // again.
 class TQZ_X509Certificate : public TQZ_DERComponent {
@@ -23,6 +24,11 @@ class TQZ_X509Certificate : public TQZ_DERComponent {
   explicit TQZ_X509Certificate(TComponent* AOwner);
   ~TQZ_X509Certificate() override;
 
+  // Published, default none. The CA key this certificate holds: it signs this certificate when
+  // there is no parent, and every certificate whose ParentCertificate is this one. Not owned;
+  // cleared when the component is destroyed.
+  TQZ_AsymCryptography* GetCACryptoHelper() const { return caCryptoHelper_; }
+  void SetCACryptoHelper(TQZ_AsymCryptography* Value);
   // Published, default none. The issuing certificate; none for a self-signed one. Not owned;
   // cleared when the component is destroyed.
   TQZ_X509Certificate* GetParentCertificate() const { return parentCertificate_; }
@@ -87,6 +93,28 @@ class TQZ_X509Certificate : public TQZ_DERComponent {
   // An extension line whose last two characters are not hex digits raises EConvertError.
   void BuildTBSCode();
 
+  // Signs the certificate: with the CA helper of ParentCertificate when there is one, else with
+  // its own CACryptoHelper (then Subject takes Issuer's lines). Raises sX509NoSigningHelper,
+  // sX509HelperObjectIDNull, sX509HelperSignAlgorithmNull before changing anything. The subject
+  // key is the signer's for a self-signed certificate; under a parent it is this certificate's
+  // own CACryptoHelper's key when assigned, else the key fields as they stand. Both signature
+  // algorithm fields take the signer's algorithm; the signature is stored as k bytes, k the
+  // signing key's byte length (RFC 8017, 8.2.1).
+  void UpdateSignature();
+  // Checks SignatureValue over the to-be-signed code with the parent's key (the own key without
+  // a parent); returns normally when it holds. Raises the helper's error when the signature
+  // does not hold, and sX509SignAlgoMismatch when the signature names another algorithm than
+  // SignatureAlgorithm (1.3.14.3.2.29 and 1.2.840.113549.1.1.5, both SHA-1 with RSA, count as
+  // the same).
+  void VerifySignature();
+  // Replaces the verifying helper by a new component for the verifying key, made through the
+  // OID registry from its algorithm (sX509UnknownPubKeyAlgorithm when none fits) and named
+  // "<Name>_VerifyingHelper".
+  void CreateVerifyingHelper();
+  // The helper of the last CreateVerifyingHelper or VerifySignature; null before. Owned, and
+  // never among an owner's components.
+  TQZ_AsymCryptography* GetVerifyingHelper() const { return verifyingHelper_.get(); }
+
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  protected:
@@ -104,7 +132,9 @@ class TQZ_X509Certificate : public TQZ_DERComponent {
   void SetList(TStringList& list, const TStrings& value);
   void ResetFields();
 
+  TQZ_AsymCryptography* caCryptoHelper_ = nullptr;
   TQZ_X509Certificate* parentCertificate_ = nullptr;
+  std::unique_ptr<TQZ_AsymCryptography> verifyingHelper_;
   int32_t version_ = 3;
   std::string serialNumber_;
   std::string signature_;

@@ -3,6 +3,7 @@
 #include <openssl/bio.h>
 #include <openssl/objects.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -144,6 +145,19 @@ bool VerifyWithOpenSSL(const std::string& der, const std::string& issuerDer) {
   if (!x || (!issuerDer.empty() && !issuer)) return false;
   EVP_PKEY* key = X509_get0_pubkey(issuer ? issuer.get() : x.get());
   return key && X509_verify(x.get(), key) == 1;
+}
+
+std::string GenerateRSAKeyPEM(int bits) {
+  EVP_PKEY* key = EVP_RSA_gen(static_cast<unsigned>(bits));
+  if (!key) return "";
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_PrivateKey_traditional(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+  char* data = nullptr;
+  const long n = BIO_get_mem_data(bio, &data);
+  std::string pem(data, static_cast<size_t>(n));
+  BIO_free(bio);
+  EVP_PKEY_free(key);
+  return pem;
 }
 
 }  // namespace qz::test

@@ -32,4 +32,7 @@ std::vector<std::string> ReadPEMBundle(const std::string& path);
 // `issuerDer` (its own key when empty).
 bool VerifyWithOpenSSL(const std::string& der, const std::string& issuerDer = "");
 
+// A new RSA private key of `bits` bits made by OpenSSL, as PKCS#1 PEM.
+std::string GenerateRSAKeyPEM(int bits);
+
 }  // namespace qz::test

@@ -1,0 +1,145 @@
+// End-to-end runs of qz rsa, with the openssl tool on the other side: keys it accepts, signatures
+// it verifies and that equal its own, ciphertexts it decrypts and makes, keys it writes read back.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/Cli.h"
+
+namespace {
+
+using qz::test::CliRun;
+using qz::test::ReadFile;
+using qz::test::RunQz;
+using qz::test::WriteFile;
+
+std::string Temp(const std::string& tag) { return qz::test::CliTemp("qz_cli_rsa_", tag); }
+
+int Sh(const std::string& cmd) {
+  const int raw = std::system(cmd.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// One 2048-bit key of ours and one of openssl's, made once for the whole file.
+struct Keys {
+  std::string ours = Temp("ours.pem"), theirs = Temp("theirs.pem"), msg = Temp("msg");
+  Keys() {
+    EXPECT_EQ(RunQz("rsa genkey --bits 2048 --out " + ours).status, 0);
+    EXPECT_EQ(Sh("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + theirs + " 2>/dev/null"), 0);
+    WriteFile(msg, "The quick brown fox jumps over the lazy dog\n");
+  }
+};
+const Keys& K() {
+  static Keys k;
+  return k;
+}
+
+TEST(CliRsa, GenkeyOutputPassesOpenSSLCheck) {
+  struct stat st {};
+  ASSERT_EQ(stat(K().ours.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(ReadFile(K().ours).rfind("-----BEGIN RSA PRIVATE KEY-----\n", 0), 0u);
+  EXPECT_EQ(Sh("openssl rsa -check -noout -in " + K().ours + " >/dev/null 2>&1"), 0);
+  const std::string der = Temp("k.der");
+  ASSERT_EQ(RunQz("rsa genkey --bits=1024 --e 3 --der --out=" + der).status, 0);
+  EXPECT_EQ(Sh("openssl rsa -check -noout -inform DER -in " + der + " >/dev/null 2>&1"), 0);
+  const CliRun show = RunQz("rsa show --in " + der);
+  EXPECT_EQ(show.status, 0);
+  EXPECT_NE(show.out.find("bits: 1024\n"), std::string::npos);
+  EXPECT_NE(show.out.find("public exponent: 03\n"), std::string::npos);
+  EXPECT_NE(show.out.find("private key: present\n"), std::string::npos);
+}
+
+TEST(CliRsa, SignaturesEqualOpenSSLsAndVerifyBothWays) {
+  for (const char* digest : {"sha1", "md5"}) {
+    SCOPED_TRACE(digest);
+    for (const std::string& key : {K().ours, K().theirs}) {
+      const std::string sig = Temp("sig"), ref = Temp("ref"), pub = Temp("pub.pem");
+      ASSERT_EQ(RunQz("rsa sign --key " + key + " --digest " + digest + " --in " + K().msg + " --out " + sig).status, 0);
+      ASSERT_EQ(Sh("openssl dgst -" + std::string(digest) + " -sign " + key + " -out " + ref + " " + K().msg), 0);
+      EXPECT_EQ(ReadFile(sig), ReadFile(ref));
+      EXPECT_EQ(ReadFile(sig).size(), 256u);
+      ASSERT_EQ(RunQz("rsa pubout --spki --in " + key + " --out " + pub).status, 0);
+      EXPECT_EQ(Sh("openssl dgst -" + std::string(digest) + " -verify " + pub + " -signature " + sig + " " + K().msg +
+                   " >/dev/null"),
+                0);
+      const CliRun v = RunQz("rsa verify --pubkey " + pub + " --sig " + ref + " --in " + K().msg);
+      EXPECT_EQ(v.status, 0);
+      EXPECT_EQ(v.out, "Verified OK\n");
+    }
+  }
+  // Every digest the tool signs with verifies, and a changed message does not.
+  for (const char* digest : {"md2", "md4", "md5", "sha1", "ripemd160"}) {
+    SCOPED_TRACE(digest);
+    const std::string sig = Temp("sig");
+    ASSERT_EQ(RunQz("rsa sign --key " + K().ours + " --digest=" + digest + " --out " + sig, "data").status, 0);
+    EXPECT_EQ(RunQz("rsa verify --key " + K().ours + " --sig " + sig, "data").status, 0);
+    const CliRun bad = RunQz("rsa verify --key " + K().ours + " --sig " + sig, "date");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "Verification failure\n");
+    EXPECT_NE(bad.err.find("does not match"), std::string::npos);
+  }
+}
+
+TEST(CliRsa, CiphertextsBothWays) {
+  const std::string pub = Temp("pub.pem"), ct = Temp("ct"), pt = Temp("pt");
+  ASSERT_EQ(RunQz("rsa pubout --in " + K().theirs + " --out " + pub).status, 0);
+  EXPECT_EQ(ReadFile(pub).rfind("-----BEGIN RSA PUBLIC KEY-----\n", 0), 0u);
+  for (const char* scheme : {"pkcs1", "oaep"}) {
+    SCOPED_TRACE(scheme);
+    const std::string mode = std::string(scheme) == "oaep" ? " -pkeyopt rsa_padding_mode:oaep" : "";
+    ASSERT_EQ(RunQz("rsa encrypt --pubkey " + pub + " --scheme " + scheme + " --in " + K().msg + " --out " + ct).status, 0);
+    EXPECT_EQ(Sh("openssl pkeyutl -decrypt -inkey " + K().theirs + mode + " -in " + ct + " -out " + pt), 0);
+    EXPECT_EQ(ReadFile(pt), ReadFile(K().msg));
+    ASSERT_EQ(Sh("openssl pkeyutl -encrypt -inkey " + K().theirs + mode + " -in " + K().msg + " -out " + ct), 0);
+    const CliRun d = RunQz("rsa decrypt --key " + K().theirs + " --scheme=" + scheme + " --in " + ct);
+    EXPECT_EQ(d.status, 0);
+    EXPECT_EQ(d.out, ReadFile(K().msg));
+  }
+  // Unpadded, through our own key file round trip of the plain scheme.
+  ASSERT_EQ(RunQz("rsa encrypt --key " + K().ours + " --scheme plain --out " + ct, "abc").status, 0);
+  const CliRun d = RunQz("rsa decrypt --key " + K().ours + " --scheme plain --in " + ct);
+  EXPECT_EQ(d.out, std::string(252, '\0') + "abc");
+}
+
+TEST(CliRsa, EveryKeyFormatIsRead) {
+  const std::string p8 = Temp("p8.pem"), p8der = Temp("p8.der"), spkiDer = Temp("spki.der"), rsapub = Temp("rsapub.pem"),
+                    keyfile = Temp("keys.txt");
+  ASSERT_EQ(Sh("openssl pkcs8 -topk8 -nocrypt -in " + K().ours + " -out " + p8), 0);
+  ASSERT_EQ(Sh("openssl pkcs8 -topk8 -nocrypt -outform DER -in " + K().ours + " -out " + p8der), 0);
+  ASSERT_EQ(Sh("openssl rsa -pubout -outform DER -in " + K().ours + " -out " + spkiDer + " 2>/dev/null"), 0);
+  ASSERT_EQ(Sh("openssl rsa -RSAPublicKey_out -in " + K().ours + " -out " + rsapub + " 2>/dev/null"), 0);
+  const std::string modulus = RunQz("rsa show --in " + K().ours).out;
+  for (const std::string& f : {p8, p8der}) EXPECT_EQ(RunQz("rsa show --in " + f).out, modulus) << f;
+  const std::string pubShow = modulus.substr(0, modulus.find("private key:")) + "private key: absent\n";
+  for (const std::string& f : {spkiDer, rsapub}) EXPECT_EQ(RunQz("rsa show --in " + f).out, pubShow) << f;
+  // The component's key file: n and e as hex lines.
+  const std::string n = modulus.substr(modulus.find("modulus: ") + 9, 512);
+  WriteFile(keyfile, "npub=00" + n + "\r\ne=00010001\r\n");
+  EXPECT_EQ(RunQz("rsa show --in " + keyfile).out, pubShow);
+}
+
+TEST(CliRsa, FailuresAndUsageErrors) {
+  const std::string notKey = Temp("notkey"), cert = Temp("cert.pem"), sig = Temp("sig");
+  WriteFile(notKey, "hello\n");
+  WriteFile(cert, "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
+  for (const std::string& f : {notKey, cert}) {
+    const CliRun r = RunQz("rsa show --in " + f);
+    EXPECT_EQ(r.status, 1) << f;
+    EXPECT_NE(r.err.find(f), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("expected"), std::string::npos) << r.err;
+  }
+  const std::string pub = Temp("pub.pem");
+  ASSERT_EQ(RunQz("rsa pubout --in " + K().ours + " --out " + pub).status, 0);
+  EXPECT_EQ(RunQz("rsa sign --key " + pub, "x").status, 1);  // no private part
+  EXPECT_EQ(RunQz("rsa decrypt --key " + K().ours, "short").status, 1);  // not a whole block
+  EXPECT_EQ(RunQz("rsa verify --key " + K().ours + " --sig " + notKey, "x").status, 1);
+  const char* usage[] = {"rsa", "rsa frobnicate", "rsa genkey", "rsa genkey --bits 100", "rsa genkey --bits 2048 --e 4",
+                         "rsa sign", "rsa sign --key k --digest sha3", "rsa verify --key a --pubkey b --sig s",
+                         "rsa verify --key a", "rsa encrypt --key a --scheme rot13", "rsa show --bogus"};
+  for (const char* args : usage) EXPECT_EQ(RunQz(args).status, 2) << args;
+}
+
+}  // namespace
