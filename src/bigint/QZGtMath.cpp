@@ -35,21 +35,17 @@ struct Slot {
 struct UnitState {
   std::vector<Slot> slots;  // grown 16 at a time, never shrunk before shutdown
   int32_t inUse = 0;
-  // The prepared divisor: the copy, floor(2^(2b) / copy) and b = bitlen(copy - 1).
+  // The prepared divisor (a copy; the reductions by it are exact long divisions).
   GiantInt divisor = nullptr;
-  GiantInt reciprocal = nullptr;
-  int32_t divisorBits = 0;
   std::vector<u64> powTable;  // the exponentiation's table of odd powers, grown once
+  // R^2 mod m of the last odd modulus the exponentiation used: repeated operations under one
+  // key (verifying many signatures of one CA) skip its long division.
+  std::vector<u64> montModulus, montR2;
 
-  UnitState() {
-    divisor = NewGiantInt();
-    reciprocal = NewGiantInt();
-  }
+  UnitState() { divisor = NewGiantInt(); }
   ~UnitState() {
     FreeGiantInt(divisor);
-    FreeGiantInt(reciprocal);
-    divisor = reciprocal = nullptr;
-    divisorBits = 0;
+    divisor = nullptr;
     for (Slot& s : slots) FreeGiantInt(s.record);
   }
 };
@@ -567,12 +563,14 @@ void gtodivisor(const TGiantInt* D) {
   Temps t(1);
   gtog(D, t[0]);  // D may be the prepared divisor's own copy
   gtog(t[0], s.divisor);
+  // The reductions by the prepared divisor are exact long divisions, so no reciprocal is
+  // computed; the divisor is refused as computing floor(2^(2b) / D) would refuse it: the
+  // shift first ("Left shift overflow"), then a zero or negative divisor.
   iaddg(-1, t[0]);
   const int32_t b = bitlen(t[0]);
-  s.divisorBits = b;
-  itog(1, s.reciprocal);
-  shlg(2 * b, s.reciprocal);
-  divg(s.divisor, s.reciprocal);
+  itog(1, t[0]);
+  shlg(2 * b, t[0]);
+  CheckDivisor(s.divisor, "Zero division in divg", "Negative divisor is not enabled in divg");
 }
 
 namespace {
@@ -741,17 +739,23 @@ void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
     eng.n = n;
     eng.m = m;
     eng.minv = mp::NegInverse64(m[0]);
-    // R^2 mod m, R = 2^(64n), by long division of 2^(128n).
-    u32 big[4 * kMaxLimbs + 1];
-    std::memset(big, 0, sizeof(u32) * 4 * n);
-    big[4 * n] = 1;
-    u32 r2d[kMaxDigits];
-    int r2n = 0;
-    DivMag(big, 4 * n + 1, mod.d, mod.n, nullptr, nullptr, r2d, &r2n);
-    std::memset(r2d + r2n, 0, sizeof(u32) * (2 * n - r2n));
-    u64 r2[kMaxLimbs];
-    mp::ToLimbs(r2, r2d, 2 * n);
-    eng.Mul(g, g, r2);  // into Montgomery form
+    // R^2 mod m, R = 2^(64n), by long division of 2^(128n), unless it is the last modulus's.
+    UnitState& st = State();
+    if (st.montModulus.size() != static_cast<size_t>(n) ||
+        std::memcmp(st.montModulus.data(), m, sizeof(u64) * n) != 0) {
+      u32 big[4 * kMaxLimbs + 1];
+      std::memset(big, 0, sizeof(u32) * 4 * n);
+      big[4 * n] = 1;
+      u32 r2d[kMaxDigits];
+      int r2n = 0;
+      DivMag(big, 4 * n + 1, mod.d, mod.n, nullptr, nullptr, r2d, &r2n);
+      std::memset(r2d + r2n, 0, sizeof(u32) * (2 * n - r2n));
+      st.montModulus.clear();  // an exception below leaves no half-made entry
+      st.montR2.resize(static_cast<size_t>(n));
+      mp::ToLimbs(st.montR2.data(), r2d, 2 * n);
+      st.montModulus.assign(m, m + n);
+    }
+    eng.Mul(g, g, st.montR2.data());  // into Montgomery form
     SlidingPower(eng, acc, g, exp.d, exp.n);
     // Out of Montgomery form: REDC of acc itself.
     std::memcpy(eng.t, acc, sizeof(u64) * n);
