@@ -143,6 +143,12 @@ void SHA256_OpenSSL(benchmark::State& s) {
   RunOpenSSL<32, SHA256_CTX, SHA256_Init, SHA256_Update, SHA256_Final>(s);
 }
 void SHA512_QZ(benchmark::State& s) { Run(s, qz::ExtractDigestSHA512); }
+void SHA512_QZPortable(benchmark::State& s) {
+  const bool saved = qz::SHA512UsingAvx2();
+  qz::SHA512UseAvx2(false);
+  Run(s, qz::ExtractDigestSHA512);
+  qz::SHA512UseAvx2(saved);
+}
 void SHA256_QZIncremental(benchmark::State& s) { RunIncremental(s, qz::NewSHA256Context()); }
 void SHA512_QZIncremental(benchmark::State& s) { RunIncremental(s, qz::NewSHA512Context()); }
 void SHA512_OpenSSL(benchmark::State& s) {
@@ -186,6 +192,7 @@ QZ_SHA2_BENCH(SHA256_QZIncremental);
 QZ_SHA2_BENCH(SHA256_QZPortable);
 QZ_SHA2_BENCH(SHA256_OpenSSL);
 QZ_SHA2_BENCH(SHA512_QZ);
+QZ_SHA2_BENCH(SHA512_QZPortable);
 QZ_SHA2_BENCH(SHA512_QZIncremental);
 QZ_SHA2_BENCH(SHA512_OpenSSL);
 QZ_SHA2_BENCH(SHA512_CryptoPP);

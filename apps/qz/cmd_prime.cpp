@@ -18,36 +18,39 @@ int RunRand(const Args& args);
 
 const Command kPrimeCommand{
     "prime", "probable primes of a bit length",
-    "usage: qz prime --bits N [--count K]\n"
+    "usage: qz prime --bits N [--count K] [--out FILE]\n"
     "\n"
-    "Writes K (default 1) probable primes of N bits (16 to 4096) to standard output, one per\n"
+    "Writes K (default 1) probable primes of N bits (16 to 4096) to standard output (or the --out\n"
+    "file), one per\n"
     "line, in upper-case hex. Each is the first prime at or above a random odd start of\n"
     "exactly N bits, so it has N bits, or N + 1 when the start lies above the last N-bit prime.\n",
     RunPrime};
 
 const Command kRandCommand{
     "rand", "a random number of a bit length",
-    "usage: qz rand --bits N\n"
+    "usage: qz rand --bits N [--out FILE]\n"
     "\n"
     "Writes a random number of exactly N bits (1 to 32768; the top bit is set, the others are\n"
-    "uniform) to standard output in upper-case hex, then a newline.\n",
+    "uniform) to standard output (or the --out file) in upper-case hex, then a newline.\n",
     RunRand};
 
 struct BitsOptions {
   int32_t bits = 0;
   int32_t count = 1;
+  std::string out;
 };
 
 // Parses --bits N and, when allowed, --count K; false (after a usage message) for anything else.
 bool Parse(const Command& command, const Args& args, bool allowCount, int32_t minBits, int32_t maxBits,
            BitsOptions& options, int& status) {
   bool haveBits = false;
-  const Options opt(args, allowCount ? std::initializer_list<const char*>{"--bits=", "--count="}
-                                     : std::initializer_list<const char*>{"--bits="});
+  const Options opt(args, allowCount ? std::initializer_list<const char*>{"--bits=", "--count=", "--out="}
+                                     : std::initializer_list<const char*>{"--bits=", "--out="});
   if (!opt.Operands().empty()) {
     status = UsageError(command, "unexpected argument '" + opt.Operands()[0] + "'");
     return false;
   }
+  options.out = opt.Value("--out");
   for (const char* name : {"--bits", "--count"}) {
     if (!opt.Has(name)) continue;
     const bool isBits = name[2] == 'b';
@@ -96,10 +99,13 @@ int RunPrime(const Args& args) {
   if (!Parse(kPrimeCommand, args, true, 16, 4096, options, status)) return status;
   TQZ_PrimeGenerator generator(nullptr);
   std::unique_ptr<TGiantInt, GiantDeleter> p(NewGiantInt());
+  Output out(options.out);
   for (int32_t i = 0; i < options.count; ++i) {
     generator.GenerateRandom(p.get(), options.bits);
-    WriteOutput("", Hex(p.get()) + "\n");
+    out.Write(Hex(p.get()) + "\n");
+    out.Flush();  // each prime as soon as it is found
   }
+  out.Commit();
   return kExitOk;
 }
 
@@ -110,7 +116,7 @@ int RunRand(const Args& args) {
   TQZ_RandomGenerator generator(nullptr);
   std::unique_ptr<TGiantInt, GiantDeleter> r(NewGiantInt());
   generator.GenerateRandom(r.get(), options.bits, true, false);
-  WriteOutput("", Hex(r.get()) + "\n");
+  WriteOutput(options.out, Hex(r.get()) + "\n");
   return kExitOk;
 }
 

@@ -45,6 +45,7 @@ QTableWidget* MakeGrid(QWidget* Parent, const QStringList& Headers, const std::v
   grid->setHorizontalHeaderLabels(Headers);
   for (size_t i = 0; i < Widths.size(); ++i) grid->setColumnWidth(static_cast<int>(i), Widths[i]);
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+  grid->verticalHeader()->hide();  // the header row only, as the dialogs lay their grids out
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
   return grid;
 }

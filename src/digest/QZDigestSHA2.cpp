@@ -66,6 +66,12 @@ struct Sigmas<uint32_t> {
   static uint32_t s0(uint32_t x) { return rotr(x, 7) ^ rotr(x, 18) ^ (x >> 3); }
   static uint32_t s1(uint32_t x) { return rotr(x, 17) ^ rotr(x, 19) ^ (x >> 10); }
 };
+// With BMI2's rorx (a copying rotate) the flat form is as short and keeps the critical path at
+// one rotate and two XORs.
+struct Sigmas512Flat {
+  static uint64_t S0(uint64_t x) { return rotr(x, 28) ^ rotr(x, 34) ^ rotr(x, 39); }
+  static uint64_t S1(uint64_t x) { return rotr(x, 14) ^ rotr(x, 18) ^ rotr(x, 41); }
+};
 template <>
 struct Sigmas<uint64_t> {
   static uint64_t S0(uint64_t x) { return rotr(rotr(rotr(x, 5) ^ x, 6) ^ x, 28); }
@@ -78,21 +84,28 @@ struct Sigmas<uint64_t> {
 
 // The eight working words rotate one place per step instead of being moved: step J reads a at
 // v[(8 - J % 8) % 8]. The schedule is a ring of sixteen words, extended in place from step 16 on.
-template <class W, int J>
-inline __attribute__((always_inline)) void Step(W (&v)[8], W (&w)[16], const W* k) {
-  using S = Sigmas<W>;
+// One round given K[J] + W[J].
+template <class W, int J, class S = Sigmas<W>>
+inline __attribute__((always_inline)) void Round(W (&v)[8], W wk) {
   constexpr int o = (8 - J % 8) % 8;
   const W a = v[o], b = v[(o + 1) % 8], c = v[(o + 2) % 8];
   W& d = v[(o + 3) % 8];
   const W e = v[(o + 4) % 8], f = v[(o + 5) % 8], g = v[(o + 6) % 8];
   W& h = v[(o + 7) % 8];
+  const W t1 = h + S::S1(e) + (((f ^ g) & e) ^ g) + wk;
+  // Maj as b ^ ((a ^ b) & (b ^ c)): this step's a ^ b is the next step's b ^ c, computed once.
+  const W t2 = S::S0(a) + (b ^ ((a ^ b) & (b ^ c)));
+  d += t1;
+  h = t1 + t2;
+}
+
+template <class W, int J>
+inline __attribute__((always_inline)) void Step(W (&v)[8], W (&w)[16], const W* k) {
+  using S = Sigmas<W>;
   if constexpr (J >= 16) {
     w[J & 15] += S::s1(w[(J - 2) & 15]) + w[(J - 7) & 15] + S::s0(w[(J - 15) & 15]);
   }
-  const W t1 = h + S::S1(e) + (((f ^ g) & e) ^ g) + k[J] + w[J & 15];
-  const W t2 = S::S0(a) + ((a & b) ^ (c & (a ^ b)));
-  d += t1;
-  h = t1 + t2;
+  Round<W, J>(v, k[J] + w[J & 15]);
 }
 
 template <class W, size_t... J>
@@ -128,6 +141,91 @@ void Compress256Portable(uint32_t* state, const uint8_t* p, size_t count) {
 void Compress512(uint64_t* state, const uint8_t* p, size_t count) {
   CompressWords<uint64_t, 80>(state, p, count, K512);
 }
+
+// ---- SHA-512 with an AVX2 message schedule ---------------------------------------------------
+
+#ifdef QZ_SHA256_X86
+
+#define QZ_AVX2_TARGET __attribute__((target("avx2,bmi2")))
+
+// The schedule of two blocks at once: each 128-bit lane holds two consecutive words of one block
+// (the low lane the first block, the high lane the second), so group g = words 2g and 2g+1 of
+// both blocks, and group g of 8..39 is X[g-8] + s0(W[2g-15..]) + W[2g-7..] + s1(X[g-1]), the
+// unaligned pairs taken by alignr inside the lanes (FIPS 180-4, 6.4.2 step 1).
+template <int N>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i RotrV(__m256i x) {
+  return _mm256_or_si256(_mm256_srli_epi64(x, N), _mm256_slli_epi64(x, 64 - N));
+}
+
+QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i Sigma0V(__m256i x) {
+  return _mm256_xor_si256(_mm256_xor_si256(RotrV<1>(x), RotrV<8>(x)), _mm256_srli_epi64(x, 7));
+}
+
+QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i Sigma1V(__m256i x) {
+  return _mm256_xor_si256(_mm256_xor_si256(RotrV<19>(x), RotrV<61>(x)), _mm256_srli_epi64(x, 6));
+}
+
+template <size_t Lane, size_t... J>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void RoundsFrom(uint64_t (&v)[8],
+                                                                      const uint64_t (&wk)[40][4],
+                                                                      std::index_sequence<J...>) {
+  (Round<uint64_t, J, Sigmas512Flat>(v, wk[J / 2][2 * Lane + J % 2]), ...);
+}
+
+QZ_AVX2_TARGET void Compress512Avx2(uint64_t* state, const uint8_t* p, size_t count) {
+  const __m256i bswap = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1,
+                                         0, 15, 14, 13, 12, 11, 10, 9, 8);
+  uint64_t v[8];
+  for (int i = 0; i < 8; ++i) v[i] = state[i];
+  alignas(32) uint64_t wk[40][4];
+  while (count != 0) {
+    // An odd last block is scheduled in both lanes and run once.
+    const uint8_t* second = count >= 2 ? p + 128 : p;
+    __m256i x[40];
+    for (int g = 0; g < 8; ++g) {
+      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g));
+      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 16 * g));
+      x[g] = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), bswap);
+    }
+    for (int g = 8; g < 40; ++g) {
+      const __m256i s0 = Sigma0V(_mm256_alignr_epi8(x[g - 7], x[g - 8], 8));
+      const __m256i w7 = _mm256_alignr_epi8(x[g - 3], x[g - 4], 8);
+      x[g] = _mm256_add_epi64(_mm256_add_epi64(x[g - 8], s0), _mm256_add_epi64(w7, Sigma1V(x[g - 1])));
+    }
+    for (int g = 0; g < 40; ++g) {
+      const __m256i k = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(K512 + 2 * g)));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(wk[g]), _mm256_add_epi64(x[g], k));
+    }
+    uint64_t saved[8];
+    for (int i = 0; i < 8; ++i) saved[i] = v[i];
+    RoundsFrom<0>(v, wk, std::make_index_sequence<80>());
+    for (int i = 0; i < 8; ++i) v[i] += saved[i];
+    if (count >= 2) {
+      for (int i = 0; i < 8; ++i) saved[i] = v[i];
+      RoundsFrom<1>(v, wk, std::make_index_sequence<80>());
+      for (int i = 0; i < 8; ++i) v[i] += saved[i];
+      count -= 2;
+      p += 256;
+    } else {
+      count = 0;
+    }
+  }
+  for (int i = 0; i < 8; ++i) state[i] = v[i];
+}
+
+bool DetectAvx2() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  // AVX needs the operating system to save the ymm registers (OSXSAVE, XCR0 bits 1 and 2).
+  if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+  unsigned lo, hi;
+  __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  if ((lo & 6) != 6) return false;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return (b & bit_AVX2) != 0 && (b & bit_BMI2) != 0;
+}
+
+#endif  // QZ_SHA256_X86
 
 // ---- SHA extensions ---------------------------------------------------------------------------
 
@@ -216,6 +314,26 @@ std::atomic<CompressFn>& Compressor() {
   return fn;
 }
 
+using Compress512Fn = void (*)(uint64_t*, const uint8_t*, size_t);
+
+bool Avx2Present() {
+#ifdef QZ_SHA256_X86
+  static const bool present = DetectAvx2();
+  return present;
+#else
+  return false;
+#endif
+}
+
+std::atomic<Compress512Fn>& Compressor512() {
+#ifdef QZ_SHA256_X86
+  static std::atomic<Compress512Fn> fn{Avx2Present() ? &Compress512Avx2 : &Compress512};
+#else
+  static std::atomic<Compress512Fn> fn{&Compress512};
+#endif
+  return fn;
+}
+
 struct SHA256Family {
   static constexpr md::ByteOrder kOrder = md::ByteOrder::Big;
   static constexpr size_t kStateWords = 8;
@@ -241,7 +359,7 @@ struct SHA512Family {
   using Word = uint64_t;
   static constexpr size_t kStateWords = 8;
   static void Compress(uint64_t* state, const uint8_t* blocks, size_t count) {
-    Compress512(state, blocks, count);
+    Compressor512().load(std::memory_order_relaxed)(state, blocks, count);
   }
 };
 
@@ -305,6 +423,18 @@ void SHA256UseHardware(bool use) {
 }
 
 bool SHA256UsingHardware() { return Compressor().load() != &Compress256Portable; }
+
+bool SHA512Avx2Available() { return Avx2Present(); }
+
+void SHA512UseAvx2(bool use) {
+#ifdef QZ_SHA256_X86
+  Compressor512().store(use && Avx2Present() ? &Compress512Avx2 : &Compress512);
+#else
+  (void)use;
+#endif
+}
+
+bool SHA512UsingAvx2() { return Compressor512().load() != &Compress512; }
 
 // ---- The components --------------------------------------------------------------------------
 

@@ -28,6 +28,12 @@ bool SHA256HardwareAvailable();
 void SHA256UseHardware(bool use);  // no effect when the hardware path is unavailable
 bool SHA256UsingHardware();
 
+// SHA-384/512 schedule the message with AVX2 (two blocks at a time) and round with BMI2 where the
+// processor has both; the portable code can be forced the same way.
+bool SHA512Avx2Available();
+void SHA512UseAvx2(bool use);  // no effect when the AVX2 path is unavailable
+bool SHA512UsingAvx2();
+
 // Each class computes its own size whatever identifier it carries; a new one carries the NIST
 // identifier of its algorithm (2.16.840.1.101.3.4.2.x), under which it is also registered, so
 // that CreateDigest makes it.

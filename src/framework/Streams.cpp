@@ -274,6 +274,12 @@ TAtomicFileStream::TAtomicFileStream(const std::string& FileName, bool Secret) :
       CannotCreate(name_, err);
     }
   }
+  // The replacement keeps the old file's owner where the caller may give it (a program run by
+  // the superuser on a user's file); otherwise it is the caller's, as a new file would be.
+  if (exists) {
+    const int kept = ::fchown(fd_, st.st_uid, st.st_gid);
+    (void)kept;  // not permitted for an ordinary caller on another's file: the file is then its own
+  }
   if (exists && !Secret && ::fchmod(fd_, st.st_mode & 07777) != 0) {
     const int err = errno;
     Discard();

@@ -103,7 +103,8 @@ class TFileStream final : public TStream {
 // write, an exception, a full disk).
 //
 // The new file has mode 0600 when `Secret` (whatever the target had); otherwise the existing
-// target's permission bits, or 0666 less the umask for a new file. A symbolic link is followed,
+// target's permission bits, or 0666 less the umask for a new file; the owner of an existing
+// target is kept where the caller may set it. A symbolic link is followed,
 // so the file it names is replaced and the link stays. A target that exists and is not a
 // regular file (a terminal, /dev/null, a pipe) cannot be replaced; it is written directly.
 // A target that exists but may not be written raises EFCreateError, as truncating it would.

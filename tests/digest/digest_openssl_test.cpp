@@ -161,5 +161,22 @@ TEST(DigestDifferential, SHA256BothPaths) {
   SHA256UseHardware(saved);
 }
 
+// Both SHA-384/512 paths against OpenSSL: odd and even block counts meet the two-block schedule.
+TEST(DigestDifferential, SHA512BothPaths) {
+  const bool saved = SHA512UsingAvx2();
+  for (bool avx2 : {false, true}) {
+    if (avx2 && !SHA512Avx2Available()) {
+      std::printf("[  SKIPPED ] SHA-512 AVX2 path: no AVX2 and BMI2 here\n");
+      continue;
+    }
+    SHA512UseAvx2(avx2);
+    SCOPED_TRACE(avx2 ? "avx2" : "portable");
+    std::mt19937 rng(13);
+    Compare(Cases()[7], rng);
+    Compare(Cases()[8], rng);
+  }
+  SHA512UseAvx2(saved);
+}
+
 }  // namespace
 }  // namespace qz

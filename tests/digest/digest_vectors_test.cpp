@@ -94,17 +94,26 @@ TEST_P(SHA1Paths, NullBufferIsTheEmptyMessage) {
 INSTANTIATE_TEST_SUITE_P(Digest, SHA1Paths, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Hardware" : "Portable"; });
 
-// SHA-224/256 on each compression path; a path this processor lacks is skipped by name.
+// SHA-2 on each compression path: the param forces SHA-224/256 to the SHA extensions and
+// SHA-384/512 to the AVX2 schedule, or both to the portable code; a path this processor lacks is
+// skipped by name.
 class SHA256Paths : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     if (GetParam() && !SHA256HardwareAvailable()) GTEST_SKIP() << "SHA-256 Hardware path: no SHA extensions here";
+    if (GetParam() && !SHA512Avx2Available()) GTEST_SKIP() << "SHA-512 AVX2 path: no AVX2 and BMI2 here";
     saved_ = SHA256UsingHardware();
+    saved512_ = SHA512UsingAvx2();
     SHA256UseHardware(GetParam());
+    SHA512UseAvx2(GetParam());
     ASSERT_EQ(SHA256UsingHardware(), GetParam());
+    ASSERT_EQ(SHA512UsingAvx2(), GetParam());
   }
-  void TearDown() override { SHA256UseHardware(saved_); }
-  bool saved_ = false;
+  void TearDown() override {
+    SHA256UseHardware(saved_);
+    SHA512UseAvx2(saved512_);
+  }
+  bool saved_ = false, saved512_ = false;
 };
 
 DigestFn SHA2(const std::string& alg) {
