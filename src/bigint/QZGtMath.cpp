@@ -38,6 +38,7 @@ struct UnitState {
   int32_t inUse = 0;
   // The prepared divisor (a copy; the reductions by it are exact long divisions).
   GiantInt divisor = nullptr;
+  std::vector<u64> montModulus, montR2;  // the last odd modulus of powermodg and its R^2 mod m
   std::vector<u64> powScratch;  // the exponentiations' tables and scratch, grown, never shrunk
 
   UnitState() { divisor = NewGiantInt(); }
@@ -717,8 +718,19 @@ void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
   mp::ToLimbs(g, base.d, base.n);
   u32 result[kMaxDigits + 2];
   if (mod.d[0] & 1) {
-    const mp::MontModulus mm{m, n, mp::NegInverse64(m[0])};
-    std::vector<u64>& scratch = State().powScratch;
+    mp::MontModulus mm{m, n, mp::NegInverse64(m[0])};
+    // R^2 mod m is kept for the last modulus: repeated operations under one public key
+    // (verifying many signatures of one CA) skip its long division.
+    UnitState& st = State();
+    if (st.montModulus.size() != static_cast<size_t>(n) ||
+        std::memcmp(st.montModulus.data(), m, sizeof(u64) * n) != 0) {
+      st.montModulus.clear();
+      st.montR2.resize(static_cast<size_t>(n));
+      mp::MontR2(st.montR2.data(), mm);
+      st.montModulus.assign(m, m + n);
+    }
+    mm.r2 = st.montR2.data();
+    std::vector<u64>& scratch = st.powScratch;
     const size_t need = mp::PowModScratch(n, BitLength(exp.d, exp.n));
     if (scratch.size() < need) scratch.resize(need);
     mp::PowMod(mp::ActiveKernel(), acc, g, exp.d, exp.n, BitLength(exp.d, exp.n), mm, scratch.data());
