@@ -391,22 +391,28 @@ void mulg(const TGiantInt* A, GiantInt B) {
   }
   // A product of an- and bn-digit numbers has an + bn - 1 or an + bn digits.
   if (an + bn - 1 > kMaxDigits) Fail("Multiplication overflow");
+  // The digits, least significant first, are the limbs' own layout on this little-endian host:
+  // whole copies, no per-digit conversion (the half limb above an odd count is cleared).
   u64 la[kMaxLimbs + 1], lb[kMaxLimbs + 1], lr[2 * kMaxLimbs + 2];
-  const int na = mp::ToLimbs(la, A->Digits, an);
+  const int na = (an + 1) / 2;
+  la[na - 1] = 0;
+  std::memcpy(la, A->Digits, sizeof(u32) * an);
   int nr;
   if (A == B) {
     mp::Sqr(lr, la, na);
     nr = 2 * na;
   } else {
-    const int nb = mp::ToLimbs(lb, B->Digits, bn);
+    const int nb = (bn + 1) / 2;
+    lb[nb - 1] = 0;
+    std::memcpy(lb, B->Digits, sizeof(u32) * bn);
     mp::Mul(lr, la, na, lb, nb);
     nr = na + nb;
   }
   while (nr > 0 && lr[nr - 1] == 0) --nr;
   const int rn = nr == 0 ? 0 : 2 * nr - (lr[nr - 1] >> 32 == 0 ? 1 : 0);
   if (rn > kMaxDigits) Fail("Multiplication overflow");  // B is still unchanged
-  const int old = CountedSize(B);
-  mp::FromLimbs(B->Digits, lr, rn);
+  const int old = CountedSize(B);  // above Len(B) only for a record that randg left unnormalised
+  std::memcpy(B->Digits, lr, sizeof(u32) * rn);
   if (old > rn) std::memset(B->Digits + rn, 0, sizeof(u32) * (old - rn));
   B->SignedSize = Negative(A) != Negative(B) ? -rn : rn;
 }

@@ -26,15 +26,6 @@ struct MontModulus {
   u64 minv;      // -1 / m mod 2^64
 };
 
-// r := a * b / R mod m (CIOS: each row multiplies one limb of b in and reduces by one limb, so
-// the running value stays n + 1 limbs), for a * b < m * R (a, b < m suffices); r < m. The
-// final subtraction is masked, so the time depends on n only. r may alias a or b. t holds 2n
-// limbs of scratch.
-void MontMul(Kernel k, u64* r, const u64* a, const u64* b, const MontModulus& mod, u64* t);
-// r := a * a / R mod m for a < m, by a dedicated square and a reduction; constant time too.
-// r may alias a. t holds 2n limbs of scratch.
-void MontSqr(Kernel k, u64* r, const u64* a, const MontModulus& mod, u64* t);
-
 // r := R^2 mod m, by long division (its time depends on m, which is public).
 void MontR2(u64* r2, const MontModulus& mod);
 

@@ -14,69 +14,6 @@ Kernel ActiveKernel() { return cpu::Has(kMulx) ? Kernel::Adx : Kernel::Portable;
 
 const char* KernelName(Kernel k) { return k == Kernel::Adx ? "BMI2/ADX" : "portable"; }
 
-#if defined(__x86_64__)
-
-// mulx leaves the flags alone, so adcx (CF) adds the previous high limb while adox (OF) adds
-// r[i]: two independent carry chains. Loop control uses lea and jrcxz, which keep both flags.
-// Every register operand is early-clobber: the inputs are read after outputs are written.
-u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b) {
-  u64 carry = 0, lo, hi;
-  size_t count = n / 4;
-  const size_t rest = n % 4;
-  const u64 zero = 0;
-  asm volatile(
-      "xor %k[lo], %k[lo]\n\t"  // CF = OF = 0
-      "jrcxz 2f\n"
-      "1:\n\t"
-      "mulx (%[a]), %[lo], %[hi]\n\t"
-      "adcx %[carry], %[lo]\n\t"
-      "adox (%[r]), %[lo]\n\t"
-      "mov %[lo], (%[r])\n\t"
-      "mulx 8(%[a]), %[lo], %[carry]\n\t"
-      "adcx %[hi], %[lo]\n\t"
-      "adox 8(%[r]), %[lo]\n\t"
-      "mov %[lo], 8(%[r])\n\t"
-      "mulx 16(%[a]), %[lo], %[hi]\n\t"
-      "adcx %[carry], %[lo]\n\t"
-      "adox 16(%[r]), %[lo]\n\t"
-      "mov %[lo], 16(%[r])\n\t"
-      "mulx 24(%[a]), %[lo], %[carry]\n\t"
-      "adcx %[hi], %[lo]\n\t"
-      "adox 24(%[r]), %[lo]\n\t"
-      "mov %[lo], 24(%[r])\n\t"
-      "lea 32(%[a]), %[a]\n\t"
-      "lea 32(%[r]), %[r]\n\t"
-      "lea -1(%%rcx), %%rcx\n\t"
-      "jrcxz 2f\n\t"
-      "jmp 1b\n"
-      "2:\n\t"
-      "mov %[rest], %%rcx\n\t"
-      "jrcxz 4f\n"
-      "3:\n\t"
-      "mulx (%[a]), %[lo], %[hi]\n\t"
-      "adcx %[carry], %[lo]\n\t"
-      "adox (%[r]), %[lo]\n\t"
-      "mov %[lo], (%[r])\n\t"
-      "mov %[hi], %[carry]\n\t"
-      "lea 8(%[a]), %[a]\n\t"
-      "lea 8(%[r]), %[r]\n\t"
-      "lea -1(%%rcx), %%rcx\n\t"
-      "jrcxz 4f\n\t"
-      "jmp 3b\n"
-      "4:\n\t"
-      // The top limb: the last high half plus both pending carries (the sum fits, as the
-      // whole of r + a*b fits n + 1 limbs).
-      "adcx %[zero], %[carry]\n\t"
-      "adox %[zero], %[carry]\n\t"
-      : [r] "+&r"(r), [a] "+&r"(a), "+&c"(count), [carry] "+&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi)
-      : "d"(b), [rest] "r"(rest), [zero] "r"(zero)
-      : "cc", "memory");
-  return carry;
-}
-#else
-u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b) { return AddMul1Portable(r, a, n, b); }
-#endif
-
 void DivRem(u32* q, u32* r, const u32* u, int m, const u32* v, int n, u32* work) {
   if (n == 1) {
     u32* qq = q ? q : work;
