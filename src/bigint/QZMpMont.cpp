@@ -91,8 +91,30 @@ struct AdxRows {
   }
 };
 #undef QZ_ROW_ADX
+
+template <int N>
+struct AdxRowsFixed : FixedRowsAdx<N> {
+  using Ops = AdxOps;
+};
+
+// Runs f.template operator()<Rows>() with the rows for n limbs on kernel k.
+template <class F>
+void WithRows(Kernel k, int n, F&& f) {
+  if (k != Kernel::Adx) return f.template operator()<PortableRows>();
+  switch (n) {
+    case 8: return f.template operator()<AdxRowsFixed<8>>();
+    case 16: return f.template operator()<AdxRowsFixed<16>>();
+    case 32: return f.template operator()<AdxRowsFixed<32>>();
+    case 64: return f.template operator()<AdxRowsFixed<64>>();
+    default: return f.template operator()<AdxRows>();
+  }
+}
 #else
 struct AdxRows : PortableRows {};
+template <class F>
+void WithRows(Kernel, int, F&& f) {
+  f.template operator()<PortableRows>();
+}
 #endif
 
 template <class Rows>
@@ -332,20 +354,14 @@ size_t PowModSecScratch(int n) {
 void PowMod(Kernel k, u64* r, const u64* g, const u32* e, int ed, int ebits, const MontModulus& mod,
             u64* scratch) {
   WithPadding(r, g, mod, scratch, [&](u64* rp, const u64* gp, const MontModulus& pm, u64* rest) {
-    if (k == Kernel::Adx)
-      Power<AdxRows>(rp, gp, e, ed, ebits, pm, rest);
-    else
-      Power<PortableRows>(rp, gp, e, ed, ebits, pm, rest);
+    WithRows(k, pm.n, [&]<class Rows>() { Power<Rows>(rp, gp, e, ed, ebits, pm, rest); });
   });
 }
 
 void PowModSec(Kernel k, u64* r, const u64* g, bool negateBase, const u32* e, int ed, int ebits,
                const MontModulus& mod, u64* scratch) {
   WithPadding(r, g, mod, scratch, [&](u64* rp, const u64* gp, const MontModulus& pm, u64* rest) {
-    if (k == Kernel::Adx)
-      PowerSec<AdxRows>(rp, gp, negateBase, e, ed, ebits, pm, rest);
-    else
-      PowerSec<PortableRows>(rp, gp, negateBase, e, ed, ebits, pm, rest);
+    WithRows(k, pm.n, [&]<class Rows>() { PowerSec<Rows>(rp, gp, negateBase, e, ed, ebits, pm, rest); });
   });
   SecureWipe(scratch, sizeof(u64) * PowModSecScratch(mod.n));
 }

@@ -103,19 +103,17 @@ void SqrWith(u64* r, const u64* a, int n) {
   for (int i = 1; i < n - 1; ++i)
     r[n + i] = Ops::AddMul1(r + 2 * i + 1, a + i + 1, static_cast<size_t>(n - 1 - i), a[i]);
   r[2 * n - 1] = 0;
-  // The off-diagonal sum is below a^2 / 2, so doubling it cannot carry out of 2n limbs.
-  u64 hi = 0;
-  for (int i = 1; i < 2 * n; ++i) {
-    const u64 x = r[i];
-    r[i] = (x << 1) | hi;
-    hi = x >> 63;
-  }
-  u64 c = 0;  // 0 or 1; the full square fits in 2n limbs, so no carry leaves the top
+  // Doubled and the squares added in one pass. The off-diagonal sum is below a^2 / 2, so
+  // doubling it cannot carry out of 2n limbs; the full square fits too, so no carry leaves it.
+  u64 shifted = 0, c = 0;  // the bit doubled out of the limb below; the carry, 0 or 1
   for (int i = 0; i < n; ++i) {
+    const u64 x0 = r[2 * i], x1 = r[2 * i + 1];
+    const u64 d0 = (x0 << 1) | shifted, d1 = (x1 << 1) | (x0 >> 63);
+    shifted = x1 >> 63;
     const u128 p = static_cast<u128>(a[i]) * a[i];
-    u128 s = static_cast<u128>(r[2 * i]) + static_cast<u64>(p) + c;
+    u128 s = static_cast<u128>(d0) + static_cast<u64>(p) + c;
     r[2 * i] = static_cast<u64>(s);
-    s = static_cast<u128>(r[2 * i + 1]) + static_cast<u64>(p >> 64) + static_cast<u64>(s >> 64);
+    s = static_cast<u128>(d1) + static_cast<u64>(p >> 64) + static_cast<u64>(s >> 64);
     r[2 * i + 1] = static_cast<u64>(s);
     c = static_cast<u64>(s >> 64);
   }
@@ -126,11 +124,28 @@ template void MulWith<AdxOps>(u64*, const u64*, int, const u64*, int);
 template void SqrWith<PortableOps>(u64*, const u64*, int);
 template void SqrWith<AdxOps>(u64*, const u64*, int);
 
+namespace {
+#if defined(__x86_64__)
+// Rows of the common lengths unrolled whole.
+template <int N>
+void MulFixedAdx(u64* r, const u64* a, const u64* b, int bn) {
+  r[N] = Mul1Portable(r, a, N, b[0]);
+  for (int j = 1; j < bn; ++j) r[N + j] = FixedRowsAdx<N>::Add(r + j, a, N, b[j]);
+}
+#endif
+}  // namespace
+
 void Mul(u64* r, const u64* a, int an, const u64* b, int bn) {
-  if (ActiveKernel() == Kernel::Adx)
-    MulWith<AdxOps>(r, a, an, b, bn);
-  else
-    MulWith<PortableOps>(r, a, an, b, bn);
+  if (ActiveKernel() != Kernel::Adx) return MulWith<PortableOps>(r, a, an, b, bn);
+#if defined(__x86_64__)
+  switch (an) {
+    case 8: return MulFixedAdx<8>(r, a, b, bn);
+    case 16: return MulFixedAdx<16>(r, a, b, bn);
+    case 32: return MulFixedAdx<32>(r, a, b, bn);
+    case 64: return MulFixedAdx<64>(r, a, b, bn);
+  }
+#endif
+  MulWith<AdxOps>(r, a, an, b, bn);
 }
 
 void Sqr(u64* r, const u64* a, int n) {

@@ -190,6 +190,58 @@ inline u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b) {
       : "cc", "memory");
   return carry;
 }
+
+// Rows of a length fixed at compile time, N a multiple of 4, on BMI2/ADX, unrolled whole (the
+// assembler repeats the four-limb step at growing offsets): no loop control at all, for the
+// common sizes. Add gives t[0..N) += a * b and returns the carry limb; AddShift stores limb j of
+// the sum at t[j-1] instead (t[-1] must be writable; the sum's limb 0 is dropped). The same two
+// carry chains as AddMul1Adx.
+#define QZ_ROW_ADX_FIXED(SH)                                                                   \
+  asm volatile(                                                                               \
+      "xor %k[lo], %k[lo]\n\t" /* CF = OF = 0 */                                              \
+      ".set qzo, 0\n\t"                                                                       \
+      ".rept %c[blocks]\n\t"                                                                  \
+      "mulx qzo(%[a]), %[lo], %[hi]\n\t"                                                      \
+      "adcx %[carry], %[lo]\n\t"                                                              \
+      "adox qzo(%[t]), %[lo]\n\t"                                                             \
+      "mov %[lo], qzo" SH "(%[t])\n\t"                                                        \
+      "mulx qzo+8(%[a]), %[lo], %[carry]\n\t"                                                 \
+      "adcx %[hi], %[lo]\n\t"                                                                 \
+      "adox qzo+8(%[t]), %[lo]\n\t"                                                           \
+      "mov %[lo], qzo+8" SH "(%[t])\n\t"                                                      \
+      "mulx qzo+16(%[a]), %[lo], %[hi]\n\t"                                                   \
+      "adcx %[carry], %[lo]\n\t"                                                              \
+      "adox qzo+16(%[t]), %[lo]\n\t"                                                          \
+      "mov %[lo], qzo+16" SH "(%[t])\n\t"                                                     \
+      "mulx qzo+24(%[a]), %[lo], %[carry]\n\t"                                                \
+      "adcx %[hi], %[lo]\n\t"                                                                 \
+      "adox qzo+24(%[t]), %[lo]\n\t"                                                          \
+      "mov %[lo], qzo+24" SH "(%[t])\n\t"                                                     \
+      ".set qzo, qzo+32\n\t"                                                                  \
+      ".endr\n\t"                                                                             \
+      "mov $0, %k[lo]\n\t"                                                                    \
+      "adcx %[lo], %[carry]\n\t"                                                              \
+      "adox %[lo], %[carry]\n\t"                                                              \
+      : [carry] "+&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi)                                  \
+      : [t] "r"(t), [a] "r"(a), "d"(b), [blocks] "i"(N / 4)                                   \
+      : "cc", "memory")
+
+template <int N>
+struct FixedRowsAdx {
+  static_assert(N % 4 == 0 && N > 0, "whole four-limb steps");
+  static u64 Add(u64* t, const u64* a, size_t, u64 b) {
+    u64 carry = 0, lo, hi;
+    QZ_ROW_ADX_FIXED("");
+    return carry;
+  }
+  static u64 AddShift(u64* t, const u64* a, size_t, u64 b) {
+    u64 carry = 0, lo, hi;
+    QZ_ROW_ADX_FIXED("-8");
+    return carry;
+  }
+};
+#undef QZ_ROW_ADX_FIXED
+
 #else
 inline u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b) { return AddMul1Portable(r, a, n, b); }
 #endif
