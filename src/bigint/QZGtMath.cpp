@@ -391,21 +391,21 @@ void mulg(const TGiantInt* A, GiantInt B) {
   }
   // A product of an- and bn-digit numbers has an + bn - 1 or an + bn digits.
   if (an + bn - 1 > kMaxDigits) Fail("Multiplication overflow");
-  // The digits, least significant first, are the limbs' own layout on this little-endian host:
-  // whole copies, no per-digit conversion (the half limb above an odd count is cleared).
-  u64 la[kMaxLimbs + 1], lb[kMaxLimbs + 1], lr[2 * kMaxLimbs + 2];
+  // The digits, least significant first, are the limbs' own layout on this little-endian host,
+  // so they are read in place (the half limb above an odd count is the clean tail's zero digit;
+  // a count of 1024 is even).
+  u64 lr[2 * kMaxLimbs + 2];
   const int na = (an + 1) / 2;
-  la[na - 1] = 0;
-  std::memcpy(la, A->Digits, sizeof(u32) * an);
   int nr;
   if (A == B) {
+    u64 la[kMaxLimbs];
+    la[na - 1] = 0;
+    std::memcpy(la, A->Digits, sizeof(u32) * an);
     mp::Sqr(lr, la, na);
     nr = 2 * na;
   } else {
     const int nb = (bn + 1) / 2;
-    lb[nb - 1] = 0;
-    std::memcpy(lb, B->Digits, sizeof(u32) * bn);
-    mp::Mul(lr, la, na, lb, nb);
+    mp::MulDigits(lr, A->Digits, na, B->Digits, nb);
     nr = na + nb;
   }
   while (nr > 0 && lr[nr - 1] == 0) --nr;

@@ -95,6 +95,10 @@ struct AdxRows {
 template <int N>
 struct AdxRowsFixed : FixedRowsAdx<N> {
   using Ops = AdxOps;
+  static constexpr bool kFixedSquare = N <= 32;
+  static void Square(u64* r, const u64* a) {
+    if constexpr (N <= 32) SqrFixedAdx<N>(r, a);
+  }
 };
 
 // Runs f.template operator()<Rows>() with the rows for n limbs on kernel k.
@@ -155,6 +159,12 @@ struct Mont {
   }
 
   static void Sqr(u64* r, const u64* a, const MontModulus& mod, u64* t) {
+    if constexpr (requires { Rows::kFixedSquare; }) {
+      if constexpr (Rows::kFixedSquare) {
+        Rows::Square(t, a);
+        return Redc(r, t, mod);
+      }
+    }
     SqrWith<typename Rows::Ops>(t, a, mod.n);
     Redc(r, t, mod);
   }

@@ -2,6 +2,9 @@
 
 #include "core/internal/CpuFeatures.h"
 
+#include <cstring>
+#include <utility>
+
 namespace qz::mp {
 
 namespace {
@@ -83,6 +86,26 @@ void DivRem(u32* q, u32* r, const u32* u, int m, const u32* v, int n, u32* work)
   }
 }
 
+namespace {
+// r[0..2n) := 2 r + the squares a[i]^2 at limb 2i, in one pass, for r the off-diagonal sum of
+// a's square (r[0] = r[2n-1] = 0). That sum is below a^2 / 2, so doubling it cannot carry out
+// of 2n limbs; the full square fits too, so no carry leaves it.
+void DoubleAddSquares(u64* r, const u64* a, int n) {
+  u64 shifted = 0, c = 0;  // the bit doubled out of the limb below; the carry, 0 or 1
+  for (int i = 0; i < n; ++i) {
+    const u64 x0 = r[2 * i], x1 = r[2 * i + 1];
+    const u64 d0 = (x0 << 1) | shifted, d1 = (x1 << 1) | (x0 >> 63);
+    shifted = x1 >> 63;
+    const u128 p = static_cast<u128>(a[i]) * a[i];
+    u128 s = static_cast<u128>(d0) + static_cast<u64>(p) + c;
+    r[2 * i] = static_cast<u64>(s);
+    s = static_cast<u128>(d1) + static_cast<u64>(p >> 64) + static_cast<u64>(s >> 64);
+    r[2 * i + 1] = static_cast<u64>(s);
+    c = static_cast<u64>(s >> 64);
+  }
+}
+}  // namespace
+
 template <class Ops>
 void MulWith(u64* r, const u64* a, int an, const u64* b, int bn) {
   r[an] = Ops::Mul1(r, a, static_cast<size_t>(an), b[0]);  // the first row needs no zero-fill
@@ -103,20 +126,7 @@ void SqrWith(u64* r, const u64* a, int n) {
   for (int i = 1; i < n - 1; ++i)
     r[n + i] = Ops::AddMul1(r + 2 * i + 1, a + i + 1, static_cast<size_t>(n - 1 - i), a[i]);
   r[2 * n - 1] = 0;
-  // Doubled and the squares added in one pass. The off-diagonal sum is below a^2 / 2, so
-  // doubling it cannot carry out of 2n limbs; the full square fits too, so no carry leaves it.
-  u64 shifted = 0, c = 0;  // the bit doubled out of the limb below; the carry, 0 or 1
-  for (int i = 0; i < n; ++i) {
-    const u64 x0 = r[2 * i], x1 = r[2 * i + 1];
-    const u64 d0 = (x0 << 1) | shifted, d1 = (x1 << 1) | (x0 >> 63);
-    shifted = x1 >> 63;
-    const u128 p = static_cast<u128>(a[i]) * a[i];
-    u128 s = static_cast<u128>(d0) + static_cast<u64>(p) + c;
-    r[2 * i] = static_cast<u64>(s);
-    s = static_cast<u128>(d1) + static_cast<u64>(p >> 64) + static_cast<u64>(s >> 64);
-    r[2 * i + 1] = static_cast<u64>(s);
-    c = static_cast<u64>(s >> 64);
-  }
+  DoubleAddSquares(r, a, n);
 }
 
 template void MulWith<PortableOps>(u64*, const u64*, int, const u64*, int);
@@ -127,10 +137,19 @@ template void SqrWith<AdxOps>(u64*, const u64*, int);
 namespace {
 #if defined(__x86_64__)
 // Rows of the common lengths unrolled whole.
+// a and b may be digit arrays read as limbs (4-byte aligned): only the assembly reads a, and
+// b's limbs are loaded by memcpy.
 template <int N>
-void MulFixedAdx(u64* r, const u64* a, const u64* b, int bn) {
-  r[N] = Mul1Portable(r, a, N, b[0]);
-  for (int j = 1; j < bn; ++j) r[N + j] = FixedRowsAdx<N>::Add(r + j, a, N, b[j]);
+void MulFixedAdx(u64* r, const void* a, const void* b, int bn) {
+  const u64* al = static_cast<const u64*>(a);
+  const char* bp = static_cast<const char*>(b);
+  u64 bj;
+  std::memcpy(&bj, bp, sizeof bj);
+  r[N] = FixedMul1Adx<N>(r, al, bj);
+  for (int j = 1; j < bn; ++j) {
+    std::memcpy(&bj, bp + 8 * j, sizeof bj);
+    r[N + j] = FixedRowsAdx<N>::Add(r + j, al, N, bj);
+  }
 }
 #endif
 }  // namespace
@@ -148,11 +167,56 @@ void Mul(u64* r, const u64* a, int an, const u64* b, int bn) {
   MulWith<AdxOps>(r, a, an, b, bn);
 }
 
-void Sqr(u64* r, const u64* a, int n) {
-  if (ActiveKernel() == Kernel::Adx)
-    SqrWith<AdxOps>(r, a, n);
-  else
-    SqrWith<PortableOps>(r, a, n);
+void MulDigits(u64* r, const u32* a, int an, const u32* b, int bn) {
+#if defined(__x86_64__)
+  if (ActiveKernel() == Kernel::Adx) {
+    switch (an) {
+      case 8: return MulFixedAdx<8>(r, a, b, bn);
+      case 16: return MulFixedAdx<16>(r, a, b, bn);
+      case 32: return MulFixedAdx<32>(r, a, b, bn);
+      case 64: return MulFixedAdx<64>(r, a, b, bn);
+    }
+  }
+#endif
+  u64 la[512], lb[512];
+  std::memcpy(la, a, sizeof(u64) * an);
+  std::memcpy(lb, b, sizeof(u64) * bn);
+  Mul(r, la, an, lb, bn);
 }
+
+void Sqr(u64* r, const u64* a, int n) {
+  if (ActiveKernel() != Kernel::Adx) return SqrWith<PortableOps>(r, a, n);
+#if defined(__x86_64__)
+  switch (n) {
+    case 8: return SqrFixedAdx<8>(r, a);
+    case 16: return SqrFixedAdx<16>(r, a);
+    case 32: return SqrFixedAdx<32>(r, a);
+  }
+#endif
+  SqrWith<AdxOps>(r, a, n);
+}
+
+#if defined(__x86_64__)
+namespace {
+template <int N, size_t... I>
+void TriangleRows(u64* r, const u64* a, std::index_sequence<I...>) {
+  // Row i (from 1): a[i] * a[i+1..N) into r[2i+1..), its carry at r[N+i].
+  ((r[N + 1 + I] = FixedAddMulAdx<N - 2 - static_cast<int>(I)>(r + 2 * (1 + I) + 1, a + 2 + I, a[1 + I])), ...);
+}
+}  // namespace
+
+template <int N>
+void SqrFixedAdx(u64* r, const u64* a) {
+  static_assert(N >= 4, "rows of a triangle");
+  std::memset(r, 0, sizeof(u64) * N);
+  r[N] = FixedAddMulAdx<N - 1>(r + 1, a + 1, a[0]);
+  TriangleRows<N>(r, a, std::make_index_sequence<N - 2>());
+  r[2 * N - 1] = 0;
+  DoubleAddSquares(r, a, N);
+}
+template void SqrFixedAdx<8>(u64*, const u64*);
+template void SqrFixedAdx<16>(u64*, const u64*);
+template void SqrFixedAdx<32>(u64*, const u64*);
+#endif
 
 }  // namespace qz::mp

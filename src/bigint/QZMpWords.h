@@ -242,6 +242,83 @@ struct FixedRowsAdx {
 };
 #undef QZ_ROW_ADX_FIXED
 
+// t[0..L) += a * b for any L >= 1 fixed at compile time, unrolled whole: the four-limb steps,
+// then the one-limb steps of the rest. The rows of a square's triangle, whose lengths run
+// down by one.
+template <int L>
+inline u64 FixedAddMulAdx(u64* t, const u64* a, u64 b) {
+  static_assert(L > 0, "a row has limbs");
+  u64 carry = 0, lo, hi;
+  asm volatile(
+      "xor %k[lo], %k[lo]\n\t"  // CF = OF = 0
+      ".set qzo, 0\n\t"
+      ".rept %c[blocks]\n\t"
+      "mulx qzo(%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "adox qzo(%[t]), %[lo]\n\t"
+      "mov %[lo], qzo(%[t])\n\t"
+      "mulx qzo+8(%[a]), %[lo], %[carry]\n\t"
+      "adcx %[hi], %[lo]\n\t"
+      "adox qzo+8(%[t]), %[lo]\n\t"
+      "mov %[lo], qzo+8(%[t])\n\t"
+      "mulx qzo+16(%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "adox qzo+16(%[t]), %[lo]\n\t"
+      "mov %[lo], qzo+16(%[t])\n\t"
+      "mulx qzo+24(%[a]), %[lo], %[carry]\n\t"
+      "adcx %[hi], %[lo]\n\t"
+      "adox qzo+24(%[t]), %[lo]\n\t"
+      "mov %[lo], qzo+24(%[t])\n\t"
+      ".set qzo, qzo+32\n\t"
+      ".endr\n\t"
+      ".rept %c[rest]\n\t"
+      "mulx qzo(%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "adox qzo(%[t]), %[lo]\n\t"
+      "mov %[lo], qzo(%[t])\n\t"
+      "mov %[hi], %[carry]\n\t"
+      ".set qzo, qzo+8\n\t"
+      ".endr\n\t"
+      "mov $0, %k[lo]\n\t"
+      "adcx %[lo], %[carry]\n\t"
+      "adox %[lo], %[carry]\n\t"
+      : [carry] "+&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi)
+      : [t] "r"(t), [a] "r"(a), "d"(b), [blocks] "i"(L / 4), [rest] "i"(L % 4)
+      : "cc", "memory");
+  return carry;
+}
+
+// r[0..N) := a * b, returning the carry limb: the first row of a product, one carry chain,
+// nothing read from r (so no zero-fill first).
+template <int N>
+inline u64 FixedMul1Adx(u64* r, const u64* a, u64 b) {
+  static_assert(N % 4 == 0 && N > 0, "whole four-limb steps");
+  u64 carry = 0, lo, hi;
+  asm volatile(
+      "xor %k[lo], %k[lo]\n\t"  // CF = 0
+      ".set qzo, 0\n\t"
+      ".rept %c[blocks]\n\t"
+      "mulx qzo(%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "mov %[lo], qzo(%[r])\n\t"
+      "mulx qzo+8(%[a]), %[lo], %[carry]\n\t"
+      "adcx %[hi], %[lo]\n\t"
+      "mov %[lo], qzo+8(%[r])\n\t"
+      "mulx qzo+16(%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "mov %[lo], qzo+16(%[r])\n\t"
+      "mulx qzo+24(%[a]), %[lo], %[carry]\n\t"
+      "adcx %[hi], %[lo]\n\t"
+      "mov %[lo], qzo+24(%[r])\n\t"
+      ".set qzo, qzo+32\n\t"
+      ".endr\n\t"
+      "mov $0, %k[lo]\n\t"
+      "adcx %[lo], %[carry]\n\t"
+      : [carry] "+&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi)
+      : [r] "r"(r), [a] "r"(a), "d"(b), [blocks] "i"(N / 4)
+      : "cc", "memory");
+  return carry;
+}
 #else
 inline u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b) { return AddMul1Portable(r, a, n, b); }
 #endif
@@ -276,8 +353,22 @@ extern template void MulWith<AdxOps>(u64*, const u64*, int, const u64*, int);
 extern template void SqrWith<PortableOps>(u64*, const u64*, int);
 extern template void SqrWith<AdxOps>(u64*, const u64*, int);
 
+#if defined(__x86_64__)
+// r[0..2N) := a * a on BMI2/ADX with every row of the triangle unrolled whole (N = 8, 16, 32).
+template <int N>
+void SqrFixedAdx(u64* r, const u64* a);
+extern template void SqrFixedAdx<8>(u64*, const u64*);
+extern template void SqrFixedAdx<16>(u64*, const u64*);
+extern template void SqrFixedAdx<32>(u64*, const u64*);
+#endif
+
 // The same on the active kernel.
 void Mul(u64* r, const u64* a, int an, const u64* b, int bn);
+// r[0..an+bn) := a * b, for a and b given as 32-bit digit arrays of an and bn limbs (2an and
+// 2bn digits; the half limb above an odd digit count must read zero, as a record's clean tail
+// does). On BMI2/ADX the rows of the common lengths read the digits in place as limbs (the
+// same layout on this little-endian host); otherwise they are copied to limbs first.
+void MulDigits(u64* r, const u32* a, int an, const u32* b, int bn);
 void Sqr(u64* r, const u64* a, int n);
 
 // r[0..n) := a - b over n limbs; returns the borrow.

@@ -304,6 +304,9 @@ TEST_P(GmpDiffKernel, Multiply) {
     if (mpz_sizeinbase(want, 2) > 32768) continue;
     mulg(a, b);
     EXPECT_TRUE(Same(b, want));
+    mpz_mul(want, za, za);  // and the square, through the same record
+    squareg(a);
+    EXPECT_TRUE(Same(a, want));
   }
 }
 
