@@ -1,4 +1,4 @@
-// The processor features that choose the library's run-time paths (SHA-1 with the SHA
+// The processor features that choose the library's run-time paths (SHA-1 and SHA-256 with the SHA
 // extensions, big-number kernels with BMI2/ADX, SAFER with AVX-512, RC4 in x86-64 assembly),
 // detected once, in one place. Every dispatched path asks Has() when it runs, so a feature
 // masked here is not used from the next call on: the way tests run every path on any machine,
