@@ -175,6 +175,7 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
   template <typename Decode>
   void DecryptBlocks(uint8_t* Data, uint32_t DataSize, Decode&& DecodeFn);
   void CheckOaepDigest() const;
+  void ToWorkingNumber(const std::string& Hex, GiantInt G, const TResString& Msg) const;
   // Any change of n', d, e, p or q: the private engine is prepared again before its next use.
   void KeysChanged();
 

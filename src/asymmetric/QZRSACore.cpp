@@ -57,6 +57,7 @@ void TRSAPrivateEngine::Prepare(const TGiantInt* N, const TGiantInt* D, const TG
   if (signg(P) <= 0 || signg(Q) <= 0 || signg(N) <= 0 || signg(D) <= 0 || signg(E) <= 0) return;
   if (isone(P) || isone(Q) || compg(P, Q) == 0) return;
   Giant t = MakeGiant();
+  if (bitlen(P) + bitlen(Q) > bitlen(N) + 1) return;  // p q cannot be n (nor overflow)
   gtog(P, t.get());
   mulg(Q, t.get());
   if (compg(t.get(), N) != 0) return;
