@@ -24,6 +24,7 @@ struct MontModulus {
   const u64* m;  // n limbs, odd
   int n;
   u64 minv;      // -1 / m mod 2^64
+  const u64* r2 = nullptr;  // R^2 mod m when the caller has it (PowMod then skips MontR2)
 };
 
 // r := R^2 mod m, by long division (its time depends on m, which is public).
