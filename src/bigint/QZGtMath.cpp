@@ -731,8 +731,8 @@ void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
     if (st.montModulus.size() != static_cast<size_t>(n) ||
         std::memcmp(st.montModulus.data(), m, sizeof(u64) * n) != 0) {
       st.montModulus.clear();
-      st.montR2.resize(static_cast<size_t>(n));
-      mp::MontR2(st.montR2.data(), mm);
+      st.montR2.resize(static_cast<size_t>(mp::MontLimbs(n)));
+      mp::MontR2Padded(st.montR2.data(), mm);
       st.montModulus.assign(m, m + n);
     }
     mm.r2 = st.montR2.data();

@@ -329,11 +329,21 @@ void MontR2(u64* r2, const MontModulus& mod) {
   ToLimbs(r2, rem, 2 * n);
 }
 
+int MontLimbs(int n) { return (n + 3) & ~3; }
+
+void MontR2Padded(u64* r2, const MontModulus& mod) {
+  const int np = MontLimbs(mod.n);
+  u64 mp[512];
+  std::memcpy(mp, mod.m, sizeof(u64) * mod.n);
+  std::memset(mp + mod.n, 0, sizeof(u64) * (np - mod.n));
+  MontR2(r2, MontModulus{mp, np, mod.minv});
+}
+
 namespace {
 // The rows run over multiples of 4 limbs, so the exponentiations pad the modulus with zero limbs
 // (R grows with it; nothing else changes). The padded modulus, base and result live at the
 // start of the scratch.
-int Padded(int n) { return (n + 3) & ~3; }
+int Padded(int n) { return MontLimbs(n); }
 
 template <class F>
 void WithPadding(u64* r, const u64* g, const MontModulus& mod, u64* scratch, F&& run) {
@@ -345,7 +355,7 @@ void WithPadding(u64* r, const u64* g, const MontModulus& mod, u64* scratch, F&&
   std::memset(mp + n, 0, sizeof(u64) * (np - n));
   std::memcpy(gp, g, sizeof(u64) * n);
   std::memset(gp + n, 0, sizeof(u64) * (np - n));
-  const MontModulus padded{mp, np, mod.minv};
+  const MontModulus padded{mp, np, mod.minv, mod.r2};
   run(rp, gp, padded, rp + np);
   std::memcpy(r, rp, sizeof(u64) * n);  // the result is below m: its limbs from n on are zero
 }
