@@ -34,7 +34,8 @@ const CryptoPP::byte* B(const std::string& s) { return reinterpret_cast<const Cr
 
 void CheckSHA1() {
   std::mt19937_64 rng(1);
-  for (size_t n : {0, 1, 55, 56, 64, 65, 1000, 4097}) {
+  // One block and many: the vector paths schedule the next block beside the rounds.
+  for (size_t n : {0, 1, 55, 56, 64, 65, 119, 128, 191, 192, 256, 1000, 4097}) {
     const std::string m = Random(rng, n);
     const auto ours = ExtractDigestSHA1(m.data(), static_cast<uint32_t>(n));
     uint8_t peer[20];
@@ -119,6 +120,7 @@ struct Path {
 };
 
 constexpr uint32_t kSHANI = cpu::kSHA | cpu::kSSSE3 | cpu::kSSE41;
+constexpr uint32_t kSHA1AVX2 = cpu::kAVX2 | cpu::kBMI1 | cpu::kBMI2;
 constexpr uint32_t kWideSafer = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI;
 constexpr uint32_t kMulx = cpu::kBMI2 | cpu::kADX;
 
@@ -138,7 +140,9 @@ TEST_P(DispatchedPath, SameResultsAsThePeer) {
 
 INSTANTIATE_TEST_SUITE_P(Cpu, DispatchedPath,
                          ::testing::Values(Path{"SHA1_SHANI", kSHANI, 0, CheckSHA1},
-                                           Path{"SHA1_Portable", 0, cpu::kSHA, CheckSHA1},
+                                           Path{"SHA1_AVX2", kSHA1AVX2, cpu::kSHA, CheckSHA1},
+                                           Path{"SHA1_SSSE3", cpu::kSSSE3, cpu::kSHA | kSHA1AVX2, CheckSHA1},
+                                           Path{"SHA1_Portable", 0, cpu::kSHA | kSHA1AVX2 | cpu::kSSSE3, CheckSHA1},
                                            Path{"RC4_X86_64Assembly", cpu::kX86_64, 0, CheckRC4},
                                            Path{"RC4_Portable", 0, cpu::kX86_64, CheckRC4},
                                            Path{"Safer_AVX512", kWideSafer, 0, CheckSafer},
