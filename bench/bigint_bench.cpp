@@ -1,5 +1,7 @@
-// Big integers beside GMP (multiplication, modular exponentiation) and the prime generator
-// beside OpenSSL's BN_generate_prime_ex, in the same run.
+// Big integers beside GMP (multiplication, modular exponentiation, also constant-time) and
+// OpenSSL (BN_mod_exp), and the prime generator beside OpenSSL's BN_generate_prime_ex, in the
+// same run. The exponentiations all work on the same numbers: a full-size odd modulus with its
+// top bit set, a full-size exponent and a base below the modulus.
 #include <benchmark/benchmark.h>
 #include <gmp.h>
 #include <openssl/bn.h>
@@ -78,6 +80,39 @@ void BM_QZ_powermodg(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_QZ_powermodg)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+void BM_QZ_powermodg_sec(benchmark::State& state) {
+  const int bits = static_cast<int>(state.range(0));
+  Owned m = Random(bits, true, true, 3), e = Random(bits, true, false, 4), base = Random(bits - 1, true, false, 5);
+  Owned x(qz::NewGiantInt());
+  for (auto _ : state) {
+    qz::gtog(base.get(), x.get());
+    qz::powermodg_sec(x.get(), e.get(), m.get());
+    benchmark::DoNotOptimize(x->Digits);
+  }
+}
+BENCHMARK(BM_QZ_powermodg_sec)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+BIGNUM* ToBN(const qz::TGiantInt* g) {
+  return BN_lebin2bn(reinterpret_cast<const unsigned char*>(g->Digits), 4 * g->SignedSize, nullptr);
+}
+
+void BM_OpenSSL_BN_mod_exp(benchmark::State& state) {
+  const int bits = static_cast<int>(state.range(0));
+  Owned m = Random(bits, true, true, 3), e = Random(bits, true, false, 4), base = Random(bits - 1, true, false, 5);
+  BIGNUM *bm = ToBN(m.get()), *be = ToBN(e.get()), *bb = ToBN(base.get()), *br = BN_new();
+  BN_CTX* ctx = BN_CTX_new();
+  for (auto _ : state) {
+    BN_mod_exp(br, bb, be, bm, ctx);
+    benchmark::DoNotOptimize(br);
+  }
+  BN_CTX_free(ctx);
+  BN_free(bm);
+  BN_free(be);
+  BN_free(bb);
+  BN_free(br);
+}
+BENCHMARK(BM_OpenSSL_BN_mod_exp)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 template <bool Sec>
 void GmpPowm(benchmark::State& state) {

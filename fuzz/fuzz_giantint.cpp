@@ -117,6 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       gtog(b, x);
       powermodg(x, e, d);
       Check(compg(x, y) == 0);
+      if (isodd(d)) {  // the constant-time form gives the same, and leaves d prepared
+        gtog(b, x);
+        powermodg_sec(x, e, d);
+        modg(d, y);  // its result is always below M, also 1^0 mod 1
+        Check(compg(x, y) == 0);
+        gtog(d, x);
+        iaddg(1, x);
+        modgnext(x);
+        Check(isone(x) || isone(d));
+      }
     }
   }
   // Shifts: left then right restores the value when it fits.

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string.h>  // explicit_bzero
 #include <exception>
 #include <limits>
 #include <memory>
@@ -226,6 +228,62 @@ std::string Password(const Options& opt) {
   return text;
 }
 
+// Reads until `size` bytes or the end of the input.
+size_t ReadFully(Input& in, char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const size_t got = in.Read(data + done, size - done);
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+constexpr size_t kPiece = 64 * 1024;  // a multiple of every block
+
+// A cipher run over consecutive pieces of one message: each piece of whole blocks starts from the
+// feedback register the last one left (CBC and CFB: the last ciphertext block; OFB: the last
+// keystream block), as one call over the whole message would. RC4 keeps its keystream state
+// between pieces.
+class ChainedCipher {
+ public:
+  ChainedCipher(TQZ_SymmCryptography& c, bool stream, const std::string& key, bool encrypting)
+      : c_(c), stream_(stream), encrypting_(encrypting), block_(c.BlockByteLen()) {
+    c_.SetCipherInPlace(true);
+    if (stream_) RC4KeySetup(key.data(), static_cast<uint32_t>(key.size()), &rc4_);
+    r_.assign(reinterpret_cast<const char*>(c.InitVector()), c.InitVectorByteLen());
+  }
+  ~ChainedCipher() { explicit_bzero(&rc4_, sizeof rc4_); }
+
+  void Run(char* data, size_t size) {
+    if (size == 0) return;
+    if (size > std::numeric_limits<uint32_t>::max()) throw EReadError("Input piece too large");
+    const auto n = static_cast<uint32_t>(size);
+    if (stream_) return RC4BlockCipher(&rc4_, data, n);
+    const TCipherMode mode = c_.GetCipherMode();
+    const size_t last = (size / block_) * block_;  // the end of the last whole block
+    std::string lastIn = last ? std::string(data + last - block_, block_) : std::string();
+    c_.SetInitVector(r_.data(), static_cast<uint32_t>(r_.size()));
+    if (encrypting_) c_.Encrypt(data, n);
+    else c_.Decrypt(data, n);
+    if (last == 0) return;
+    const std::string lastOut(data + last - block_, block_);
+    if (mode == cmCBC || mode == cmCFB) {
+      r_ = encrypting_ ? lastOut : lastIn;
+    } else if (mode == cmOFB) {
+      r_.resize(block_);
+      for (uint32_t i = 0; i < block_; ++i) r_[i] = static_cast<char>(lastIn[i] ^ lastOut[i]);
+    }
+  }
+
+ private:
+  TQZ_SymmCryptography& c_;
+  bool stream_, encrypting_;
+  uint32_t block_;
+  std::string r_;
+  RC4ExtendedKey rc4_{};
+};
+
 // The key length openssl enc derives for a cipher of the table.
 uint32_t PasswordKeyBytes(const CipherRow& row, const TQZ_SymmCryptography& c) {
   if (const auto* rc2 = dynamic_cast<const TQZ_RC2Cryptography*>(&c)) {
@@ -261,16 +319,16 @@ int RunPasswordEnc(const Options& opt, EncOptions o) {
   const bool padded = !row->stream && !opt.Has("--nopad") && (o.mode == "ecb" || o.mode == "cbc");
 
   Output out(o.out);
-  std::string data = ReadInput(o.in);
+  Input in(o.in);
   std::string salt;
-  size_t start = 0;
   if (salted && o.direction > 0) {
     salt.resize(kSaltBytes);
     for (char& ch : salt) ch = static_cast<char>(RandomBelow(256));
   } else if (salted) {
-    if (data.size() < 16 || data.compare(0, 8, kMagic) != 0) throw EReadError("bad decrypt: no \"Salted__\" header");
-    salt = data.substr(8, kSaltBytes);
-    start = 16;
+    std::string header(16, '\0');
+    if (ReadFully(in, header.data(), header.size()) != header.size() || header.compare(0, 8, kMagic) != 0)
+      throw EReadError("bad decrypt: no \"Salted__\" header");
+    salt = header.substr(8, kSaltBytes);
   }
 
   const std::unique_ptr<TQZ_Digest> digest = md->make();
@@ -289,28 +347,44 @@ int RunPasswordEnc(const Options& opt, EncOptions o) {
   o.iv = BytesToHexStr(iv.data(), static_cast<int32_t>(iv.size()));
   o.haveIv = !iv.empty();
   const std::unique_ptr<TQZ_SymmCryptography> c = SetUpCipher(o);
-  c->SetCipherInPlace(true);
+  ChainedCipher chain(*c, row->stream, key, o.direction > 0);
 
+  // The input goes through in pieces of whole blocks; only the tail waits for the end: on
+  // encryption to be padded, on decryption (the last block) to have its padding checked.
+  if (o.direction > 0 && salted) out.Write(std::string(kMagic) + salt);
+  std::string piece(kPiece + block, '\0');
+  size_t held = 0;  // bytes at the start of `piece` not yet processed
+  while (true) {
+    const size_t got = ReadFully(in, piece.data() + held, kPiece);
+    held += got;
+    if (got < kPiece) break;  // the end of the input
+    // Keep the last block back for the end; process the rest.
+    const size_t now = held - block;
+    chain.Run(piece.data(), now);
+    out.Write(piece.data(), now);
+    std::memmove(piece.data(), piece.data() + now, held - now);
+    held -= now;
+  }
+  const bool blockMode = !row->stream && (o.mode == "ecb" || o.mode == "cbc");
+  if (blockMode && !padded && held % block != 0)
+    throw EReadError("data not a multiple of the block size (" + Bytes(block) + ") with --nopad");
   if (o.direction > 0) {
     if (padded) {
-      const uint32_t n = PKCS7PadByteLen(static_cast<uint32_t>(data.size() % block), block);
-      data.append(n, '\0');
-      PKCS7Fill(data.data() + data.size() - n, n);
+      const uint32_t n = PKCS7PadByteLen(static_cast<uint32_t>(held % block), block);
+      piece.resize(held + n);
+      PKCS7Fill(piece.data() + held, n);
+      held += n;
     }
-    if (data.size() > std::numeric_limits<uint32_t>::max()) throw EReadError("Input too large: at most 4 GiB - 1 bytes");
-    c->Encrypt(data.data(), static_cast<uint32_t>(data.size()));
-    if (salted) out.Write(std::string(kMagic) + salt);
-    out.Write(data);
+    chain.Run(piece.data(), held);
+    out.Write(piece.data(), held);
   } else {
-    std::string body = data.substr(start);
-    if (body.size() > std::numeric_limits<uint32_t>::max()) throw EReadError("Input too large: at most 4 GiB - 1 bytes");
-    c->Decrypt(body.data(), static_cast<uint32_t>(body.size()));
+    chain.Run(piece.data(), held);
     if (padded) {
       uint32_t unpadded = 0;
-      if (!PKCS7Check(body.data(), static_cast<uint32_t>(body.size()), block, unpadded)) throw EReadError("bad decrypt");
-      body.resize(unpadded);
+      if (!PKCS7Check(piece.data(), static_cast<uint32_t>(held), block, unpadded)) throw EReadError("bad decrypt");
+      held = unpadded;
     }
-    out.Write(body);
+    out.Write(piece.data(), held);
   }
   out.Commit();
   return kExitOk;

@@ -10,7 +10,7 @@
 #include "coding/QZBase64.h"
 #include "coding/QZUtils.h"
 #include "framework/Streams.h"
-#include "qz/PemBlocks.h"
+#include "qz/PemStream.h"
 
 namespace qz::cli {
 namespace {
@@ -75,15 +75,22 @@ int RunPem(const Args& args) {
   }
   if (opt.Has("--label")) return UsageError(kPemCommand, "--label goes with encode");
   Input in(file);
-  const std::vector<PemBlock> blocks = FindPemBlocks(in.ReadAll(), in.Name(), opt.Has("--all"));
-  if (blocks.empty()) {
+  Output out(opt.Value("--out"));
+  // FindPemBlocks' reading, as the text arrives; the output is committed only when it is whole.
+  PemStreamReader reader(in.Name(), opt.Has("--all"), [&](const char* data, size_t size) { out.Write(data, size); });
+  std::string piece(kChunkBytes, '\0');
+  while (!reader.Done()) {
+    const size_t n = in.Read(piece.data(), piece.size());
+    if (n == 0) break;
+    reader.Update(piece.data(), n);
+  }
+  reader.Finish();
+  if (reader.Labels().empty()) {
     std::fprintf(stderr, "qz pem: no PEM block found in %s\n", in.Name().c_str());
     return kExitFailure;
   }
-  Output out(opt.Value("--out"));
-  for (const PemBlock& b : blocks) out.Write(b.bytes);
   out.Commit();
-  for (const PemBlock& b : blocks) std::fprintf(stderr, "%s\n", b.label.c_str());
+  for (const std::string& label : reader.Labels()) std::fprintf(stderr, "%s\n", label.c_str());
   return kExitOk;
 }
 

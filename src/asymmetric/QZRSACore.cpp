@@ -29,7 +29,12 @@ void Wipe(GiantInt g) {
 
 void RSAPublicOp(GiantInt X, const TGiantInt* E, const TGiantInt* N) { powermodg(X, E, N); }
 
-void RSAPrivateOp(GiantInt X, const TGiantInt* D, const TGiantInt* N) { powermodg(X, D, N); }
+void RSAPrivateOp(GiantInt X, const TGiantInt* D, const TGiantInt* N) {
+  // An RSA modulus is odd; an even one is no key of anybody's, and keeps the general path so
+  // that the component still computes what it did for it.
+  if (isodd(N)) powermodg_sec(X, D, N);
+  else powermodg(X, D, N);
+}
 
 struct TRSAPrivateEngine::Numbers {
   Giant n = MakeGiant(), d = MakeGiant(), e = MakeGiant();

@@ -6,6 +6,7 @@
 #include <exception>
 #include <vector>
 
+#include "bigint/QZMpMont.h"
 #include "bigint/QZMpWords.h"
 #include "coding/QZUtils.h"
 #include "framework/Random.h"
@@ -39,7 +40,7 @@ struct UnitState {
   GiantInt divisor = nullptr;
   GiantInt reciprocal = nullptr;
   int32_t divisorBits = 0;
-  std::vector<u64> powTable;  // the exponentiation's table of odd powers, grown once
+  std::vector<u64> powScratch;  // the exponentiations' tables and scratch, grown, never shrunk
 
   UnitState() {
     divisor = NewGiantInt();
@@ -609,22 +610,6 @@ void divgnext(GiantInt N) {
 
 namespace {
 
-// Multiplication modulo an odd m in Montgomery form (x stands for x * 2^(64n) mod m).
-struct MontEngine {
-  int n;
-  const u64* m;
-  u64 minv;
-  u64 t[2 * kMaxLimbs + 2];
-  void Mul(u64* r, const u64* a, const u64* b) {
-    mp::Mul(t, a, n, b, n);
-    mp::MontRedc(r, t, m, n, minv);
-  }
-  void Sqr(u64* r, const u64* a) {
-    mp::Sqr(t, a, n);
-    mp::MontRedc(r, t, m, n, minv);
-  }
-};
-
 // Multiplication modulo any m > 1 by long division (for even moduli).
 struct PlainEngine {
   int n;       // limbs
@@ -665,7 +650,7 @@ void SlidingPower(Engine& eng, u64* acc, const u64* g, const u32* e, int en) {
   const int ebits = BitLength(e, en);
   const int w = WindowBits(ebits);
   auto bit = [e](int i) { return (e[i / 32] >> (i % 32)) & 1; };
-  std::vector<u64>& table = State().powTable;  // table[k] = g^(2k+1)
+  std::vector<u64>& table = State().powScratch;  // table[k] = g^(2k+1)
   const size_t entries = size_t{1} << (w - 1);
   if (table.size() < entries * n) table.resize(entries * n);
   std::memcpy(table.data(), g, sizeof(u64) * n);
@@ -737,26 +722,11 @@ void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
   mp::ToLimbs(g, base.d, base.n);
   u32 result[kMaxDigits + 2];
   if (mod.d[0] & 1) {
-    MontEngine eng;
-    eng.n = n;
-    eng.m = m;
-    eng.minv = mp::NegInverse64(m[0]);
-    // R^2 mod m, R = 2^(64n), by long division of 2^(128n).
-    u32 big[4 * kMaxLimbs + 1];
-    std::memset(big, 0, sizeof(u32) * 4 * n);
-    big[4 * n] = 1;
-    u32 r2d[kMaxDigits];
-    int r2n = 0;
-    DivMag(big, 4 * n + 1, mod.d, mod.n, nullptr, nullptr, r2d, &r2n);
-    std::memset(r2d + r2n, 0, sizeof(u32) * (2 * n - r2n));
-    u64 r2[kMaxLimbs];
-    mp::ToLimbs(r2, r2d, 2 * n);
-    eng.Mul(g, g, r2);  // into Montgomery form
-    SlidingPower(eng, acc, g, exp.d, exp.n);
-    // Out of Montgomery form: REDC of acc itself.
-    std::memcpy(eng.t, acc, sizeof(u64) * n);
-    std::memset(eng.t + n, 0, sizeof(u64) * n);
-    mp::MontRedc(acc, eng.t, m, n, eng.minv);
+    const mp::MontModulus mm{m, n, mp::NegInverse64(m[0])};
+    std::vector<u64>& scratch = State().powScratch;
+    const size_t need = mp::PowModScratch(n, BitLength(exp.d, exp.n));
+    if (scratch.size() < need) scratch.resize(need);
+    mp::PowMod(mp::ActiveKernel(), acc, g, exp.d, exp.n, BitLength(exp.d, exp.n), mm, scratch.data());
   } else {
     PlainEngine eng;
     eng.n = n;
@@ -766,6 +736,50 @@ void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
   }
   mp::FromLimbs(result, acc, 2 * n);
   Store(X, result, 2 * n, false);
+}
+
+void powermodg_sec(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
+  const int mn = Len(M);
+  if (mn == 0) Fail("Zero division in powermodg_sec");
+  if (Negative(M)) Fail("Negative divisor is not enabled in powermodg_sec");
+  if (!(M->Digits[0] & 1)) Fail("Even modulus in powermodg_sec");
+  // Copies first, so that X may be the same record as E or M; wiped before returning.
+  struct Secrets {
+    Mag<kMaxDigits> base, exp;
+    u64 g[kMaxLimbs], r[kMaxLimbs];
+    ~Secrets() { mp::SecureWipe(this, sizeof *this); }
+  } sec;
+  Mag<kMaxDigits> mod;
+  mod.n = mn;
+  std::memcpy(mod.d, M->Digits, sizeof(u32) * mn);
+  sec.base.n = Len(X);
+  std::memcpy(sec.base.d, X->Digits, sizeof(u32) * sec.base.n);
+  sec.exp.n = Len(E);
+  std::memcpy(sec.exp.d, E->Digits, sizeof(u32) * sec.exp.n);
+  const bool baseNegative = Negative(X);
+
+  const int n = (mn + 1) / 2;
+  // A base of more limbs than the modulus is first reduced by long division, whose time
+  // depends on it; one of up to n limbs (every base below the modulus) goes in as it is.
+  if ((sec.base.n + 1) / 2 > n)
+    DivMag(sec.base.d, sec.base.n, mod.d, mod.n, nullptr, nullptr, sec.base.d, &sec.base.n);
+  std::memset(sec.g, 0, sizeof(u64) * n);
+  mp::ToLimbs(sec.g, sec.base.d, sec.base.n);
+  u64 m[kMaxLimbs];
+  mp::ToLimbs(m, mod.d, mod.n);
+  const mp::MontModulus mm{m, n, mp::NegInverse64(m[0])};
+  // The exponent's length that steers the work: the modulus's digit count, or the exponent's
+  // own when it has more digits. So for every exponent below the modulus (a private RSA
+  // exponent) the time depends on the modulus alone.
+  const int ebits = 32 * std::max(sec.exp.n, mn);
+  std::vector<u64>& scratch = State().powScratch;
+  const size_t need = mp::PowModSecScratch(n);
+  if (scratch.size() < need) scratch.resize(need);
+  mp::PowModSec(mp::ActiveKernel(), sec.r, sec.g, baseNegative, sec.exp.d, sec.exp.n, ebits, mm, scratch.data());
+  u32 result[kMaxDigits + 2];
+  mp::FromLimbs(result, sec.r, 2 * n);
+  Store(X, result, 2 * n, false);
+  mp::SecureWipe(result, sizeof(u32) * 2 * n);
 }
 
 // ---- gcd and inverses ------------------------------------------------------------------------

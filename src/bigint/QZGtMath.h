@@ -105,6 +105,19 @@ void divgnext(GiantInt N);                   // N := N div (prepared divisor), t
 void modgnext(GiantInt N);                   // N := N mod (prepared divisor), in [0, divisor)
 // X := X^|E| mod M (M > 0); also prepares M as the divisor of divgnext / modgnext.
 void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M);
+// X := X^|E| mod M for an odd M > 0, in constant time with respect to E and X: for secret
+// exponents (the RSA private operation). Fixed windows, each table entry taken by a masked scan
+// of the whole table, Montgomery multiplication with a masked final subtraction; no branch and
+// no memory index depends on a bit of E or X. What may show in the time: the digit count of M,
+// and the digit count of E where it exceeds M's (the work runs over max(|E|, |M|) digits), the
+// sign of X, and, for an X of more digits than M (never the case in RSA), X's reduction by long
+// division. The result always lies in [0, M): E = 0 gives 1, or 0 when M is 1 (where powermodg
+// leaves 1). A zero, negative or even M raises EGiantIntError ("Zero division in powermodg_sec",
+// "Negative divisor is not enabled in powermodg_sec", "Even modulus in powermodg_sec") before
+// anything changes. Unlike powermodg it leaves the prepared divisor of divgnext / modgnext as
+// it was, takes no temporaries, and wipes its copies of E and X and its tables before it
+// returns. X may be the same record as E or M.
+void powermodg_sec(GiantInt X, const TGiantInt* E, const TGiantInt* M);
 void gcdg(const TGiantInt* A, GiantInt B);   // B := gcd(A, B)
 bool invmodg(const TGiantInt* N, GiantInt X);  // X := X^-1 mod N, or the gcd and false
 bool binvg(const TGiantInt* N, GiantInt X);    // as invmodg, power-of-two quotients

@@ -4,9 +4,17 @@
 
 namespace qz::mp {
 
+namespace {
+constexpr uint32_t kMulx = cpu::kBMI2 | cpu::kADX;  // BMI2 for mulx, ADX for adcx and adox
+}  // namespace
+
+bool KernelAvailable(Kernel k) { return k == Kernel::Portable || (cpu::Detected() & kMulx) == kMulx; }
+
+Kernel ActiveKernel() { return cpu::Has(kMulx) ? Kernel::Adx : Kernel::Portable; }
+
+const char* KernelName(Kernel k) { return k == Kernel::Adx ? "BMI2/ADX" : "portable"; }
+
 #if defined(__x86_64__)
-// BMI2 for mulx, ADX for adcx and adox.
-bool AdxAvailable() { return (cpu::Detected() & (cpu::kBMI2 | cpu::kADX)) == (cpu::kBMI2 | cpu::kADX); }
 
 // mulx leaves the flags alone, so adcx (CF) adds the previous high limb while adox (OF) adds
 // r[i]: two independent carry chains. Loop control uses lea and jrcxz, which keep both flags.
@@ -66,31 +74,8 @@ u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b) {
   return carry;
 }
 #else
-bool AdxAvailable() { return false; }
 u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b) { return AddMul1Portable(r, a, n, b); }
 #endif
-
-AddMulKernel FastAddMul() {
-#if defined(__x86_64__)
-  if (cpu::Has(cpu::kBMI2 | cpu::kADX)) return AddMul1Adx;
-#endif
-  return AddMul1Portable;
-}
-
-void MontRedc(u64* r, u64* t, const u64* m, int n, u64 minv) {
-  const AddMulKernel addmul = FastAddMul();
-  u64 top = 0;  // the carry beyond t[i+n-1], 0 or 1: t stays below 2 * m * 2^(64n)
-  for (int i = 0; i < n; ++i) {
-    const u64 u = t[i] * minv;  // makes t[i] + u*m[0] == 0 mod 2^64
-    const u64 c = addmul(t + i, m, static_cast<size_t>(n), u);
-    const u128 s = static_cast<u128>(t[i + n]) + c + top;
-    t[i + n] = static_cast<u64>(s);
-    top = static_cast<u64>(s >> 64);
-  }
-  // t[n..2n) + top * 2^(64n) < 2m: one conditional subtraction brings it below m.
-  const u64 borrow = SubN(r, t + n, m, n);
-  if (top == 0 && borrow) std::memcpy(r, t + n, sizeof(u64) * n);
-}
 
 void DivRem(u32* q, u32* r, const u32* u, int m, const u32* v, int n, u32* work) {
   if (n == 1) {
@@ -161,13 +146,14 @@ void DivRem(u32* q, u32* r, const u32* u, int m, const u32* v, int n, u32* work)
   }
 }
 
-void Mul(u64* r, const u64* a, int an, const u64* b, int bn) {
-  const AddMulKernel addmul = FastAddMul();
-  std::memset(r, 0, sizeof(u64) * an);
-  for (int j = 0; j < bn; ++j) r[an + j] = addmul(r + j, a, static_cast<size_t>(an), b[j]);
+template <class Ops>
+void MulWith(u64* r, const u64* a, int an, const u64* b, int bn) {
+  r[an] = Ops::Mul1(r, a, static_cast<size_t>(an), b[0]);  // the first row needs no zero-fill
+  for (int j = 1; j < bn; ++j) r[an + j] = Ops::AddMul1(r + j, a, static_cast<size_t>(an), b[j]);
 }
 
-void Sqr(u64* r, const u64* a, int n) {
+template <class Ops>
+void SqrWith(u64* r, const u64* a, int n) {
   if (n == 1) {
     const u128 p = static_cast<u128>(a[0]) * a[0];
     r[0] = static_cast<u64>(p);
@@ -175,10 +161,10 @@ void Sqr(u64* r, const u64* a, int n) {
     return;
   }
   // Off-diagonal products a[i]*a[j], i < j, once each; then doubled, then the squares added.
-  const AddMulKernel addmul = FastAddMul();
-  std::memset(r, 0, sizeof(u64) * n);
-  r[n] = addmul(r + 1, a + 1, static_cast<size_t>(n - 1), a[0]);
-  for (int i = 1; i < n - 1; ++i) r[n + i] = addmul(r + 2 * i + 1, a + i + 1, static_cast<size_t>(n - 1 - i), a[i]);
+  r[0] = 0;
+  r[n] = Ops::Mul1(r + 1, a + 1, static_cast<size_t>(n - 1), a[0]);
+  for (int i = 1; i < n - 1; ++i)
+    r[n + i] = Ops::AddMul1(r + 2 * i + 1, a + i + 1, static_cast<size_t>(n - 1 - i), a[i]);
   r[2 * n - 1] = 0;
   // The off-diagonal sum is below a^2 / 2, so doubling it cannot carry out of 2n limbs.
   u64 hi = 0;
@@ -196,6 +182,25 @@ void Sqr(u64* r, const u64* a, int n) {
     r[2 * i + 1] = static_cast<u64>(s);
     c = static_cast<u64>(s >> 64);
   }
+}
+
+template void MulWith<PortableOps>(u64*, const u64*, int, const u64*, int);
+template void MulWith<AdxOps>(u64*, const u64*, int, const u64*, int);
+template void SqrWith<PortableOps>(u64*, const u64*, int);
+template void SqrWith<AdxOps>(u64*, const u64*, int);
+
+void Mul(u64* r, const u64* a, int an, const u64* b, int bn) {
+  if (ActiveKernel() == Kernel::Adx)
+    MulWith<AdxOps>(r, a, an, b, bn);
+  else
+    MulWith<PortableOps>(r, a, an, b, bn);
+}
+
+void Sqr(u64* r, const u64* a, int n) {
+  if (ActiveKernel() == Kernel::Adx)
+    SqrWith<AdxOps>(r, a, n);
+  else
+    SqrWith<PortableOps>(r, a, n);
 }
 
 }  // namespace qz::mp

@@ -119,18 +119,53 @@ inline u64 AddMul1Portable(u64* r, const u64* a, size_t n, u64 b) {
   return c;
 }
 
-// The same with the x86-64 BMI2/ADX instructions (two carry chains, four limbs a step); only
-// callable where AdxAvailable() says so.
-u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b);
-bool AdxAvailable();
+// r[0..n) := a[0..n) * b; returns the carry limb (no zero-fill of r needed first).
+inline u64 Mul1Portable(u64* r, const u64* a, size_t n, u64 b) {
+  u64 c = 0;  // a[i]*b + c <= (2^64-1)^2 + (2^64-1) < 2^128
+  for (size_t i = 0; i < n; ++i) {
+    const u128 p = static_cast<u128>(a[i]) * b + c;
+    r[i] = static_cast<u64>(p);
+    c = static_cast<u64>(p >> 64);
+  }
+  return c;
+}
 
-using AddMulKernel = u64 (*)(u64* r, const u64* a, size_t n, u64 b);
-// The fastest r += a * b this processor runs; chosen once.
-AddMulKernel FastAddMul();
+// The same with the x86-64 BMI2/ADX instructions (two carry chains, four limbs a step); only
+// callable where KernelAvailable(Kernel::Adx) says so.
+u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b);
+
+// The kernels the product and Montgomery routines run on. Each routine picks one once per call
+// (no indirect call per row); the others are templates over these policies.
+enum class Kernel { Portable, Adx };
+// Whether the processor has what k runs on.
+bool KernelAvailable(Kernel k);
+// The kernel for the next call: BMI2/ADX where the processor has them and the feature mask
+// (core/internal/CpuFeatures.h, which tests use to force a path) does not hide them.
+Kernel ActiveKernel();
+const char* KernelName(Kernel k);
+
+struct PortableOps {
+  static u64 AddMul1(u64* r, const u64* a, size_t n, u64 b) { return AddMul1Portable(r, a, n, b); }
+  static u64 Mul1(u64* r, const u64* a, size_t n, u64 b) { return Mul1Portable(r, a, n, b); }
+};
+struct AdxOps {
+  static u64 AddMul1(u64* r, const u64* a, size_t n, u64 b) { return AddMul1Adx(r, a, n, b); }
+  static u64 Mul1(u64* r, const u64* a, size_t n, u64 b) { return Mul1Portable(r, a, n, b); }
+};
 
 // r[0..an+bn) := a * b (an, bn >= 1). r must not overlap a or b.
-void Mul(u64* r, const u64* a, int an, const u64* b, int bn);
+template <class Ops>
+void MulWith(u64* r, const u64* a, int an, const u64* b, int bn);
 // r[0..2n) := a * a (n >= 1). r must not overlap a.
+template <class Ops>
+void SqrWith(u64* r, const u64* a, int n);
+extern template void MulWith<PortableOps>(u64*, const u64*, int, const u64*, int);
+extern template void MulWith<AdxOps>(u64*, const u64*, int, const u64*, int);
+extern template void SqrWith<PortableOps>(u64*, const u64*, int);
+extern template void SqrWith<AdxOps>(u64*, const u64*, int);
+
+// The same on the active kernel.
+void Mul(u64* r, const u64* a, int an, const u64* b, int bn);
 void Sqr(u64* r, const u64* a, int n);
 
 // r[0..n) := a - b over n limbs; returns the borrow.
@@ -145,16 +180,5 @@ inline u64 SubN(u64* r, const u64* a, const u64* b, int n) {
   }
   return borrow;
 }
-
-// -1 / m0 mod 2^64 for odd m0 (Newton's iteration doubles the correct low bits each step).
-inline u64 NegInverse64(u64 m0) {
-  u64 x = m0;                                 // correct to 3 bits: m0 * m0 == 1 mod 8
-  for (int i = 0; i < 5; ++i) x *= 2 - m0 * x;  // 6, 12, 24, 48, 96 bits
-  return 0 - x;
-}
-
-// Montgomery reduction (REDC): r[0..n) := t * 2^(-64n) mod m for t[0..2n) < m * 2^(64n),
-// m odd with n limbs, minv = -1/m mod 2^64. Destroys t; r may alias neither t nor m.
-void MontRedc(u64* r, u64* t, const u64* m, int n, u64 minv);
 
 }  // namespace qz::mp

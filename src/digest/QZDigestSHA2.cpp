@@ -1,15 +1,14 @@
 #include "digest/QZDigestSHA2.h"
 
-#include <atomic>
 #include <bit>
 #include <utility>
 
 #include "core/QZOID.h"
+#include "core/internal/CpuFeatures.h"
 #include "digest/QZDigestEngines.h"
 #include "digest/QZMerkleDamgard.h"
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
 #include <immintrin.h>
 #define QZ_SHA256_X86 1
 #endif
@@ -213,18 +212,6 @@ QZ_AVX2_TARGET void Compress512Avx2(uint64_t* state, const uint8_t* p, size_t co
   for (int i = 0; i < 8; ++i) state[i] = v[i];
 }
 
-bool DetectAvx2() {
-  unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  // AVX needs the operating system to save the ymm registers (OSXSAVE, XCR0 bits 1 and 2).
-  if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
-  unsigned lo, hi;
-  __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-  if ((lo & 6) != 6) return false;
-  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  return (b & bit_AVX2) != 0 && (b & bit_BMI2) != 0;
-}
-
 #endif  // QZ_SHA256_X86
 
 // ---- SHA extensions ---------------------------------------------------------------------------
@@ -284,61 +271,31 @@ QZ_SHA_TARGET void Compress256SHANI(uint32_t* state, const uint8_t* p, size_t co
   _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
 }
 
-bool DetectSHANI() {
-  unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  const bool ssse3 = (c & bit_SSSE3) != 0, sse41 = (c & bit_SSE4_1) != 0;
-  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  return ssse3 && sse41 && (b & bit_SHA) != 0;
-}
-
 #endif  // QZ_SHA256_X86
 
-using CompressFn = void (*)(uint32_t*, const uint8_t*, size_t);
+constexpr uint32_t kSHANI = cpu::kSHA | cpu::kSSSE3 | cpu::kSSE41;
+constexpr uint32_t kAvx2Bmi2 = cpu::kAVX2 | cpu::kBMI2;
 
-bool HardwarePresent() {
+// The path is chosen at each call, so a feature masked by tests or benchmarks takes effect at once.
+void Compress256(uint32_t* state, const uint8_t* blocks, size_t count) {
 #ifdef QZ_SHA256_X86
-  static const bool present = DetectSHANI();
-  return present;
-#else
-  return false;
+  if (cpu::Has(kSHANI)) return Compress256SHANI(state, blocks, count);
 #endif
+  Compress256Portable(state, blocks, count);
 }
 
-std::atomic<CompressFn>& Compressor() {
+void Compress512Dispatch(uint64_t* state, const uint8_t* blocks, size_t count) {
 #ifdef QZ_SHA256_X86
-  static std::atomic<CompressFn> fn{HardwarePresent() ? &Compress256SHANI : &Compress256Portable};
-#else
-  static std::atomic<CompressFn> fn{&Compress256Portable};
+  if (cpu::Has(kAvx2Bmi2)) return Compress512Avx2(state, blocks, count);
 #endif
-  return fn;
-}
-
-using Compress512Fn = void (*)(uint64_t*, const uint8_t*, size_t);
-
-bool Avx2Present() {
-#ifdef QZ_SHA256_X86
-  static const bool present = DetectAvx2();
-  return present;
-#else
-  return false;
-#endif
-}
-
-std::atomic<Compress512Fn>& Compressor512() {
-#ifdef QZ_SHA256_X86
-  static std::atomic<Compress512Fn> fn{Avx2Present() ? &Compress512Avx2 : &Compress512};
-#else
-  static std::atomic<Compress512Fn> fn{&Compress512};
-#endif
-  return fn;
+  Compress512(state, blocks, count);
 }
 
 struct SHA256Family {
   static constexpr md::ByteOrder kOrder = md::ByteOrder::Big;
   static constexpr size_t kStateWords = 8;
   static void Compress(uint32_t* state, const uint8_t* blocks, size_t count) {
-    Compressor().load(std::memory_order_relaxed)(state, blocks, count);
+    Compress256(state, blocks, count);
   }
 };
 
@@ -359,7 +316,7 @@ struct SHA512Family {
   using Word = uint64_t;
   static constexpr size_t kStateWords = 8;
   static void Compress(uint64_t* state, const uint8_t* blocks, size_t count) {
-    Compressor512().load(std::memory_order_relaxed)(state, blocks, count);
+    Compress512Dispatch(state, blocks, count);
   }
 };
 
@@ -412,29 +369,29 @@ std::array<uint8_t, 64> ExtractDigestSHA512(const void* Data, uint32_t DataSize)
   return md::Digest<SHA512Hash>(DataSize == 0 ? nullptr : Data, DataSize);
 }
 
-bool SHA256HardwareAvailable() { return HardwarePresent(); }
-
-void SHA256UseHardware(bool use) {
+bool SHA256HardwareAvailable() {
 #ifdef QZ_SHA256_X86
-  Compressor().store(use && HardwarePresent() ? &Compress256SHANI : &Compress256Portable);
+  return (cpu::Detected() & kSHANI) == kSHANI;
 #else
-  (void)use;
+  return false;
 #endif
 }
 
-bool SHA256UsingHardware() { return Compressor().load() != &Compress256Portable; }
+void SHA256UseHardware(bool use) { cpu::SetMask(use ? cpu::Mask() & ~kSHANI : cpu::Mask() | cpu::kSHA); }
 
-bool SHA512Avx2Available() { return Avx2Present(); }
+bool SHA256UsingHardware() { return SHA256HardwareAvailable() && cpu::Has(kSHANI); }
 
-void SHA512UseAvx2(bool use) {
+bool SHA512Avx2Available() {
 #ifdef QZ_SHA256_X86
-  Compressor512().store(use && Avx2Present() ? &Compress512Avx2 : &Compress512);
+  return (cpu::Detected() & kAvx2Bmi2) == kAvx2Bmi2;
 #else
-  (void)use;
+  return false;
 #endif
 }
 
-bool SHA512UsingAvx2() { return Compressor512().load() != &Compress512; }
+void SHA512UseAvx2(bool use) { cpu::SetMask(use ? cpu::Mask() & ~kAvx2Bmi2 : cpu::Mask() | cpu::kAVX2); }
+
+bool SHA512UsingAvx2() { return SHA512Avx2Available() && cpu::Has(kAvx2Bmi2); }
 
 // ---- The components --------------------------------------------------------------------------
 

@@ -1,10 +1,13 @@
 #include "symmetric/QZSymmCrypto.h"
 
+#include <string.h>  // explicit_bzero
+
 #include <cassert>
 #include <cstring>
 
 #include "coding/QZUtils.h"
 #include "framework/Random.h"
+#include "symmetric/QZPadding.h"
 
 namespace qz {
 
@@ -33,6 +36,10 @@ QZ_IMPLEMENT_ABSTRACT(TQZ_SymmCryptography, TQZ_Cryptography) {
   using T = TQZ_SymmCryptography;
   b.Enumeration("CipherMode", &T::GetCipherMode, &T::SetCipherMode, {"cmECB", "cmCBC", "cmCFB", "cmOFB"}, cmECB).Doc =
       "Block mode: cmECB, cmCBC, cmCFB or cmOFB (whole-block feedback, no padding). Default cmECB.";
+  b.Enumeration("Padding", &T::GetPadding, &T::SetPadding, {"none", "pkcs7"}, padNone).Doc =
+      "Padding of ECB and CBC: none (a final partial block is left as it is) or pkcs7 (RFC 5652: "
+      "1 to BlockByteLen bytes added, checked and removed on decryption; needs CipherInPlace "
+      "false). Default none.";
   b.String("KeyHexStr", &T::GetKeyHexStr, &T::SetKeyHexStr, "").Doc =
       "The user key as upper-case hex; empty clears it. Raises on invalid hex or a key the cipher rejects.";
   b.String("KeyText", &T::GetKeyText, &T::SetKeyText, "", false).Doc = "The user key as raw bytes. Not persisted.";
@@ -203,13 +210,39 @@ uint8_t* TQZ_SymmCryptography::WorkingBytes(void* Data, uint32_t Size, bool Encr
 }
 
 void TQZ_SymmCryptography::DoEncrypt(void* Data, uint32_t Size) {
+  if (Pads()) {
+    if (cipherInPlace_) Error(sPaddingInPlace, {GetName()});
+    const uint32_t pad = PKCS7PadByteLen(Size, blockByteLen_);
+    if (Size > UINT32_MAX - pad) throw ErrorCipher(Format("Input too large to pad: %u bytes", {Size}));
+    ExpandKeyForOperation();
+    TMemoryStream& out = EncryptedData();
+    out.Clear();
+    out.SetSize(static_cast<int64_t>(Size) + pad);
+    if (Size) std::memcpy(out.Memory(), Data, Size);
+    PKCS7Fill(out.Memory() + Size, pad);
+    Cipher(out.Memory(), Size + pad, true);
+    return;
+  }
   ExpandKeyForOperation();
   Cipher(WorkingBytes(Data, Size, true), Size, true);
 }
 
 void TQZ_SymmCryptography::DoDecrypt(void* Data, uint32_t Size) {
+  if (Pads() && cipherInPlace_) Error(sPaddingInPlace, {GetName()});
   ExpandKeyForOperation();
-  Cipher(WorkingBytes(Data, Size, false), Size, false);
+  uint8_t* W = WorkingBytes(Data, Size, false);
+  Cipher(W, Size, false);
+  if (!Pads()) return;
+  uint32_t unpadded = 0;
+  if (!PKCS7Check(W, Size, blockByteLen_, unpadded)) {
+    // Nothing of a refused plaintext is left behind.
+    TMemoryStream& out = DecryptedData();
+    if (out.GetSize() != 0) explicit_bzero(out.Memory(), static_cast<size_t>(out.GetSize()));
+    out.Clear();
+    Error(sBadPadding, {GetName()});
+  }
+  if (unpadded < Size) explicit_bzero(W + unpadded, Size - unpadded);
+  DecryptedData().SetSize(unpadded);
 }
 
 // The modes of NIST SP 800-38A with CFB and OFB feeding back whole blocks, and no padding: ECB

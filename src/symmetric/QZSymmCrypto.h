@@ -22,6 +22,10 @@ namespace qz {
 
 enum TCipherMode { cmECB, cmCBC, cmCFB, cmOFB };
 
+// Padding of the ECB and CBC modes: none (the final partial block is left as it is) or PKCS #7
+// (RFC 5652, 6.3). Published as "none" and "pkcs7".
+enum TCipherPadding { padNone, padPKCS7 };
+
 class TQZ_SymmCryptography : public TQZ_Cryptography {
   QZ_DECLARE_CLASS(TQZ_SymmCryptography)
  public:
@@ -42,6 +46,15 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   // Published, persisted with default cmECB.
   TCipherMode GetCipherMode() const { return cipherMode_; }
   virtual void SetCipherMode(TCipherMode Value);
+  // Published, persisted with default none (the default is not written, so saved forms and the
+  // results of existing components stay as they were). With pkcs7, ECB and CBC encryption add
+  // 1..BlockByteLen bytes, each holding their count, and decryption checks and removes them: a
+  // length that is not a non-zero multiple of the block, or any padding byte wrong, raises
+  // sBadPadding (one message whatever failed) and leaves DecryptedData empty. Padding changes the
+  // length, so it works on the result streams only: with CipherInPlace it raises
+  // sPaddingInPlace. CFB, OFB and stream ciphers ignore it.
+  TCipherPadding GetPadding() const { return padding_; }
+  void SetPadding(TCipherPadding Value) { padding_ = Value; }
 
   // Published key and vector, as hex (persisted when not empty) and as raw text (not
   // persisted). An empty value clears. Invalid hex raises EConvertError before anything changes.
@@ -113,7 +126,9 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   void ResizeExtKey(uint32_t Len);
   void WipeExtKey();
 
+  bool Pads() const { return padding_ == padPKCS7 && (cipherMode_ == cmECB || cipherMode_ == cmCBC); }
   TCipherMode cipherMode_ = cmECB;
+  TCipherPadding padding_ = padNone;
   uint32_t blockByteLen_ = 8;
   bool hasKey_ = false;
   std::vector<uint8_t> userKey_;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
+#include <openssl/bio.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
@@ -22,6 +24,7 @@
 #include "digest/QZDigestSHA1.h"
 #include "framework/Random.h"
 #include "random/QZPrimes.h"
+#include "support/Cli.h"
 #include "support/VectorFile.h"
 
 namespace qz {
@@ -59,10 +62,17 @@ std::string Der(Fn i2d) {
   return out;
 }
 
-// OpenSSL keys, made once per size (the 4096-bit one is the slow part of this file).
+// OpenSSL keys, made once per size; the 4096-bit one, whose generation would dominate the run
+// of every test here, is one openssl made for the repository's test data.
 const EVP_PKEY* OpenSSLKey(unsigned bits) {
   static std::map<unsigned, Pkey> keys;
   Pkey& k = keys[bits];
+  if (!k && bits == 4096) {
+    const std::string pem = test::ReadFile(test::VectorPath("rsa-4096.pem"));
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    k.reset(PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr));
+    BIO_free(bio);
+  }
   if (!k) k.reset(EVP_RSA_gen(bits));
   return k.get();
 }

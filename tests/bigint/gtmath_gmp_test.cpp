@@ -4,11 +4,14 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 
 #include "bigint/GiantSupport.h"
 #include "bigint/QZGtMath.h"
+#include "bigint/QZMpWords.h"
+#include "core/internal/CpuFeatures.h"
 
 namespace qz::test {
 namespace {
@@ -270,7 +273,39 @@ TEST_F(GmpDiff, GcdAndInverses) {
   }
 }
 
-TEST_F(GmpDiff, ModularExponentiation) {
+// The same differential cases on every multiply-accumulate kernel, forced one after the
+// other; a kernel this processor cannot run is skipped by name.
+class GmpDiffKernel : public GmpDiff, public ::testing::WithParamInterface<mp::Kernel> {
+ protected:
+  void SetUp() override {
+    if (!mp::KernelAvailable(GetParam())) GTEST_SKIP() << mp::KernelName(GetParam()) << " path: not on this processor";
+    mask_ = std::make_unique<cpu::ScopedMask>(GetParam() == mp::Kernel::Portable ? cpu::kBMI2 | cpu::kADX : 0);
+    if (mp::ActiveKernel() != GetParam()) GTEST_SKIP() << mp::KernelName(GetParam()) << " path: masked (QZ_CPU_MASK)";
+  }
+  void TearDown() override { mask_.reset(); }
+
+ private:
+  std::unique_ptr<cpu::ScopedMask> mask_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, GmpDiffKernel, ::testing::Values(mp::Kernel::Portable, mp::Kernel::Adx),
+                         [](const auto& info) { return info.param == mp::Kernel::Adx ? "Adx" : "Portable"; });
+
+TEST_P(GmpDiffKernel, Multiply) {
+  Giant a, b;
+  Mpz za, zb, want;
+  for (int i = 0; i < 200; ++i) {
+    SCOPED_TRACE(i);
+    const int an = Digits(i % 4 ? 80 : 512);
+    MakePair(an, Digits(1024 - an), a, za, b, zb);
+    mpz_mul(want, zb, za);
+    if (mpz_sizeinbase(want, 2) > 32768) continue;
+    mulg(a, b);
+    EXPECT_TRUE(Same(b, want));
+  }
+}
+
+TEST_P(GmpDiffKernel, ModularExponentiation) {
   BalancedTemporaries balance;
   Giant x, e, m;
   Mpz zx, ze, zm, want;
@@ -299,6 +334,113 @@ TEST_F(GmpDiff, ModularExponentiation) {
     mpz_fdiv_r(want, zx, zm);
     EXPECT_TRUE(Same(x, want));
   }
+}
+
+// X := X^|E| mod M in constant time, against GMP's mpz_powm_sec: random odd moduli of 1 to
+// 64 digits and a few larger, the edge bases 0, 1, M-1, M and bases longer than M or negative,
+// exponents 0, 1, short, full-size and longer than M, and every aliasing of the arguments.
+TEST_P(GmpDiffKernel, ConstantTimeExponentiation) {
+  BalancedTemporaries balance;
+  Giant x, e, m, d;
+  Mpz zx, ze, zm, zd, want, ae;
+  // A prepared divisor that the exponentiation must leave alone.
+  Make(7, d, zd, false);
+  iaddg(12345, d);
+  mpz_add_ui(zd, zd, 12345);
+  gtodivisor(d);
+  for (int i = 0; i < 120; ++i) {
+    SCOPED_TRACE(i);
+    const int mn = i % 40 == 39 ? 100 + Below(150) : Digits(64);
+    Make(mn, m, zm, false);
+    if (mpz_sgn(zm) == 0 || !mpz_odd_p(zm)) {
+      if (mpz_sgn(zm) == 0) itog(1, m);
+      else iaddg(1, m);
+      ToMpz(m, zm);
+    }
+    switch (i % 8) {
+      case 0: itog(0, x); break;
+      case 1: itog(1, x); break;
+      case 2: gtog(m, x); iaddg(-1, x); break;  // M - 1
+      case 3: gtog(m, x); break;                // M itself: 0 unless E = 0
+      case 4: Make(Digits(mn + 6), x, zx); break;  // longer than M, either sign
+      default: Make(Digits(mn), x, zx);
+    }
+    ToMpz(x, zx);
+    switch (i % 5) {
+      case 0: itog(0, e); break;
+      case 1: itog(i % 2 ? 1 : -1, e); break;
+      case 2: Make(1 + Below(2), e, ze); break;
+      case 3: Make(mn + 1 + Below(3), e, ze); break;  // longer than the modulus
+      default: Make(mn, e, ze);
+    }
+    ToMpz(e, ze);
+    mpz_abs(ae, ze);
+    mpz_powm_sec(want, zx, mpz_sgn(ae) ? ae : zm, zm);  // GMP wants a positive exponent
+    if (mpz_sgn(ae) == 0) mpz_set_ui(want, mpz_cmp_ui(zm, 1) == 0 ? 0 : 1);
+    const int alias = i % 3;
+    if (alias == 0) {
+      powermodg_sec(x, e, m);
+      EXPECT_TRUE(Same(x, want));
+    } else if (alias == 1) {  // X is also the exponent
+      Giant y(x);
+      gtog(x, e);
+      ToMpz(e, ae);
+      mpz_abs(ae, ae);
+      mpz_powm_sec(want, zx, mpz_sgn(ae) ? ae : zm, zm);
+      if (mpz_sgn(ae) == 0) mpz_set_ui(want, mpz_cmp_ui(zm, 1) == 0 ? 0 : 1);
+      powermodg_sec(x, x, m);
+      EXPECT_TRUE(Same(x, want));
+    } else {  // X is also the modulus: M^E mod M
+      gtog(m, x);
+      mpz_set_ui(want, mpz_sgn(ae) == 0 && mpz_cmp_ui(zm, 1) != 0 ? 1 : 0);
+      powermodg_sec(x, e, x);
+      EXPECT_TRUE(Same(x, want));
+    }
+    EXPECT_TRUE(Same(m, zm));
+    // The fast exponentiation agrees on the same numbers.
+    if (alias == 0 && mpz_sgn(ae) != 0) {
+      FromMpz(zx, x);
+      powermodg(x, e, m);
+      EXPECT_TRUE(Same(x, want));
+      gtodivisor(d);
+    }
+  }
+  // The prepared divisor is still d.
+  Make(12, x, zx, false);
+  modgnext(x);
+  mpz_fdiv_r(want, zx, zd);
+  EXPECT_TRUE(Same(x, want));
+}
+
+TEST(GtMathSec, RefusesWhatItCannotDoWithoutChangingX) {
+  Giant x(5), e(3);
+  const struct {
+    int32_t m;
+    const char* message;
+  } cases[] = {{0, "Zero division in powermodg_sec"},
+               {-7, "Negative divisor is not enabled in powermodg_sec"},
+               {10, "Even modulus in powermodg_sec"}};
+  for (const auto& c : cases) {
+    Giant m(c.m);
+    try {
+      powermodg_sec(x, e, m);
+      ADD_FAILURE() << "no error for " << c.m;
+    } catch (const EGiantIntError& err) {
+      EXPECT_STREQ(err.what(), c.message);
+    }
+    EXPECT_EQ(gtoi(x), 5);
+  }
+  // The textbook case and 2^65537 mod (2^127 - 1).
+  Giant m(497);
+  itog(13, e);
+  itog(4, x);
+  powermodg_sec(x, e, m);
+  EXPECT_EQ(gtoi(x), 445);
+  Giant p("7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");
+  itog(65537, e);
+  itog(2, x);
+  powermodg_sec(x, e, p);
+  EXPECT_EQ(gtoi(x), 32);
 }
 
 TEST_F(GmpDiff, PrimalityOfKnownNumbers) {

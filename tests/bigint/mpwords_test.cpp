@@ -11,7 +11,7 @@ namespace qz::mp {
 namespace {
 
 TEST(MpWords, AddMulKernelsAgree) {
-  if (!AdxAvailable()) GTEST_SKIP() << "no BMI2/ADX on this processor";
+  if (!KernelAvailable(Kernel::Adx)) GTEST_SKIP() << "BMI2/ADX path: not on this processor";
   std::mt19937_64 rng(7);
   for (int t = 0; t < 3000; ++t) {
     const size_t n = 1 + t % 41;

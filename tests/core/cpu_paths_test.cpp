@@ -18,6 +18,7 @@
 #include "bigint/GiantSupport.h"
 #include "core/internal/CpuFeatures.h"
 #include "digest/QZDigestSHA1.h"
+#include "digest/QZDigestSHA2.h"
 #include "symmetric/QZCryptoRC4.h"
 #include "symmetric/QZCryptoSAFER.h"
 
@@ -41,6 +42,24 @@ void CheckSHA1() {
     uint8_t peer[20];
     SHA1(B(m), n, peer);
     ASSERT_EQ(0, std::memcmp(ours.data(), peer, 20)) << n;
+  }
+}
+
+// SHA-224/256 and SHA-384/512 on random lengths around their block sizes, and several blocks
+// (odd and even counts for the two-block schedule).
+void CheckSHA2() {
+  std::mt19937_64 rng(3);
+  for (size_t n : {0, 1, 55, 56, 64, 111, 112, 128, 129, 256, 1000, 4097}) {
+    const std::string m = Random(rng, n);
+    uint8_t peer[64];
+    SHA224(B(m), n, peer);
+    ASSERT_EQ(0, std::memcmp(ExtractDigestSHA224(m.data(), static_cast<uint32_t>(n)).data(), peer, 28)) << n;
+    SHA256(B(m), n, peer);
+    ASSERT_EQ(0, std::memcmp(ExtractDigestSHA256(m.data(), static_cast<uint32_t>(n)).data(), peer, 32)) << n;
+    SHA384(B(m), n, peer);
+    ASSERT_EQ(0, std::memcmp(ExtractDigestSHA384(m.data(), static_cast<uint32_t>(n)).data(), peer, 48)) << n;
+    SHA512(B(m), n, peer);
+    ASSERT_EQ(0, std::memcmp(ExtractDigestSHA512(m.data(), static_cast<uint32_t>(n)).data(), peer, 64)) << n;
   }
 }
 
@@ -123,6 +142,7 @@ constexpr uint32_t kSHANI = cpu::kSHA | cpu::kSSSE3 | cpu::kSSE41;
 constexpr uint32_t kSHA1AVX2 = cpu::kAVX2 | cpu::kBMI1 | cpu::kBMI2;
 constexpr uint32_t kWideSafer = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI;
 constexpr uint32_t kMulx = cpu::kBMI2 | cpu::kADX;
+constexpr uint32_t kSHA512Vector = cpu::kAVX2 | cpu::kBMI2;
 
 void PrintTo(const Path& p, std::ostream* os) { *os << p.name; }
 
@@ -143,6 +163,9 @@ INSTANTIATE_TEST_SUITE_P(Cpu, DispatchedPath,
                                            Path{"SHA1_AVX2", kSHA1AVX2, cpu::kSHA, CheckSHA1},
                                            Path{"SHA1_SSSE3", cpu::kSSSE3, cpu::kSHA | kSHA1AVX2, CheckSHA1},
                                            Path{"SHA1_Portable", 0, cpu::kSHA | kSHA1AVX2 | cpu::kSSSE3, CheckSHA1},
+                                           Path{"SHA256_SHANI", kSHANI, 0, CheckSHA2},
+                                           Path{"SHA512_AVX2", kSHA512Vector, 0, CheckSHA2},
+                                           Path{"SHA2_Portable", 0, cpu::kSHA | cpu::kAVX2, CheckSHA2},
                                            Path{"RC4_X86_64Assembly", cpu::kX86_64, 0, CheckRC4},
                                            Path{"RC4_Portable", 0, cpu::kX86_64, CheckRC4},
                                            Path{"Safer_AVX512", kWideSafer, 0, CheckSafer},

@@ -1,0 +1,63 @@
+// Montgomery arithmetic over 64-bit limb arrays, for an odd modulus m of n limbs
+// (m[n-1] != 0), and the two modular exponentiations built on it: a fast one with sliding
+// windows and a constant-time one for secret exponents. Internal to the bigint subsystem, like
+// QZMpWords: nothing here allocates, raises or knows about signs.
+//
+// A value x stands for x * R mod m in Montgomery form, R = 2^(64n).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "bigint/QZMpWords.h"
+
+namespace qz::mp {
+
+// -1 / m0 mod 2^64 for odd m0 (Newton's iteration doubles the correct low bits each step).
+inline u64 NegInverse64(u64 m0) {
+  u64 x = m0;                                   // correct to 3 bits: m0 * m0 == 1 mod 8
+  for (int i = 0; i < 5; ++i) x *= 2 - m0 * x;  // 6, 12, 24, 48, 96 bits
+  return 0 - x;
+}
+
+struct MontModulus {
+  const u64* m;  // n limbs, odd
+  int n;
+  u64 minv;      // -1 / m mod 2^64
+};
+
+// r := a * b / R mod m (CIOS: each row multiplies one limb of b in and reduces by one limb, so
+// the running value stays n + 1 limbs), for a * b < m * R (a, b < m suffices); r < m. The
+// final subtraction is masked, so the time depends on n only. r may alias a or b. t holds 2n
+// limbs of scratch.
+void MontMul(Kernel k, u64* r, const u64* a, const u64* b, const MontModulus& mod, u64* t);
+// r := a * a / R mod m for a < m, by a dedicated square and a reduction; constant time too.
+// r may alias a. t holds 2n limbs of scratch.
+void MontSqr(Kernel k, u64* r, const u64* a, const MontModulus& mod, u64* t);
+
+// r := R^2 mod m, by long division (its time depends on m, which is public).
+void MontR2(u64* r2, const MontModulus& mod);
+
+// Scratch sizes, in limbs, of the two exponentiations for an n-limb modulus.
+size_t PowModScratch(int n, int ebits);
+size_t PowModSecScratch(int n);
+
+// r := g^e mod m by left-to-right sliding windows over the ebits bits of e[0..ed) (32-bit
+// digits; e non-zero, ebits its bit length), for g < R. Variable time: for public exponents.
+void PowMod(Kernel k, u64* r, const u64* g, const u32* e, int ed, int ebits, const MontModulus& mod,
+            u64* scratch);
+
+// r := (+-g)^e mod m (minus when negateBase) for g < R, processing `ebits` bits of e[0..ed)
+// (bits past ed digits read as zero), with fixed 5-bit windows (fewer for short exponents).
+// Constant time with respect to g and e: the same sequence of squarings and multiplications
+// whatever their values, each window's table entry taken by a masked scan of the whole table
+// (no memory index and no branch depends on a bit of e or g), reductions masked. Only n,
+// ebits and negateBase steer it. e = 0 gives 1 mod m. The scratch is wiped before returning,
+// so no intermediate power stays behind in memory.
+void PowModSec(Kernel k, u64* r, const u64* g, bool negateBase, const u32* e, int ed, int ebits,
+               const MontModulus& mod, u64* scratch);
+
+// Zeroes n bytes in a way the compiler may not remove as a dead store.
+void SecureWipe(void* p, size_t n);
+
+}  // namespace qz::mp
