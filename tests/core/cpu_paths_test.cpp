@@ -82,7 +82,7 @@ void CheckRC4() {
 // ECB and CBC over many blocks (the wide path takes eight at a time) against Crypto++.
 void CheckSafer() {
   std::mt19937_64 rng(3);
-  for (int rounds : {6, 8, 13}) {
+  for (int rounds : {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13}) {  // decryption unrolls 6..13
     for (size_t blocks : {1, 7, 8, 9, 16, 63, 130}) {
       const std::string key = Random(rng, 16), data = Random(rng, 8 * blocks), iv = Random(rng, 8);
       SaferExtendedKey x;
