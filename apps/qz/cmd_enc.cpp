@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "Chunked.h"
 #include "CipherTable.h"
 #include "Cli.h"
 #include "DigestTable.h"
@@ -35,11 +36,14 @@ std::string CipherList() {
 
 const std::string kEncHelp =
     "usage: qz enc (-e|-d) --cipher CIPHER [--mask EDE...] [--mode ecb|cbc|cfb|ofb]\n"
-    "              (--key HEX [--iv HEX] | --keyfile FILE) [--in FILE] [--out FILE]\n"
+    "              (--key HEX [--iv HEX] | --keyfile FILE) [--keep-tail] [--in FILE] [--out FILE]\n"
     "\n"
     "Encrypts (-e) or decrypts (-d) the bytes of FILE (default standard input) to FILE (default\n"
-    "standard output). No padding is added or removed: the output has the input's length, and in\n"
-    "ECB (the default) and CBC a final partial block is copied unchanged.\n"
+    "standard output), in pieces: any size works in little memory. No padding is added or\n"
+    "removed: the output has the input's length. ECB (the default) and CBC work on whole blocks\n"
+    "only: an input that ends with a partial block is refused (exit 1), since the cipher would\n"
+    "copy it unchanged, in the clear; --keep-tail copies it unchanged all the same. CFB and OFB\n"
+    "take any length.\n"
     "--key is the key in hex, of a length the cipher takes (below); --key \"\" is a key of 0 bytes,\n"
     "for the ciphers that take one (bf, cast, rc5). --iv sets the initial vector, one block of\n"
     "8 bytes in hex (default all zeros). --keyfile reads the key and vector from a key file of\n"
@@ -206,6 +210,66 @@ std::unique_ptr<TQZ_SymmCryptography> SetUpCipher(const EncOptions& o) {
   return c;
 }
 
+// ---- Streaming -------------------------------------------------------------------------------
+
+// The refusal of a final partial block in ECB and CBC, where the cipher would copy it unchanged:
+// encrypting, that copy is the plaintext in the clear.
+[[noreturn]] void RefusePartialBlock(bool encrypting, size_t pending, uint32_t block) {
+  const std::string part = IntToStr(static_cast<int32_t>(pending)) + " of " + Bytes(block);
+  if (encrypting)
+    throw EReadError("the input ends with a partial block (" + part + "), which ECB and CBC would copy unchanged, "
+                     "in the clear: they encrypt whole blocks of " + Bytes(block) + " only. Use --mode cfb or "
+                     "--mode ofb (any length), a password (--pass, --pass-file or --pass-env: padded), or "
+                     "--keep-tail to copy the partial block unchanged");
+  throw EReadError("the input ends with a partial block (" + part + "): ECB and CBC decrypt whole blocks of " +
+                   Bytes(block) + " only, so the input is cut short or was encrypted with --keep-tail (then decrypt "
+                   "with --keep-tail)");
+}
+
+// The cipher over the input to the output in pieces of kChunkBytes, so memory stays flat
+// whatever the size. `padded`: PKCS#7 padding added at the end (encrypting) or checked and
+// removed (decrypting: the last block is held back until the input ends). Without padding, a
+// final partial block in ECB or CBC is refused unless `keepTail`.
+void CipherStreamed(TQZ_SymmCryptography& c, bool encrypting, Input& in, Output& out, bool padded, bool keepTail) {
+  TSymmCipherStream s = encrypting ? c.StartEncrypt() : c.StartDecrypt();
+  const uint32_t block = c.BlockByteLen();
+  const bool unpad = padded && !encrypting;
+  std::string produced, held;
+  auto emit = [&] {
+    if (!unpad) {
+      out.Write(produced);
+    } else {
+      held += produced;
+      if (held.size() > block) {
+        out.Write(held.data(), held.size() - block);
+        held.erase(0, held.size() - block);
+      }
+    }
+    produced.clear();
+  };
+  ForEachChunk(in, [&](const char* data, size_t size) {
+    s.Update(data, size, produced);
+    emit();
+  });
+  if (padded && encrypting) {
+    uint8_t padding[256];
+    const uint32_t n = PKCS7PadByteLen(static_cast<uint32_t>(s.PendingByteLen()), block);
+    PKCS7Fill(padding, n);
+    s.Update(padding, n, produced);
+  }
+  if (s.PendingByteLen() != 0 && s.LeavesPartialBlock()) {
+    if (unpad) throw EReadError("bad decrypt");
+    if (!keepTail) RefusePartialBlock(encrypting, s.PendingByteLen(), block);
+  }
+  s.Finish(produced);
+  emit();
+  if (unpad) {
+    uint32_t unpadded = 0;
+    if (held.size() != block || !PKCS7Check(held.data(), block, block, unpadded)) throw EReadError("bad decrypt");
+    out.Write(held.data(), unpadded);
+  }
+}
+
 // ---- Password-based encryption in the format of openssl enc ------------------------------------
 
 constexpr char kMagic[] = "Salted__";
@@ -261,16 +325,16 @@ int RunPasswordEnc(const Options& opt, EncOptions o) {
   const bool padded = !row->stream && !opt.Has("--nopad") && (o.mode == "ecb" || o.mode == "cbc");
 
   Output out(o.out);
-  std::string data = ReadInput(o.in);
+  Input in(o.in);
   std::string salt;
-  size_t start = 0;
   if (salted && o.direction > 0) {
     salt.resize(kSaltBytes);
     for (char& ch : salt) ch = static_cast<char>(RandomBelow(256));
   } else if (salted) {
-    if (data.size() < 16 || data.compare(0, 8, kMagic) != 0) throw EReadError("bad decrypt: no \"Salted__\" header");
-    salt = data.substr(8, kSaltBytes);
-    start = 16;
+    char header[16];
+    if (in.Read(header, sizeof header) < sizeof header || std::string(header, 8) != kMagic)
+      throw EReadError("bad decrypt: no \"Salted__\" header");
+    salt.assign(header + 8, kSaltBytes);
   }
 
   const std::unique_ptr<TQZ_Digest> digest = md->make();
@@ -289,29 +353,9 @@ int RunPasswordEnc(const Options& opt, EncOptions o) {
   o.iv = BytesToHexStr(iv.data(), static_cast<int32_t>(iv.size()));
   o.haveIv = !iv.empty();
   const std::unique_ptr<TQZ_SymmCryptography> c = SetUpCipher(o);
-  c->SetCipherInPlace(true);
 
-  if (o.direction > 0) {
-    if (padded) {
-      const uint32_t n = PKCS7PadByteLen(static_cast<uint32_t>(data.size() % block), block);
-      data.append(n, '\0');
-      PKCS7Fill(data.data() + data.size() - n, n);
-    }
-    if (data.size() > std::numeric_limits<uint32_t>::max()) throw EReadError("Input too large: at most 4 GiB - 1 bytes");
-    c->Encrypt(data.data(), static_cast<uint32_t>(data.size()));
-    if (salted) out.Write(std::string(kMagic) + salt);
-    out.Write(data);
-  } else {
-    std::string body = data.substr(start);
-    if (body.size() > std::numeric_limits<uint32_t>::max()) throw EReadError("Input too large: at most 4 GiB - 1 bytes");
-    c->Decrypt(body.data(), static_cast<uint32_t>(body.size()));
-    if (padded) {
-      uint32_t unpadded = 0;
-      if (!PKCS7Check(body.data(), static_cast<uint32_t>(body.size()), block, unpadded)) throw EReadError("bad decrypt");
-      body.resize(unpadded);
-    }
-    out.Write(body);
-  }
+  if (salted && o.direction > 0) out.Write(std::string(kMagic) + salt);
+  CipherStreamed(*c, o.direction > 0, in, out, padded, opt.Has("--keep-tail"));
   out.Commit();
   return kExitOk;
 }
@@ -319,7 +363,7 @@ int RunPasswordEnc(const Options& opt, EncOptions o) {
 int RunEnc(const Args& args) {
   const Options opt(args, {"-e", "-d", "--cipher=", "--mask=", "--mode=", "--key=", "--iv=", "--keyfile=", "--in=",
                            "--out=", "--pass=", "--pass-file=", "--pass-env=", "--md=", "--pbkdf2", "--iter=",
-                           "--nosalt", "--nopad"});
+                           "--nosalt", "--nopad", "--keep-tail"});
   if (!opt.Operands().empty()) return UsageError(kEncCommand, "unexpected argument '" + opt.Operands()[0] + "'");
   if (opt.Has("-e") && opt.Has("-d")) return UsageError(kEncCommand, "both -e and -d given");
   EncOptions o;
@@ -350,12 +394,8 @@ int RunEnc(const Args& args) {
   // The output exists (as its temporary file) before the input is read, so a file that cannot be
   // created is reported first, and an interrupt while the input arrives leaves the target as it was.
   Output out(o.out);
-  std::string data = ReadInput(o.in);
-  if (data.size() > std::numeric_limits<uint32_t>::max()) throw EReadError("Input too large: at most 4 GiB - 1 bytes");
-  c->SetCipherInPlace(true);
-  if (o.direction > 0) c->Encrypt(data.data(), static_cast<uint32_t>(data.size()));
-  else c->Decrypt(data.data(), static_cast<uint32_t>(data.size()));
-  out.Write(data);
+  Input in(o.in);
+  CipherStreamed(*c, o.direction > 0, in, out, false, opt.Has("--keep-tail"));
   out.Commit();
   return kExitOk;
 }
