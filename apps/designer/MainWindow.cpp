@@ -120,13 +120,7 @@ void TMainWindow::BuildMenus() {
     if (!name.empty()) Report([&] { OpenDER(name); });
   });
   file->addAction(QStringLiteral("View DER &code of the selection"), this, [this] {
-    Report([this] {
-      auto* der = dynamic_cast<TQZ_DERComponent*>(Selected());
-      if (!der) throw EComponentError("Select a DER component (a certificate) first");
-      DERViewer().ShowCode(der->GetDERCode(), der->GetName());
-      DERViewer().show();
-      DERViewer().raise();
-    });
+    Report([this] { ViewDERCode(Selected()); });
   });
   file->addSeparator();
   file->addAction(QStringLiteral("E&xit"), QKeySequence::Quit, this, [this] { close(); });
@@ -251,6 +245,17 @@ TDERViewer& TMainWindow::DERViewer() {
 
 void TMainWindow::OpenDER(const std::string& FileName) {
   DERViewer().OpenFile(FileName);
+  DERViewer().show();
+  DERViewer().raise();
+}
+
+void TMainWindow::ViewDERCode(TComponent* Component) {
+  auto* der = dynamic_cast<TQZ_DERComponent*>(Component);
+  if (!der) throw EComponentError("Select a DER component (a certificate) first");
+  const std::string code = der->GetDERCode();
+  if (code.empty())
+    throw EComponentError(der->GetName() + " has no DER code yet (a certificate gets one when it is signed or loaded)");
+  DERViewer().ShowCode(code, der->GetName());
   DERViewer().show();
   DERViewer().raise();
 }

@@ -41,6 +41,8 @@ class TMainWindow final : public QMainWindow {
   void SaveForm(const std::string& FileName);
   TDERViewer& DERViewer();
   void OpenDER(const std::string& FileName);
+  // The DER viewer on a DER component's code (a certificate's encoding).
+  void ViewDERCode(TComponent* Component);
 
  private:
   void BuildPalette();

@@ -229,8 +229,10 @@ std::unique_ptr<TQZ_SymmCryptography> SetUpCipher(const EncOptions& o) {
 // The cipher over the input to the output in pieces of kChunkBytes, so memory stays flat
 // whatever the size. `padded`: PKCS#7 padding added at the end (encrypting) or checked and
 // removed (decrypting: the last block is held back until the input ends). Without padding, a
-// final partial block in ECB or CBC is refused unless `keepTail`.
-void CipherStreamed(TQZ_SymmCryptography& c, bool encrypting, Input& in, Output& out, bool padded, bool keepTail) {
+// final partial block in ECB or CBC is refused unless `keepTail` (the password form, as openssl
+// enc -nopad, refuses it always).
+void CipherStreamed(TQZ_SymmCryptography& c, bool encrypting, Input& in, Output& out, bool padded, bool keepTail,
+                    bool passwordForm = false) {
   TSymmCipherStream s = encrypting ? c.StartEncrypt() : c.StartDecrypt();
   const uint32_t block = c.BlockByteLen();
   const bool unpad = padded && !encrypting;
@@ -259,6 +261,7 @@ void CipherStreamed(TQZ_SymmCryptography& c, bool encrypting, Input& in, Output&
   }
   if (s.PendingByteLen() != 0 && s.LeavesPartialBlock()) {
     if (unpad) throw EReadError("bad decrypt");
+    if (passwordForm) throw EReadError("data not a multiple of the block size (" + Bytes(block) + ") with --nopad");
     if (!keepTail) RefusePartialBlock(encrypting, s.PendingByteLen(), block);
   }
   s.Finish(produced);
@@ -355,7 +358,8 @@ int RunPasswordEnc(const Options& opt, EncOptions o) {
   const std::unique_ptr<TQZ_SymmCryptography> c = SetUpCipher(o);
 
   if (salted && o.direction > 0) out.Write(std::string(kMagic) + salt);
-  CipherStreamed(*c, o.direction > 0, in, out, padded, opt.Has("--keep-tail"));
+  // openssl enc -nopad takes whole blocks only in ECB and CBC; so does this form.
+  CipherStreamed(*c, o.direction > 0, in, out, padded, false, true);
   out.Commit();
   return kExitOk;
 }

@@ -90,5 +90,6 @@ extern const TResString sRSAGenKeysNoInverse;
 extern const TResString sHMACNeedsDigest;
 extern const TResString sBadDecrypt;
 extern const TResString sBadPadding;
+extern const TResString sPaddingInPlace;
 
 }  // namespace qz

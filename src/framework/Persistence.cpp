@@ -1,6 +1,7 @@
 #include "framework/Persistence.h"
 
 #include <cctype>
+#include <cstdint>
 #include <vector>
 
 #include "framework/Streams.h"
@@ -207,6 +208,12 @@ int64_t ParseOrdinal(Parser& ps, const TPropInfo& p) {
   } catch (const EConvertError&) {
     ps.Fail("invalid number '" + ps.text + "' for " + p.Name);
   }
+  // A number the property cannot hold would be cut to another value (or, for an enumeration,
+  // be no value at all): refused like any other malformed value.
+  const bool fits = p.Kind == TPropKind::Enumeration ? v >= 0 && v < static_cast<int64_t>(p.EnumNames.size())
+                    : p.Kind == TPropKind::Cardinal  ? v >= 0 && v <= INT64_C(0xFFFFFFFF)
+                                                     : v >= INT32_MIN && v <= INT32_MAX;
+  if (!fits) ps.Fail("value " + ps.text + " out of range for " + p.Name);
   ps.Next();
   return v;
 }

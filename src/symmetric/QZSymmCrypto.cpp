@@ -1,10 +1,13 @@
 #include "symmetric/QZSymmCrypto.h"
 
+#include <string.h>  // explicit_bzero
+
 #include <cassert>
 #include <cstring>
 
 #include "coding/QZUtils.h"
 #include "framework/Random.h"
+#include "symmetric/QZPadding.h"
 
 namespace qz {
 
@@ -38,6 +41,10 @@ QZ_IMPLEMENT_ABSTRACT(TQZ_SymmCryptography, TQZ_Cryptography) {
   using T = TQZ_SymmCryptography;
   b.Enumeration("CipherMode", &T::GetCipherMode, &T::SetCipherMode, {"cmECB", "cmCBC", "cmCFB", "cmOFB"}, cmECB).Doc =
       "Block mode: cmECB, cmCBC, cmCFB or cmOFB (whole-block feedback, no padding). Default cmECB.";
+  b.Enumeration("Padding", &T::GetPadding, &T::SetPadding, {"none", "pkcs7"}, padNone).Doc =
+      "Padding of ECB and CBC: none (a final partial block is left as it is) or pkcs7 (RFC 5652: "
+      "1 to BlockByteLen bytes added, checked and removed on decryption; needs CipherInPlace "
+      "false). Default none.";
   b.String("KeyHexStr", &T::GetKeyHexStr, &T::SetKeyHexStr, "").Doc =
       "The user key as upper-case hex; empty clears it. Raises on invalid hex or a key the cipher rejects.";
   b.String("KeyText", &T::GetKeyText, &T::SetKeyText, "", false).Doc = "The user key as raw bytes. Not persisted.";
@@ -208,13 +215,39 @@ uint8_t* TQZ_SymmCryptography::WorkingBytes(void* Data, uint32_t Size, bool Encr
 }
 
 void TQZ_SymmCryptography::DoEncrypt(void* Data, uint32_t Size) {
+  if (Pads()) {
+    if (cipherInPlace_) Error(sPaddingInPlace, {GetName()});
+    const uint32_t pad = PKCS7PadByteLen(Size, blockByteLen_);
+    if (Size > UINT32_MAX - pad) throw ErrorCipher(Format("Input too large to pad: %u bytes", {Size}));
+    ExpandKeyForOperation();
+    TMemoryStream& out = EncryptedData();
+    out.Clear();
+    out.SetSize(static_cast<int64_t>(Size) + pad);
+    if (Size) std::memcpy(out.Memory(), Data, Size);
+    PKCS7Fill(out.Memory() + Size, pad);
+    Cipher(out.Memory(), Size + pad, true);
+    return;
+  }
   ExpandKeyForOperation();
   Cipher(WorkingBytes(Data, Size, true), Size, true);
 }
 
 void TQZ_SymmCryptography::DoDecrypt(void* Data, uint32_t Size) {
+  if (Pads() && cipherInPlace_) Error(sPaddingInPlace, {GetName()});
   ExpandKeyForOperation();
-  Cipher(WorkingBytes(Data, Size, false), Size, false);
+  uint8_t* W = WorkingBytes(Data, Size, false);
+  Cipher(W, Size, false);
+  if (!Pads()) return;
+  uint32_t unpadded = 0;
+  if (!PKCS7Check(W, Size, blockByteLen_, unpadded)) {
+    // Nothing of a refused plaintext is left behind.
+    TMemoryStream& out = DecryptedData();
+    if (out.GetSize() != 0) explicit_bzero(out.Memory(), static_cast<size_t>(out.GetSize()));
+    out.Clear();
+    Error(sBadPadding, {GetName()});
+  }
+  if (unpadded < Size) explicit_bzero(W + unpadded, Size - unpadded);
+  DecryptedData().SetSize(unpadded);
 }
 
 // The modes of NIST SP 800-38A with CFB and OFB feeding back whole blocks, and no padding: ECB
@@ -352,7 +385,7 @@ TSymmCipherStream TQZ_SymmCryptography::StartDecrypt() {
 }
 
 TSymmCipherStream::TSymmCipherStream(TQZ_SymmCryptography& Cipher, bool Encrypting)
-    : cipher_(&Cipher), encrypting_(Encrypting), block_(Cipher.BlockByteLen()) {
+    : cipher_(&Cipher), encrypting_(Encrypting), pads_(Cipher.Pads()), block_(Cipher.BlockByteLen()) {
   static_assert(sizeof register_ == kMaxBlock);
   Cipher.InitialRegister(register_);
 }
@@ -360,9 +393,10 @@ TSymmCipherStream::TSymmCipherStream(TQZ_SymmCryptography& Cipher, bool Encrypti
 TSymmCipherStream::~TSymmCipherStream() {
   WipeBytes(register_, sizeof register_);
   WipeBytes(held_, sizeof held_);
+  if (!lastOut_.empty()) WipeBytes(reinterpret_cast<uint8_t*>(lastOut_.data()), lastOut_.size());
 }
 
-bool TSymmCipherStream::LeavesPartialBlock() const { return cipher_->LeavesPartialBlock(); }
+bool TSymmCipherStream::LeavesPartialBlock() const { return !pads_ && cipher_->LeavesPartialBlock(); }
 
 // Whole blocks through the cipher, in pieces its 32-bit count can state.
 void TSymmCipherStream::Run(uint8_t* W, size_t Size) {
@@ -377,6 +411,19 @@ void TSymmCipherStream::Run(uint8_t* W, size_t Size) {
 }
 
 void TSymmCipherStream::Update(const void* Data, size_t Size, std::string& Out) {
+  if (!pads_ || encrypting_) return Feed(Data, Size, Out);
+  // The last block of a padded plaintext waits for the finish, where its padding is removed.
+  const size_t at = Out.size();
+  Out += lastOut_;
+  Feed(Data, Size, Out);
+  const size_t produced = Out.size() - at;
+  const size_t keep = produced < block_ ? produced : block_;
+  lastOut_.assign(Out, Out.size() - keep, keep);
+  WipeBytes(reinterpret_cast<uint8_t*>(Out.data()) + Out.size() - keep, keep);
+  Out.resize(Out.size() - keep);
+}
+
+void TSymmCipherStream::Feed(const void* Data, size_t Size, std::string& Out) {
   if (finished_) throw ErrorCipher("The cipher stream is finished");
   const uint8_t* in = static_cast<const uint8_t*>(Data);
   if (in == nullptr || Size == 0) return;
@@ -403,7 +450,26 @@ void TSymmCipherStream::Update(const void* Data, size_t Size, std::string& Out) 
 
 void TSymmCipherStream::Finish(std::string& Out) {
   if (finished_) throw ErrorCipher("The cipher stream is finished");
+  if (pads_ && encrypting_) {
+    uint8_t padding[kMaxBlock];
+    const uint32_t n = PKCS7PadByteLen(static_cast<uint32_t>(pending_), block_);
+    PKCS7Fill(padding, n);
+    Feed(padding, n, Out);
+  }
   finished_ = true;
+  if (pads_ && !encrypting_) {
+    // As the one-shot form: a length that is not a non-zero multiple of the block, or a wrong
+    // padding byte, is one error, and nothing of the refused block is given out.
+    uint32_t unpadded = 0;
+    const bool ok = pending_ == 0 && lastOut_.size() == block_ &&
+                    PKCS7Check(lastOut_.data(), block_, block_, unpadded);
+    if (!lastOut_.empty() && ok) Out.append(lastOut_, 0, unpadded);
+    if (!lastOut_.empty()) WipeBytes(reinterpret_cast<uint8_t*>(lastOut_.data()), lastOut_.size());
+    lastOut_.clear();
+    WipeBytes(held_, sizeof held_);
+    pending_ = 0;
+    if (!ok) cipher_->Error(sBadPadding, {cipher_->GetName()});
+  }
   if (pending_ != 0) {
     // The one-shot rule for the final partial block: ECB and CBC leave it, with no event.
     if (!cipher_->LeavesPartialBlock())

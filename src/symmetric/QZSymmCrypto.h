@@ -22,14 +22,20 @@ namespace qz {
 
 enum TCipherMode { cmECB, cmCBC, cmCFB, cmOFB };
 
+// Padding of the ECB and CBC modes: none (the final partial block is left as it is) or PKCS #7
+// (RFC 5652, 6.3). Published as "none" and "pkcs7".
+enum TCipherPadding { padNone, padPKCS7 };
+
 class TQZ_SymmCryptography;
 
 // An encryption or decryption in pieces (TQZ_SymmCryptography::StartEncrypt/StartDecrypt), for
 // messages of any size in flat memory. The result equals what Encrypt or Decrypt gives for the
 // whole message, whatever the pieces: the feedback register is carried from piece to piece,
 // bytes of an unfinished block wait for the next piece, and the rule for a final partial block
-// applies only at Finish. Block events fire as in the one-shot form, with Offset counted from
-// the start of the message (modulo 2^32, the width of the event's field).
+// applies only at Finish, as does Padding (pkcs7: added at the finish of an encryption; on a
+// decryption the last block is held back until the finish, where its padding is checked and
+// removed, sBadPadding otherwise). Block events fire as in the one-shot form, with Offset
+// counted from the start of the message (modulo 2^32, the width of the event's field).
 //
 // The component must keep its key, mode and events while a stream is open, and outlive it.
 class TSymmCipherStream final {
@@ -42,8 +48,9 @@ class TSymmCipherStream final {
   void Update(const void* Data, size_t Size, std::string& Out);
   // The bytes of an unfinished block held back since the last whole block (0 .. block - 1).
   size_t PendingByteLen() const { return pending_; }
-  // True when Finish would copy the held-back bytes unchanged: the rule of ECB and CBC for a
-  // final partial block. CFB, OFB and a stream cipher encrypt them.
+  // True when Finish would copy the held-back bytes unchanged: the rule of ECB and CBC without
+  // padding for a final partial block. CFB, OFB and a stream cipher encrypt them; with padding
+  // an encryption pads them and a decryption refuses them.
   bool LeavesPartialBlock() const;
   // Appends the final partial block (encrypted, or unchanged under ECB and CBC) and fires
   // OnAfterEncrypt / OnAfterDecrypt. The stream is then spent: Update and Finish raise.
@@ -53,15 +60,18 @@ class TSymmCipherStream final {
   friend class TQZ_SymmCryptography;
   TSymmCipherStream(TQZ_SymmCryptography& Cipher, bool Encrypting);
   void Run(uint8_t* W, size_t Size);
+  void Feed(const void* Data, size_t Size, std::string& Out);
 
   TQZ_SymmCryptography* cipher_;
   bool encrypting_;
   bool finished_ = false;
+  bool pads_;
   uint32_t block_;
   size_t pending_ = 0;
   uint64_t offset_ = 0;  // bytes of the message already through the cipher
   uint8_t register_[64] = {};
   uint8_t held_[64] = {};
+  std::string lastOut_;  // decrypting with padding: the last block of output, not yet given
 };
 
 class TQZ_SymmCryptography : public TQZ_Cryptography {
@@ -84,6 +94,15 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   // Published, persisted with default cmECB.
   TCipherMode GetCipherMode() const { return cipherMode_; }
   virtual void SetCipherMode(TCipherMode Value);
+  // Published, persisted with default none (the default is not written, so saved forms and the
+  // results of existing components stay as they were). With pkcs7, ECB and CBC encryption add
+  // 1..BlockByteLen bytes, each holding their count, and decryption checks and removes them: a
+  // length that is not a non-zero multiple of the block, or any padding byte wrong, raises
+  // sBadPadding (one message whatever failed) and leaves DecryptedData empty. Padding changes the
+  // length, so it works on the result streams only: with CipherInPlace it raises
+  // sPaddingInPlace. CFB, OFB and stream ciphers ignore it.
+  TCipherPadding GetPadding() const { return padding_; }
+  void SetPadding(TCipherPadding Value) { padding_ = Value; }
 
   // Published key and vector, as hex (persisted when not empty) and as raw text (not
   // persisted). An empty value clears. Invalid hex raises EConvertError before anything changes.
@@ -172,7 +191,9 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   void ResizeExtKey(uint32_t Len);
   void WipeExtKey();
 
+  bool Pads() const { return padding_ == padPKCS7 && (cipherMode_ == cmECB || cipherMode_ == cmCBC); }
   TCipherMode cipherMode_ = cmECB;
+  TCipherPadding padding_ = padNone;
   uint32_t blockByteLen_ = 8;
   bool hasKey_ = false;
   std::vector<uint8_t> userKey_;

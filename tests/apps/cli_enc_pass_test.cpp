@@ -155,6 +155,38 @@ TEST(CliEncPassFailures, BadDecryptLeavesTheOutputAlone) {
   for (const std::string& f : {plain, enc, out}) std::remove(f.c_str());
 }
 
+// Inputs of several pieces: the register carries from piece to piece in every mode, and the
+// held-back last block is padded or checked at the end.
+TEST(CliEncPassModes, LargeInputsAcrossPieces) {
+  const std::string plain = Temp("l.plain"), enc = Temp("l.enc"), back = Temp("l.back");
+  const std::string data = RandomData(3 * 65536 + 13, 7);
+  WriteFile(plain, data);
+  for (const char* mode : {"ecb", "cbc", "cfb", "ofb"}) {
+    SCOPED_TRACE(mode);
+    CliRun r = RunQz("enc -e --cipher des3 --mode " + std::string(mode) + " --pass pw --in '" + plain + "' --out '" +
+                     enc + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(Shell("openssl enc -d -des-ede3-" + std::string(mode) +
+                    " -pass pass:pw" + kProviders + " -in '" + enc + "' -out '" + back + "' 2>/dev/null"),
+              0);
+    EXPECT_EQ(ReadFile(back), data);
+    r = RunQz("enc -d --cipher des3 --mode " + std::string(mode) + " --pass pw --in '" + enc + "' --out '" + back + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(back), data);
+  }
+  CliRun r = RunQz("enc -e --cipher rc4 --pass pw --in '" + plain + "' --out '" + enc + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(Shell("openssl enc -d -rc4 -pass pass:pw" + std::string(kProviders) + " -in '" + enc + "' -out '" + back +
+                  "' 2>/dev/null"),
+            0);
+  EXPECT_EQ(ReadFile(back), data);
+  // Without padding, ECB and CBC take whole blocks only, as openssl enc -nopad does.
+  r = RunQz("enc -e --cipher des3 --nopad --pass pw --in '" + plain + "' --out '" + enc + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("--nopad"), std::string::npos) << r.err;
+  for (const std::string& f : {plain, enc, back}) std::remove(f.c_str());
+}
+
 TEST(CliEncPassSources, FileAndEnvironmentGiveTheSamePassword) {
   const std::string passFile = Temp("pass"), plain = Temp("s.plain"), enc = Temp("s.enc");
   WriteFile(passFile, "from a file\nsecond line ignored\n");

@@ -25,7 +25,7 @@ class AboutBoxTest : public QObject {
     std::remove(out.c_str());
     SetShellOpener({"/bin/sh", "-c", "printf %s \"$1\" > \"$0\"", out});
     click();
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {  // up to 10 s: the opener is a forked process
       std::ifstream in(out);
       std::string s((std::istreambuf_iterator<char>(in)), {});
       if (!s.empty()) return s;

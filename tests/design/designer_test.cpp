@@ -15,6 +15,12 @@
 #include "design/DesignTestSupport.h"
 #include "design/QZPropHexStr.h"
 #include "design/QZPropAbout.h"
+#include "design/QZPropDateTime.h"
+#include "DERViewer.h"
+#include <QLineEdit>
+#include <QDir>
+#include "der/QZDER.h"
+#include <QTreeWidget>
 #include "design/QZRegister.h"
 #include "framework/Persistence.h"
 
@@ -167,6 +173,58 @@ class DesignerTest : public QObject {
     QCOMPARE(other.Form().Text(), text);
     other.NewForm();
     QCOMPARE(other.FormArea()->count(), 0);
+  }
+
+  // A certificate on the form: its references through the inspector, its time editor, and
+  // its encoding in the DER viewer; the form keeps the reference across saving and loading.
+  void certificateOnTheForm() {
+    if (!FindClass("TQZ_X509Certificate")) QSKIP("TQZ_X509Certificate is not in this build");
+    TMainWindow w;
+    w.show();
+    TComponent* rsa = w.AddComponent("TQZ_RSACryptography");
+    TComponent* cert = w.AddComponent("TQZ_X509Certificate");
+    w.Select(cert);
+    TObjectInspector& in = w.Inspector();
+    QCOMPARE(in.Component(), cert);
+    in.TypeValue("CACryptoHelper", rsa->GetName());
+    QCOMPARE(in.ValueOf("CACryptoHelper"), rsa->GetName());
+    WithModalDialog([&] { in.EllipsisButton("NotValidBefore")->click(); }, [](QWidget* dlg) {
+      QCOMPARE(dlg->windowTitle(), QStringLiteral("QZ_X509Certificate1 - NotValidBefore"));
+      auto* d = dynamic_cast<TQZ_DateTimeDialog*>(dlg);
+      QVERIFY(d);
+      const char* v[6] = {"26", "01", "02", "03", "04", "05"};
+      QLineEdit* b[6] = {d->EditYear, d->EditMonth, d->EditDay, d->EditHours, d->EditMinutes, d->EditSeconds};
+      for (int i = 0; i < 6; ++i) b[i]->setText(QString::fromLatin1(v[i]));
+      d->OKButton->click();
+    });
+    QCOMPARE(in.ValueOf("NotValidBefore"), std::string("260102030405Z"));
+    // Typed in place up to 13 characters and stored as typed.
+    auto* edit = qobject_cast<QLineEdit*>(in.EditorWidget("NotValidAfter"));
+    QCOMPARE(edit->maxLength(), 13);
+    in.TypeValue("NotValidAfter", "anything");
+    QCOMPARE(in.ValueOf("NotValidAfter"), std::string("anything"));
+    in.TypeValue("NotValidAfter", "361231235959Z");
+    QCOMPARE(in.ValueOf("NotValidAfter"), std::string("361231235959Z"));
+
+    // The certificate's code in the viewer: none before it is signed or loaded.
+    QVERIFY_THROWS_EXCEPTION(std::exception, w.ViewDERCode(cert));
+    const QStringList bundle = QDir(QStringLiteral("/etc/ssl/certs")).entryList({QStringLiteral("*.pem")}, QDir::Files);
+    if (bundle.isEmpty()) QSKIP("no certificates in /etc/ssl/certs");
+    auto* der = dynamic_cast<TQZ_DERComponent*>(cert);
+    QVERIFY(der->LoadFromPEMFile(QDir(QStringLiteral("/etc/ssl/certs")).filePath(bundle.first()).toStdString()));
+    w.ViewDERCode(cert);
+    QTreeWidgetItem* top = w.DERViewer().Tree->topLevelItem(0);
+    QVERIFY(top);
+    QCOMPARE(top->text(0), QStringLiteral("SEQUENCE"));
+    QVERIFY_THROWS_EXCEPTION(EComponentError, w.ViewDERCode(rsa));
+
+    const std::string file = Path("cert.qzf");
+    w.SaveForm(file);
+    TMainWindow other;
+    other.OpenForm(file);
+    QCOMPARE(other.Form().Text(), Slurp(file));
+    TComponent* loaded = other.Form().Find("QZ_X509Certificate1");
+    QCOMPARE(loaded->ClassType().FindProperty("CACryptoHelper")->GetRef(*loaded), other.Form().Find(rsa->GetName()));
   }
 
   void headlessOptions() {

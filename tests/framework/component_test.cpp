@@ -199,11 +199,22 @@ TEST(Persistence, MalformedTextRaisesReadErrorWithoutLeaks) {
       "object X: TSample\n  Text = 'unterminated\nend\n",
       "object X: TSample\n  Text = #300\nend\n",
       "object X: TSample\n  object Y: TSample\n  end\n",
+      // Numbers the property cannot hold (found by the persistence fuzzer: an enumeration of
+      // 2902 reached the setter).
+      "object X: TSample\n  Shade = 3\nend\n",
+      "object X: TSample\n  Shade = -1\nend\n",
+      "object X: TSample\n  Count = 2147483648\nend\n",
+      "object X: TSample\n  Mask = -1\nend\n",
+      "object X: TSample\n  Mask = 4294967296\nend\n",
   };
   for (const char* t : bad) {
     SCOPED_TRACE(t);
     EXPECT_THROW(delete TextToComponent(t, nullptr), EReadError);
   }
+  // The limits themselves read.
+  std::unique_ptr<TComponent> edge(
+      TextToComponent("object X: TSample\n  Count = -2147483648\n  Mask = 4294967295\n  Shade = 2\nend\n", nullptr));
+  EXPECT_EQ(ComponentToText(*edge), "object X: TSample\n  Count = -2147483648\n  Mask = 4294967295\n  Shade = shDark\nend\n");
   // A setter's own error leaves the read as that error.
   EXPECT_THROW(delete TextToComponent("object X: TSample\n  Text = 'too long'\nend\n", nullptr), EConvertError);
 }

@@ -41,6 +41,16 @@ std::function<std::unique_ptr<TQZ_SymmCryptography>()> Make(std::function<void(C
   };
 }
 
+// The result, or the message raised.
+template <class F>
+std::string Outcome(F f) {
+  try {
+    return f();
+  } catch (const ErrorCipher& e) {
+    return std::string("raised: ") + e.what();
+  }
+}
+
 std::string OneShot(TQZ_SymmCryptography& c, bool encrypting, const std::string& data) {
   std::string in = data;
   if (encrypting) c.Encrypt(in.data(), static_cast<uint32_t>(in.size()));
@@ -61,6 +71,13 @@ std::string Pieces(TQZ_SymmCryptography& c, bool encrypting, const std::string& 
   EXPECT_EQ(s.PendingByteLen(), data.size() % c.BlockByteLen());
   s.Finish(out);
   return out;
+}
+
+// Padding: pkcs7 in ECB and CBC, where it applies.
+std::vector<TCipherPadding> Paddings(const TQZ_SymmCryptography& c) {
+  if (dynamic_cast<const TQZ_RC4Cryptography*>(&c) || (c.GetCipherMode() != cmECB && c.GetCipherMode() != cmCBC))
+    return {padNone};
+  return {padNone, padPKCS7};
 }
 
 std::vector<TCipherMode> Modes(const TQZ_SymmCryptography& c) {
@@ -90,15 +107,24 @@ TEST_P(CipherStream, EverySplitOfAShortMessage) {
   auto c = Keyed();
   for (TCipherMode mode : Modes(*c)) {
     c->SetCipherMode(mode);
-    for (size_t n : {0, 5, 8, 21}) {
-      const std::string data = Bytes(n);
-      for (bool encrypting : {true, false}) {
-        SCOPED_TRACE(testing::Message() << "mode " << mode << " length " << n << (encrypting ? " encrypting" : " decrypting"));
-        const std::string expected = OneShot(*c, encrypting, data);
-        for (size_t i = 0; i <= n; ++i)
-          for (size_t j = i; j <= n; ++j) ASSERT_EQ(Pieces(*c, encrypting, data, {i, j}), expected) << i << ", " << j;
+    for (TCipherPadding padding : Paddings(*c)) {
+      c->SetPadding(padding);
+      // With padding, decryption is given padded ciphertexts (whole lengths) and lengths that are
+      // not a multiple of the block or empty (refused alike, with the same message).
+      for (size_t n : {0, 5, 8, 21, 24}) {
+        std::string data = Bytes(n);
+        if (padding == padPKCS7 && n % 8 == 0 && n != 0) data = OneShot(*c, true, data.substr(0, n - 3));
+        for (bool encrypting : {true, false}) {
+          SCOPED_TRACE(testing::Message() << "mode " << mode << " padding " << padding << " length " << n
+                                          << (encrypting ? " encrypting" : " decrypting"));
+          const std::string expected = Outcome([&] { return OneShot(*c, encrypting, data); });
+          for (size_t i = 0; i <= data.size(); ++i)
+            for (size_t j = i; j <= data.size(); ++j)
+              ASSERT_EQ(Outcome([&] { return Pieces(*c, encrypting, data, {i, j}); }), expected) << i << ", " << j;
+        }
       }
     }
+    c->SetPadding(padNone);
   }
 }
 
