@@ -128,6 +128,8 @@ void TObjectInspector::Build() {
       };
       if (typed)
         connect(edit, &QLineEdit::editingFinished, this, [this, &r, edit] {
+          // An untouched value is left alone, whatever bytes it holds.
+          if (SameAsShown(edit->text(), r.editor->GetValue())) return;
           const std::string text = FromQ(edit->text());
           try {
             r.type(text);

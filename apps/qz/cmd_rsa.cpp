@@ -13,6 +13,7 @@
 #include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZUtils.h"
 #include "digest/QZDigest.h"
+#include "digest/QZDigestContext.h"
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
@@ -94,15 +95,33 @@ const SignDigest* DigestByOID(const std::string& oid) {
   return nullptr;
 }
 
-std::string DigestOf(const SignDigest& row, const std::string& data) {
-  std::unique_ptr<TQZ_Digest> digest = row.make();
-  digest->CalcDigest(data.data(), static_cast<uint32_t>(data.size()));
-  return std::string(static_cast<const char*>(digest->GetDigest()), static_cast<size_t>(digest->GetDigestByteLen()));
+// The digest of the whole input, read in pieces: memory stays flat whatever its size.
+std::string DigestOfInput(const SignDigest& row, const std::string& path) {
+  std::unique_ptr<TDigestContext> context = row.make()->NewDigestContext();
+  Input in(path);
+  std::string piece(1 << 16, '\0');
+  while (const size_t got = in.Read(piece.data(), piece.size())) context->Update(piece.data(), got);
+  return context->Finish();
 }
 
 // Reads a key option's file; a key without the needed part is a failure of the data (exit 1).
+// Keys and signatures are small by nature; a larger file is not one.
+std::string ReadSmall(const std::string& path, size_t limit, const char* what) {
+  Input in(path);
+  std::string data(limit + 1, '\0');
+  size_t got = 0;
+  while (got < data.size()) {
+    const size_t n = in.Read(data.data() + got, data.size() - got);
+    if (n == 0) break;
+    got += n;
+  }
+  if (got > limit) throw ErrorCipher("'" + in.Name() + "' is too large to be " + what);
+  data.resize(got);
+  return data;
+}
+
 TRSAKeyParts ReadKey(const std::string& path, bool needPrivate) {
-  TRSAKeyParts key = ParseRSAKey(ReadInput(path), path);
+  TRSAKeyParts key = ParseRSAKey(ReadSmall(path, 1 << 20, "an RSA key"), path);
   if (needPrivate && !key.HasPrivate()) throw ErrorCipher("'" + path + "' holds no RSA private key");
   if (!needPrivate && !key.HasPublic()) throw ErrorCipher("'" + path + "' holds no RSA public key");
   return key;
@@ -151,7 +170,7 @@ int Show(const Args& args) {
   const Options opt(args, {"--in="});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   const std::string path = opt.Value("--in");
-  const TRSAKeyParts key = ParseRSAKey(ReadInput(path), path.empty() ? "standard input" : path);
+  const TRSAKeyParts key = ParseRSAKey(ReadSmall(path, 1 << 20, "an RSA key"), path.empty() ? "standard input" : path);
   std::string text = "bits: " + IntToStr(key.Bits()) + "\n";
   text += "modulus: " + key.N + "\n";
   text += "public exponent: " + (key.E.empty() ? std::string("(none)") : key.E) + "\n";
@@ -170,7 +189,7 @@ int Sign(const Args& args) {
   const SignDigest* row = DigestByName(digestName);
   if (!row) Refuse("unknown --digest '" + digestName + "'");
   const TRSAKeyParts key = ReadKey(opt.Value("--key"), true);
-  const std::string digest = DigestOf(*row, ReadInput(opt.Value("--in")));
+  const std::string digest = DigestOfInput(*row, opt.Value("--in"));
   const std::string sig = RSASignDigest(key, row->oids.front(), digest);
   Output out(opt.Value("--out"));
   out.Write(sig);
@@ -184,14 +203,13 @@ int Verify(const Args& args) {
   if (opt.Has("--key") == opt.Has("--pubkey")) Refuse("give one of --key and --pubkey");
   if (!opt.Has("--sig")) Refuse("missing --sig");
   const TRSAKeyParts key = ReadKey(opt.Has("--key") ? opt.Value("--key") : opt.Value("--pubkey"), false);
-  const std::string sig = ReadInput(opt.Value("--sig"));
-  const std::string data = ReadInput(opt.Value("--in"));
+  const std::string sig = ReadSmall(opt.Value("--sig"), 1 << 16, "a signature");
   std::string oid, embedded;
   std::string why = RSAOpenSignature(key, sig, oid, embedded);
   if (why.empty()) {
     const SignDigest* row = DigestByOID(oid);
     if (!row) why = "unknown digest algorithm " + oid;
-    else if (DigestOf(*row, data) != embedded) why = "the " + std::string(row->name) + " digest does not match";
+    else if (DigestOfInput(*row, opt.Value("--in")) != embedded) why = "the " + std::string(row->name) + " digest does not match";
   }
   if (!why.empty()) {
     Output out("");
@@ -230,12 +248,28 @@ int Cipher(const Args& args, bool encrypting) {
   rsa.SetEncryptionScheme(scheme);
   rsa.SetEncryptingDigest(&sha1);
   AssignRSAKeyParts(rsa, key);
-  std::string data = ReadInput(opt.Value("--in"));
-  if (encrypting) rsa.Encrypt(data.data(), static_cast<uint32_t>(data.size()));
-  else rsa.Decrypt(data.data(), static_cast<uint32_t>(data.size()));
-  const TMemoryStream& result = encrypting ? rsa.GetEncryptedData() : rsa.GetDecryptedData();
+  // The input goes through in pieces of whole blocks (chunks when encrypting, ciphertext blocks
+  // when decrypting), so that the blocks are those of one call over the whole input and memory
+  // stays flat whatever its size.
+  const int32_t bits = key.Bits();
+  const uint32_t emLen = bits > 8 ? static_cast<uint32_t>((bits - 1) / 8) : 1;
+  uint32_t block = encrypting ? (scheme == esPkcs1 ? emLen - 10 : scheme == esOaep ? emLen - 41 : emLen)
+                              : static_cast<uint32_t>((bits + 7) / 8);
+  if (block == 0 || block > emLen + 1) block = 1;  // too small a key: the component refuses it
+  Input in(opt.Value("--in"));
   Output out(opt.Value("--out"));
-  out.Write(result.Memory(), static_cast<size_t>(result.Size()));
+  std::string piece(static_cast<size_t>(block) * 256, '\0');
+  bool first = true;
+  for (;;) {
+    const size_t got = in.Read(piece.data(), piece.size());
+    if (got == 0 && !first) break;
+    first = false;
+    if (encrypting) rsa.Encrypt(piece.data(), static_cast<uint32_t>(got));
+    else rsa.Decrypt(piece.data(), static_cast<uint32_t>(got));
+    const TMemoryStream& result = encrypting ? rsa.GetEncryptedData() : rsa.GetDecryptedData();
+    out.Write(result.Memory(), static_cast<size_t>(result.Size()));
+    if (got < piece.size()) break;
+  }
   out.Commit();
   return kExitOk;
 }

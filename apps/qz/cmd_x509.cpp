@@ -24,7 +24,8 @@ const Command kX509Command{
     "usage: qz x509 show [FILE]\n"
     "       qz x509 verify [--ca CA] FILE\n"
     "       qz x509 selfsign --key KEY --subject OID=VALUE... [VALIDITY] [--serial HEX]\n"
-    "                        [--digest md2|md4|md5|sha1] [--ext OID=HEXVALUECC...] [--out FILE] [--der]\n"
+    "                        [--digest md2|md4|md5|sha1|sha224|sha256|sha384|sha512] [--ext OID=HEXVALUECC...]\n"
+    "                        [--out FILE] [--der]\n"
     "       qz x509 sign --ca CA --ca-key KEY --pubkey KEY --subject OID=VALUE... [the same options]\n"
     "\n"
     "show      the fields of the certificate, one line per field as 'Name: value' with the\n"
@@ -64,6 +65,10 @@ constexpr CertDigest kCertDigests[] = {
     {"md4", "1.2.840.113549.2.4", "1.2.840.113549.1.1.3"},
     {"md5", "1.2.840.113549.2.5", "1.2.840.113549.1.1.4"},
     {"sha1", "1.3.14.3.2.26", "1.2.840.113549.1.1.5"},
+    {"sha224", "2.16.840.1.101.3.4.2.4", "1.2.840.113549.1.1.14"},
+    {"sha256", "2.16.840.1.101.3.4.2.1", "1.2.840.113549.1.1.11"},
+    {"sha384", "2.16.840.1.101.3.4.2.2", "1.2.840.113549.1.1.12"},
+    {"sha512", "2.16.840.1.101.3.4.2.3", "1.2.840.113549.1.1.13"},
 };
 
 const CertDigest& DigestByName(const std::string& name) {

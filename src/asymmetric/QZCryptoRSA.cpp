@@ -24,13 +24,11 @@ using Temp = std::unique_ptr<TGiantInt, GiantFree>;
 Temp NewTemp() { return Temp(NewGiantInt()); }
 
 void WipeGiant(GiantInt g) {
-  volatile uint8_t* p = reinterpret_cast<volatile uint8_t*>(g);
-  for (size_t i = 0; i < sizeof(TGiantInt); ++i) p[i] = 0;
+  explicit_bzero(g, sizeof(TGiantInt));
 }
 
 void WipeBytes(std::vector<uint8_t>& v) {
-  volatile uint8_t* p = v.data();
-  for (size_t i = 0; i < v.size(); ++i) p[i] = 0;
+  if (!v.empty()) explicit_bzero(v.data(), v.size());
 }
 
 // Files that hold a private key are readable by their owner only, and replaced whole.
@@ -176,8 +174,7 @@ TQZ_RSACryptography::TQZ_RSACryptography(TComponent* AOwner)
       nPriv_(NewGiantInt()),
       d_(NewGiantInt()),
       p_(NewGiantInt()),
-      q_(NewGiantInt()),
-      engine_(std::make_unique<TRSAPrivateEngine>()) {
+      q_(NewGiantInt()) {
   GetAbout().SetProductName("RSA cryptography");
   SetObjectID(kOIDRsaEncryption);
   TStrings& map = GetSigningDigestMap();
@@ -200,6 +197,9 @@ bool TQZ_RSACryptography::UsesCrt() const {
 
 void TQZ_RSACryptography::PrepareEngine() const {
   if (engineReady_) return;
+  // Made on first use: a component that only verifies or encrypts (a certificate's verifying
+  // helper, made for every verification) never holds the private numbers' storage.
+  if (!engine_) engine_ = std::make_unique<TRSAPrivateEngine>();
   engine_->Prepare(nPriv_.get(), d_.get(), p_.get(), q_.get(), e_.get());
   engineReady_ = true;
 }
@@ -305,13 +305,23 @@ void TQZ_RSACryptography::SetPrimeQHexStr(const std::string& Value) {
   KeysChanged();
 }
 
+// A key part too large for the working numbers (over 32768 bits) is refused as this
+// component's error; a text that is not hex keeps the hex conversion's own error.
+void TQZ_RSACryptography::ToWorkingNumber(const std::string& Hex, GiantInt G, const TResString& Msg) const {
+  try {
+    HexToGiantInt(Hex, G);
+  } catch (const EGiantIntError&) {
+    Error(Msg);
+  }
+}
+
 void TQZ_RSACryptography::DoChangePublicKey() {
   std::string n, e;
   BitStrToRSAKey(GetPublicKeyBitValue(), n, e);
   // Decoded aside, so that a part that does not convert leaves the working numbers as they were.
   Temp tn = NewTemp(), te = NewTemp();
-  HexToGiantInt(n, tn.get());
-  HexToGiantInt(e, te.get());
+  ToWorkingNumber(n, tn.get(), sRSAKeyModulusInvalid);
+  ToWorkingNumber(e, te.get(), sRSAKeyExponentInvalid);
   gtog(tn.get(), n_.get());
   gtog(te.get(), e_.get());
   KeysChanged();
@@ -322,8 +332,8 @@ void TQZ_RSACryptography::DoChangePrivateKey() {
   std::string n, d;
   BitStrToRSAKey(GetPrivateKeyBitValue(), n, d);
   Temp tn = NewTemp(), td = NewTemp();
-  HexToGiantInt(n, tn.get());
-  HexToGiantInt(d, td.get());
+  ToWorkingNumber(n, tn.get(), sRSAKeyModulusInvalid);
+  ToWorkingNumber(d, td.get(), sRSAKeyExponentInvalid);
   gtog(tn.get(), nPriv_.get());
   gtog(td.get(), d_.get());
   WipeGiant(td.get());
@@ -452,8 +462,13 @@ void TQZ_RSACryptography::DoGenKeys(uint32_t KeySize) {
 
 bool TQZ_RSACryptography::CalcKeyPair() {
   Temp phi = NewTemp(), t = NewTemp();
-  gtog(p_.get(), n_.get());
-  mulg(q_.get(), n_.get());
+  gtog(p_.get(), t.get());
+  try {
+    mulg(q_.get(), t.get());
+  } catch (const EGiantIntError&) {
+    return false;  // p q beyond the working numbers' capacity: no key
+  }
+  gtog(t.get(), n_.get());
   gtog(n_.get(), nPriv_.get());
   gtog(p_.get(), phi.get());
   iaddg(-1, phi.get());

@@ -175,6 +175,7 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
   template <typename Decode>
   void DecryptBlocks(uint8_t* Data, uint32_t DataSize, Decode&& DecodeFn);
   void CheckOaepDigest() const;
+  void ToWorkingNumber(const std::string& Hex, GiantInt G, const TResString& Msg) const;
   // Any change of n', d, e, p or q: the private engine is prepared again before its next use.
   void KeysChanged();
 
@@ -183,7 +184,7 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
   std::string encodingParam_;
   TQZ_PrimeGenerator* primeGenerator_ = nullptr;
   int32_t smallPublicExp_ = 0;
-  std::unique_ptr<TRSAPrivateEngine> engine_;
+  mutable std::unique_ptr<TRSAPrivateEngine> engine_;  // made by PrepareEngine
   mutable bool engineReady_ = false;
 };
 

@@ -19,8 +19,7 @@ Giant MakeGiant() { return Giant(NewGiantInt()); }
 
 // Numbers that held key material are wiped before their memory goes back.
 void Wipe(GiantInt g) {
-  volatile uint8_t* p = reinterpret_cast<volatile uint8_t*>(g);
-  for (size_t i = 0; i < sizeof(TGiantInt); ++i) p[i] = 0;
+  explicit_bzero(g, sizeof(TGiantInt));
 }
 
 }  // namespace
@@ -57,6 +56,7 @@ void TRSAPrivateEngine::Prepare(const TGiantInt* N, const TGiantInt* D, const TG
   if (signg(P) <= 0 || signg(Q) <= 0 || signg(N) <= 0 || signg(D) <= 0 || signg(E) <= 0) return;
   if (isone(P) || isone(Q) || compg(P, Q) == 0) return;
   Giant t = MakeGiant();
+  if (bitlen(P) + bitlen(Q) > bitlen(N) + 1) return;  // p q cannot be n (nor overflow)
   gtog(P, t.get());
   mulg(Q, t.get());
   if (compg(t.get(), N) != 0) return;

@@ -36,21 +36,15 @@ struct Slot {
 struct UnitState {
   std::vector<Slot> slots;  // grown 16 at a time, never shrunk before shutdown
   int32_t inUse = 0;
-  // The prepared divisor: the copy, floor(2^(2b) / copy) and b = bitlen(copy - 1).
+  // The prepared divisor (a copy; the reductions by it are exact long divisions).
   GiantInt divisor = nullptr;
-  GiantInt reciprocal = nullptr;
-  int32_t divisorBits = 0;
+  std::vector<u64> montModulus, montR2;  // the last odd modulus of powermodg and its R^2 mod m
   std::vector<u64> powScratch;  // the exponentiations' tables and scratch, grown, never shrunk
 
-  UnitState() {
-    divisor = NewGiantInt();
-    reciprocal = NewGiantInt();
-  }
+  UnitState() { divisor = NewGiantInt(); }
   ~UnitState() {
     FreeGiantInt(divisor);
-    FreeGiantInt(reciprocal);
-    divisor = reciprocal = nullptr;
-    divisorBits = 0;
+    divisor = nullptr;
     for (Slot& s : slots) FreeGiantInt(s.record);
   }
 };
@@ -568,12 +562,14 @@ void gtodivisor(const TGiantInt* D) {
   Temps t(1);
   gtog(D, t[0]);  // D may be the prepared divisor's own copy
   gtog(t[0], s.divisor);
+  // The reductions by the prepared divisor are exact long divisions, so no reciprocal is
+  // computed; the divisor is refused as computing floor(2^(2b) / D) would refuse it: the
+  // shift first ("Left shift overflow"), then a zero or negative divisor.
   iaddg(-1, t[0]);
   const int32_t b = bitlen(t[0]);
-  s.divisorBits = b;
-  itog(1, s.reciprocal);
-  shlg(2 * b, s.reciprocal);
-  divg(s.divisor, s.reciprocal);
+  itog(1, t[0]);
+  shlg(2 * b, t[0]);
+  CheckDivisor(s.divisor, "Zero division in divg", "Negative divisor is not enabled in divg");
 }
 
 namespace {
@@ -722,8 +718,19 @@ void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
   mp::ToLimbs(g, base.d, base.n);
   u32 result[kMaxDigits + 2];
   if (mod.d[0] & 1) {
-    const mp::MontModulus mm{m, n, mp::NegInverse64(m[0])};
-    std::vector<u64>& scratch = State().powScratch;
+    mp::MontModulus mm{m, n, mp::NegInverse64(m[0])};
+    // R^2 mod m is kept for the last modulus: repeated operations under one public key
+    // (verifying many signatures of one CA) skip its long division.
+    UnitState& st = State();
+    if (st.montModulus.size() != static_cast<size_t>(n) ||
+        std::memcmp(st.montModulus.data(), m, sizeof(u64) * n) != 0) {
+      st.montModulus.clear();
+      st.montR2.resize(static_cast<size_t>(n));
+      mp::MontR2(st.montR2.data(), mm);
+      st.montModulus.assign(m, m + n);
+    }
+    mm.r2 = st.montR2.data();
+    std::vector<u64>& scratch = st.powScratch;
     const size_t need = mp::PowModScratch(n, BitLength(exp.d, exp.n));
     if (scratch.size() < need) scratch.resize(need);
     mp::PowMod(mp::ActiveKernel(), acc, g, exp.d, exp.n, BitLength(exp.d, exp.n), mm, scratch.data());

@@ -146,7 +146,8 @@ void Power(u64* r, const u64* g, const u32* e, int ed, int ebits, const MontModu
   u64* acc = gm + n;
   u64* t = acc + n;
   u64* rest = t + 2 * n;
-  MontR2(r2, mod);
+  if (mod.r2) std::memcpy(r2, mod.r2, sizeof(u64) * n);
+  else MontR2(r2, mod);
   M::Mul(gm, g, r2, mod, t);  // into Montgomery form
   Sliding<Ops>(acc, gm, e, ebits, mod, rest);
   // Out of Montgomery form: REDC of acc itself.

@@ -24,6 +24,7 @@ struct MontModulus {
   const u64* m;  // n limbs, odd
   int n;
   u64 minv;      // -1 / m mod 2^64
+  const u64* r2 = nullptr;  // R^2 mod m when the caller has it (PowMod then skips MontR2)
 };
 
 // r := a * b / R mod m (CIOS: each row multiplies one limb of b in and reduces by one limb, so

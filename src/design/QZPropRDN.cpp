@@ -23,7 +23,15 @@ const TQZ_RDNDialog::BasicField TQZ_RDNDialog::kBasicFields[kBasicCount] = {
 
 std::string CellText(const QTableWidget& Grid, int Row, int Column) {
   const QTableWidgetItem* item = Grid.item(Row, Column);
-  return item ? FromQ(item->text()) : std::string();
+  if (!item) return {};
+  // The bytes the cell was given, while its text is unchanged (see SetEditBytes).
+  const QVariant v = item->data(Qt::UserRole);
+  if (v.isValid()) {
+    const QByteArray b = v.toByteArray();
+    std::string bytes(b.constData(), static_cast<size_t>(b.size()));
+    if (SameAsShown(item->text(), bytes)) return bytes;
+  }
+  return FromQ(item->text());
 }
 
 void SetCellText(QTableWidget& Grid, int Row, int Column, const std::string& Text) {
@@ -34,6 +42,7 @@ void SetCellText(QTableWidget& Grid, int Row, int Column, const std::string& Tex
     Grid.setItem(Row, Column, item);
   }
   item->setText(ToQ(Text));
+  item->setData(Qt::UserRole, QByteArray(Text.data(), static_cast<qsizetype>(Text.size())));
 }
 
 void EnsureRows(QTableWidget& Grid, int Rows) {
@@ -84,7 +93,7 @@ void TQZ_RDNDialog::AssignFieldList(const TStrings& List) {
       return -1;
     }();
     if (at < 0) continue;
-    Edits[i]->setText(ToQ(rest.GetValueFromIndex(at)));
+    SetEditBytes(*Edits[i], rest.GetValueFromIndex(at));
     rest.Delete(at);
   }
   // Lines past the 32nd get rows of their own rather than being dropped.
@@ -97,7 +106,7 @@ void TQZ_RDNDialog::AssignFieldList(const TStrings& List) {
 
 void TQZ_RDNDialog::ExtractFieldList(TStrings& List) const {
   for (int i = 0; i < kBasicCount; ++i) {
-    const std::string text = FromQ(Edits[i]->text());
+    const std::string text = EditBytes(*Edits[i]);
     if (!text.empty()) List.SetValue(kBasicFields[i].OID, text);
   }
   for (int r = 0; r < Grid->rowCount(); ++r) {

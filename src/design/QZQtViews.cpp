@@ -1,5 +1,6 @@
 #include "design/QZQtViews.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -18,6 +19,27 @@ std::string FromQ(const QString& Text) {
   const QByteArray raw = Text.toUtf8();
   return std::string(raw.constData(), static_cast<size_t>(raw.size()));
 }
+
+namespace {
+const char* const kBytesProperty = "qzBytes";
+}
+
+void SetEditBytes(QLineEdit& Edit, const std::string& Bytes) {
+  Edit.setText(ToQ(Bytes));
+  Edit.setProperty(kBytesProperty, QByteArray(Bytes.data(), static_cast<qsizetype>(Bytes.size())));
+}
+
+std::string EditBytes(const QLineEdit& Edit) {
+  const QVariant v = Edit.property(kBytesProperty);
+  if (v.isValid()) {
+    const QByteArray b = v.toByteArray();
+    std::string bytes(b.constData(), static_cast<size_t>(b.size()));
+    if (SameAsShown(Edit.text(), bytes)) return bytes;
+  }
+  return FromQ(Edit.text());
+}
+
+bool SameAsShown(const QString& Shown, const std::string& Bytes) { return Shown == ToQ(Bytes); }
 
 namespace {
 std::function<void(QWidget*, const std::string&)>& MessageHandler() {

@@ -10,6 +10,7 @@
 #include "framework/Strings.h"
 #include "framework/Views.h"
 
+class QLineEdit;
 class QPlainTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -21,6 +22,13 @@ namespace qz {
 // otherwise one character per byte, so that nothing is lost on display.
 QString ToQ(const std::string& Bytes);
 std::string FromQ(const QString& Text);
+
+// Bytes shown in a line edit, given back exactly while the text shown is left as it was (a
+// value that is not UTF-8 would otherwise come back re-encoded); edited text comes back as UTF-8.
+void SetEditBytes(QLineEdit& Edit, const std::string& Bytes);
+std::string EditBytes(const QLineEdit& Edit);
+// The same for a line edit's original text compared with its current text.
+bool SameAsShown(const QString& Shown, const std::string& Bytes);
 
 // An error message box with a single OK button, modal; returns when it is closed.
 void ShowErrorMessage(QWidget* Parent, const std::string& Text);

@@ -338,6 +338,15 @@ void TQZ_X509Certificate::CreateVerifyingHelper() {
   }
   if (!verifyingHelper_) Error(sX509UnknownPubKeyAlgorithm, {algorithm});
   verifyingHelper_->SetName(GetName() + "_VerifyingHelper");
+  // The SHA-2 signature algorithms (RFC 8017, A.2.4) for the helper made here, so that
+  // certificates signed with them verify; the RSA component's own default map keeps its lines.
+  TStrings& map = verifyingHelper_->GetSigningDigestMap();
+  for (const char* pair : {"2.16.840.1.101.3.4.2.4=1.2.840.113549.1.1.14", "2.16.840.1.101.3.4.2.1=1.2.840.113549.1.1.11",
+                           "2.16.840.1.101.3.4.2.2=1.2.840.113549.1.1.12", "2.16.840.1.101.3.4.2.3=1.2.840.113549.1.1.13"}) {
+    const std::string line = pair;
+    const std::string digest = line.substr(0, line.find('='));
+    if (map.IndexOfName(digest) < 0) map.Add(line);
+  }
   verifyingHelper_->SetPublicKeyBitValue(key);
 }
 

@@ -61,6 +61,9 @@ const Variant kVariants[] = {
     {"nosalt", " --nosalt", " -nosalt"},
 };
 
+// Test names and failure messages show the cipher, not the row's bytes.
+void PrintTo(const Shared& s, std::ostream* os) { *os << s.ours; }
+
 class CliEncPass : public ::testing::TestWithParam<Shared> {};
 
 TEST_P(CliEncPass, BothDirectionsWithOpenSSL) {

@@ -104,6 +104,22 @@ TEST(CliRsa, CiphertextsBothWays) {
   EXPECT_EQ(d.out, std::string(252, '\0') + "abc");
 }
 
+TEST(CliRsa, LongInputGoesThroughInPiecesOfWholeBlocks) {
+  const std::string key = Temp("k512.pem"), ct = Temp("long.ct");
+  ASSERT_EQ(RunQz("rsa genkey --bits 512 --out " + key).status, 0);
+  std::string msg;
+  for (int i = 0; msg.size() < 30000; ++i) msg += std::to_string(i) + ",";
+  for (const char* scheme : {"pkcs1", "oaep"}) {
+    SCOPED_TRACE(scheme);
+    ASSERT_EQ(RunQz("rsa encrypt --key " + key + " --scheme " + scheme + " --out " + ct, msg).status, 0);
+    const size_t chunk = std::string(scheme) == "pkcs1" ? 53 : 22;  // 512-bit key: k = 64
+    EXPECT_EQ(ReadFile(ct).size(), (msg.size() + chunk - 1) / chunk * 64);
+    const CliRun d = RunQz("rsa decrypt --key " + key + " --scheme " + scheme + " --in " + ct);
+    EXPECT_EQ(d.status, 0);
+    EXPECT_TRUE(d.out == msg) << d.err;
+  }
+}
+
 TEST(CliRsa, EveryKeyFormatIsRead) {
   const std::string p8 = Temp("p8.pem"), p8der = Temp("p8.der"), spkiDer = Temp("spki.der"), rsapub = Temp("rsapub.pem"),
                     keyfile = Temp("keys.txt");

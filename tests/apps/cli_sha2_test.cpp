@@ -126,4 +126,29 @@ TEST(CliRsaSHA2, SignAndVerifyAgainstOpenSSL) {
   for (const std::string& f : {key, pub, sig, data}) std::remove(f.c_str());
 }
 
+// Certificates signed with the SHA-2 digests: OpenSSL verifies ours, we verify OpenSSL's.
+TEST(CliX509SHA2, SelfSignedBothWays) {
+  const std::string key = Temp("x509key.pem"), cert = Temp("x509cert.pem");
+  int status = 0;
+  Shell("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out '" + key + "' 2>/dev/null", &status);
+  ASSERT_EQ(status, 0);
+  for (const char* name : {"sha224", "sha256", "sha384", "sha512"}) {
+    SCOPED_TRACE(name);
+    CliRun r = RunQz("x509 selfsign --key '" + key + "' --subject CN=qz --digest " + std::string(name) + " --out '" +
+                     cert + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = Shell("openssl x509 -in '" + cert + "' -noout -text 2>&1");
+    EXPECT_NE(text.find(std::string(name) + "WithRSAEncryption"), std::string::npos) << text;
+    const std::string verified = Shell("openssl verify -CAfile '" + cert + "' '" + cert + "' 2>&1");
+    EXPECT_NE(verified.find(": OK"), std::string::npos) << verified;
+    Shell("openssl req -x509 -new -key '" + key + "' -subj /CN=peer -days 2 -" + std::string(name) + " -out '" + cert +
+              "' 2>/dev/null",
+          &status);
+    ASSERT_EQ(status, 0);
+    r = RunQz("x509 verify '" + cert + "'");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+  }
+  for (const std::string& f : {key, cert}) std::remove(f.c_str());
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "der/QZDER.h"
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestSHA1.h"
+#include "framework/Persistence.h"
 #include "framework/Streams.h"
 #include "random/QZPrimes.h"
 #include "support/Cli.h"
@@ -172,6 +173,10 @@ TEST(RSAComponent, KeyPropertiesAndChangeEvents) {
   EXPECT_EQ(rsa.GetPublicKeyBitValue(), "3003020101");
   EXPECT_EQ(pub, 3);  // the case-changed bit value and the 00-prefixed modulus; not the failed one
   EXPECT_EQ(GiantIntToHex(rsa.WorkN(), false), n);
+  // A modulus beyond 32768 bits is the component's error, the working numbers untouched.
+  EXPECT_EQ(ErrorOf([&] { rsa.AssignPublicKey(std::string(8200, 'F'), "03"); }), "Invalid hex value of the modulus");
+  EXPECT_EQ(GiantIntToHex(rsa.WorkN(), false), n);
+  EXPECT_THROW(rsa.AssignPublicKey("0G", "03"), EConvertError);  // not hex: the conversion's error
   // Seed and the other settings fire only on a change.
   int seed = 0, param = 0, exp = 0;
   rsa.OnChangeSeed = [&](TObject*) { ++seed; };
@@ -546,6 +551,41 @@ TEST(RSAComponent, CrtGivesTheSameResultsAndOnlyWithConsistentPrimes) {
   EXPECT_TRUE(crt.UsesCrt());
   crt.SetKeyEHexStr("03");  // e no longer matches d: the check would fail, so no CRT
   EXPECT_FALSE(crt.UsesCrt());
+}
+
+TEST(RSAComponent, PublishedStatePersists) {
+  const TRSAKeyParts k = SmallKey();
+  TComponent form(nullptr);
+  form.SetName("Form1");
+  auto* gen = new TQZ_PrimeGenerator(&form);
+  gen->SetName("Gen");
+  auto* sha = new TQZ_DigestSHA1(&form);
+  sha->SetName("Sha");
+  auto* rsa = new TQZ_RSACryptography(&form);
+  rsa->SetName("Rsa");
+  AssignRSAKeyParts(*rsa, k);
+  rsa->SetEncryptionScheme(esOaep);
+  rsa->SetEncryptingDigest(sha);
+  rsa->SetPrimeGenerator(gen);
+  rsa->SetSeedHexStr("00112233445566778899AABBCCDDEEFF00112233");
+  rsa->SetEncodingParam("label");
+  rsa->SetSmallPublicExp(65537);
+  const std::string text = ComponentToText(form);
+  EXPECT_EQ(text.find("KeyDHexStr"), std::string::npos);  // carried by the bit values
+  std::unique_ptr<TComponent> back(TextToComponent(text, nullptr));
+  auto* r = dynamic_cast<TQZ_RSACryptography*>(back->FindComponent("Rsa"));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->GetPrivateKeyBitValue(), rsa->GetPrivateKeyBitValue());
+  EXPECT_EQ(r->GetEncryptionScheme(), esOaep);
+  EXPECT_EQ(r->GetSeedHexStr(), rsa->GetSeedHexStr());
+  EXPECT_EQ(r->GetEncodingParam(), "label");
+  EXPECT_EQ(r->GetSmallPublicExp(), 65537);
+  EXPECT_EQ(r->GetPrimeGenerator(), back->FindComponent("Gen"));
+  EXPECT_EQ(r->GetEncryptingDigest(), back->FindComponent("Sha"));
+  EXPECT_TRUE(r->UsesCrt());
+  const std::string ct = rsa->EncryptString("persisted");
+  EXPECT_EQ(r->EncryptString("persisted"), ct);  // the same seed
+  EXPECT_EQ(r->DecryptHexString(ct), ToHex("persisted"));
 }
 
 // ---- Files -----------------------------------------------------------------------------------

@@ -328,6 +328,12 @@ TEST_P(GmpDiffKernel, ModularExponentiation) {
     if (mpz_sgn(ze) == 0) mpz_set_ui(want, 1);
     else mpz_powm(want, zx, ae, zm);
     EXPECT_TRUE(Same(x, want));
+    // Again under the same modulus (its Montgomery constant is kept from the call before).
+    Make(Digits(mn), x, zx);
+    powermodg(x, e, m);
+    if (mpz_sgn(ze) == 0) mpz_set_ui(want, 1);
+    else mpz_powm(want, zx, ae, zm);
+    EXPECT_TRUE(Same(x, want));
     // The modulus stays prepared.
     Make(Digits(2 * mn < 1024 ? 2 * mn : 1024), x, zx);
     modgnext(x);

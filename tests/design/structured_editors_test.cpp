@@ -161,6 +161,24 @@ class StructuredEditorsTest : public QObject {
     QCOMPARE(Of(extBack), Of(many));
   }
 
+  // A name in Latin-1 (not UTF-8) comes back byte for byte unless the user changes it.
+  void bytesThatAreNotUtf8SurviveUntouched() {
+    TStringList in;
+    in.Add("2.5.4.3=Andr\xE9");
+    in.Add("2.5.4.9=Stra\xDF" "e");
+    TQZ_RDNDialog d;
+    d.AssignFieldList(in);
+    QCOMPARE(d.Edits[0]->text(), QString::fromUtf8("Andr\u00E9"));
+    TStringList out;
+    d.ExtractFieldList(out);
+    QCOMPARE(Of(out), Of(in));
+    d.Edits[0]->setText(QString::fromUtf8("Ren\u00E9"));
+    TStringList edited;
+    d.ExtractFieldList(edited);
+    QCOMPARE(edited[0], std::string("2.5.4.3=Ren\xC3\xA9"));  // typed text is UTF-8
+    QCOMPARE(edited[1], std::string("2.5.4.9=Stra\xDF" "e"));
+  }
+
   void extensionDialogYesNoRule() {
     TQZ_X509ExtDialog d;
     QCOMPARE(d.Grid->rowCount(), 32);

@@ -216,9 +216,18 @@ class ValueEditorsTest : public QObject {
     QVERIFY(inspector.EllipsisButton("KeyText") == nullptr);
     QVERIFY(CollectMessages([&] { inspector.TypeValue("InitVectorHexStr", "0a0b"); }).texts.empty());
     QCOMPARE(inspector.ValueOf("InitVectorHexStr"), std::string("0A0B"));
+    // An untouched value that is not UTF-8 is not re-encoded when the edit finishes.
+    const TPropInfo* keyText = des->ClassType().FindProperty("KeyText");
+    keyText->SetStr(*des, std::string("\x01\xE9\xFF\x80\x00\x10\x20\x30" "ABCDEFGH" "abcdefgh", 24));
+    inspector.Refresh();
+    auto* edit = qobject_cast<QLineEdit*>(inspector.EditorWidget("KeyText"));
+    emit edit->editingFinished();
+    QCOMPARE(keyText->GetStr(*des), std::string("\x01\xE9\xFF\x80\x00\x10\x20\x30" "ABCDEFGH" "abcdefgh", 24));
+    const std::string key = inspector.ValueOf("KeyHexStr");
+    QCOMPARE(key.size(), size_t(48));
     const Messages m = CollectMessages([&] { inspector.TypeValue("KeyHexStr", "0102"); });
-    QCOMPARE(m.texts.size(), size_t(1));
-    QCOMPARE(inspector.ValueOf("KeyHexStr"), std::string());
+    QCOMPARE(m.texts.size(), size_t(1));  // the setter refuses a short key
+    QCOMPARE(inspector.ValueOf("KeyHexStr"), key);
   }
 };
 

@@ -1,6 +1,7 @@
 // The cryptography and symmetric frames over a toy block cipher: modes, block events, keys,
 // vectors, result streams and the key file. Each real cipher's own tests cover its vectors.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <memory>
@@ -283,8 +284,14 @@ TEST(SymmFrame, FilesAndKeyFile) {
   EXPECT_EQ(c.InitVectorByteLen(), 8u);
   c.SetCipherMode(cmOFB);
   c.EncryptFile(in, enc);
+  // The key goes into a file only its owner can read, also when it replaces a readable one.
+  SaveStringToFile(keys, "old");
+  ASSERT_EQ(::chmod(keys.c_str(), 0644), 0);
   c.SaveKeysToFile(keys);
   EXPECT_EQ(LoadFileToString(keys), "key=" + c.GetKeyHexStr() + "\r\niv=" + c.GetInitVectorHexStr() + "\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(keys.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   TToyCipher d(nullptr);
   d.SetCipherMode(cmOFB);

@@ -3,6 +3,8 @@
 // verifying helper, and the sha1WithRSAEncryption certificates of the system CA bundle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -235,7 +237,9 @@ TEST(X509Sign, SignatureIsPaddedToTheKeyLength) {
 TEST(X509Sign, BundleCertificatesVerify) {
   const std::vector<std::string> bundle = test::ReadPEMBundle("/etc/ssl/certs/ca-certificates.crt");
   if (bundle.empty()) GTEST_SKIP() << "no CA bundle";
-  int sha1 = 0;
+  int sha1 = 0, sha2 = 0;
+  const std::vector<std::string> kSHA2RSA = {"1.2.840.113549.1.1.11", "1.2.840.113549.1.1.12", "1.2.840.113549.1.1.13",
+                                             "1.2.840.113549.1.1.14"};
   for (size_t i = 0; i < bundle.size(); ++i) {
     SCOPED_TRACE("certificate " + std::to_string(i));
     TQZ_X509Certificate cert(nullptr);
@@ -250,6 +254,9 @@ TEST(X509Sign, BundleCertificatesVerify) {
     if (cert.GetSignatureAlgorithm() == kSHA1RSA) {
       ++sha1;
       cert.VerifySignature();
+    } else if (std::find(kSHA2RSA.begin(), kSHA2RSA.end(), cert.GetSignatureAlgorithm()) != kSHA2RSA.end()) {
+      ++sha2;
+      EXPECT_EQ(ErrorOf([&] { cert.VerifySignature(); }), "no ErrorCipher") << cert.GetSignatureAlgorithm();
     } else {
       // The signature holds; whether the algorithm it names is mapped is the helper's map's affair.
       const std::string err = ErrorOf([&] { cert.VerifySignature(); });
@@ -259,6 +266,7 @@ TEST(X509Sign, BundleCertificatesVerify) {
     }
   }
   EXPECT_GT(sha1, 0);
+  EXPECT_GT(sha2, 20);
 }
 
 }  // namespace
