@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bigint/QZMpMont.h"
-#include "bigint/QZMpWords.h"
+#include "bigint/internal/QZMpWords.h"
 #include "coding/QZUtils.h"
 #include "framework/Random.h"
 
@@ -385,22 +385,28 @@ void mulg(const TGiantInt* A, GiantInt B) {
   }
   // A product of an- and bn-digit numbers has an + bn - 1 or an + bn digits.
   if (an + bn - 1 > kMaxDigits) Fail("Multiplication overflow");
-  u64 la[kMaxLimbs + 1], lb[kMaxLimbs + 1], lr[2 * kMaxLimbs + 2];
-  const int na = mp::ToLimbs(la, A->Digits, an);
+  // The digits, least significant first, are the limbs' own layout on this little-endian host,
+  // so they are read in place (the half limb above an odd count is the clean tail's zero digit;
+  // a count of 1024 is even).
+  u64 lr[2 * kMaxLimbs + 2];
+  const int na = (an + 1) / 2;
   int nr;
   if (A == B) {
+    u64 la[kMaxLimbs];
+    la[na - 1] = 0;
+    std::memcpy(la, A->Digits, sizeof(u32) * an);
     mp::Sqr(lr, la, na);
     nr = 2 * na;
   } else {
-    const int nb = mp::ToLimbs(lb, B->Digits, bn);
-    mp::Mul(lr, la, na, lb, nb);
+    const int nb = (bn + 1) / 2;
+    mp::MulDigits(lr, A->Digits, na, B->Digits, nb);
     nr = na + nb;
   }
   while (nr > 0 && lr[nr - 1] == 0) --nr;
   const int rn = nr == 0 ? 0 : 2 * nr - (lr[nr - 1] >> 32 == 0 ? 1 : 0);
   if (rn > kMaxDigits) Fail("Multiplication overflow");  // B is still unchanged
-  const int old = CountedSize(B);
-  mp::FromLimbs(B->Digits, lr, rn);
+  const int old = CountedSize(B);  // above Len(B) only for a record that randg left unnormalised
+  std::memcpy(B->Digits, lr, sizeof(u32) * rn);
   if (old > rn) std::memset(B->Digits + rn, 0, sizeof(u32) * (old - rn));
   B->SignedSize = Negative(A) != Negative(B) ? -rn : rn;
 }
@@ -725,8 +731,8 @@ void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
     if (st.montModulus.size() != static_cast<size_t>(n) ||
         std::memcmp(st.montModulus.data(), m, sizeof(u64) * n) != 0) {
       st.montModulus.clear();
-      st.montR2.resize(static_cast<size_t>(n));
-      mp::MontR2(st.montR2.data(), mm);
+      st.montR2.resize(static_cast<size_t>(mp::MontLimbs(n)));
+      mp::MontR2Padded(st.montR2.data(), mm);
       st.montModulus.assign(m, m + n);
     }
     mm.r2 = st.montR2.data();

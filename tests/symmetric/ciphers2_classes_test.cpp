@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "QZUnits.h"
+#include "internal/QZUnits.h"
 #include "framework/Persistence.h"
 #include "symmetric/QZCryptoRC4.h"
 #include "symmetric/QZCryptoRC5.h"
