@@ -81,6 +81,7 @@ using detail::Store64LE;
 [[gnu::always_inline]] inline void Decrypt(const uint16_t* K, uint8_t* b) { Store64LE(b, Decrypt(K, Load64LE(b))); }
 
 struct RC2Kernel {
+  static constexpr bool kDecryptInPairs = true;
   using Key = RC2ExtendedKey;
   using State = uint64_t;
   [[gnu::always_inline]] static State Load(const uint8_t* p) { return Load64LE(p); }

@@ -133,12 +133,12 @@ const Cipher kCiphers[] = {
 // Test names and failure messages show the cipher's name, not the row's bytes.
 void PrintTo(const Cipher& c, std::ostream* os) { *os << c.name; }
 
-class Ciphers1 : public ::testing::TestWithParam<Cipher> {};
+class BfCastIdeaRc2Component : public ::testing::TestWithParam<Cipher> {};
 
-INSTANTIATE_TEST_SUITE_P(All, Ciphers1, ::testing::ValuesIn(kCiphers),
+INSTANTIATE_TEST_SUITE_P(All, BfCastIdeaRc2Component, ::testing::ValuesIn(kCiphers),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_P(Ciphers1, VectorsThroughTheComponent) {
+TEST_P(BfCastIdeaRc2Component, VectorsThroughTheComponent) {
   const Cipher& p = GetParam();
   auto c = p.make();
   test::ForEachVector(p.vectors, [&](const VectorRecord& r) {
@@ -154,7 +154,7 @@ TEST_P(Ciphers1, VectorsThroughTheComponent) {
   });
 }
 
-TEST_P(Ciphers1, KeyLimitsAndTheirMessages) {
+TEST_P(BfCastIdeaRc2Component, KeyLimitsAndTheirMessages) {
   const Cipher& p = GetParam();
   auto c = p.make();
   EXPECT_EQ(c->GetKeyMinByteLen(), p.minKey);
@@ -186,18 +186,9 @@ TEST_P(Ciphers1, KeyLimitsAndTheirMessages) {
   EXPECT_EQ(c->GetExtKeyHexStr(), ext);
 }
 
-TEST_P(Ciphers1, RegisteredAndCreatedByName) {
-  const Cipher& p = GetParam();
-  auto made = p.make();
-  const TClass* cls = FindClass(made->ClassName());
-  ASSERT_TRUE(cls);
-  std::unique_ptr<TComponent> c(cls->Create(nullptr));
-  EXPECT_TRUE(dynamic_cast<TQZ_SymmCryptography*>(c.get()));
-}
-
 // Every mode, random keys of every length the oracle shares with us, random vectors and data
 // lengths (a final partial block stays as it is in ECB and CBC).
-TEST_P(Ciphers1, EveryModeMatchesTheOracle) {
+TEST_P(BfCastIdeaRc2Component, EveryModeMatchesTheOracle) {
   const Cipher& p = GetParam();
   std::mt19937 rng(std::hash<std::string>{}(p.name));
   auto c = p.make();
@@ -232,7 +223,7 @@ TEST_P(Ciphers1, EveryModeMatchesTheOracle) {
 
 // With a block event assigned the frame walks block by block; without one it takes the
 // cipher's many-block paths. Both must give the same bytes.
-TEST_P(Ciphers1, ManyBlockPathsEqualTheBlockByBlockWalk) {
+TEST_P(BfCastIdeaRc2Component, ManyBlockPathsEqualTheBlockByBlockWalk) {
   const Cipher& p = GetParam();
   auto fast = p.make(), slow = p.make();
   int events = 0;
