@@ -360,6 +360,46 @@ TEST(RC2Component, EffectiveBits) {
   EXPECT_EQ(changes, 1);
 }
 
+// The expansion is kept between operations while key and effective bits stay; every change of
+// either (and a key cleared and set again) must reach the next operation, in both directions.
+TEST(RC2Component, KeptExpansionFollowsKeyAndEffectiveBits) {
+  TQZ_RC2Cryptography c(nullptr);
+  const Bytes pt = "16 bytes of text";
+  auto theirs = [&](const Bytes& key, uint32_t bits) {
+    RC2_KEY k;
+    RC2_set_key(&k, int(key.size()), U(key), int(bits));
+    Bytes out = pt;
+    for (size_t o = 0; o < out.size(); o += 8) RC2_ecb_encrypt(U(pt) + o, U(out) + o, &k, RC2_ENCRYPT);
+    return ToHex(out);
+  };
+  const struct {
+    Bytes key;
+    uint32_t bits;
+  } steps[] = {{"first key", 128}, {"first key", 64}, {"first key", 128}, {"second key", 128},
+               {"first key", 128}, {"first keY", 128}, {"first ke", 128},  {"first key!", 128},
+               {"first key", 40},  {"second key", 40}, {"second key", 255}, {"first key", 63}};
+  for (const auto& s : steps) {
+    c.SetEffectiveBits(s.bits);
+    c.SetKeyText(s.key);
+    for (int twice = 0; twice < 2; ++twice) {
+      const std::string ct = c.EncryptString(pt);
+      EXPECT_EQ(ct, theirs(s.key, s.bits)) << s.key << " " << s.bits;
+      EXPECT_EQ(c.DecryptHexString(ct), ToHex(pt)) << s.key << " " << s.bits;
+    }
+  }
+  // Bits changed while the key stays, then the key cleared and the same key set again.
+  c.SetKeyText("first key");
+  c.SetEffectiveBits(128);
+  EXPECT_EQ(c.EncryptString(pt), theirs("first key", 128));
+  c.SetEffectiveBits(100);
+  EXPECT_EQ(c.EncryptString(pt), theirs("first key", 100));
+  c.SetKeyText("");
+  EXPECT_FALSE(c.IsReadyToEncrypt());
+  c.SetKeyText("first key");
+  EXPECT_EQ(c.EncryptString(pt), theirs("first key", 100));
+  EXPECT_EQ(c.DecryptHexString(c.EncryptString(pt)), ToHex(pt));
+}
+
 TEST(RC2Component, ExpandedKeyIsTheRFCByteArray) {
   TQZ_RC2Cryptography c(nullptr);
   c.SetEffectiveBits(63);
