@@ -13,6 +13,11 @@
 #include "bigint/internal/QZMpWords.h"
 #include "core/internal/CpuFeatures.h"
 
+namespace qz::mp {
+// Test names and failure messages show the kernel's name, not its bytes.
+void PrintTo(Kernel k, std::ostream* os) { *os << KernelName(k); }
+}  // namespace qz::mp
+
 namespace qz::test {
 namespace {
 
