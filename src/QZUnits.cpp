@@ -1,71 +1,43 @@
-// Start-up of the library's units, run once before the first lookup in a registry (classes by
-// name, components by object identifier). Kept as one explicit list rather than static
-// initialisers, so that a static link keeps every registration. A unit's start-up only
-// registers; it must not look anything up (that would re-enter this function).
+// The library's start-up: every subsystem's registrations (classes by name, components by
+// object identifier, start-up state), once, in the order the subsystems stand on each other.
+// The framework runs it before the first registry function does anything, through
+// qz_registry_startup, which this unit defines in place of the framework's own; so the
+// library's registrations always precede an application's (the first registration of an
+// identifier stays in force). A subsystem's start-up only registers: it looks nothing up.
 #include "QZUnits.h"
 
-#include <mutex>
-
-#include "asymmetric/QZAsymCrypto.h"
-#include "asymmetric/QZCryptoRSA.h"
-#include "bigint/QZGtMath.h"
-#include "coding/QZBase64.h"
-#include "core/QZComponent.h"
-#include "der/QZDER.h"
-#include "digest/QZDigest.h"
-#include "digest/QZDigestMDX.h"
-#include "digest/QZDigestRIPEMD.h"
-#include "digest/QZDigestSHA1.h"
-#include "digest/QZDigestSHA2.h"
-#include "digest/QZHMAC.h"
+#include "asymmetric/internal/AsymmetricUnits.h"
+#include "bigint/internal/BigIntUnits.h"
+#include "coding/internal/CodingUnits.h"
+#include "core/internal/CoreUnits.h"
+#include "der/internal/DERUnits.h"
+#include "digest/internal/DigestUnits.h"
 #include "framework/Classes.h"
-#include "random/QZPrimes.h"
-#include "random/QZRndGen.h"
-#include "symmetric/QZCryptoBF.h"
-#include "symmetric/QZCryptoCAST.h"
-#include "symmetric/QZCryptoDES.h"
-#include "symmetric/QZCryptoIDEA.h"
-#include "symmetric/QZCryptoRC2.h"
-#include "symmetric/QZCryptoRC4.h"
-#include "symmetric/QZCryptoRC5.h"
-#include "symmetric/QZCryptoSAFER.h"
-#include "symmetric/QZCryptoSKIPJACK.h"
-#include "x509/QZX509.h"
+#include "framework/internal/FrameworkUnits.h"
+#include "random/internal/RandomUnits.h"
+#include "symmetric/internal/SymmetricUnits.h"
+#include "x509/internal/X509Units.h"
+
+// Referenced by the link options of the library, so that a static link always takes this unit
+// and with it the start-up below.
+extern "C" const char qz_startup_anchor = 0;
+
+extern "C" void qz_registry_startup() {
+  using namespace qz;
+  RegisterFrameworkUnits();
+  RegisterCoreUnits();
+  RegisterCodingUnits();
+  RegisterDigestUnits();
+  RegisterBigIntUnits();
+  RegisterDERUnits();
+  RegisterRandomUnits();
+  RegisterSymmetricUnits();
+  RegisterAsymmetricUnits();
+  RegisterX509Units();
+}
 
 namespace qz {
 
-void InitializeUnits() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    InitializeGtMath();
-    RegisterClass(TQZ_CustomRandomGenerator::StaticClass());
-    RegisterClass(TQZ_RandomGenerator::StaticClass());
-    RegisterClass(TQZ_CustomPrimeGenerator::StaticClass());
-    RegisterClass(TQZ_PrimeGenerator::StaticClass());
-    RegisterClass(TComponent::StaticClass());
-    RegisterClass(TQZ_Component::StaticClass());
-    RegisterClass(TQZ_Coding::StaticClass());
-    RegisterClass(TQZ_Base64Coding::StaticClass());
-    RegisterClass(TQZ_DERComponent::StaticClass());
-    InitializeDigestUnit();
-    InitializeDigestSHA1Unit();
-    InitializeDigestMDXUnit();
-    InitializeDigestRIPEMDUnit();
-    InitializeDigestSHA2Unit();
-    InitializeHMACUnit();
-    RegisterClass(TQZ_BFCryptography::StaticClass());
-    RegisterClass(TQZ_CASTCryptography::StaticClass());
-    RegisterClass(TQZ_DESCryptography::StaticClass());
-    RegisterClass(TQZ_IDEACryptography::StaticClass());
-    RegisterClass(TQZ_RC2Cryptography::StaticClass());
-    RegisterClass(TQZ_RC4Cryptography::StaticClass());
-    RegisterClass(TQZ_RC5Cryptography::StaticClass());
-    RegisterClass(TQZ_SaferCryptography::StaticClass());
-    RegisterClass(TQZ_SkipJackCryptography::StaticClass());
-    InitializeAsymCryptoUnit();
-    InitializeCryptoRSAUnit();
-    InitializeX509Unit();
-  });
-}
+void InitializeUnits() { StartRegistries(); }
 
 }  // namespace qz

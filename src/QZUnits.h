@@ -1,6 +1,7 @@
+// The library's start-up, for callers that want it run at a moment of their choosing; every
+// registry function runs it anyway before it does anything.
 #pragma once
 
 namespace qz {
-// Runs every unit's start-up (class and OID registrations) exactly once.
 void InitializeUnits();
 }  // namespace qz

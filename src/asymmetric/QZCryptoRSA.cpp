@@ -24,13 +24,11 @@ using Temp = std::unique_ptr<TGiantInt, GiantFree>;
 Temp NewTemp() { return Temp(NewGiantInt()); }
 
 void WipeGiant(GiantInt g) {
-  volatile uint8_t* p = reinterpret_cast<volatile uint8_t*>(g);
-  for (size_t i = 0; i < sizeof(TGiantInt); ++i) p[i] = 0;
+  explicit_bzero(g, sizeof(TGiantInt));
 }
 
 void WipeBytes(std::vector<uint8_t>& v) {
-  volatile uint8_t* p = v.data();
-  for (size_t i = 0; i < v.size(); ++i) p[i] = 0;
+  if (!v.empty()) explicit_bzero(v.data(), v.size());
 }
 
 // Files that hold a private key are readable by their owner only, and replaced whole.
@@ -176,8 +174,7 @@ TQZ_RSACryptography::TQZ_RSACryptography(TComponent* AOwner)
       nPriv_(NewGiantInt()),
       d_(NewGiantInt()),
       p_(NewGiantInt()),
-      q_(NewGiantInt()),
-      engine_(std::make_unique<TRSAPrivateEngine>()) {
+      q_(NewGiantInt()) {
   GetAbout().SetProductName("RSA cryptography");
   SetObjectID(kOIDRsaEncryption);
   TStrings& map = GetSigningDigestMap();
@@ -200,6 +197,9 @@ bool TQZ_RSACryptography::UsesCrt() const {
 
 void TQZ_RSACryptography::PrepareEngine() const {
   if (engineReady_) return;
+  // Made on first use: a component that only verifies or encrypts (a certificate's verifying
+  // helper, made for every verification) never holds the private numbers' storage.
+  if (!engine_) engine_ = std::make_unique<TRSAPrivateEngine>();
   engine_->Prepare(nPriv_.get(), d_.get(), p_.get(), q_.get(), e_.get());
   engineReady_ = true;
 }

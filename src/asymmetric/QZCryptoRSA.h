@@ -184,7 +184,7 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
   std::string encodingParam_;
   TQZ_PrimeGenerator* primeGenerator_ = nullptr;
   int32_t smallPublicExp_ = 0;
-  std::unique_ptr<TRSAPrivateEngine> engine_;
+  mutable std::unique_ptr<TRSAPrivateEngine> engine_;  // made by PrepareEngine
   mutable bool engineReady_ = false;
 };
 

@@ -19,8 +19,7 @@ Giant MakeGiant() { return Giant(NewGiantInt()); }
 
 // Numbers that held key material are wiped before their memory goes back.
 void Wipe(GiantInt g) {
-  volatile uint8_t* p = reinterpret_cast<volatile uint8_t*>(g);
-  for (size_t i = 0; i < sizeof(TGiantInt); ++i) p[i] = 0;
+  explicit_bzero(g, sizeof(TGiantInt));
 }
 
 }  // namespace

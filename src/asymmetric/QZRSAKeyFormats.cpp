@@ -1,5 +1,6 @@
 #include "asymmetric/QZRSAKeyFormats.h"
 
+#include <string.h>  // explicit_bzero: a wipe the compiler keeps, at memset speed
 #include <memory>
 #include <vector>
 
@@ -21,8 +22,7 @@ constexpr const char* kOIDRsaEncryption = "1.2.840.113549.1.1.1";
 
 struct GiantFree {
   void operator()(GiantInt g) const {
-    volatile uint8_t* p = reinterpret_cast<volatile uint8_t*>(g);
-    for (size_t i = 0; i < sizeof(TGiantInt); ++i) p[i] = 0;
+    explicit_bzero(g, sizeof(TGiantInt));
     FreeGiantInt(g);
   }
 };

@@ -36,21 +36,15 @@ struct Slot {
 struct UnitState {
   std::vector<Slot> slots;  // grown 16 at a time, never shrunk before shutdown
   int32_t inUse = 0;
-  // The prepared divisor: the copy, floor(2^(2b) / copy) and b = bitlen(copy - 1).
+  // The prepared divisor (a copy; the reductions by it are exact long divisions).
   GiantInt divisor = nullptr;
-  GiantInt reciprocal = nullptr;
-  int32_t divisorBits = 0;
+  std::vector<u64> montModulus, montR2;  // the last odd modulus of powermodg and its R^2 mod m
   std::vector<u64> powScratch;  // the exponentiations' tables and scratch, grown, never shrunk
 
-  UnitState() {
-    divisor = NewGiantInt();
-    reciprocal = NewGiantInt();
-  }
+  UnitState() { divisor = NewGiantInt(); }
   ~UnitState() {
     FreeGiantInt(divisor);
-    FreeGiantInt(reciprocal);
-    divisor = reciprocal = nullptr;
-    divisorBits = 0;
+    divisor = nullptr;
     for (Slot& s : slots) FreeGiantInt(s.record);
   }
 };
@@ -391,22 +385,28 @@ void mulg(const TGiantInt* A, GiantInt B) {
   }
   // A product of an- and bn-digit numbers has an + bn - 1 or an + bn digits.
   if (an + bn - 1 > kMaxDigits) Fail("Multiplication overflow");
-  u64 la[kMaxLimbs + 1], lb[kMaxLimbs + 1], lr[2 * kMaxLimbs + 2];
-  const int na = mp::ToLimbs(la, A->Digits, an);
+  // The digits, least significant first, are the limbs' own layout on this little-endian host,
+  // so they are read in place (the half limb above an odd count is the clean tail's zero digit;
+  // a count of 1024 is even).
+  u64 lr[2 * kMaxLimbs + 2];
+  const int na = (an + 1) / 2;
   int nr;
   if (A == B) {
+    u64 la[kMaxLimbs];
+    la[na - 1] = 0;
+    std::memcpy(la, A->Digits, sizeof(u32) * an);
     mp::Sqr(lr, la, na);
     nr = 2 * na;
   } else {
-    const int nb = mp::ToLimbs(lb, B->Digits, bn);
-    mp::Mul(lr, la, na, lb, nb);
+    const int nb = (bn + 1) / 2;
+    mp::MulDigits(lr, A->Digits, na, B->Digits, nb);
     nr = na + nb;
   }
   while (nr > 0 && lr[nr - 1] == 0) --nr;
   const int rn = nr == 0 ? 0 : 2 * nr - (lr[nr - 1] >> 32 == 0 ? 1 : 0);
   if (rn > kMaxDigits) Fail("Multiplication overflow");  // B is still unchanged
-  const int old = CountedSize(B);
-  mp::FromLimbs(B->Digits, lr, rn);
+  const int old = CountedSize(B);  // above Len(B) only for a record that randg left unnormalised
+  std::memcpy(B->Digits, lr, sizeof(u32) * rn);
   if (old > rn) std::memset(B->Digits + rn, 0, sizeof(u32) * (old - rn));
   B->SignedSize = Negative(A) != Negative(B) ? -rn : rn;
 }
@@ -568,12 +568,14 @@ void gtodivisor(const TGiantInt* D) {
   Temps t(1);
   gtog(D, t[0]);  // D may be the prepared divisor's own copy
   gtog(t[0], s.divisor);
+  // The reductions by the prepared divisor are exact long divisions, so no reciprocal is
+  // computed; the divisor is refused as computing floor(2^(2b) / D) would refuse it: the
+  // shift first ("Left shift overflow"), then a zero or negative divisor.
   iaddg(-1, t[0]);
   const int32_t b = bitlen(t[0]);
-  s.divisorBits = b;
-  itog(1, s.reciprocal);
-  shlg(2 * b, s.reciprocal);
-  divg(s.divisor, s.reciprocal);
+  itog(1, t[0]);
+  shlg(2 * b, t[0]);
+  CheckDivisor(s.divisor, "Zero division in divg", "Negative divisor is not enabled in divg");
 }
 
 namespace {
@@ -722,8 +724,19 @@ void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
   mp::ToLimbs(g, base.d, base.n);
   u32 result[kMaxDigits + 2];
   if (mod.d[0] & 1) {
-    const mp::MontModulus mm{m, n, mp::NegInverse64(m[0])};
-    std::vector<u64>& scratch = State().powScratch;
+    mp::MontModulus mm{m, n, mp::NegInverse64(m[0])};
+    // R^2 mod m is kept for the last modulus: repeated operations under one public key
+    // (verifying many signatures of one CA) skip its long division.
+    UnitState& st = State();
+    if (st.montModulus.size() != static_cast<size_t>(n) ||
+        std::memcmp(st.montModulus.data(), m, sizeof(u64) * n) != 0) {
+      st.montModulus.clear();
+      st.montR2.resize(static_cast<size_t>(mp::MontLimbs(n)));
+      mp::MontR2Padded(st.montR2.data(), mm);
+      st.montModulus.assign(m, m + n);
+    }
+    mm.r2 = st.montR2.data();
+    std::vector<u64>& scratch = st.powScratch;
     const size_t need = mp::PowModScratch(n, BitLength(exp.d, exp.n));
     if (scratch.size() < need) scratch.resize(need);
     mp::PowMod(mp::ActiveKernel(), acc, g, exp.d, exp.n, BitLength(exp.d, exp.n), mm, scratch.data());

@@ -38,7 +38,8 @@ class EGiantIntError : public EMathError {
   using EMathError::EMathError;
 };
 
-// Start-up of the unit (called from InitializeUnits): creates the prepared-divisor state.
+// Start-up of the unit (run by the big-integer subsystem's start-up): creates the prepared-divisor
+// state.
 void InitializeGtMath();
 
 // --- Allocation and temporaries -------------------------------------------------------------

@@ -21,24 +21,128 @@ void FinalSub(u64* r, const u64* x, u64 hi, const u64* m, int n) {
   for (int j = 0; j < n; ++j) r[j] = (r[j] & ~keep) | (x[j] & keep);
 }
 
-template <class Ops>
+// The rows of the Montgomery routines, for n a positive multiple of 4 (the exponentiations pad
+// the modulus to that): Add gives t[0..n) += a * b and returns the carry limb; AddShift does
+// the same but stores limb j of the sum at t[j-1] (the reduction's division by 2^64 on the fly;
+// t[-1] must be writable and the sum's limb 0 is dropped).
+struct PortableRows {
+  using Ops = PortableOps;
+  static u64 Add(u64* t, const u64* a, size_t n, u64 b) { return AddMul1Portable(t, a, n, b); }
+  static u64 AddShift(u64* t, const u64* a, size_t n, u64 b) {
+    u64 c = 0;
+    for (size_t j = 0; j < n; ++j) {
+      const u128 p = static_cast<u128>(a[j]) * b + t[j] + c;
+      t[j - 1] = static_cast<u64>(p);
+      c = static_cast<u64>(p >> 64);
+    }
+    return c;
+  }
+};
+
+#if defined(__x86_64__)
+// mulx leaves the flags alone, so adcx (CF) adds the previous high half while adox (OF) adds
+// t[j]: two independent carry chains. Loop control uses lea and jrcxz, which keep both flags.
+// Inlined into the row loops, so a row costs no call.
+#define QZ_ROW_ADX(ST0, ST1, ST2, ST3)                                                         \
+  asm volatile(                                                                               \
+      "xor %k[lo], %k[lo]\n" /* CF = OF = 0 */                                                \
+      "1:\n\t"                                                                                \
+      "mulx (%[a]), %[lo], %[hi]\n\t"                                                         \
+      "adcx %[carry], %[lo]\n\t"                                                              \
+      "adox (%[t]), %[lo]\n\t" ST0                                                            \
+      "mulx 8(%[a]), %[lo], %[carry]\n\t"                                                     \
+      "adcx %[hi], %[lo]\n\t"                                                                 \
+      "adox 8(%[t]), %[lo]\n\t" ST1                                                           \
+      "mulx 16(%[a]), %[lo], %[hi]\n\t"                                                       \
+      "adcx %[carry], %[lo]\n\t"                                                              \
+      "adox 16(%[t]), %[lo]\n\t" ST2                                                          \
+      "mulx 24(%[a]), %[lo], %[carry]\n\t"                                                    \
+      "adcx %[hi], %[lo]\n\t"                                                                 \
+      "adox 24(%[t]), %[lo]\n\t" ST3                                                          \
+      "lea 32(%[a]), %[a]\n\t"                                                                \
+      "lea 32(%[t]), %[t]\n\t"                                                                \
+      "lea -1(%%rcx), %%rcx\n\t"                                                              \
+      "jrcxz 2f\n\t"                                                                          \
+      "jmp 1b\n"                                                                              \
+      "2:\n\t" /* the top limb: the last high half and both pending carries (it fits) */      \
+      "mov $0, %k[lo]\n\t"                                                                    \
+      "adcx %[lo], %[carry]\n\t"                                                              \
+      "adox %[lo], %[carry]\n\t"                                                              \
+      : [t] "+&r"(t), [a] "+&r"(a), "+&c"(count), [carry] "+&r"(carry), [lo] "=&r"(lo),       \
+        [hi] "=&r"(hi)                                                                        \
+      : "d"(b)                                                                                \
+      : "cc", "memory")
+
+struct AdxRows {
+  using Ops = AdxOps;
+  static u64 Add(u64* t, const u64* a, size_t n, u64 b) {
+    u64 carry = 0, lo, hi;
+    size_t count = n / 4;
+    QZ_ROW_ADX("mov %[lo], (%[t])\n\t", "mov %[lo], 8(%[t])\n\t", "mov %[lo], 16(%[t])\n\t",
+               "mov %[lo], 24(%[t])\n\t");
+    return carry;
+  }
+  static u64 AddShift(u64* t, const u64* a, size_t n, u64 b) {
+    u64 carry = 0, lo, hi;
+    size_t count = n / 4;
+    QZ_ROW_ADX("mov %[lo], -8(%[t])\n\t", "mov %[lo], (%[t])\n\t", "mov %[lo], 8(%[t])\n\t",
+               "mov %[lo], 16(%[t])\n\t");
+    return carry;
+  }
+};
+#undef QZ_ROW_ADX
+
+template <int N>
+struct AdxRowsFixed : FixedRowsAdx<N> {
+  using Ops = AdxOps;
+  static constexpr bool kFixedSquare = N <= 32;
+  static void Square(u64* r, const u64* a) {
+    if constexpr (N <= 32) SqrFixedAdx<N>(r, a);
+  }
+};
+
+// Runs f.template operator()<Rows>() with the rows for n limbs on kernel k.
+template <class F>
+void WithRows(Kernel k, int n, F&& f) {
+  if (k != Kernel::Adx) return f.template operator()<PortableRows>();
+  switch (n) {
+    case 8: return f.template operator()<AdxRowsFixed<8>>();
+    case 16: return f.template operator()<AdxRowsFixed<16>>();
+    case 32: return f.template operator()<AdxRowsFixed<32>>();
+    case 64: return f.template operator()<AdxRowsFixed<64>>();
+    default: return f.template operator()<AdxRows>();
+  }
+}
+#else
+struct AdxRows : PortableRows {};
+template <class F>
+void WithRows(Kernel, int, F&& f) {
+  f.template operator()<PortableRows>();
+}
+#endif
+
+template <class Rows>
 struct Mont {
-  static void Mul(u64* r, const u64* a, const u64* b, const MontModulus& mod, u64* t) {
+  // CIOS: each row multiplies one limb of b in and reduces by one limb, so the running value
+  // stays in t[0..n+1]. Before each row it is below a + m < 2R, so t[n] is 0 or 1; after the
+  // last it is below 2m (for a * b < m * R). t holds n + 3 limbs (t[-1] is the shifted-out
+  // limb).
+  static void Mul(u64* r, const u64* a, const u64* b, const MontModulus& mod, u64* scratch) {
     const int n = mod.n;
     const size_t sn = static_cast<size_t>(n);
-    // Row i works on t[i..i+n] with the limb above it in hi. The value there stays below
-    // a + m < 2R, so hi is 0 or 1; after the last row it is below 2m.
-    std::memset(t, 0, sizeof(u64) * sn);
-    u64 hi = 0;
+    u64* t = scratch + 1;
+    std::memset(t, 0, sizeof(u64) * (sn + 2));
     for (int i = 0; i < n; ++i) {
-      u64* ti = t + i;
-      u128 top = static_cast<u128>(hi) + Ops::AddMul1(ti, a, sn, b[i]);
-      const u64 u = ti[0] * mod.minv;  // makes ti[0] + u*m[0] == 0 mod 2^64
-      top += Ops::AddMul1(ti, mod.m, sn, u);
-      ti[n] = static_cast<u64>(top);
-      hi = static_cast<u64>(top >> 64);
+      u128 s = static_cast<u128>(t[n]) + Rows::Add(t, a, sn, b[i]);
+      t[n] = static_cast<u64>(s);
+      t[n + 1] = static_cast<u64>(s >> 64);
+      const u64 u = t[0] * mod.minv;  // makes t[0] + u*m[0] == 0 mod 2^64
+      s = static_cast<u128>(t[n]) + Rows::AddShift(t, mod.m, sn, u);
+      t[n - 1] = static_cast<u64>(s);
+      t[n] = t[n + 1] + static_cast<u64>(s >> 64);
+      t[n + 1] = 0;
     }
-    FinalSub(r, t + n, hi, mod.m, n);
+    FinalSub(r, t, t[n], mod.m, n);
   }
 
   // r := t / R mod m for t[0..2n) < m * R; destroys t.
@@ -47,7 +151,7 @@ struct Mont {
     u64 hi = 0;  // the carry beyond t[i+n-1], 0 or 1: t stays below 2 * m * R
     for (int i = 0; i < n; ++i) {
       const u64 u = t[i] * mod.minv;
-      const u128 s = static_cast<u128>(t[i + n]) + Ops::AddMul1(t + i, mod.m, static_cast<size_t>(n), u) + hi;
+      const u128 s = static_cast<u128>(t[i + n]) + Rows::Add(t + i, mod.m, static_cast<size_t>(n), u) + hi;
       t[i + n] = static_cast<u64>(s);
       hi = static_cast<u64>(s >> 64);
     }
@@ -55,7 +159,13 @@ struct Mont {
   }
 
   static void Sqr(u64* r, const u64* a, const MontModulus& mod, u64* t) {
-    SqrWith<Ops>(t, a, mod.n);
+    if constexpr (requires { Rows::kFixedSquare; }) {
+      if constexpr (Rows::kFixedSquare) {
+        Rows::Square(t, a);
+        return Redc(r, t, mod);
+      }
+    }
+    SqrWith<typename Rows::Ops>(t, a, mod.n);
     Redc(r, t, mod);
   }
 };
@@ -146,7 +256,8 @@ void Power(u64* r, const u64* g, const u32* e, int ed, int ebits, const MontModu
   u64* acc = gm + n;
   u64* t = acc + n;
   u64* rest = t + 2 * n;
-  MontR2(r2, mod);
+  if (mod.r2) std::memcpy(r2, mod.r2, sizeof(u64) * n);
+  else MontR2(r2, mod);
   M::Mul(gm, g, r2, mod, t);  // into Montgomery form
   Sliding<Ops>(acc, gm, e, ebits, mod, rest);
   // Out of Montgomery form: REDC of acc itself.
@@ -201,24 +312,9 @@ void PowerSec(u64* r, const u64* g, bool negateBase, const u32* e, int ed, int e
   std::memcpy(t, acc, sizeof(u64) * n);
   std::memset(t + n, 0, sizeof(u64) * n);
   M::Redc(r, t, mod);
-  SecureWipe(scratch, sizeof(u64) * PowModSecScratch(n));
 }
 
 }  // namespace
-
-void MontMul(Kernel k, u64* r, const u64* a, const u64* b, const MontModulus& mod, u64* t) {
-  if (k == Kernel::Adx)
-    Mont<AdxOps>::Mul(r, a, b, mod, t);
-  else
-    Mont<PortableOps>::Mul(r, a, b, mod, t);
-}
-
-void MontSqr(Kernel k, u64* r, const u64* a, const MontModulus& mod, u64* t) {
-  if (k == Kernel::Adx)
-    Mont<AdxOps>::Sqr(r, a, mod, t);
-  else
-    Mont<PortableOps>::Sqr(r, a, mod, t);
-}
 
 void MontR2(u64* r2, const MontModulus& mod) {
   const int n = mod.n;
@@ -227,33 +323,68 @@ void MontR2(u64* r2, const MontModulus& mod) {
   std::memset(big, 0, sizeof(u32) * 4 * n);
   big[4 * n] = 1;
   FromLimbs(md, mod.m, 2 * n);
-  const int mn = md[2 * n - 1] ? 2 * n : 2 * n - 1;
+  const int mn = Trim(md, 2 * n);
   DivRem(nullptr, rem, big, 4 * n + 1, md, mn, work);
-  if (mn < 2 * n) rem[2 * n - 1] = 0;
+  std::memset(rem + mn, 0, sizeof(u32) * (2 * n - mn));
   ToLimbs(r2, rem, 2 * n);
 }
 
-size_t PowModScratch(int n, int ebits) {
-  const size_t entries = size_t{1} << (SlidingWindowBits(ebits) - 1);
-  return (entries + 1 + 2) * static_cast<size_t>(n) + 5 * static_cast<size_t>(n);
+int MontLimbs(int n) { return (n + 3) & ~3; }
+
+void MontR2Padded(u64* r2, const MontModulus& mod) {
+  const int np = MontLimbs(mod.n);
+  u64 mp[512];
+  std::memcpy(mp, mod.m, sizeof(u64) * mod.n);
+  std::memset(mp + mod.n, 0, sizeof(u64) * (np - mod.n));
+  MontR2(r2, MontModulus{mp, np, mod.minv});
 }
 
-size_t PowModSecScratch(int n) { return ((size_t{1} << kMaxFixedWindow) + 5) * static_cast<size_t>(n); }
+namespace {
+// The rows run over multiples of 4 limbs, so the exponentiations pad the modulus with zero limbs
+// (R grows with it; nothing else changes). The padded modulus, base and result live at the
+// start of the scratch.
+int Padded(int n) { return MontLimbs(n); }
+
+template <class F>
+void WithPadding(u64* r, const u64* g, const MontModulus& mod, u64* scratch, F&& run) {
+  const int n = mod.n, np = Padded(n);
+  u64* mp = scratch;
+  u64* gp = mp + np;
+  u64* rp = gp + np;
+  std::memcpy(mp, mod.m, sizeof(u64) * n);
+  std::memset(mp + n, 0, sizeof(u64) * (np - n));
+  std::memcpy(gp, g, sizeof(u64) * n);
+  std::memset(gp + n, 0, sizeof(u64) * (np - n));
+  const MontModulus padded{mp, np, mod.minv, mod.r2};
+  run(rp, gp, padded, rp + np);
+  std::memcpy(r, rp, sizeof(u64) * n);  // the result is below m: its limbs from n on are zero
+}
+}  // namespace
+
+size_t PowModScratch(int n, int ebits) {
+  const size_t np = static_cast<size_t>(Padded(n));
+  const size_t entries = size_t{1} << (SlidingWindowBits(ebits) - 1);
+  return 3 * np + (entries + 1 + 2) * np + 5 * np + 1;
+}
+
+size_t PowModSecScratch(int n) {
+  const size_t np = static_cast<size_t>(Padded(n));
+  return 3 * np + ((size_t{1} << kMaxFixedWindow) + 5) * np + 1;
+}
 
 void PowMod(Kernel k, u64* r, const u64* g, const u32* e, int ed, int ebits, const MontModulus& mod,
             u64* scratch) {
-  if (k == Kernel::Adx)
-    Power<AdxOps>(r, g, e, ed, ebits, mod, scratch);
-  else
-    Power<PortableOps>(r, g, e, ed, ebits, mod, scratch);
+  WithPadding(r, g, mod, scratch, [&](u64* rp, const u64* gp, const MontModulus& pm, u64* rest) {
+    WithRows(k, pm.n, [&]<class Rows>() { Power<Rows>(rp, gp, e, ed, ebits, pm, rest); });
+  });
 }
 
 void PowModSec(Kernel k, u64* r, const u64* g, bool negateBase, const u32* e, int ed, int ebits,
                const MontModulus& mod, u64* scratch) {
-  if (k == Kernel::Adx)
-    PowerSec<AdxOps>(r, g, negateBase, e, ed, ebits, mod, scratch);
-  else
-    PowerSec<PortableOps>(r, g, negateBase, e, ed, ebits, mod, scratch);
+  WithPadding(r, g, mod, scratch, [&](u64* rp, const u64* gp, const MontModulus& pm, u64* rest) {
+    WithRows(k, pm.n, [&]<class Rows>() { PowerSec<Rows>(rp, gp, negateBase, e, ed, ebits, pm, rest); });
+  });
+  SecureWipe(scratch, sizeof(u64) * PowModSecScratch(mod.n));
 }
 
 void SecureWipe(void* p, size_t n) {

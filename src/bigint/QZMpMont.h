@@ -24,19 +24,18 @@ struct MontModulus {
   const u64* m;  // n limbs, odd
   int n;
   u64 minv;      // -1 / m mod 2^64
+  // R^2 mod m for the exponentiations' R, 2^(64 * MontLimbs(n)), when the caller has it
+  // (MontR2Padded makes it; PowMod then skips the long division).
+  const u64* r2 = nullptr;
 };
-
-// r := a * b / R mod m (CIOS: each row multiplies one limb of b in and reduces by one limb, so
-// the running value stays n + 1 limbs), for a * b < m * R (a, b < m suffices); r < m. The
-// final subtraction is masked, so the time depends on n only. r may alias a or b. t holds 2n
-// limbs of scratch.
-void MontMul(Kernel k, u64* r, const u64* a, const u64* b, const MontModulus& mod, u64* t);
-// r := a * a / R mod m for a < m, by a dedicated square and a reduction; constant time too.
-// r may alias a. t holds 2n limbs of scratch.
-void MontSqr(Kernel k, u64* r, const u64* a, const MontModulus& mod, u64* t);
 
 // r := R^2 mod m, by long division (its time depends on m, which is public).
 void MontR2(u64* r2, const MontModulus& mod);
+// The exponentiations run over whole four-limb steps: an n-limb modulus is padded with zero
+// limbs to MontLimbs(n), and their R is 2^(64 * MontLimbs(n)).
+int MontLimbs(int n);
+// r2[0..MontLimbs(n)) := that R^2 mod m.
+void MontR2Padded(u64* r2, const MontModulus& mod);
 
 // Scratch sizes, in limbs, of the two exponentiations for an n-limb modulus.
 size_t PowModScratch(int n, int ebits);

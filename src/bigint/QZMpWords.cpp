@@ -2,6 +2,9 @@
 
 #include "core/internal/CpuFeatures.h"
 
+#include <cstring>
+#include <utility>
+
 namespace qz::mp {
 
 namespace {
@@ -13,69 +16,6 @@ bool KernelAvailable(Kernel k) { return k == Kernel::Portable || (cpu::Detected(
 Kernel ActiveKernel() { return cpu::Has(kMulx) ? Kernel::Adx : Kernel::Portable; }
 
 const char* KernelName(Kernel k) { return k == Kernel::Adx ? "BMI2/ADX" : "portable"; }
-
-#if defined(__x86_64__)
-
-// mulx leaves the flags alone, so adcx (CF) adds the previous high limb while adox (OF) adds
-// r[i]: two independent carry chains. Loop control uses lea and jrcxz, which keep both flags.
-// Every register operand is early-clobber: the inputs are read after outputs are written.
-u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b) {
-  u64 carry = 0, lo, hi;
-  size_t count = n / 4;
-  const size_t rest = n % 4;
-  const u64 zero = 0;
-  asm volatile(
-      "xor %k[lo], %k[lo]\n\t"  // CF = OF = 0
-      "jrcxz 2f\n"
-      "1:\n\t"
-      "mulx (%[a]), %[lo], %[hi]\n\t"
-      "adcx %[carry], %[lo]\n\t"
-      "adox (%[r]), %[lo]\n\t"
-      "mov %[lo], (%[r])\n\t"
-      "mulx 8(%[a]), %[lo], %[carry]\n\t"
-      "adcx %[hi], %[lo]\n\t"
-      "adox 8(%[r]), %[lo]\n\t"
-      "mov %[lo], 8(%[r])\n\t"
-      "mulx 16(%[a]), %[lo], %[hi]\n\t"
-      "adcx %[carry], %[lo]\n\t"
-      "adox 16(%[r]), %[lo]\n\t"
-      "mov %[lo], 16(%[r])\n\t"
-      "mulx 24(%[a]), %[lo], %[carry]\n\t"
-      "adcx %[hi], %[lo]\n\t"
-      "adox 24(%[r]), %[lo]\n\t"
-      "mov %[lo], 24(%[r])\n\t"
-      "lea 32(%[a]), %[a]\n\t"
-      "lea 32(%[r]), %[r]\n\t"
-      "lea -1(%%rcx), %%rcx\n\t"
-      "jrcxz 2f\n\t"
-      "jmp 1b\n"
-      "2:\n\t"
-      "mov %[rest], %%rcx\n\t"
-      "jrcxz 4f\n"
-      "3:\n\t"
-      "mulx (%[a]), %[lo], %[hi]\n\t"
-      "adcx %[carry], %[lo]\n\t"
-      "adox (%[r]), %[lo]\n\t"
-      "mov %[lo], (%[r])\n\t"
-      "mov %[hi], %[carry]\n\t"
-      "lea 8(%[a]), %[a]\n\t"
-      "lea 8(%[r]), %[r]\n\t"
-      "lea -1(%%rcx), %%rcx\n\t"
-      "jrcxz 4f\n\t"
-      "jmp 3b\n"
-      "4:\n\t"
-      // The top limb: the last high half plus both pending carries (the sum fits, as the
-      // whole of r + a*b fits n + 1 limbs).
-      "adcx %[zero], %[carry]\n\t"
-      "adox %[zero], %[carry]\n\t"
-      : [r] "+&r"(r), [a] "+&r"(a), "+&c"(count), [carry] "+&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi)
-      : "d"(b), [rest] "r"(rest), [zero] "r"(zero)
-      : "cc", "memory");
-  return carry;
-}
-#else
-u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b) { return AddMul1Portable(r, a, n, b); }
-#endif
 
 void DivRem(u32* q, u32* r, const u32* u, int m, const u32* v, int n, u32* work) {
   if (n == 1) {
@@ -146,6 +86,26 @@ void DivRem(u32* q, u32* r, const u32* u, int m, const u32* v, int n, u32* work)
   }
 }
 
+namespace {
+// r[0..2n) := 2 r + the squares a[i]^2 at limb 2i, in one pass, for r the off-diagonal sum of
+// a's square (r[0] = r[2n-1] = 0). That sum is below a^2 / 2, so doubling it cannot carry out
+// of 2n limbs; the full square fits too, so no carry leaves it.
+void DoubleAddSquares(u64* r, const u64* a, int n) {
+  u64 shifted = 0, c = 0;  // the bit doubled out of the limb below; the carry, 0 or 1
+  for (int i = 0; i < n; ++i) {
+    const u64 x0 = r[2 * i], x1 = r[2 * i + 1];
+    const u64 d0 = (x0 << 1) | shifted, d1 = (x1 << 1) | (x0 >> 63);
+    shifted = x1 >> 63;
+    const u128 p = static_cast<u128>(a[i]) * a[i];
+    u128 s = static_cast<u128>(d0) + static_cast<u64>(p) + c;
+    r[2 * i] = static_cast<u64>(s);
+    s = static_cast<u128>(d1) + static_cast<u64>(p >> 64) + static_cast<u64>(s >> 64);
+    r[2 * i + 1] = static_cast<u64>(s);
+    c = static_cast<u64>(s >> 64);
+  }
+}
+}  // namespace
+
 template <class Ops>
 void MulWith(u64* r, const u64* a, int an, const u64* b, int bn) {
   r[an] = Ops::Mul1(r, a, static_cast<size_t>(an), b[0]);  // the first row needs no zero-fill
@@ -166,22 +126,7 @@ void SqrWith(u64* r, const u64* a, int n) {
   for (int i = 1; i < n - 1; ++i)
     r[n + i] = Ops::AddMul1(r + 2 * i + 1, a + i + 1, static_cast<size_t>(n - 1 - i), a[i]);
   r[2 * n - 1] = 0;
-  // The off-diagonal sum is below a^2 / 2, so doubling it cannot carry out of 2n limbs.
-  u64 hi = 0;
-  for (int i = 1; i < 2 * n; ++i) {
-    const u64 x = r[i];
-    r[i] = (x << 1) | hi;
-    hi = x >> 63;
-  }
-  u64 c = 0;  // 0 or 1; the full square fits in 2n limbs, so no carry leaves the top
-  for (int i = 0; i < n; ++i) {
-    const u128 p = static_cast<u128>(a[i]) * a[i];
-    u128 s = static_cast<u128>(r[2 * i]) + static_cast<u64>(p) + c;
-    r[2 * i] = static_cast<u64>(s);
-    s = static_cast<u128>(r[2 * i + 1]) + static_cast<u64>(p >> 64) + static_cast<u64>(s >> 64);
-    r[2 * i + 1] = static_cast<u64>(s);
-    c = static_cast<u64>(s >> 64);
-  }
+  DoubleAddSquares(r, a, n);
 }
 
 template void MulWith<PortableOps>(u64*, const u64*, int, const u64*, int);
@@ -189,18 +134,89 @@ template void MulWith<AdxOps>(u64*, const u64*, int, const u64*, int);
 template void SqrWith<PortableOps>(u64*, const u64*, int);
 template void SqrWith<AdxOps>(u64*, const u64*, int);
 
+namespace {
+#if defined(__x86_64__)
+// Rows of the common lengths unrolled whole.
+// a and b may be digit arrays read as limbs (4-byte aligned): only the assembly reads a, and
+// b's limbs are loaded by memcpy.
+template <int N>
+void MulFixedAdx(u64* r, const void* a, const void* b, int bn) {
+  const u64* al = static_cast<const u64*>(a);
+  const char* bp = static_cast<const char*>(b);
+  u64 bj;
+  std::memcpy(&bj, bp, sizeof bj);
+  r[N] = FixedMul1Adx<N>(r, al, bj);
+  for (int j = 1; j < bn; ++j) {
+    std::memcpy(&bj, bp + 8 * j, sizeof bj);
+    r[N + j] = FixedRowsAdx<N>::Add(r + j, al, N, bj);
+  }
+}
+#endif
+}  // namespace
+
 void Mul(u64* r, const u64* a, int an, const u64* b, int bn) {
-  if (ActiveKernel() == Kernel::Adx)
-    MulWith<AdxOps>(r, a, an, b, bn);
-  else
-    MulWith<PortableOps>(r, a, an, b, bn);
+  if (ActiveKernel() != Kernel::Adx) return MulWith<PortableOps>(r, a, an, b, bn);
+#if defined(__x86_64__)
+  switch (an) {
+    case 8: return MulFixedAdx<8>(r, a, b, bn);
+    case 16: return MulFixedAdx<16>(r, a, b, bn);
+    case 32: return MulFixedAdx<32>(r, a, b, bn);
+    case 64: return MulFixedAdx<64>(r, a, b, bn);
+  }
+#endif
+  MulWith<AdxOps>(r, a, an, b, bn);
+}
+
+void MulDigits(u64* r, const u32* a, int an, const u32* b, int bn) {
+#if defined(__x86_64__)
+  if (ActiveKernel() == Kernel::Adx) {
+    switch (an) {
+      case 8: return MulFixedAdx<8>(r, a, b, bn);
+      case 16: return MulFixedAdx<16>(r, a, b, bn);
+      case 32: return MulFixedAdx<32>(r, a, b, bn);
+      case 64: return MulFixedAdx<64>(r, a, b, bn);
+    }
+  }
+#endif
+  u64 la[512], lb[512];
+  std::memcpy(la, a, sizeof(u64) * an);
+  std::memcpy(lb, b, sizeof(u64) * bn);
+  Mul(r, la, an, lb, bn);
 }
 
 void Sqr(u64* r, const u64* a, int n) {
-  if (ActiveKernel() == Kernel::Adx)
-    SqrWith<AdxOps>(r, a, n);
-  else
-    SqrWith<PortableOps>(r, a, n);
+  if (ActiveKernel() != Kernel::Adx) return SqrWith<PortableOps>(r, a, n);
+#if defined(__x86_64__)
+  switch (n) {
+    case 8: return SqrFixedAdx<8>(r, a);
+    case 16: return SqrFixedAdx<16>(r, a);
+    case 32: return SqrFixedAdx<32>(r, a);
+  }
+#endif
+  SqrWith<AdxOps>(r, a, n);
 }
+
+#if defined(__x86_64__)
+namespace {
+template <int N, size_t... I>
+void TriangleRows(u64* r, const u64* a, std::index_sequence<I...>) {
+  // Row i (from 1): a[i] * a[i+1..N) into r[2i+1..), its carry at r[N+i].
+  ((r[N + 1 + I] = FixedAddMulAdx<N - 2 - static_cast<int>(I)>(r + 2 * (1 + I) + 1, a + 2 + I, a[1 + I])), ...);
+}
+}  // namespace
+
+template <int N>
+void SqrFixedAdx(u64* r, const u64* a) {
+  static_assert(N >= 4, "rows of a triangle");
+  std::memset(r, 0, sizeof(u64) * N);
+  r[N] = FixedAddMulAdx<N - 1>(r + 1, a + 1, a[0]);
+  TriangleRows<N>(r, a, std::make_index_sequence<N - 2>());
+  r[2 * N - 1] = 0;
+  DoubleAddSquares(r, a, N);
+}
+template void SqrFixedAdx<8>(u64*, const u64*);
+template void SqrFixedAdx<16>(u64*, const u64*);
+template void SqrFixedAdx<32>(u64*, const u64*);
+#endif
 
 }  // namespace qz::mp

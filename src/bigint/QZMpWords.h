@@ -131,8 +131,197 @@ inline u64 Mul1Portable(u64* r, const u64* a, size_t n, u64 b) {
 }
 
 // The same with the x86-64 BMI2/ADX instructions (two carry chains, four limbs a step); only
-// callable where KernelAvailable(Kernel::Adx) says so.
-u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b);
+// callable where KernelAvailable(Kernel::Adx) says so. Inline, so that a row costs no call.
+#if defined(__x86_64__)
+// mulx leaves the flags alone, so adcx (CF) adds the previous high limb while adox (OF) adds
+// r[i]: two independent carry chains. Loop control uses lea and jrcxz, which keep both flags.
+// Every register operand is early-clobber: the inputs are read after outputs are written.
+inline u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b) {
+  u64 carry = 0, lo, hi;
+  size_t count = n / 4;
+  const size_t rest = n % 4;
+  const u64 zero = 0;
+  asm volatile(
+      "xor %k[lo], %k[lo]\n\t"  // CF = OF = 0
+      "jrcxz 2f\n"
+      "1:\n\t"
+      "mulx (%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "adox (%[r]), %[lo]\n\t"
+      "mov %[lo], (%[r])\n\t"
+      "mulx 8(%[a]), %[lo], %[carry]\n\t"
+      "adcx %[hi], %[lo]\n\t"
+      "adox 8(%[r]), %[lo]\n\t"
+      "mov %[lo], 8(%[r])\n\t"
+      "mulx 16(%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "adox 16(%[r]), %[lo]\n\t"
+      "mov %[lo], 16(%[r])\n\t"
+      "mulx 24(%[a]), %[lo], %[carry]\n\t"
+      "adcx %[hi], %[lo]\n\t"
+      "adox 24(%[r]), %[lo]\n\t"
+      "mov %[lo], 24(%[r])\n\t"
+      "lea 32(%[a]), %[a]\n\t"
+      "lea 32(%[r]), %[r]\n\t"
+      "lea -1(%%rcx), %%rcx\n\t"
+      "jrcxz 2f\n\t"
+      "jmp 1b\n"
+      "2:\n\t"
+      "mov %[rest], %%rcx\n\t"
+      "jrcxz 4f\n"
+      "3:\n\t"
+      "mulx (%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "adox (%[r]), %[lo]\n\t"
+      "mov %[lo], (%[r])\n\t"
+      "mov %[hi], %[carry]\n\t"
+      "lea 8(%[a]), %[a]\n\t"
+      "lea 8(%[r]), %[r]\n\t"
+      "lea -1(%%rcx), %%rcx\n\t"
+      "jrcxz 4f\n\t"
+      "jmp 3b\n"
+      "4:\n\t"
+      // The top limb: the last high half plus both pending carries (the sum fits, as the
+      // whole of r + a*b fits n + 1 limbs).
+      "adcx %[zero], %[carry]\n\t"
+      "adox %[zero], %[carry]\n\t"
+      : [r] "+&r"(r), [a] "+&r"(a), "+&c"(count), [carry] "+&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi)
+      : "d"(b), [rest] "r"(rest), [zero] "r"(zero)
+      : "cc", "memory");
+  return carry;
+}
+
+// Rows of a length fixed at compile time, N a multiple of 4, on BMI2/ADX, unrolled whole (the
+// assembler repeats the four-limb step at growing offsets): no loop control at all, for the
+// common sizes. Add gives t[0..N) += a * b and returns the carry limb; AddShift stores limb j of
+// the sum at t[j-1] instead (t[-1] must be writable; the sum's limb 0 is dropped). The same two
+// carry chains as AddMul1Adx.
+#define QZ_ROW_ADX_FIXED(SH)                                                                   \
+  asm volatile(                                                                               \
+      "xor %k[lo], %k[lo]\n\t" /* CF = OF = 0 */                                              \
+      ".set qzo, 0\n\t"                                                                       \
+      ".rept %c[blocks]\n\t"                                                                  \
+      "mulx qzo(%[a]), %[lo], %[hi]\n\t"                                                      \
+      "adcx %[carry], %[lo]\n\t"                                                              \
+      "adox qzo(%[t]), %[lo]\n\t"                                                             \
+      "mov %[lo], qzo" SH "(%[t])\n\t"                                                        \
+      "mulx qzo+8(%[a]), %[lo], %[carry]\n\t"                                                 \
+      "adcx %[hi], %[lo]\n\t"                                                                 \
+      "adox qzo+8(%[t]), %[lo]\n\t"                                                           \
+      "mov %[lo], qzo+8" SH "(%[t])\n\t"                                                      \
+      "mulx qzo+16(%[a]), %[lo], %[hi]\n\t"                                                   \
+      "adcx %[carry], %[lo]\n\t"                                                              \
+      "adox qzo+16(%[t]), %[lo]\n\t"                                                          \
+      "mov %[lo], qzo+16" SH "(%[t])\n\t"                                                     \
+      "mulx qzo+24(%[a]), %[lo], %[carry]\n\t"                                                \
+      "adcx %[hi], %[lo]\n\t"                                                                 \
+      "adox qzo+24(%[t]), %[lo]\n\t"                                                          \
+      "mov %[lo], qzo+24" SH "(%[t])\n\t"                                                     \
+      ".set qzo, qzo+32\n\t"                                                                  \
+      ".endr\n\t"                                                                             \
+      "mov $0, %k[lo]\n\t"                                                                    \
+      "adcx %[lo], %[carry]\n\t"                                                              \
+      "adox %[lo], %[carry]\n\t"                                                              \
+      : [carry] "+&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi)                                  \
+      : [t] "r"(t), [a] "r"(a), "d"(b), [blocks] "i"(N / 4)                                   \
+      : "cc", "memory")
+
+template <int N>
+struct FixedRowsAdx {
+  static_assert(N % 4 == 0 && N > 0, "whole four-limb steps");
+  static u64 Add(u64* t, const u64* a, size_t, u64 b) {
+    u64 carry = 0, lo, hi;
+    QZ_ROW_ADX_FIXED("");
+    return carry;
+  }
+  static u64 AddShift(u64* t, const u64* a, size_t, u64 b) {
+    u64 carry = 0, lo, hi;
+    QZ_ROW_ADX_FIXED("-8");
+    return carry;
+  }
+};
+#undef QZ_ROW_ADX_FIXED
+
+// t[0..L) += a * b for any L >= 1 fixed at compile time, unrolled whole: the four-limb steps,
+// then the one-limb steps of the rest. The rows of a square's triangle, whose lengths run
+// down by one.
+template <int L>
+inline u64 FixedAddMulAdx(u64* t, const u64* a, u64 b) {
+  static_assert(L > 0, "a row has limbs");
+  u64 carry = 0, lo, hi;
+  asm volatile(
+      "xor %k[lo], %k[lo]\n\t"  // CF = OF = 0
+      ".set qzo, 0\n\t"
+      ".rept %c[blocks]\n\t"
+      "mulx qzo(%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "adox qzo(%[t]), %[lo]\n\t"
+      "mov %[lo], qzo(%[t])\n\t"
+      "mulx qzo+8(%[a]), %[lo], %[carry]\n\t"
+      "adcx %[hi], %[lo]\n\t"
+      "adox qzo+8(%[t]), %[lo]\n\t"
+      "mov %[lo], qzo+8(%[t])\n\t"
+      "mulx qzo+16(%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "adox qzo+16(%[t]), %[lo]\n\t"
+      "mov %[lo], qzo+16(%[t])\n\t"
+      "mulx qzo+24(%[a]), %[lo], %[carry]\n\t"
+      "adcx %[hi], %[lo]\n\t"
+      "adox qzo+24(%[t]), %[lo]\n\t"
+      "mov %[lo], qzo+24(%[t])\n\t"
+      ".set qzo, qzo+32\n\t"
+      ".endr\n\t"
+      ".rept %c[rest]\n\t"
+      "mulx qzo(%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "adox qzo(%[t]), %[lo]\n\t"
+      "mov %[lo], qzo(%[t])\n\t"
+      "mov %[hi], %[carry]\n\t"
+      ".set qzo, qzo+8\n\t"
+      ".endr\n\t"
+      "mov $0, %k[lo]\n\t"
+      "adcx %[lo], %[carry]\n\t"
+      "adox %[lo], %[carry]\n\t"
+      : [carry] "+&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi)
+      : [t] "r"(t), [a] "r"(a), "d"(b), [blocks] "i"(L / 4), [rest] "i"(L % 4)
+      : "cc", "memory");
+  return carry;
+}
+
+// r[0..N) := a * b, returning the carry limb: the first row of a product, one carry chain,
+// nothing read from r (so no zero-fill first).
+template <int N>
+inline u64 FixedMul1Adx(u64* r, const u64* a, u64 b) {
+  static_assert(N % 4 == 0 && N > 0, "whole four-limb steps");
+  u64 carry = 0, lo, hi;
+  asm volatile(
+      "xor %k[lo], %k[lo]\n\t"  // CF = 0
+      ".set qzo, 0\n\t"
+      ".rept %c[blocks]\n\t"
+      "mulx qzo(%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "mov %[lo], qzo(%[r])\n\t"
+      "mulx qzo+8(%[a]), %[lo], %[carry]\n\t"
+      "adcx %[hi], %[lo]\n\t"
+      "mov %[lo], qzo+8(%[r])\n\t"
+      "mulx qzo+16(%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "mov %[lo], qzo+16(%[r])\n\t"
+      "mulx qzo+24(%[a]), %[lo], %[carry]\n\t"
+      "adcx %[hi], %[lo]\n\t"
+      "mov %[lo], qzo+24(%[r])\n\t"
+      ".set qzo, qzo+32\n\t"
+      ".endr\n\t"
+      "mov $0, %k[lo]\n\t"
+      "adcx %[lo], %[carry]\n\t"
+      : [carry] "+&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi)
+      : [r] "r"(r), [a] "r"(a), "d"(b), [blocks] "i"(N / 4)
+      : "cc", "memory");
+  return carry;
+}
+#else
+inline u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b) { return AddMul1Portable(r, a, n, b); }
+#endif
 
 // The kernels the product and Montgomery routines run on. Each routine picks one once per call
 // (no indirect call per row); the others are templates over these policies.
@@ -164,8 +353,22 @@ extern template void MulWith<AdxOps>(u64*, const u64*, int, const u64*, int);
 extern template void SqrWith<PortableOps>(u64*, const u64*, int);
 extern template void SqrWith<AdxOps>(u64*, const u64*, int);
 
+#if defined(__x86_64__)
+// r[0..2N) := a * a on BMI2/ADX with every row of the triangle unrolled whole (N = 8, 16, 32).
+template <int N>
+void SqrFixedAdx(u64* r, const u64* a);
+extern template void SqrFixedAdx<8>(u64*, const u64*);
+extern template void SqrFixedAdx<16>(u64*, const u64*);
+extern template void SqrFixedAdx<32>(u64*, const u64*);
+#endif
+
 // The same on the active kernel.
 void Mul(u64* r, const u64* a, int an, const u64* b, int bn);
+// r[0..an+bn) := a * b, for a and b given as 32-bit digit arrays of an and bn limbs (2an and
+// 2bn digits; the half limb above an odd digit count must read zero, as a record's clean tail
+// does). On BMI2/ADX the rows of the common lengths read the digits in place as limbs (the
+// same layout on this little-endian host); otherwise they are copied to limbs first.
+void MulDigits(u64* r, const u32* a, int an, const u32* b, int bn);
 void Sqr(u64* r, const u64* a, int n);
 
 // r[0..n) := a - b over n limbs; returns the borrow.

@@ -3,7 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "QZUnits.h"
 #include "core/QZComponent.h"
 #include "framework/Application.h"
 
@@ -42,13 +41,14 @@ bool IsDottedDecimal(const std::string& s) {
 }  // namespace
 
 void RegisterComponentOID(const std::string& OID, const TClass& ComponentClass) {
+  StartRegistries();
   for (const Entry& e : Registry())
     if (SameText(e.oid, OID)) return;
   Registry().push_back({OID, &ComponentClass});
 }
 
 const TClass* FindComponentClassByOID(const std::string& OID) {
-  InitializeUnits();
+  StartRegistries();
   for (const Entry& e : Registry())
     if (SameText(e.oid, OID)) return e.cls;
   return nullptr;

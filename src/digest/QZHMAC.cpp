@@ -250,7 +250,15 @@ TQZ_HMAC::~TQZ_HMAC() {
 }
 
 void TQZ_HMAC::SetDigestComponent(TQZ_Digest* Value) {
-  if (Value == this) Value = nullptr;  // a MAC of itself has no algorithm
+  // A chain of HMACs that leads back to this one has no algorithm (and would recurse without end).
+  for (const TQZ_Digest* d = Value; d != nullptr;) {
+    if (d == this) {
+      Value = nullptr;
+      break;
+    }
+    const auto* h = dynamic_cast<const TQZ_HMAC*>(d);
+    d = h ? h->digest_ : nullptr;
+  }
   if (digest_ == Value) return;
   if (digest_) digest_->RemoveFreeNotification(this);
   digest_ = Value;

@@ -74,7 +74,8 @@ class TQZ_HMAC final : public TQZ_Digest {
 
   // Digest: the digest component whose algorithm is keyed; a reference, never owned, cleared
   // when that component is destroyed. Published, persisted by name; default none. A calculation
-  // without one raises sHMACNeedsDigest. DigestByteLen follows it.
+  // without one raises sHMACNeedsDigest. DigestByteLen follows it. A reference that leads back to
+  // this component (itself, or an HMAC keyed over it) leaves the property empty.
   TQZ_Digest* GetDigestComponent() const { return digest_; }
   void SetDigestComponent(TQZ_Digest* Value);
 

@@ -1,8 +1,9 @@
 #include "framework/Classes.h"
 
 #include <algorithm>
+#include <mutex>
 
-#include "QZUnits.h"
+#include "framework/internal/FrameworkUnits.h"
 
 namespace qz {
 
@@ -52,20 +53,42 @@ std::vector<const TClass*>& ClassList() {
 }
 }  // namespace
 
+// The framework alone: its own classes. Weak, so that the library's definition replaces it.
+extern "C" [[gnu::weak]] void qz_registry_startup() { RegisterFrameworkUnits(); }
+
+void StartRegistries() {
+  static std::once_flag once;
+  static thread_local bool starting = false;
+  if (starting) return;  // a registration made by the start-up itself
+  std::call_once(once, [] {
+    starting = true;
+    try {
+      qz_registry_startup();
+    } catch (...) {
+      starting = false;
+      throw;
+    }
+    starting = false;
+  });
+}
+
+void RegisterFrameworkUnits() { RegisterClass(TComponent::StaticClass()); }
+
 void RegisterClass(const TClass& c) {
+  StartRegistries();
   auto& list = ClassList();
   if (std::find(list.begin(), list.end(), &c) == list.end()) list.push_back(&c);
 }
 
 const TClass* FindClass(const std::string& name) {
-  InitializeUnits();
+  StartRegistries();
   for (const TClass* c : ClassList())
     if (SameText(c->Name(), name)) return c;
   return nullptr;
 }
 
 const std::vector<const TClass*>& RegisteredClasses() {
-  InitializeUnits();
+  StartRegistries();
   return ClassList();
 }
 

@@ -112,11 +112,20 @@ class TClass {
   std::vector<TPropInfo> props_;
 };
 
-// Registers a class so that it can be found by name (persistence, the palette).
+// Registers a class so that it can be found by name (persistence, the palette). A class
+// registered twice keeps its first place.
 void RegisterClass(const TClass& c);
 // The registered class of that name (case-insensitive), or null.
 const TClass* FindClass(const std::string& name);
 const std::vector<const TClass*>& RegisteredClasses();
+
+// The start-up of the registries: runs qz_registry_startup once, before the first registry
+// function (classes by name here, components by identifier in the core) reads or writes
+// anything, so that the registrations of the library built on this framework always come
+// before an application's. The framework's own qz_registry_startup registers only its classes;
+// the library replaces it with its top-level start-up (src/QZUnits.cpp), as a program may
+// replace operator new. A registry function called from within the start-up runs at once.
+void StartRegistries();
 
 // Typed builder of a class's published properties. `T` is the class being described.
 template <typename T>

@@ -199,7 +199,6 @@ const BFExtendedKey kPiTable = {
   }};
 
 using detail::Load32BE;
-using detail::Store32BE;
 using detail::Halves;
 
 [[gnu::always_inline]] inline uint32_t F(const BFExtendedKey& k, uint32_t x) {
@@ -257,14 +256,14 @@ using detail::Halves;
 struct BFKernel {
   using Key = BFExtendedKey;
   using State = Halves;
-  static State Load(const uint8_t* p) { return detail::LoadHalvesBE(p); }
-  static void Store(uint8_t* p, State s) { detail::StoreHalvesBE(p, s); }
-  static State Xor(State a, State b) { return detail::XorHalves(a, b); }
-  static State Encrypt(const Key& k, State s) {
+  [[gnu::always_inline]] static State Load(const uint8_t* p) { return detail::LoadHalvesBE(p); }
+  [[gnu::always_inline]] static void Store(uint8_t* p, State s) { detail::StoreHalvesBE(p, s); }
+  [[gnu::always_inline]] static State Xor(State a, State b) { return detail::XorHalves(a, b); }
+  [[gnu::always_inline]] static State Encrypt(const Key& k, State s) {
     ::qz::Encrypt(k, s.l, s.r);
     return s;
   }
-  static State Decrypt(const Key& k, State s) {
+  [[gnu::always_inline]] static State Decrypt(const Key& k, State s) {
     ::qz::Decrypt(k, s.l, s.r);
     return s;
   }
@@ -307,31 +306,30 @@ void BFKeySetup(const void* Key, uint32_t KeyByteLen, BFExtendedKey& X) {
 
 void BFBlockEncrypt(const BFExtendedKey& X, void* Data) {
   uint8_t* b = static_cast<uint8_t*>(Data);
-  uint32_t l = Load32BE(b), r = Load32BE(b + 4);
+  const detail::Halves h = detail::LoadHalvesBE(b);
+  uint32_t l = h.l, r = h.r;
   Encrypt(X, l, r);
-  Store32BE(b, l);
-  Store32BE(b + 4, r);
+  detail::StoreHalvesBE(b, {l, r});
 }
 
 void BFBlockDecrypt(const BFExtendedKey& X, void* Data) {
   uint8_t* b = static_cast<uint8_t*>(Data);
-  uint32_t l = Load32BE(b), r = Load32BE(b + 4);
+  const detail::Halves h = detail::LoadHalvesBE(b);
+  uint32_t l = h.l, r = h.r;
   Decrypt(X, l, r);
-  Store32BE(b, l);
-  Store32BE(b + 4, r);
+  detail::StoreHalvesBE(b, {l, r});
 }
 
 void BFEncryptBlocks(const BFExtendedKey& X, void* Data, uint32_t Blocks) {
   uint8_t* b = static_cast<uint8_t*>(Data);
   // Two independent blocks at a time let their round chains overlap.
   for (; Blocks >= 2; Blocks -= 2, b += 16) {
-    uint32_t l0 = Load32BE(b), r0 = Load32BE(b + 4), l1 = Load32BE(b + 8), r1 = Load32BE(b + 12);
+    const detail::Halves h0 = detail::LoadHalvesBE(b), h1 = detail::LoadHalvesBE(b + 8);
+    uint32_t l0 = h0.l, r0 = h0.r, l1 = h1.l, r1 = h1.r;
     Encrypt(X, l0, r0);
     Encrypt(X, l1, r1);
-    Store32BE(b, l0);
-    Store32BE(b + 4, r0);
-    Store32BE(b + 8, l1);
-    Store32BE(b + 12, r1);
+    detail::StoreHalvesBE(b, {l0, r0});
+    detail::StoreHalvesBE(b + 8, {l1, r1});
   }
   if (Blocks) BFBlockEncrypt(X, b);
 }
@@ -339,13 +337,12 @@ void BFEncryptBlocks(const BFExtendedKey& X, void* Data, uint32_t Blocks) {
 void BFDecryptBlocks(const BFExtendedKey& X, void* Data, uint32_t Blocks) {
   uint8_t* b = static_cast<uint8_t*>(Data);
   for (; Blocks >= 2; Blocks -= 2, b += 16) {
-    uint32_t l0 = Load32BE(b), r0 = Load32BE(b + 4), l1 = Load32BE(b + 8), r1 = Load32BE(b + 12);
+    const detail::Halves h0 = detail::LoadHalvesBE(b), h1 = detail::LoadHalvesBE(b + 8);
+    uint32_t l0 = h0.l, r0 = h0.r, l1 = h1.l, r1 = h1.r;
     Decrypt(X, l0, r0);
     Decrypt(X, l1, r1);
-    Store32BE(b, l0);
-    Store32BE(b + 4, r0);
-    Store32BE(b + 8, l1);
-    Store32BE(b + 12, r1);
+    detail::StoreHalvesBE(b, {l0, r0});
+    detail::StoreHalvesBE(b + 8, {l1, r1});
   }
   if (Blocks) BFBlockDecrypt(X, b);
 }

@@ -372,7 +372,6 @@ const uint32_t S[8][256] = {
   },};
 
 using detail::Load32BE;
-using detail::Store32BE;
 
 
 // The three round functions of RFC 2144, 2.2. I is taken rotated by a further 16 bits, which
@@ -492,14 +491,14 @@ void Schedule(uint32_t x[4], uint32_t out[16]) {
 struct CASTKernel {
   using Key = CASTExtendedKey;
   using State = detail::Halves;
-  static State Load(const uint8_t* p) { return detail::LoadHalvesBE(p); }
-  static void Store(uint8_t* p, State s) { detail::StoreHalvesBE(p, s); }
-  static State Xor(State a, State b) { return detail::XorHalves(a, b); }
-  static State Encrypt(const Key& k, State s) {
+  [[gnu::always_inline]] static State Load(const uint8_t* p) { return detail::LoadHalvesBE(p); }
+  [[gnu::always_inline]] static void Store(uint8_t* p, State s) { detail::StoreHalvesBE(p, s); }
+  [[gnu::always_inline]] static State Xor(State a, State b) { return detail::XorHalves(a, b); }
+  [[gnu::always_inline]] static State Encrypt(const Key& k, State s) {
     ::qz::Encrypt(k, s.l, s.r);
     return s;
   }
-  static State Decrypt(const Key& k, State s) {
+  [[gnu::always_inline]] static State Decrypt(const Key& k, State s) {
     ::qz::Decrypt(k, s.l, s.r);
     return s;
   }
@@ -526,18 +525,18 @@ void CASTKeySetup(const void* Key, uint32_t KeyByteLen, CASTExtendedKey& ExtKey)
 
 void CASTBlockEncrypt(const CASTExtendedKey& K, void* Data) {
   uint8_t* b = static_cast<uint8_t*>(Data);
-  uint32_t l = Load32BE(b), r = Load32BE(b + 4);
+  const detail::Halves h = detail::LoadHalvesBE(b);
+  uint32_t l = h.l, r = h.r;
   Encrypt(K, l, r);
-  Store32BE(b, l);
-  Store32BE(b + 4, r);
+  detail::StoreHalvesBE(b, {l, r});
 }
 
 void CASTBlockDecrypt(const CASTExtendedKey& K, void* Data) {
   uint8_t* b = static_cast<uint8_t*>(Data);
-  uint32_t l = Load32BE(b), r = Load32BE(b + 4);
+  const detail::Halves h = detail::LoadHalvesBE(b);
+  uint32_t l = h.l, r = h.r;
   Decrypt(K, l, r);
-  Store32BE(b, l);
-  Store32BE(b + 4, r);
+  detail::StoreHalvesBE(b, {l, r});
 }
 
 void CASTEncryptBlocks(const CASTExtendedKey& K, void* Data, uint32_t Blocks) {

@@ -426,18 +426,18 @@ template <Form F>
 struct DESKernel {
   using Key = DESExtendedKey;
   using State = ::qz::State;
-  static State Load(const uint8_t* p) { return Initial(p); }
-  static void Store(uint8_t* p, State s) { Store64BE(p, Final(s)); }
-  static State Xor(State a, State b) { return {a.l ^ b.l, a.r ^ b.r}; }
+  [[gnu::always_inline]] static State Load(const uint8_t* p) { return Initial(p); }
+  [[gnu::always_inline]] static void Store(uint8_t* p, State s) { Store64BE(p, Final(s)); }
+  [[gnu::always_inline]] static State Xor(State a, State b) { return {a.l ^ b.l, a.r ^ b.r}; }
   template <bool Encrypting>
-  static State Run(const Key& k, State s) {
+  [[gnu::always_inline]] static State Run(const Key& k, State s) {
     if constexpr (F == Form::Single) Pass<Encrypting>(s, k.Schedules[0]);
     else if constexpr (F == Form::Triple) Triple<Encrypting>(s, k.Schedules[0]);
     else MultiplePasses(s, k.Schedules[0], k.Passes, k.Mask, Encrypting);
     return s;
   }
-  static State Encrypt(const Key& k, State s) { return Run<true>(k, s); }
-  static State Decrypt(const Key& k, State s) { return Run<false>(k, s); }
+  [[gnu::always_inline]] static State Encrypt(const Key& k, State s) { return Run<true>(k, s); }
+  [[gnu::always_inline]] static State Decrypt(const Key& k, State s) { return Run<false>(k, s); }
   template <bool Encrypting>
   static void Blocks(const Key& k, uint8_t* p, uint32_t n) {
     if constexpr (F == Form::Multiple) {

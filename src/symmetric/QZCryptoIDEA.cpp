@@ -22,14 +22,17 @@ namespace {
   return (1 - a - b) & 0xFFFF;
 }
 
-using detail::Load16BE;
-using detail::Store16BE;
 
 struct Words {
   uint32_t x1, x2, x3, x4;
 };
 
-[[gnu::always_inline]] inline Words Load(const uint8_t* b) { return {Load16BE(b), Load16BE(b + 2), Load16BE(b + 4), Load16BE(b + 6)}; }
+// A block read and written with one 8-byte access, so that the parallel modes' whole-block reads
+// of what the many-blocks functions wrote are forwarded from the stores.
+[[gnu::always_inline]] inline Words Load(const uint8_t* b) {
+  const uint64_t v = detail::Load64BE(b);
+  return {uint32_t(v >> 48), uint32_t(v >> 32) & 0xFFFF, uint32_t(v >> 16) & 0xFFFF, uint32_t(v) & 0xFFFF};
+}
 
 [[gnu::always_inline]] inline void Round(Words& w, const uint16_t* k) {
   w.x1 = Mul(w.x1, k[0]);
@@ -52,10 +55,7 @@ struct Words {
 }
 
 [[gnu::always_inline]] inline void Store(const Words& w, uint8_t* b) {
-  Store16BE(b, uint16_t(w.x1));
-  Store16BE(b + 2, uint16_t(w.x2));
-  Store16BE(b + 4, uint16_t(w.x3));
-  Store16BE(b + 6, uint16_t(w.x4));
+  detail::Store64BE(b, uint64_t{w.x1} << 48 | uint64_t{w.x2} << 32 | uint64_t{w.x3} << 16 | w.x4);
 }
 
 // Eight rounds and the output transformation with the 52 subkeys k.
@@ -95,11 +95,11 @@ struct Words {
 struct IdeaKernel {
   using Key = IdeaExtendedKey;
   using State = Words;
-  static State Load(const uint8_t* p) { return ::qz::Load(p); }
-  static void Store(uint8_t* p, State s) { ::qz::Store(s, p); }
-  static State Xor(State a, State b) { return ::qz::Xor(a, b); }
-  static State Encrypt(const Key& k, State s) { return Crypt(k.Enc, s); }
-  static State Decrypt(const Key& k, State s) { return Crypt(k.Dec, s); }
+  [[gnu::always_inline]] static State Load(const uint8_t* p) { return ::qz::Load(p); }
+  [[gnu::always_inline]] static void Store(uint8_t* p, State s) { ::qz::Store(s, p); }
+  [[gnu::always_inline]] static State Xor(State a, State b) { return ::qz::Xor(a, b); }
+  [[gnu::always_inline]] static State Encrypt(const Key& k, State s) { return Crypt(k.Enc, s); }
+  [[gnu::always_inline]] static State Decrypt(const Key& k, State s) { return Crypt(k.Dec, s); }
   static void EncryptBlocks(const Key& k, uint8_t* p, uint32_t n) { IdeaEncryptBlocks(k, p, n); }
   static void DecryptBlocks(const Key& k, uint8_t* p, uint32_t n) { IdeaDecryptBlocks(k, p, n); }
 };

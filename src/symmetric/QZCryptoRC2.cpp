@@ -83,11 +83,11 @@ using detail::Store64LE;
 struct RC2Kernel {
   using Key = RC2ExtendedKey;
   using State = uint64_t;
-  static State Load(const uint8_t* p) { return Load64LE(p); }
-  static void Store(uint8_t* p, State s) { Store64LE(p, s); }
-  static State Xor(State a, State b) { return a ^ b; }
-  static State Encrypt(const Key& k, State s) { return ::qz::Encrypt(k.K, s); }
-  static State Decrypt(const Key& k, State s) { return ::qz::Decrypt(k.K, s); }
+  [[gnu::always_inline]] static State Load(const uint8_t* p) { return Load64LE(p); }
+  [[gnu::always_inline]] static void Store(uint8_t* p, State s) { Store64LE(p, s); }
+  [[gnu::always_inline]] static State Xor(State a, State b) { return a ^ b; }
+  [[gnu::always_inline]] static State Encrypt(const Key& k, State s) { return ::qz::Encrypt(k.K, s); }
+  [[gnu::always_inline]] static State Decrypt(const Key& k, State s) { return ::qz::Decrypt(k.K, s); }
   static void EncryptBlocks(const Key& k, uint8_t* p, uint32_t n) { RC2EncryptBlocks(k, p, n); }
   static void DecryptBlocks(const Key& k, uint8_t* p, uint32_t n) { RC2DecryptBlocks(k, p, n); }
 };

@@ -90,7 +90,7 @@ template <int N>
 }
 
 template <int N>
-inline void EncryptLanes(const RC5ExtendedKey* x, uint8_t* p) {
+[[gnu::always_inline]] inline void EncryptLanes(const RC5ExtendedKey* x, uint8_t* p) {
   uint32_t A[N], B[N];
   ForLanes<N>([&](int l) { Load(p + 8 * l, A[l], B[l]); });
   EncryptWords<N>(x, A, B);
@@ -98,7 +98,7 @@ inline void EncryptLanes(const RC5ExtendedKey* x, uint8_t* p) {
 }
 
 template <int N>
-inline void DecryptLanes(const RC5ExtendedKey* x, uint8_t* p) {
+[[gnu::always_inline]] inline void DecryptLanes(const RC5ExtendedKey* x, uint8_t* p) {
   uint32_t A[N], B[N];
   ForLanes<N>([&](int l) { Load(p + 8 * l, A[l], B[l]); });
   DecryptWords<N>(x, A, B);
@@ -114,19 +114,19 @@ struct RC5Kernel {
   struct State {
     uint32_t A, B;
   };
-  static State Load(const uint8_t* p) {
+  [[gnu::always_inline]] static State Load(const uint8_t* p) {
     State s;
     ::qz::Load(p, s.A, s.B);
     return s;
   }
-  static void Store(uint8_t* p, State s) { ::qz::Store(p, s.A, s.B); }
-  static State Xor(State a, State b) { return {a.A ^ b.A, a.B ^ b.B}; }
-  static State Encrypt(const Key& k, State s) {
+  [[gnu::always_inline]] static void Store(uint8_t* p, State s) { ::qz::Store(p, s.A, s.B); }
+  [[gnu::always_inline]] static State Xor(State a, State b) { return {a.A ^ b.A, a.B ^ b.B}; }
+  [[gnu::always_inline]] static State Encrypt(const Key& k, State s) {
     uint32_t A[1] = {s.A}, B[1] = {s.B};
     EncryptWords<1>(&k, A, B);
     return {A[0], B[0]};
   }
-  static State Decrypt(const Key& k, State s) {
+  [[gnu::always_inline]] static State Decrypt(const Key& k, State s) {
     uint32_t A[1] = {s.A}, B[1] = {s.B};
     DecryptWords<1>(&k, A, B);
     return {A[0], B[0]};

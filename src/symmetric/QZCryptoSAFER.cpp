@@ -335,11 +335,11 @@ namespace {
 struct SaferKernel {
   using Key = SaferExtendedKey;
   using State = uint64_t;
-  static State Load(const uint8_t* p) { return ::qz::Load(p); }
-  static void Store(uint8_t* p, State s) { ::qz::Store(p, s); }
-  static State Xor(State a, State b) { return a ^ b; }
-  static State Encrypt(const Key& k, State s) { return Encrypt64(k.Bytes, s); }
-  static State Decrypt(const Key& k, State s) { return Decrypt64(k.Bytes, s); }
+  [[gnu::always_inline]] static State Load(const uint8_t* p) { return ::qz::Load(p); }
+  [[gnu::always_inline]] static void Store(uint8_t* p, State s) { ::qz::Store(p, s); }
+  [[gnu::always_inline]] static State Xor(State a, State b) { return a ^ b; }
+  [[gnu::always_inline]] static State Encrypt(const Key& k, State s) { return Encrypt64(k.Bytes, s); }
+  [[gnu::always_inline]] static State Decrypt(const Key& k, State s) { return Decrypt64(k.Bytes, s); }
   static void EncryptBlocks(const Key& k, uint8_t* p, uint32_t n) { SaferEncryptBlocks(k.Bytes, p, n); }
   static void DecryptBlocks(const Key& k, uint8_t* p, uint32_t n) { SaferDecryptBlocks(k.Bytes, p, n); }
 };

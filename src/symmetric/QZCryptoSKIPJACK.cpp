@@ -124,15 +124,15 @@ constexpr int kLanes = 4;
 struct SkipJackKernel {
   using Key = SkipJackExtendedKey;
   using State = uint64_t;
-  static State Load(const uint8_t* p) { return ::qz::Load(p); }
-  static void Store(uint8_t* p, State s) { ::qz::Store(p, s); }
-  static State Xor(State a, State b) { return a ^ b; }
-  static State Encrypt(const Key& k, State s) {
+  [[gnu::always_inline]] static State Load(const uint8_t* p) { return ::qz::Load(p); }
+  [[gnu::always_inline]] static void Store(uint8_t* p, State s) { ::qz::Store(p, s); }
+  [[gnu::always_inline]] static State Xor(State a, State b) { return a ^ b; }
+  [[gnu::always_inline]] static State Encrypt(const Key& k, State s) {
     uint64_t v[1] = {s};
     Run<1, true>(&k, v);
     return v[0];
   }
-  static State Decrypt(const Key& k, State s) {
+  [[gnu::always_inline]] static State Decrypt(const Key& k, State s) {
     uint64_t v[1] = {s};
     Run<1, false>(&k, v);
     return v[0];

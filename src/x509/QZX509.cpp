@@ -137,16 +137,15 @@ void TQZ_X509Certificate::Clear() {
   SetConsistent(false);
 }
 
-
+// The reference setters ask for the target's removal notice. The previous target's notice is
+// kept: the framework's link is two-way, so removing it could silence a notice that target
+// still needs about this component, and a stale notice only finds no reference to clear.
 void TQZ_X509Certificate::SetCACryptoHelper(TQZ_AsymCryptography* Value) {
   if (Value == caCryptoHelper_) return;
   caCryptoHelper_ = Value;
   if (Value) FreeNotification(Value);
 }
 
-// The previous target's notice is kept: the framework's link is two-way, so removing it could
-// silence a notice that target still needs about this component, and a stale notice only finds
-// no reference to clear.
 void TQZ_X509Certificate::SetParentCertificate(TQZ_X509Certificate* Value) {
   if (Value == parentCertificate_) return;
   parentCertificate_ = Value;

@@ -139,18 +139,25 @@ TEST(CliEncPassFailures, BadDecryptLeavesTheOutputAlone) {
   WriteFile(plain, RandomData(100, 5));
   ASSERT_EQ(RunQz("enc -e --cipher des3 --pass right --in '" + plain + "' --out '" + enc + "'").status, 0);
   const std::string good = ReadFile(enc);
-  const std::vector<std::pair<const char*, std::string>> cases = {
-      {"wrong password", good},
-      {"cut", good.substr(0, good.size() - 3)},
-      {"no header", good.substr(16)},
-      {"empty", ""},
+  // A wrong key gives valid-looking padding once in about 256 tries, so the wrong-password case
+  // is made without a salt: the same bytes, and the same refusal, on every run.
+  ASSERT_EQ(RunQz("enc -e --cipher des3 --nosalt --pass right --in '" + plain + "' --out '" + enc + "'").status, 0);
+  const std::string unsalted = ReadFile(enc);
+  const struct {
+    const char* name;
+    std::string content;
+    const char* options;
+  } cases[] = {
+      {"wrong password", unsalted, " --nosalt --pass wrong"},
+      {"cut", good.substr(0, good.size() - 3), " --pass right"},
+      {"no header", good.substr(16), " --pass right"},
+      {"empty", "", " --pass right"},
   };
-  for (const auto& [name, content] : cases) {
+  for (const auto& [name, content, options] : cases) {
     SCOPED_TRACE(name);
     WriteFile(enc, content);
     WriteFile(out, "old content");
-    const std::string pass = std::string(name) == "wrong password" ? "wrong" : "right";
-    const CliRun r = RunQz("enc -d --cipher des3 --pass " + pass + " --in '" + enc + "' --out '" + out + "'");
+    const CliRun r = RunQz("enc -d --cipher des3" + std::string(options) + " --in '" + enc + "' --out '" + out + "'");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("bad decrypt"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFile(out), "old content");

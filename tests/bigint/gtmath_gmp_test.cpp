@@ -296,12 +296,17 @@ TEST_P(GmpDiffKernel, Multiply) {
   Mpz za, zb, want;
   for (int i = 0; i < 200; ++i) {
     SCOPED_TRACE(i);
-    const int an = Digits(i % 4 ? 80 : 512);
+    // First the lengths with rows of their own (8 to 64 limbs, whole or with a half limb).
+    static const int kRowSizes[] = {15, 16, 31, 32, 63, 64, 127, 128};
+    const int an = i < 8 ? kRowSizes[i] : Digits(i % 4 ? 80 : 512);
     MakePair(an, Digits(1024 - an), a, za, b, zb);
     mpz_mul(want, zb, za);
     if (mpz_sizeinbase(want, 2) > 32768) continue;
     mulg(a, b);
     EXPECT_TRUE(Same(b, want));
+    mpz_mul(want, za, za);  // and the square, through the same record
+    squareg(a);
+    EXPECT_TRUE(Same(a, want));
   }
 }
 
@@ -313,7 +318,8 @@ TEST_P(GmpDiffKernel, ModularExponentiation) {
     SCOPED_TRACE(i);
     // Full-size exponents for moduli up to 2048 bits, short ones for large moduli.
     const bool large = i % 10 == 9;
-    const int mn = large ? 100 + Below(400) : Digits(64);
+    // The first ones at the sizes with rows of their own (512 to 4096 bits).
+    const int mn = i < 4 ? 16 << i : large ? 100 + Below(400) : Digits(64);
     Make(mn, m, zm, false);
     if (mpz_sgn(zm) == 0) continue;
     if (i % 3 && !mpz_odd_p(zm)) {  // mostly odd moduli, as RSA and the prime test use
@@ -325,6 +331,12 @@ TEST_P(GmpDiffKernel, ModularExponentiation) {
     powermodg(x, e, m);
     Mpz ae;
     mpz_abs(ae, ze);
+    if (mpz_sgn(ze) == 0) mpz_set_ui(want, 1);
+    else mpz_powm(want, zx, ae, zm);
+    EXPECT_TRUE(Same(x, want));
+    // Again under the same modulus (its Montgomery constant is kept from the call before).
+    Make(Digits(mn), x, zx);
+    powermodg(x, e, m);
     if (mpz_sgn(ze) == 0) mpz_set_ui(want, 1);
     else mpz_powm(want, zx, ae, zm);
     EXPECT_TRUE(Same(x, want));
@@ -350,7 +362,7 @@ TEST_P(GmpDiffKernel, ConstantTimeExponentiation) {
   gtodivisor(d);
   for (int i = 0; i < 120; ++i) {
     SCOPED_TRACE(i);
-    const int mn = i % 40 == 39 ? 100 + Below(150) : Digits(64);
+    const int mn = i < 4 ? 16 << i : i % 40 == 39 ? 100 + Below(150) : Digits(64);
     Make(mn, m, zm, false);
     if (mpz_sgn(zm) == 0 || !mpz_odd_p(zm)) {
       if (mpz_sgn(zm) == 0) itog(1, m);

@@ -220,6 +220,24 @@ TEST(HMAC, ReferenceIsClearedWhenTheDigestDies) {
   EXPECT_THROW(h.CalcDigestOfString("x"), ErrorCipher);
 }
 
+// HMAC over HMAC works; a chain back to the component itself is refused instead of recursing.
+TEST(HMAC, ChainsOfHMAC) {
+  TQZ_DigestSHA256 sha(nullptr);
+  TQZ_HMAC inner(nullptr), outer(nullptr);
+  inner.SetDigestComponent(&sha);
+  inner.SetKeyText("inner key");
+  outer.SetDigestComponent(&inner);
+  outer.SetKeyText("outer key");
+  EXPECT_EQ(outer.GetDigestByteLen(), 32);
+  const std::string mac = outer.CalcDigestOfString("message");
+  EXPECT_EQ(mac.size(), 64u);
+  inner.SetDigestComponent(&outer);  // would close the loop
+  EXPECT_EQ(inner.GetDigestComponent(), nullptr);
+  outer.SetDigestComponent(&outer);
+  EXPECT_EQ(outer.GetDigestComponent(), nullptr);
+  EXPECT_THROW(outer.CalcDigestOfString("message"), ErrorCipher);
+}
+
 // The digest reference and the key go through persistence; the MD variant of the referenced
 // component picks the algorithm.
 TEST(HMAC, Persistence) {

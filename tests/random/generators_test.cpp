@@ -2,6 +2,7 @@
 // the custom generation, and the prime search with its candidates, messages and stop.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,10 +190,31 @@ TEST(PrimeGenerator, ClimbsPastTheLength) {
   Giant p;
   gen.GenerateRandom(p, 16);
   EXPECT_EQ(gtoi(p), 65537);
-  // The same from a start of many digits whose residues must follow the handler's change.
+  // The same from a start of many digits whose residues must follow the handler's change. The
+  // search first gets a start whose next three odd numbers are composite as well, so it is still
+  // on at the fourth try whatever the random start was.
   Giant start("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");  // 2^256 - 1
+  mpz_t run;
+  mpz_init_set_str(run, "8000000000000000000000000000000000000000000000000000000000000001", 16);
+  for (;;) {
+    bool composite = true;
+    for (int k = 0; k < 4 && composite; ++k) {
+      mpz_t c;
+      mpz_init(c);
+      mpz_add_ui(c, run, 2 * k);
+      composite = mpz_probab_prime_p(c, 40) == 0;
+      mpz_clear(c);
+    }
+    if (composite) break;
+    mpz_add_ui(run, run, 2);
+  }
+  char* runHex = mpz_get_str(nullptr, 16, run);
+  const Giant runStart(runHex);
+  free(runHex);
+  mpz_clear(run);
   int calls = 0;
   gen.OnTryRandomPrime = [&](TObject*, GiantInt rnd, int32_t, bool, bool) {
+    if (calls == 0) gtog(runStart, rnd);
     if (calls++ == 3) gtog(start, rnd);
   };
   gen.GenerateRandom(p, 256);

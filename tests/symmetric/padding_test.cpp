@@ -96,9 +96,16 @@ std::vector<Peer> Peers() {
 }
 
 std::string OpenSSLEncrypt(const char* name, const std::string& key, const std::string& iv, const std::string& data) {
-  static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-  static OSSL_PROVIDER* deflt = OSSL_PROVIDER_load(nullptr, "default");
-  (void)legacy, (void)deflt;
+  // Loaded once and unloaded at exit, which the leak checker would otherwise report.
+  struct Providers {
+    OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    OSSL_PROVIDER* deflt = OSSL_PROVIDER_load(nullptr, "default");
+    ~Providers() {
+      if (legacy) OSSL_PROVIDER_unload(legacy);
+      if (deflt) OSSL_PROVIDER_unload(deflt);
+    }
+  };
+  static Providers providers;
   EVP_CIPHER* c = EVP_CIPHER_fetch(nullptr, name, nullptr);
   if (!c) return "(no " + std::string(name) + ")";
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();

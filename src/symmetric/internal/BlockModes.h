@@ -28,12 +28,6 @@ constexpr uint32_t kBlockBytes = 8;
 // Blocks per chunk of the parallel modes: a copy of the chunk stays in the first-level cache.
 constexpr uint32_t kChunkBlocks = 64;
 
-// Xors `Blocks` 8-byte blocks of `x` into `p`.
-[[gnu::always_inline]] inline void XorBlocks(uint8_t* p, const uint8_t* x, uint32_t Blocks) {
-  for (uint32_t i = 0; i < Blocks; ++i)
-    StoreNative(p + 8 * i, LoadNative<uint64_t>(p + 8 * i) ^ LoadNative<uint64_t>(x + 8 * i));
-}
-
 template <typename K>
 struct BlockModes {
   using Key = typename K::Key;
@@ -58,19 +52,22 @@ struct BlockModes {
     K::Store(R, r);
   }
 
+  // The chunk's ciphertext is kept as words (c[i + 1] for block i, c[0] the one before the
+  // chunk), copied and xored by the compiler's inline loops rather than through memcpy calls,
+  // which cost more than the xor on short messages.
   static void CBCDecrypt(const Key& k, uint8_t* p, uint32_t Blocks, uint8_t* R) {
-    uint8_t c[(kChunkBlocks + 1) * kBlockBytes];
-    std::memcpy(c, R, kBlockBytes);
+    uint64_t c[kChunkBlocks + 1];
+    c[0] = LoadNative<uint64_t>(R);
     while (Blocks) {
       const uint32_t m = Blocks < kChunkBlocks ? Blocks : kChunkBlocks;
-      std::memcpy(c + kBlockBytes, p, m * kBlockBytes);
+      for (uint32_t i = 0; i < m; ++i) c[i + 1] = LoadNative<uint64_t>(p + 8 * i);
       K::DecryptBlocks(k, p, m);
-      XorBlocks(p, c, m);  // each block with the ciphertext before it
-      std::memcpy(c, c + m * kBlockBytes, kBlockBytes);
+      for (uint32_t i = 0; i < m; ++i) StoreNative(p + 8 * i, LoadNative<uint64_t>(p + 8 * i) ^ c[i]);
+      c[0] = c[m];
       p += m * kBlockBytes;
       Blocks -= m;
     }
-    std::memcpy(R, c, kBlockBytes);
+    StoreNative(R, c[0]);
   }
 
   // CFB and OFB over Size bytes, the last segment possibly short.
@@ -86,21 +83,25 @@ struct BlockModes {
   // Every keystream block is the encryption of the ciphertext block before it, so decryption
   // runs the cipher over the ciphertext shifted by one block, many blocks at a time.
   static void CFBDecrypt(const Key& k, uint8_t* p, uint32_t Size, uint8_t* R) {
-    uint8_t ks[kChunkBlocks * kBlockBytes];
-    uint8_t prev[kBlockBytes];
-    std::memcpy(prev, R, kBlockBytes);
+    alignas(8) uint8_t ks[kChunkBlocks * kBlockBytes];
+    uint64_t prev = LoadNative<uint64_t>(R);
     uint32_t Blocks = Size / kBlockBytes;
     while (Blocks) {
       const uint32_t m = Blocks < kChunkBlocks ? Blocks : kChunkBlocks;
-      std::memcpy(ks, prev, kBlockBytes);
-      std::memcpy(ks + kBlockBytes, p, (m - 1) * kBlockBytes);
-      std::memcpy(prev, p + (m - 1) * kBlockBytes, kBlockBytes);
+      StoreNative(ks, prev);
+      for (uint32_t i = 1; i < m; ++i) StoreNative(ks + 8 * i, LoadNative<uint64_t>(p + 8 * (i - 1)));
+      prev = LoadNative<uint64_t>(p + 8 * (m - 1));
       K::EncryptBlocks(k, ks, m);
-      XorBlocks(p, ks, m);
+      for (uint32_t i = 0; i < m; ++i)
+        StoreNative(p + 8 * i, LoadNative<uint64_t>(p + 8 * i) ^ LoadNative<uint64_t>(ks + 8 * i));
       p += m * kBlockBytes;
       Blocks -= m;
     }
-    if (Size % kBlockBytes) XorTail(p, Size % kBlockBytes, K::Encrypt(k, K::Load(prev)));
+    if (Size % kBlockBytes) {
+      uint8_t last[kBlockBytes];
+      StoreNative(last, prev);
+      XorTail(p, Size % kBlockBytes, K::Encrypt(k, K::Load(last)));
+    }
   }
 
   static void OFB(const Key& k, uint8_t* p, uint32_t Size, uint8_t* R) {
@@ -142,15 +143,17 @@ struct BlockModes {
   }
 };
 
-// A block as two big-endian 32-bit halves (Blowfish, CAST-128).
+// A block as two big-endian 32-bit halves (Blowfish, CAST-128), read and written with one
+// 8-byte access: the parallel modes read back whole blocks that the many-blocks functions have
+// just written, and a load that spans two narrower stores waits for both to reach the cache.
 struct Halves {
   uint32_t l, r;
 };
-[[gnu::always_inline]] inline Halves LoadHalvesBE(const uint8_t* p) { return {Load32BE(p), Load32BE(p + 4)}; }
-[[gnu::always_inline]] inline void StoreHalvesBE(uint8_t* p, Halves h) {
-  Store32BE(p, h.l);
-  Store32BE(p + 4, h.r);
+[[gnu::always_inline]] inline Halves LoadHalvesBE(const uint8_t* p) {
+  const uint64_t v = Load64BE(p);
+  return {static_cast<uint32_t>(v >> 32), static_cast<uint32_t>(v)};
 }
+[[gnu::always_inline]] inline void StoreHalvesBE(uint8_t* p, Halves h) { Store64BE(p, uint64_t{h.l} << 32 | h.r); }
 [[gnu::always_inline]] inline Halves XorHalves(Halves a, Halves b) { return {a.l ^ b.l, a.r ^ b.r}; }
 
 // The table of kernel K, for the engine's constructor or SetBlockOps.
