@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "core/internal/CpuFeatures.h"
 #include "digest/QZDigestContext.h"
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestRIPEMD.h"
@@ -120,11 +121,22 @@ void MD5_QZ(benchmark::State& s) { Run(s, qz::ExtractDigestMD5); }
 void MD5_OpenSSL(benchmark::State& s) { RunOpenSSL<16, MD5_CTX, MD5_Init, MD5_Update, MD5_Final>(s); }
 void MD5_CryptoPP(benchmark::State& s) { RunCryptoPP<CryptoPP::Weak::MD5, 16>(s); }
 void SHA1_QZ(benchmark::State& s) { Run(s, qz::ExtractDigestSHA1); }
+// Without the SHA extensions: the path a processor lacking them takes (the vector schedule,
+// AVX2 here). Its peer is OpenSSL run with OPENSSL_ia32cap=":~0x20000000" (the SHA bit
+// masked), in the same run. The SSSE3 and scalar rows force the paths below it.
 void SHA1_QZPortable(benchmark::State& s) {
   const bool saved = qz::SHA1UsingHardware();
   qz::SHA1UseHardware(false);
   Run(s, qz::ExtractDigestSHA1);
   qz::SHA1UseHardware(saved);
+}
+void SHA1_QZSSSE3(benchmark::State& s) {
+  qz::cpu::ScopedMask mask(qz::cpu::kSHA | qz::cpu::kAVX2);
+  Run(s, qz::ExtractDigestSHA1);
+}
+void SHA1_QZScalar(benchmark::State& s) {
+  qz::cpu::ScopedMask mask(qz::cpu::kSHA | qz::cpu::kAVX2 | qz::cpu::kSSSE3);
+  Run(s, qz::ExtractDigestSHA1);
 }
 void SHA1_OpenSSL(benchmark::State& s) { RunOpenSSL<20, SHA_CTX, SHA1_Init, SHA1_Update, SHA1_Final>(s); }
 void SHA1_CryptoPP(benchmark::State& s) { RunCryptoPP<CryptoPP::SHA1, 20>(s); }
@@ -174,6 +186,8 @@ QZ_DIGEST_BENCH(MD5_Nettle);
 QZ_DIGEST_BENCH(SHA1_QZ);
 QZ_DIGEST_BENCH(SHA1_QZIncremental);
 QZ_DIGEST_BENCH(SHA1_QZPortable);
+QZ_DIGEST_BENCH(SHA1_QZSSSE3);
+QZ_DIGEST_BENCH(SHA1_QZScalar);
 QZ_DIGEST_BENCH(SHA1_OpenSSL);
 QZ_DIGEST_BENCH(SHA1_CryptoPP);
 QZ_DIGEST_BENCH(SHA1_Nettle);

@@ -4,7 +4,7 @@
 // qz_registry_startup, which this unit defines in place of the framework's own; so the
 // library's registrations always precede an application's (the first registration of an
 // identifier stays in force). A subsystem's start-up only registers: it looks nothing up.
-#include "QZUnits.h"
+#include "internal/QZUnits.h"
 
 #include "asymmetric/internal/AsymmetricUnits.h"
 #include "bigint/internal/BigIntUnits.h"

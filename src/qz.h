@@ -29,6 +29,7 @@
 #include "digest/QZHMAC.h"
 #include "symmetric/QZCryptography.h"
 #include "symmetric/QZSymmCrypto.h"
+#include "symmetric/QZBlockCipher.h"
 #include "symmetric/QZCryptoDES.h"
 #include "symmetric/QZCryptoBF.h"
 #include "symmetric/QZCryptoCAST.h"

@@ -106,14 +106,14 @@ Options::Options(const Args& args, std::initializer_list<const char*> known) {
     }
     const size_t eq = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
     const std::string name = a.substr(0, eq);
-    const char* spec = nullptr;
+    const char* option = nullptr;
     for (const char* k : known) {
       const size_t n = std::strlen(k);
       const bool valued = n > 0 && (k[n - 1] == '=' || k[n - 1] == '+');
-      if (name.size() == n - valued && name.compare(0, name.size(), k, name.size()) == 0) spec = k;
+      if (name.size() == n - valued && name.compare(0, name.size(), k, name.size()) == 0) option = k;
     }
-    if (!spec) throw UsageFault("unknown option '" + name + "'");
-    const char last = spec[std::strlen(spec) - 1];
+    if (!option) throw UsageFault("unknown option '" + name + "'");
+    const char last = option[std::strlen(option) - 1];
     const bool valued = last == '=' || last == '+';
     const bool repeatable = last == '+';
     std::string value;

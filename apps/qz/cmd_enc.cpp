@@ -88,9 +88,9 @@ std::string Range(uint32_t lo, uint32_t hi) {
 
 // Makes the component of a cipher name ("des3", "desx:5"); UsageFault when the name or its
 // parameter is not accepted.
-std::unique_ptr<TQZ_SymmCryptography> MakeCipher(const std::string& spec, const CipherRow** found = nullptr) {
-  const size_t colon = spec.find(':');
-  const std::string name = spec.substr(0, colon);
+std::unique_ptr<TQZ_SymmCryptography> MakeCipher(const std::string& cipherArg, const CipherRow** found = nullptr) {
+  const size_t colon = cipherArg.find(':');
+  const std::string name = cipherArg.substr(0, colon);
   for (const CipherRow& row : kCipherTable) {
     if (name != row.name) continue;
     if (found) *found = &row;
@@ -100,18 +100,18 @@ std::unique_ptr<TQZ_SymmCryptography> MakeCipher(const std::string& spec, const 
                                           Range(row.nMin, row.nMax) + " " + row.nMeaning);
       return c;
     }
-    if (!row.applyN) throw UsageFault("--cipher: '" + name + "' takes no parameter, '" + spec + "' given");
-    const std::string n = spec.substr(colon + 1);
+    if (!row.applyN) throw UsageFault("--cipher: '" + name + "' takes no parameter, '" + cipherArg + "' given");
+    const std::string n = cipherArg.substr(colon + 1);
     bool number = !n.empty() && n.size() <= 9;
     for (char ch : n) number &= ch >= '0' && ch <= '9';
     const uint32_t value = number ? static_cast<uint32_t>(StrToInt(n)) : 0;
     if (!number || value < row.nMin || value > row.nMax)
-      throw UsageFault("--cipher: '" + spec + "' given; N of " + name + ":N is " + Range(row.nMin, row.nMax) + " " +
+      throw UsageFault("--cipher: '" + cipherArg + "' given; N of " + name + ":N is " + Range(row.nMin, row.nMax) + " " +
                        row.nMeaning);
     row.applyN(*c, value);
     return c;
   }
-  throw UsageFault("--cipher: unknown cipher '" + spec + "'");
+  throw UsageFault("--cipher: unknown cipher '" + cipherArg + "'");
 }
 
 // The key lengths in bytes a cipher takes: DES exactly 8 per pass, the others their limits.

@@ -30,7 +30,10 @@ using Giant = std::unique_ptr<TGiantInt, GiantFree>;
 Giant NewG() { return Giant(NewGiantInt()); }
 
 // Hex without leading zero bytes (what every part of TRSAKeyParts holds).
-std::string Normalized(const std::string& hex) {
+std::string Normalized(const std::string& text) {
+  // The texts stand for numbers: an odd digit count has an implied 0 in front ("ABC" is 0ABC),
+  // as the working numbers read them.
+  const std::string hex = text.size() % 2 ? "0" + text : text;
   size_t i = 0;
   while (i + 1 < hex.size() && hex[i] == '0' && hex[i + 1] == '0') i += 2;
   std::string out = hex.substr(i);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bigint/QZMpMont.h"
-#include "bigint/QZMpWords.h"
+#include "bigint/internal/QZMpWords.h"
 #include "coding/QZUtils.h"
 #include "framework/Random.h"
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "bigint/QZMpWords.h"
+#include "bigint/internal/QZMpWords.h"
 
 namespace qz::mp {
 

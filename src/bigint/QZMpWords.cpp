@@ -1,4 +1,4 @@
-#include "bigint/QZMpWords.h"
+#include "bigint/internal/QZMpWords.h"
 
 #include "core/internal/CpuFeatures.h"
 

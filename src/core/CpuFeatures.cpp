@@ -18,7 +18,7 @@ constexpr struct {
 } kNames[] = {
     {kX86_64, "x86-64"},   {kSSSE3, "ssse3"},       {kSSE41, "sse4.1"},     {kSHA, "sha"},
     {kBMI2, "bmi2"},       {kADX, "adx"},           {kAVX2, "avx2"},        {kAVX512F, "avx512f"},
-    {kAVX512BW, "avx512bw"}, {kAVX512VBMI, "avx512vbmi"},
+    {kAVX512BW, "avx512bw"}, {kAVX512VBMI, "avx512vbmi"}, {kBMI1, "bmi1"},
 };
 
 uint32_t Detect() {
@@ -40,6 +40,7 @@ uint32_t Detect() {
   }
   if (__get_cpuid_count(7, 0, &a, &b, &c, &d)) {
     if (b & bit_SHA) f |= kSHA;
+    if (b & bit_BMI) f |= kBMI1;
     if (b & bit_BMI2) f |= kBMI2;
     if (b & bit_ADX) f |= kADX;
     if (ymm && (b & bit_AVX2)) f |= kAVX2;

@@ -3,7 +3,7 @@
 // computed once. Internal to the digest units; not part of the public surface.
 #pragma once
 
-#include "digest/QZMerkleDamgard.h"
+#include "digest/internal/QZMerkleDamgard.h"
 
 namespace qz {
 class TQZ_Digest;

@@ -7,7 +7,7 @@
 
 #include "core/QZOID.h"
 #include "digest/QZDigestEngines.h"
-#include "digest/QZMerkleDamgard.h"
+#include "digest/internal/QZMerkleDamgard.h"
 
 namespace qz {
 

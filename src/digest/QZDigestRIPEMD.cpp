@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "digest/QZDigestEngines.h"
-#include "digest/QZMerkleDamgard.h"
+#include "digest/internal/QZMerkleDamgard.h"
 
 namespace qz {
 

@@ -6,7 +6,7 @@
 #include "core/QZOID.h"
 #include "core/internal/CpuFeatures.h"
 #include "digest/QZDigestEngines.h"
-#include "digest/QZMerkleDamgard.h"
+#include "digest/internal/QZMerkleDamgard.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -66,6 +66,63 @@ void CompressPortable(uint32_t* state, const uint8_t* p, size_t count) {
   for (int i = 0; i < 5; ++i) state[i] = v[i];
 }
 
+// ---- Vector message schedule (SSSE3, AVX2) ---------------------------------------------------
+
+// The rounds as above, each taking W[t] + K[t] from a schedule computed ahead with vector
+// instructions.
+template <int J>
+inline __attribute__((always_inline)) void SHA1StepWK(uint32_t (&v)[5], const uint32_t* wk) {
+  constexpr int o = (5 - J % 5) % 5;
+  const uint32_t a = v[o];
+  uint32_t& b = v[(o + 1) % 5];
+  const uint32_t c = v[(o + 2) % 5];
+  const uint32_t d = v[(o + 3) % 5];
+  uint32_t& e = v[(o + 4) % 5];
+  e += wk[J];
+  if constexpr (J < 20) {
+    e += (b & c) + (~b & d);  // choice, as two disjoint terms
+  } else if constexpr (J < 40 || J >= 60) {
+    e += b ^ c ^ d;
+  } else {
+    e += (c & d) + (b & (c ^ d));
+  }
+  e += rotl(a, 5);
+  b = rotl(b, 30);
+}
+
+template <int G>
+inline __attribute__((always_inline)) void SHA1FourStepsWK(uint32_t (&v)[5], const uint32_t* wk) {
+  SHA1StepWK<4 * G>(v, wk);
+  SHA1StepWK<4 * G + 1>(v, wk);
+  SHA1StepWK<4 * G + 2>(v, wk);
+  SHA1StepWK<4 * G + 3>(v, wk);
+}
+
+template <size_t... G>
+inline __attribute__((always_inline)) void SHA1StepsWK(uint32_t (&v)[5], const uint32_t* wk,
+                                                       std::index_sequence<G...>) {
+  (SHA1FourStepsWK<G>(v, wk), ...);
+}
+
+#ifdef QZ_SHA1_X86
+constexpr uint32_t kRoundK[4] = {0x5A827999u, 0x6ED9EBA1u, 0x8F1BBCDCu, 0xCA62C1D6u};
+
+// The same code twice: for SSSE3, and for AVX2 processors with the VEX encoding and BMI's
+// rorx and andn in the rounds.
+namespace ssse3 {
+#define QZ_SHA1_VECTOR_TARGET __attribute__((target("ssse3")))
+#include "digest/internal/SHA1VectorSchedule.inc"
+#undef QZ_SHA1_VECTOR_TARGET
+}  // namespace ssse3
+
+namespace avx2 {
+#define QZ_SHA1_VECTOR_TARGET __attribute__((target("avx2,bmi,bmi2")))
+#include "digest/internal/SHA1VectorSchedule.inc"
+#undef QZ_SHA1_VECTOR_TARGET
+}  // namespace avx2
+
+#endif  // QZ_SHA1_X86
+
 // ---- SHA extensions ---------------------------------------------------------------------------
 
 #ifdef QZ_SHA1_X86
@@ -123,9 +180,13 @@ QZ_SHA_TARGET void CompressSHANI(uint32_t* state, const uint8_t* p, size_t count
 
 constexpr uint32_t kSHANI = cpu::kSHA | cpu::kSSSE3 | cpu::kSSE41;
 
+// The fastest path the processor runs: the SHA extensions, else the vector schedule beside
+// scalar rounds (built for AVX2, else for SSSE3), else the portable rounds.
 void Compress(uint32_t* state, const uint8_t* blocks, size_t count) {
 #ifdef QZ_SHA1_X86
   if (cpu::Has(kSHANI)) return CompressSHANI(state, blocks, count);
+  if (cpu::Has(cpu::kAVX2 | cpu::kBMI1 | cpu::kBMI2)) return avx2::CompressVector(state, blocks, count);
+  if (cpu::Has(cpu::kSSSE3)) return ssse3::CompressVector(state, blocks, count);
 #endif
   CompressPortable(state, blocks, count);
 }

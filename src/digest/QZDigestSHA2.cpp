@@ -6,7 +6,7 @@
 #include "core/QZOID.h"
 #include "core/internal/CpuFeatures.h"
 #include "digest/QZDigestEngines.h"
-#include "digest/QZMerkleDamgard.h"
+#include "digest/internal/QZMerkleDamgard.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

@@ -95,9 +95,9 @@ std::string Format(const std::string& pattern, std::initializer_list<FormatArg> 
     if (i >= pattern.size() || next == args.end())
       throw EConvertError("Format '" + pattern + "' invalid or incompatible with argument");
     const FormatArg& a = *next++;
-    const char spec = static_cast<char>(std::tolower(static_cast<unsigned char>(pattern[i])));
+    const char conversion = static_cast<char>(std::tolower(static_cast<unsigned char>(pattern[i])));
     std::string body;
-    switch (spec) {
+    switch (conversion) {
       case 's':
         if (a.IsInt()) throw EConvertError("Format '" + pattern + "' invalid or incompatible with argument");
         body = precision >= 0 && static_cast<size_t>(precision) < a.Str().size() ? a.Str().substr(0, static_cast<size_t>(precision)) : a.Str();
@@ -107,11 +107,11 @@ std::string Format(const std::string& pattern, std::initializer_list<FormatArg> 
       case 'x': {
         if (!a.IsInt()) throw EConvertError("Format '" + pattern + "' invalid or incompatible with argument");
         const int64_t v = a.Int();
-        const bool neg = spec == 'd' && v < 0;
+        const bool neg = conversion == 'd' && v < 0;
         uint64_t mag;
-        if (spec == 'x' || spec == 'u') mag = v < 0 && v >= INT32_MIN ? static_cast<uint32_t>(v) : static_cast<uint64_t>(v);
+        if (conversion == 'x' || conversion == 'u') mag = v < 0 && v >= INT32_MIN ? static_cast<uint32_t>(v) : static_cast<uint64_t>(v);
         else mag = neg ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-        std::string digits = Digits(mag, spec == 'x' ? 16 : 10);
+        std::string digits = Digits(mag, conversion == 'x' ? 16 : 10);
         if (precision > static_cast<int>(digits.size())) digits.insert(0, static_cast<size_t>(precision) - digits.size(), '0');
         body = neg ? "-" + digits : digits;
         break;

@@ -254,6 +254,7 @@ using detail::Halves;
 
 // The block as the engine's modes hold it: the two halves, already in host order.
 struct BFKernel {
+  static constexpr bool kDecryptInPairs = true;
   using Key = BFExtendedKey;
   using State = Halves;
   [[gnu::always_inline]] static State Load(const uint8_t* p) { return detail::LoadHalvesBE(p); }

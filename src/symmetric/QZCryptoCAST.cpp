@@ -489,6 +489,7 @@ void Schedule(uint32_t x[4], uint32_t out[16]) {
 }
 
 struct CASTKernel {
+  static constexpr bool kDecryptInPairs = true;
   using Key = CASTExtendedKey;
   using State = detail::Halves;
   [[gnu::always_inline]] static State Load(const uint8_t* p) { return detail::LoadHalvesBE(p); }

@@ -424,6 +424,7 @@ enum class Form { Single, Triple, Multiple };
 
 template <Form F>
 struct DESKernel {
+  static constexpr bool kDecryptInPairs = true;
   using Key = DESExtendedKey;
   using State = ::qz::State;
   [[gnu::always_inline]] static State Load(const uint8_t* p) { return Initial(p); }

@@ -42,6 +42,7 @@ class TQZ_RC2Cryptography final : public TBlockCipher<RC2ExtendedKey> {
   QZ_DECLARE_CLASS(TQZ_RC2Cryptography)
  public:
   explicit TQZ_RC2Cryptography(TComponent* AOwner);
+  ~TQZ_RC2Cryptography() override;
   uint32_t GetKeyMinByteLen() const override { return 1; }
   uint32_t GetKeyMaxByteLen() const override { return 128; }
 
@@ -56,6 +57,13 @@ class TQZ_RC2Cryptography final : public TBlockCipher<RC2ExtendedKey> {
 
  private:
   uint32_t effectiveBits_ = 128;
+  // The last expansion and what it was made from: every operation expands the key again, and
+  // a short message would otherwise pay for the whole schedule each time.
+  RC2ExtendedKey cache_;
+  uint8_t cachedKey_[128];
+  uint32_t cachedKeyLen_ = 0;
+  uint32_t cachedBits_ = 0;
+  bool cached_ = false;
 };
 
 }  // namespace qz

@@ -16,9 +16,10 @@ namespace qz {
 
 namespace {
 
+// exp (45^x mod 257, with 256 written as 0) at 0..255 and its inverse log at 256..511: one
+// table, so that the rounds address both from one base register.
 struct Tables {
-  std::array<uint8_t, 256> exp;  // 45^x mod 257, with 256 written as 0
-  std::array<uint8_t, 256> log;  // its inverse
+  std::array<uint8_t, 512> t;
 };
 
 constexpr Tables MakeTables() {
@@ -26,16 +27,16 @@ constexpr Tables MakeTables() {
   uint32_t v = 1;
   for (uint32_t x = 0; x < 256; ++x) {
     const uint8_t e = static_cast<uint8_t>(v & 0xFF);  // 256 -> 0
-    t.exp[x] = e;
-    t.log[e] = static_cast<uint8_t>(x);
+    t.t[x] = e;
+    t.t[256 + e] = static_cast<uint8_t>(x);
     v = (v * 45) % 257;
   }
   return t;
 }
 
 constexpr Tables kTables = MakeTables();
-constexpr const uint8_t* EXP = kTables.exp.data();
-constexpr const uint8_t* LOG = kTables.log.data();
+constexpr const uint8_t* EXP = kTables.t.data();
+constexpr const uint8_t* LOG = kTables.t.data() + 256;
 
 inline uint8_t Rol(uint8_t x, int n) { return std::rotl(x, n); }
 
@@ -88,8 +89,8 @@ inline void IPHT(u8& x, u8& y) {
   y = static_cast<u8>(y - x);
 }
 
-inline u8 Exp(unsigned x) { return EXP[x & 0xFF]; }
-inline u8 Log(unsigned x) { return LOG[x & 0xFF]; }
+inline u8 Exp(unsigned x) { return kTables.t[x & 0xFF]; }
+inline u8 Log(unsigned x) { return kTables.t[256 + (x & 0xFF)]; }
 
 
 // One encryption round on the bytes in the roles a..h. The byte permutation that ends the
@@ -111,10 +112,19 @@ inline u8 Log(unsigned x) { return LOG[x & 0xFF]; }
   // Permutation: (a, b, c, d, e, f, g, h) <- (a, e, b, f, c, g, d, h).
 }
 
+// Keeps the eight bytes in registers as they are: left alone, the compiler folds the three
+// inverse layers into wider linear combinations, runs out of registers and spills.
+[[gnu::always_inline]] inline void Settle(u8& a, u8& b, u8& c, u8& d, u8& e, u8& f, u8& g, u8& h) {
+  __asm__("" : "+q"(a), "+q"(b), "+q"(c), "+q"(d));
+  __asm__("" : "+q"(e), "+q"(f), "+q"(g), "+q"(h));
+}
+
 [[gnu::always_inline]] inline void DecRound(u8& a, u8& b, u8& c, u8& d, u8& e, u8& f, u8& g, u8& h,
                      const uint8_t* k) {
   IPHT(a, e); IPHT(b, f); IPHT(c, g); IPHT(d, h);
+  Settle(a, b, c, d, e, f, g, h);
   IPHT(a, c); IPHT(e, g); IPHT(b, d); IPHT(f, h);
+  Settle(a, b, c, d, e, f, g, h);
   IPHT(a, b); IPHT(c, d); IPHT(e, f); IPHT(g, h);
   a = Log(a - k[8]) ^ k[0];
   b = Exp(b ^ k[9]) - k[1];
@@ -174,6 +184,34 @@ inline uint64_t EncFinal(unsigned a, unsigned b, unsigned c, unsigned d, unsigne
   if (r == 1) return Pack(a, c, e, g, b, d, f, h);
   DecRound(a, e, b, f, c, g, d, h, k - 32);
   return Pack(a, e, b, f, c, g, d, h);
+}
+
+// Decryption with the round count known at compile time: fully unrolled, the subkeys at fixed
+// offsets from the expanded key and no round counter, which leaves the eight bytes, the table
+// and the key all the registers they need. Same steps as Decrypt64.
+template <int R>
+[[gnu::always_inline]] inline void DecRounds(u8& a, u8& b, u8& c, u8& d, u8& e, u8& f, u8& g, u8& h,
+                                             const uint8_t* k) {
+  if constexpr (R >= 3) {
+    DecRound(a, c, e, g, b, d, f, h, k - 16);
+    DecRound(a, e, b, f, c, g, d, h, k - 32);
+    DecRound(a, b, c, d, e, f, g, h, k - 48);
+    DecRounds<R - 3>(a, b, c, d, e, f, g, h, k - 48);
+  } else if constexpr (R >= 1) {
+    DecRound(a, c, e, g, b, d, f, h, k - 16);
+    if constexpr (R == 2) DecRound(a, e, b, f, c, g, d, h, k - 32);
+  }
+}
+
+template <int R>
+[[gnu::always_inline]] inline uint64_t DecryptFixed(const uint8_t* ExtKey, uint64_t v) {
+  const uint8_t* k = ExtKey + 1 + 16 * R;
+  u8 a = Byte(v, 0) ^ k[0], b = Byte(v, 1) - k[1], c = Byte(v, 2) - k[2], d = Byte(v, 3) ^ k[3];
+  u8 e = Byte(v, 4) ^ k[4], f = Byte(v, 5) - k[5], g = Byte(v, 6) - k[6], h = Byte(v, 7) ^ k[7];
+  DecRounds<R>(a, b, c, d, e, f, g, h, k);
+  if constexpr (R % 3 == 0) return Pack(a, b, c, d, e, f, g, h);
+  else if constexpr (R % 3 == 1) return Pack(a, c, e, g, b, d, f, h);
+  else return Pack(a, e, b, f, c, g, d, h);
 }
 
 inline uint64_t Load(const void* p) { return detail::Load64LE(p); }
@@ -306,6 +344,26 @@ bool HasWide() { return cpu::Has(cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VB
 }  // namespace
 #endif
 
+namespace {
+
+template <int R>
+void DecryptFixedBlocks(const uint8_t* ExtKey, uint8_t* p, uint32_t Blocks) {
+  for (; Blocks != 0; --Blocks, p += 8) Store(p, DecryptFixed<R>(ExtKey, Load(p)));
+}
+
+// The component's round counts (6..13) get their unrolled forms; any other count the loop.
+void DecryptRun(const uint8_t* ExtKey, uint8_t* p, uint32_t Blocks) {
+  using Run = void (*)(const uint8_t*, uint8_t*, uint32_t);
+  static constexpr Run kFixed[] = {&DecryptFixedBlocks<6>,  &DecryptFixedBlocks<7>,  &DecryptFixedBlocks<8>,
+                                   &DecryptFixedBlocks<9>,  &DecryptFixedBlocks<10>, &DecryptFixedBlocks<11>,
+                                   &DecryptFixedBlocks<12>, &DecryptFixedBlocks<13>};
+  const int r = ExtKey[0];
+  if (r >= 6 && r <= SAFER_MAX_NOF_ROUNDS) return kFixed[r - 6](ExtKey, p, Blocks);
+  for (; Blocks != 0; --Blocks, p += 8) Store(p, Decrypt64(ExtKey, Load(p)));
+}
+
+}  // namespace
+
 void SaferEncryptBlocks(const uint8_t* ExtKey, void* Data, uint32_t Blocks) {
   uint8_t* p = static_cast<uint8_t*>(Data);
 #ifdef QZ_SAFER_WIDE
@@ -327,7 +385,7 @@ void SaferDecryptBlocks(const uint8_t* ExtKey, void* Data, uint32_t Blocks) {
     Blocks %= 8;
   }
 #endif
-  for (; Blocks != 0; --Blocks, p += 8) Store(p, Decrypt64(ExtKey, Load(p)));
+  DecryptRun(ExtKey, p, Blocks);
 }
 
 namespace {

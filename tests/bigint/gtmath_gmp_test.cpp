@@ -10,7 +10,7 @@
 
 #include "bigint/GiantSupport.h"
 #include "bigint/QZGtMath.h"
-#include "bigint/QZMpWords.h"
+#include "bigint/internal/QZMpWords.h"
 #include "core/internal/CpuFeatures.h"
 
 namespace qz::test {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "bigint/QZMpWords.h"
+#include "bigint/internal/QZMpWords.h"
 
 namespace qz::mp {
 namespace {

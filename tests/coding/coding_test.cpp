@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "QZUnits.h"
+#include "internal/QZUnits.h"
 #include "coding/QZBase64.h"
 #include "framework/Persistence.h"
 #include "framework/Streams.h"

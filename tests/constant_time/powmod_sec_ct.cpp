@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bigint/QZMpMont.h"
-#include "bigint/QZMpWords.h"
+#include "bigint/internal/QZMpWords.h"
 
 using namespace qz::mp;
 

@@ -35,7 +35,8 @@ const CryptoPP::byte* B(const std::string& s) { return reinterpret_cast<const Cr
 
 void CheckSHA1() {
   std::mt19937_64 rng(1);
-  for (size_t n : {0, 1, 55, 56, 64, 65, 1000, 4097}) {
+  // One block and many: the vector paths schedule the next block beside the rounds.
+  for (size_t n : {0, 1, 55, 56, 64, 65, 119, 128, 191, 192, 256, 1000, 4097}) {
     const std::string m = Random(rng, n);
     const auto ours = ExtractDigestSHA1(m.data(), static_cast<uint32_t>(n));
     uint8_t peer[20];
@@ -81,7 +82,7 @@ void CheckRC4() {
 // ECB and CBC over many blocks (the wide path takes eight at a time) against Crypto++.
 void CheckSafer() {
   std::mt19937_64 rng(3);
-  for (int rounds : {6, 8, 13}) {
+  for (int rounds : {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13}) {  // decryption unrolls 6..13
     for (size_t blocks : {1, 7, 8, 9, 16, 63, 130}) {
       const std::string key = Random(rng, 16), data = Random(rng, 8 * blocks), iv = Random(rng, 8);
       SaferExtendedKey x;
@@ -138,6 +139,7 @@ struct Path {
 };
 
 constexpr uint32_t kSHANI = cpu::kSHA | cpu::kSSSE3 | cpu::kSSE41;
+constexpr uint32_t kSHA1AVX2 = cpu::kAVX2 | cpu::kBMI1 | cpu::kBMI2;
 constexpr uint32_t kWideSafer = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI;
 constexpr uint32_t kMulx = cpu::kBMI2 | cpu::kADX;
 constexpr uint32_t kSHA512Vector = cpu::kAVX2 | cpu::kBMI2;
@@ -158,7 +160,9 @@ TEST_P(DispatchedPath, SameResultsAsThePeer) {
 
 INSTANTIATE_TEST_SUITE_P(Cpu, DispatchedPath,
                          ::testing::Values(Path{"SHA1_SHANI", kSHANI, 0, CheckSHA1},
-                                           Path{"SHA1_Portable", 0, cpu::kSHA, CheckSHA1},
+                                           Path{"SHA1_AVX2", kSHA1AVX2, cpu::kSHA, CheckSHA1},
+                                           Path{"SHA1_SSSE3", cpu::kSSSE3, cpu::kSHA | kSHA1AVX2, CheckSHA1},
+                                           Path{"SHA1_Portable", 0, cpu::kSHA | kSHA1AVX2 | cpu::kSSSE3, CheckSHA1},
                                            Path{"SHA256_SHANI", kSHANI, 0, CheckSHA2},
                                            Path{"SHA512_AVX2", kSHA512Vector, 0, CheckSHA2},
                                            Path{"SHA2_Portable", 0, cpu::kSHA | cpu::kAVX2, CheckSHA2},

@@ -18,7 +18,7 @@
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
 #include "digest/QZDigestSHA2.h"
-#include "digest/QZMerkleDamgard.h"
+#include "digest/internal/QZMerkleDamgard.h"
 
 namespace qz {
 namespace {

@@ -21,6 +21,7 @@
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
 #include "digest/QZDigestSHA2.h"
+#include "digest/SHA1Paths.h"
 #include "support/VectorFile.h"
 
 namespace qz {
@@ -130,19 +131,16 @@ TEST(DigestDifferential, AgainstPeers) {
   for (const Case& c : Cases()) Compare(c, rng);
 }
 
-// Both SHA-1 compression paths against OpenSSL, and against each other on the same messages.
-TEST(DigestDifferential, SHA1BothPaths) {
-  const bool saved = SHA1UsingHardware();
-  const Case sha1 = Cases()[3];
-  for (bool hw : {false, true}) {
-    if (hw && !SHA1HardwareAvailable()) continue;
-    SHA1UseHardware(hw);
-    SCOPED_TRACE(hw ? "hardware" : "portable");
-    std::mt19937 rng(7);
-    Compare(sha1, rng);
-  }
-  SHA1UseHardware(saved);
+// Each SHA-1 compression path against OpenSSL.
+class SHA1PathDifferential : public test::SHA1PathTest {};
+
+TEST_P(SHA1PathDifferential, AgainstOpenSSL) {
+  std::mt19937 rng(7);
+  Compare(Cases()[3], rng);
 }
+
+INSTANTIATE_TEST_SUITE_P(Digest, SHA1PathDifferential, ::testing::ValuesIn(test::kSHA1Paths),
+                         test::SHA1PathName);
 
 // Both SHA-224/256 compression paths against OpenSSL.
 TEST(DigestDifferential, SHA256BothPaths) {

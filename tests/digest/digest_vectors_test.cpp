@@ -1,5 +1,5 @@
 // The standard digest vectors through the free functions, at once and from a misaligned copy,
-// and SHA-1 on both compression paths.
+// and SHA-1 on each compression path.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +13,7 @@
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
 #include "digest/QZDigestSHA2.h"
+#include "digest/SHA1Paths.h"
 #include "support/VectorFile.h"
 
 namespace qz {
@@ -65,17 +66,7 @@ TEST(DigestVectors, MDX) {
   for (int c : counts) EXPECT_GE(c, 7);
 }
 
-class SHA1Paths : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    if (GetParam() && !SHA1HardwareAvailable()) GTEST_SKIP() << "no SHA extensions here";
-    saved_ = SHA1UsingHardware();
-    SHA1UseHardware(GetParam());
-    ASSERT_EQ(SHA1UsingHardware(), GetParam());
-  }
-  void TearDown() override { SHA1UseHardware(saved_); }
-  bool saved_ = false;
-};
+class SHA1Paths : public test::SHA1PathTest {};
 
 TEST_P(SHA1Paths, Vectors) {
   const int n = ForEachVector("sha1.txt", [](const VectorRecord& r) {
@@ -91,8 +82,17 @@ TEST_P(SHA1Paths, NullBufferIsTheEmptyMessage) {
   EXPECT_EQ(ToHex(Str(ExtractDigestSHA1("abc", 0))), empty);
 }
 
-INSTANTIATE_TEST_SUITE_P(Digest, SHA1Paths, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Hardware" : "Portable"; });
+INSTANTIATE_TEST_SUITE_P(Digest, SHA1Paths, ::testing::ValuesIn(test::kSHA1Paths), test::SHA1PathName);
+
+// The hardware switch of the public surface picks the SHA extensions or the best other path.
+TEST(DigestVectors, SHA1HardwareSwitch) {
+  const bool saved = SHA1UsingHardware();
+  SHA1UseHardware(false);
+  EXPECT_FALSE(SHA1UsingHardware());
+  SHA1UseHardware(true);
+  EXPECT_EQ(SHA1UsingHardware(), SHA1HardwareAvailable());
+  SHA1UseHardware(saved);
+}
 
 // SHA-2 on each compression path: the param forces SHA-224/256 to the SHA extensions and
 // SHA-384/512 to the AVX2 schedule, or both to the portable code; a path this processor lacks is

@@ -1,10 +1,10 @@
 // The processor features that choose the library's run-time paths (SHA-1 and SHA-256 with the SHA
-// extensions, SHA-512 with AVX2 and BMI2, big-number kernels with BMI2/ADX, SAFER with AVX-512,
-// RC4 in x86-64 assembly), detected once, in one place. Every dispatched path asks Has() when it
-// runs, so a feature masked here is not used from the next call on: the way tests run every path
-// on any machine, and benchmarks time the portable ones. QZ_CPU_MASK in the environment (a
-// comma-separated list of the names below, or "all") masks features from the start of the
-// process.
+// extensions, SHA-1 with a vector message schedule, SHA-512 with AVX2 and BMI2, big-number
+// kernels with BMI2/ADX, SAFER with AVX-512, RC4 in x86-64 assembly), detected once, in one
+// place. Every dispatched path asks Has() when it runs, so a feature masked here is not used from
+// the next call on: the way tests run every path on any machine, and benchmarks time the portable
+// ones. QZ_CPU_MASK in the environment (a comma-separated list of the names below, or "all")
+// masks features from the start of the process.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,7 @@ enum Feature : uint32_t {
   kAVX512F = 1u << 7,
   kAVX512BW = 1u << 8,
   kAVX512VBMI = 1u << 9,
+  kBMI1 = 1u << 10,
 };
 
 // What the processor has.
@@ -33,7 +34,8 @@ bool Has(uint32_t Features);
 // another thread runs the library.
 uint32_t SetMask(uint32_t Features);
 uint32_t Mask();
-// "x86-64", "ssse3", "sse4.1", "sha", "bmi2", "adx", "avx2", "avx512f", "avx512bw", "avx512vbmi":
+// "x86-64", "ssse3", "sse4.1", "sha", "bmi2", "adx", "avx2", "avx512f", "avx512bw", "avx512vbmi",
+// "bmi1":
 // the names of the environment variable; Names gives those of a set, comma-separated.
 std::string Names(uint32_t Features);
 

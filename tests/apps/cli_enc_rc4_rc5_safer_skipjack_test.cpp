@@ -28,7 +28,7 @@ CliRun Qz(const std::string& args, const std::string& input = "") { return RunQz
 
 std::string Temp(const std::string& tag) { return qz::test::CliTemp("qz_cli_enc2_", tag); }
 
-TEST(CliEncCiphers2, PublishedResultsByName) {
+TEST(CliEncRc4Rc5SaferSkipjack, PublishedResultsByName) {
   struct Case {
     const char* cipher;
     const char* key;
@@ -52,7 +52,7 @@ TEST(CliEncCiphers2, PublishedResultsByName) {
   }
 }
 
-TEST(CliEncCiphers2, ModesRoundsAndKeyFiles) {
+TEST(CliEncRc4Rc5SaferSkipjack, ModesRoundsAndKeyFiles) {
   const std::string data = "twenty-three bytes long";
   // The default rounds are the component's: safer is safer:6, rc5 is rc5:12.
   struct {
@@ -84,7 +84,7 @@ TEST(CliEncCiphers2, ModesRoundsAndKeyFiles) {
   }
 }
 
-TEST(CliEncCiphers2, EmptyKeyIsAKeyOfZeroBytes) {
+TEST(CliEncRc4Rc5SaferSkipjack, EmptyKeyIsAKeyOfZeroBytes) {
   qz::RC5ExtendedKey x;
   qz::RC5KeySetup(nullptr, 0, 12, &x);
   qz::RC5Data d{0x03020100, 0x07060504};

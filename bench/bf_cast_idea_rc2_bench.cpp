@@ -182,22 +182,22 @@ BENCHMARK(BM_OpenSSL_RC2_ECB);
 // --- through the components, beside the peers: 16 KiB in ECB and CBC ---
 
 template <typename C>
-void Component(benchmark::State& state, qz::TCipherMode mode, bool decrypt) {
+void Component(benchmark::State& state, qz::TCipherMode mode, bool decrypt, size_t size = kBulk) {
   C c(nullptr);
   c.SetUserKey(kKey, 16);
   c.SetInitVector(kKey, 8);
   c.SetCipherMode(mode);
-  auto d = Data(kBulk);
+  auto d = Data(size);
   for (auto _ : state) {
-    if (decrypt) c.Decrypt(d.data(), kBulk);
-    else c.Encrypt(d.data(), kBulk);
-    benchmark::DoNotOptimize(c.GetEncryptedData().Memory());
+    if (decrypt) c.Decrypt(d.data(), uint32_t(size));
+    else c.Encrypt(d.data(), uint32_t(size));
+    benchmark::DoNotOptimize(decrypt ? c.GetDecryptedData().Memory() : c.GetEncryptedData().Memory());
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * kBulk);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 
 // OpenSSL's EVP interface (the legacy provider holds these ciphers).
-void Evp(benchmark::State& state, const char* name, bool decrypt) {
+void Evp(benchmark::State& state, const char* name, bool decrypt, size_t size = kBulk) {
   static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
   static OSSL_PROVIDER* deflt = OSSL_PROVIDER_load(nullptr, "default");
   benchmark::DoNotOptimize(legacy);
@@ -212,16 +212,16 @@ void Evp(benchmark::State& state, const char* name, bool decrypt) {
   EVP_CIPHER_CTX_set_key_length(ctx, 16);
   EVP_CipherInit_ex2(ctx, nullptr, kKey, kKey, decrypt ? 0 : 1, nullptr);
   EVP_CIPHER_CTX_set_padding(ctx, 0);
-  auto in = Data(kBulk);
-  std::vector<unsigned char> out(kBulk + 16);
+  auto in = Data(size);
+  std::vector<unsigned char> out(size + 16);
   for (auto _ : state) {
     int n = 0;
-    EVP_CipherUpdate(ctx, out.data(), &n, in.data(), int(kBulk));
+    EVP_CipherUpdate(ctx, out.data(), &n, in.data(), int(size));
     benchmark::DoNotOptimize(out.data());
   }
   EVP_CIPHER_CTX_free(ctx);
   EVP_CIPHER_free(cipher);
-  state.SetBytesProcessed(int64_t(state.iterations()) * kBulk);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 
 // Each component beside OpenSSL's EVP interface for the same cipher and mode.
@@ -231,12 +231,19 @@ void Pair(const std::string& name, const char* evpName) {
     const char* mode;
     qz::TCipherMode m;
     bool decrypt;
-  } modes[] = {{"ECB_Encrypt", qz::cmECB, false}, {"CBC_Encrypt", qz::cmCBC, false}, {"CBC_Decrypt", qz::cmCBC, true}};
+  } modes[] = {{"ECB_Encrypt", qz::cmECB, false}, {"ECB_Decrypt", qz::cmECB, true},
+               {"CBC_Encrypt", qz::cmCBC, false}, {"CBC_Decrypt", qz::cmCBC, true}};
   for (const auto& m : modes) {
-    benchmark::RegisterBenchmark(("qz/" + name + "_" + m.mode).c_str(), Component<C>, m.m, m.decrypt);
     const std::string evp = std::string(evpName) + (m.m == qz::cmECB ? "-ECB" : "-CBC");
-    benchmark::RegisterBenchmark(("OpenSSL_EVP/" + name + "_" + m.mode).c_str(),
-                                 [evp, m](benchmark::State& st) { Evp(st, evp.c_str(), m.decrypt); });
+    // 16 KiB (the unsuffixed names), then a 64-byte message with the same key kept on both
+    // sides: the component's per-operation cost, key expansion included.
+    for (size_t size : {kBulk, size_t{64}}) {
+      const std::string suffix = size == kBulk ? "" : "/64";
+      benchmark::RegisterBenchmark(("qz/" + name + "_" + m.mode + suffix).c_str(),
+                                   [m, size](benchmark::State& st) { Component<C>(st, m.m, m.decrypt, size); });
+      benchmark::RegisterBenchmark(("OpenSSL_EVP/" + name + "_" + m.mode + suffix).c_str(),
+                                   [evp, m, size](benchmark::State& st) { Evp(st, evp.c_str(), m.decrypt, size); });
+    }
   }
 }
 
@@ -246,8 +253,8 @@ const bool kPairs = [] {
   Pair<qz::TQZ_RC2Cryptography>("RC2", "RC2");
   for (const auto& m : {std::pair{"ECB_Encrypt", qz::cmECB}, std::pair{"CBC_Encrypt", qz::cmCBC}})
     benchmark::RegisterBenchmark((std::string("qz/IDEA_") + m.first).c_str(), Component<qz::TQZ_IDEACryptography>,
-                                 m.second, false);
-  benchmark::RegisterBenchmark("qz/IDEA_CBC_Decrypt", Component<qz::TQZ_IDEACryptography>, qz::cmCBC, true);
+                                 m.second, false, kBulk);
+  benchmark::RegisterBenchmark("qz/IDEA_CBC_Decrypt", Component<qz::TQZ_IDEACryptography>, qz::cmCBC, true, kBulk);
   return true;
 }();
 

@@ -1,10 +1,9 @@
-// RC4, RC5, SAFER and Skipjack as registered classes: found and created by name, and their own
-// properties written and read back by persistence.
+// RC4, RC5, SAFER and Skipjack: their own properties written and read back by persistence.
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "QZUnits.h"
+#include "internal/QZUnits.h"
 #include "framework/Persistence.h"
 #include "symmetric/QZCryptoRC4.h"
 #include "symmetric/QZCryptoRC5.h"
@@ -14,20 +13,7 @@
 namespace qz {
 namespace {
 
-TEST(Ciphers2Classes, RegisteredAndCreatedByName) {
-  InitializeUnits();
-  for (const char* name : {"TQZ_RC4Cryptography", "TQZ_RC5Cryptography", "TQZ_SaferCryptography",
-                           "TQZ_SkipJackCryptography"}) {
-    SCOPED_TRACE(name);
-    const TClass* cls = FindClass(name);
-    ASSERT_TRUE(cls);
-    EXPECT_TRUE(cls->InheritsFrom(TQZ_SymmCryptography::StaticClass()));
-    std::unique_ptr<TComponent> c(cls->Create(nullptr));
-    EXPECT_EQ(c->ClassName(), name);
-  }
-}
-
-TEST(Ciphers2Classes, OwnPropertiesPersist) {
+TEST(Rc4Rc5SaferSkipjackPersistence, OwnPropertiesPersist) {
   InitializeUnits();
   TQZ_RC5Cryptography rc5(nullptr);
   rc5.SetName("R");

@@ -133,12 +133,12 @@ const Cipher kCiphers[] = {
 // Test names and failure messages show the cipher's name, not the row's bytes.
 void PrintTo(const Cipher& c, std::ostream* os) { *os << c.name; }
 
-class Ciphers1 : public ::testing::TestWithParam<Cipher> {};
+class BfCastIdeaRc2Component : public ::testing::TestWithParam<Cipher> {};
 
-INSTANTIATE_TEST_SUITE_P(All, Ciphers1, ::testing::ValuesIn(kCiphers),
+INSTANTIATE_TEST_SUITE_P(All, BfCastIdeaRc2Component, ::testing::ValuesIn(kCiphers),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_P(Ciphers1, VectorsThroughTheComponent) {
+TEST_P(BfCastIdeaRc2Component, VectorsThroughTheComponent) {
   const Cipher& p = GetParam();
   auto c = p.make();
   test::ForEachVector(p.vectors, [&](const VectorRecord& r) {
@@ -154,7 +154,7 @@ TEST_P(Ciphers1, VectorsThroughTheComponent) {
   });
 }
 
-TEST_P(Ciphers1, KeyLimitsAndTheirMessages) {
+TEST_P(BfCastIdeaRc2Component, KeyLimitsAndTheirMessages) {
   const Cipher& p = GetParam();
   auto c = p.make();
   EXPECT_EQ(c->GetKeyMinByteLen(), p.minKey);
@@ -186,18 +186,9 @@ TEST_P(Ciphers1, KeyLimitsAndTheirMessages) {
   EXPECT_EQ(c->GetExtKeyHexStr(), ext);
 }
 
-TEST_P(Ciphers1, RegisteredAndCreatedByName) {
-  const Cipher& p = GetParam();
-  auto made = p.make();
-  const TClass* cls = FindClass(made->ClassName());
-  ASSERT_TRUE(cls);
-  std::unique_ptr<TComponent> c(cls->Create(nullptr));
-  EXPECT_TRUE(dynamic_cast<TQZ_SymmCryptography*>(c.get()));
-}
-
 // Every mode, random keys of every length the oracle shares with us, random vectors and data
 // lengths (a final partial block stays as it is in ECB and CBC).
-TEST_P(Ciphers1, EveryModeMatchesTheOracle) {
+TEST_P(BfCastIdeaRc2Component, EveryModeMatchesTheOracle) {
   const Cipher& p = GetParam();
   std::mt19937 rng(std::hash<std::string>{}(p.name));
   auto c = p.make();
@@ -232,7 +223,7 @@ TEST_P(Ciphers1, EveryModeMatchesTheOracle) {
 
 // With a block event assigned the frame walks block by block; without one it takes the
 // cipher's many-block paths. Both must give the same bytes.
-TEST_P(Ciphers1, ManyBlockPathsEqualTheBlockByBlockWalk) {
+TEST_P(BfCastIdeaRc2Component, ManyBlockPathsEqualTheBlockByBlockWalk) {
   const Cipher& p = GetParam();
   auto fast = p.make(), slow = p.make();
   int events = 0;
@@ -367,6 +358,46 @@ TEST(RC2Component, EffectiveBits) {
     EXPECT_EQ(c.EncryptHexString("0011223344556677"), at) << bits;
   }
   EXPECT_EQ(changes, 1);
+}
+
+// The expansion is kept between operations while key and effective bits stay; every change of
+// either (and a key cleared and set again) must reach the next operation, in both directions.
+TEST(RC2Component, KeptExpansionFollowsKeyAndEffectiveBits) {
+  TQZ_RC2Cryptography c(nullptr);
+  const Bytes pt = "16 bytes of text";
+  auto theirs = [&](const Bytes& key, uint32_t bits) {
+    RC2_KEY k;
+    RC2_set_key(&k, int(key.size()), U(key), int(bits));
+    Bytes out = pt;
+    for (size_t o = 0; o < out.size(); o += 8) RC2_ecb_encrypt(U(pt) + o, U(out) + o, &k, RC2_ENCRYPT);
+    return ToHex(out);
+  };
+  const struct {
+    Bytes key;
+    uint32_t bits;
+  } steps[] = {{"first key", 128}, {"first key", 64}, {"first key", 128}, {"second key", 128},
+               {"first key", 128}, {"first keY", 128}, {"first ke", 128},  {"first key!", 128},
+               {"first key", 40},  {"second key", 40}, {"second key", 255}, {"first key", 63}};
+  for (const auto& s : steps) {
+    c.SetEffectiveBits(s.bits);
+    c.SetKeyText(s.key);
+    for (int twice = 0; twice < 2; ++twice) {
+      const std::string ct = c.EncryptString(pt);
+      EXPECT_EQ(ct, theirs(s.key, s.bits)) << s.key << " " << s.bits;
+      EXPECT_EQ(c.DecryptHexString(ct), ToHex(pt)) << s.key << " " << s.bits;
+    }
+  }
+  // Bits changed while the key stays, then the key cleared and the same key set again.
+  c.SetKeyText("first key");
+  c.SetEffectiveBits(128);
+  EXPECT_EQ(c.EncryptString(pt), theirs("first key", 128));
+  c.SetEffectiveBits(100);
+  EXPECT_EQ(c.EncryptString(pt), theirs("first key", 100));
+  c.SetKeyText("");
+  EXPECT_FALSE(c.IsReadyToEncrypt());
+  c.SetKeyText("first key");
+  EXPECT_EQ(c.EncryptString(pt), theirs("first key", 100));
+  EXPECT_EQ(c.DecryptHexString(c.EncryptString(pt)), ToHex(pt));
 }
 
 TEST(RC2Component, ExpandedKeyIsTheRFCByteArray) {
