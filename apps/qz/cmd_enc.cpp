@@ -3,13 +3,12 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <string.h>  // explicit_bzero
 #include <exception>
 #include <limits>
 #include <memory>
 #include <string>
 
+#include "Chunked.h"
 #include "CipherTable.h"
 #include "Cli.h"
 #include "DigestTable.h"
@@ -37,11 +36,14 @@ std::string CipherList() {
 
 const std::string kEncHelp =
     "usage: qz enc (-e|-d) --cipher CIPHER [--mask EDE...] [--mode ecb|cbc|cfb|ofb]\n"
-    "              (--key HEX [--iv HEX] | --keyfile FILE) [--in FILE] [--out FILE]\n"
+    "              (--key HEX [--iv HEX] | --keyfile FILE) [--keep-tail] [--in FILE] [--out FILE]\n"
     "\n"
     "Encrypts (-e) or decrypts (-d) the bytes of FILE (default standard input) to FILE (default\n"
-    "standard output). No padding is added or removed: the output has the input's length, and in\n"
-    "ECB (the default) and CBC a final partial block is copied unchanged.\n"
+    "standard output), in pieces: any size works in little memory. No padding is added or\n"
+    "removed: the output has the input's length. ECB (the default) and CBC work on whole blocks\n"
+    "only: an input that ends with a partial block is refused (exit 1), since the cipher would\n"
+    "copy it unchanged, in the clear; --keep-tail copies it unchanged all the same. CFB and OFB\n"
+    "take any length.\n"
     "--key is the key in hex, of a length the cipher takes (below); --key \"\" is a key of 0 bytes,\n"
     "for the ciphers that take one (bf, cast, rc5). --iv sets the initial vector, one block of\n"
     "8 bytes in hex (default all zeros). --keyfile reads the key and vector from a key file of\n"
@@ -208,6 +210,69 @@ std::unique_ptr<TQZ_SymmCryptography> SetUpCipher(const EncOptions& o) {
   return c;
 }
 
+// ---- Streaming -------------------------------------------------------------------------------
+
+// The refusal of a final partial block in ECB and CBC, where the cipher would copy it unchanged:
+// encrypting, that copy is the plaintext in the clear.
+[[noreturn]] void RefusePartialBlock(bool encrypting, size_t pending, uint32_t block) {
+  const std::string part = IntToStr(static_cast<int32_t>(pending)) + " of " + Bytes(block);
+  if (encrypting)
+    throw EReadError("the input ends with a partial block (" + part + "), which ECB and CBC would copy unchanged, "
+                     "in the clear: they encrypt whole blocks of " + Bytes(block) + " only. Use --mode cfb or "
+                     "--mode ofb (any length), a password (--pass, --pass-file or --pass-env: padded), or "
+                     "--keep-tail to copy the partial block unchanged");
+  throw EReadError("the input ends with a partial block (" + part + "): ECB and CBC decrypt whole blocks of " +
+                   Bytes(block) + " only, so the input is cut short or was encrypted with --keep-tail (then decrypt "
+                   "with --keep-tail)");
+}
+
+// The cipher over the input to the output in pieces of kChunkBytes, so memory stays flat
+// whatever the size. `padded`: PKCS#7 padding added at the end (encrypting) or checked and
+// removed (decrypting: the last block is held back until the input ends). Without padding, a
+// final partial block in ECB or CBC is refused unless `keepTail` (the password form, as openssl
+// enc -nopad, refuses it always).
+void CipherStreamed(TQZ_SymmCryptography& c, bool encrypting, Input& in, Output& out, bool padded, bool keepTail,
+                    bool passwordForm = false) {
+  TSymmCipherStream s = encrypting ? c.StartEncrypt() : c.StartDecrypt();
+  const uint32_t block = c.BlockByteLen();
+  const bool unpad = padded && !encrypting;
+  std::string produced, held;
+  auto emit = [&] {
+    if (!unpad) {
+      out.Write(produced);
+    } else {
+      held += produced;
+      if (held.size() > block) {
+        out.Write(held.data(), held.size() - block);
+        held.erase(0, held.size() - block);
+      }
+    }
+    produced.clear();
+  };
+  ForEachChunk(in, [&](const char* data, size_t size) {
+    s.Update(data, size, produced);
+    emit();
+  });
+  if (padded && encrypting) {
+    uint8_t padding[256];
+    const uint32_t n = PKCS7PadByteLen(static_cast<uint32_t>(s.PendingByteLen()), block);
+    PKCS7Fill(padding, n);
+    s.Update(padding, n, produced);
+  }
+  if (s.PendingByteLen() != 0 && s.LeavesPartialBlock()) {
+    if (unpad) throw EReadError("bad decrypt");
+    if (passwordForm) throw EReadError("data not a multiple of the block size (" + Bytes(block) + ") with --nopad");
+    if (!keepTail) RefusePartialBlock(encrypting, s.PendingByteLen(), block);
+  }
+  s.Finish(produced);
+  emit();
+  if (unpad) {
+    uint32_t unpadded = 0;
+    if (held.size() != block || !PKCS7Check(held.data(), block, block, unpadded)) throw EReadError("bad decrypt");
+    out.Write(held.data(), unpadded);
+  }
+}
+
 // ---- Password-based encryption in the format of openssl enc ------------------------------------
 
 constexpr char kMagic[] = "Salted__";
@@ -227,62 +292,6 @@ std::string Password(const Options& opt) {
   if (end != std::string::npos) text.resize(end);
   return text;
 }
-
-// Reads until `size` bytes or the end of the input.
-size_t ReadFully(Input& in, char* data, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const size_t got = in.Read(data + done, size - done);
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
-}
-
-constexpr size_t kPiece = 64 * 1024;  // a multiple of every block
-
-// A cipher run over consecutive pieces of one message: each piece of whole blocks starts from the
-// feedback register the last one left (CBC and CFB: the last ciphertext block; OFB: the last
-// keystream block), as one call over the whole message would. RC4 keeps its keystream state
-// between pieces.
-class ChainedCipher {
- public:
-  ChainedCipher(TQZ_SymmCryptography& c, bool stream, const std::string& key, bool encrypting)
-      : c_(c), stream_(stream), encrypting_(encrypting), block_(c.BlockByteLen()) {
-    c_.SetCipherInPlace(true);
-    if (stream_) RC4KeySetup(key.data(), static_cast<uint32_t>(key.size()), &rc4_);
-    r_.assign(reinterpret_cast<const char*>(c.InitVector()), c.InitVectorByteLen());
-  }
-  ~ChainedCipher() { explicit_bzero(&rc4_, sizeof rc4_); }
-
-  void Run(char* data, size_t size) {
-    if (size == 0) return;
-    if (size > std::numeric_limits<uint32_t>::max()) throw EReadError("Input piece too large");
-    const auto n = static_cast<uint32_t>(size);
-    if (stream_) return RC4BlockCipher(&rc4_, data, n);
-    const TCipherMode mode = c_.GetCipherMode();
-    const size_t last = (size / block_) * block_;  // the end of the last whole block
-    std::string lastIn = last ? std::string(data + last - block_, block_) : std::string();
-    c_.SetInitVector(r_.data(), static_cast<uint32_t>(r_.size()));
-    if (encrypting_) c_.Encrypt(data, n);
-    else c_.Decrypt(data, n);
-    if (last == 0) return;
-    const std::string lastOut(data + last - block_, block_);
-    if (mode == cmCBC || mode == cmCFB) {
-      r_ = encrypting_ ? lastOut : lastIn;
-    } else if (mode == cmOFB) {
-      r_.resize(block_);
-      for (uint32_t i = 0; i < block_; ++i) r_[i] = static_cast<char>(lastIn[i] ^ lastOut[i]);
-    }
-  }
-
- private:
-  TQZ_SymmCryptography& c_;
-  bool stream_, encrypting_;
-  uint32_t block_;
-  std::string r_;
-  RC4ExtendedKey rc4_{};
-};
 
 // The key length openssl enc derives for a cipher of the table.
 uint32_t PasswordKeyBytes(const CipherRow& row, const TQZ_SymmCryptography& c) {
@@ -325,10 +334,10 @@ int RunPasswordEnc(const Options& opt, EncOptions o) {
     salt.resize(kSaltBytes);
     for (char& ch : salt) ch = static_cast<char>(RandomBelow(256));
   } else if (salted) {
-    std::string header(16, '\0');
-    if (ReadFully(in, header.data(), header.size()) != header.size() || header.compare(0, 8, kMagic) != 0)
+    char header[16];
+    if (in.Read(header, sizeof header) < sizeof header || std::string(header, 8) != kMagic)
       throw EReadError("bad decrypt: no \"Salted__\" header");
-    salt = header.substr(8, kSaltBytes);
+    salt.assign(header + 8, kSaltBytes);
   }
 
   const std::unique_ptr<TQZ_Digest> digest = md->make();
@@ -347,45 +356,10 @@ int RunPasswordEnc(const Options& opt, EncOptions o) {
   o.iv = BytesToHexStr(iv.data(), static_cast<int32_t>(iv.size()));
   o.haveIv = !iv.empty();
   const std::unique_ptr<TQZ_SymmCryptography> c = SetUpCipher(o);
-  ChainedCipher chain(*c, row->stream, key, o.direction > 0);
 
-  // The input goes through in pieces of whole blocks; only the tail waits for the end: on
-  // encryption to be padded, on decryption (the last block) to have its padding checked.
-  if (o.direction > 0 && salted) out.Write(std::string(kMagic) + salt);
-  std::string piece(kPiece + block, '\0');
-  size_t held = 0;  // bytes at the start of `piece` not yet processed
-  while (true) {
-    const size_t got = ReadFully(in, piece.data() + held, kPiece);
-    held += got;
-    if (got < kPiece) break;  // the end of the input
-    // Keep the last block back for the end; process the rest.
-    const size_t now = held - block;
-    chain.Run(piece.data(), now);
-    out.Write(piece.data(), now);
-    std::memmove(piece.data(), piece.data() + now, held - now);
-    held -= now;
-  }
-  const bool blockMode = !row->stream && (o.mode == "ecb" || o.mode == "cbc");
-  if (blockMode && !padded && held % block != 0)
-    throw EReadError("data not a multiple of the block size (" + Bytes(block) + ") with --nopad");
-  if (o.direction > 0) {
-    if (padded) {
-      const uint32_t n = PKCS7PadByteLen(static_cast<uint32_t>(held % block), block);
-      piece.resize(held + n);
-      PKCS7Fill(piece.data() + held, n);
-      held += n;
-    }
-    chain.Run(piece.data(), held);
-    out.Write(piece.data(), held);
-  } else {
-    chain.Run(piece.data(), held);
-    if (padded) {
-      uint32_t unpadded = 0;
-      if (!PKCS7Check(piece.data(), static_cast<uint32_t>(held), block, unpadded)) throw EReadError("bad decrypt");
-      held = unpadded;
-    }
-    out.Write(piece.data(), held);
-  }
+  if (salted && o.direction > 0) out.Write(std::string(kMagic) + salt);
+  // openssl enc -nopad takes whole blocks only in ECB and CBC; so does this form.
+  CipherStreamed(*c, o.direction > 0, in, out, padded, false, true);
   out.Commit();
   return kExitOk;
 }
@@ -393,7 +367,7 @@ int RunPasswordEnc(const Options& opt, EncOptions o) {
 int RunEnc(const Args& args) {
   const Options opt(args, {"-e", "-d", "--cipher=", "--mask=", "--mode=", "--key=", "--iv=", "--keyfile=", "--in=",
                            "--out=", "--pass=", "--pass-file=", "--pass-env=", "--md=", "--pbkdf2", "--iter=",
-                           "--nosalt", "--nopad"});
+                           "--nosalt", "--nopad", "--keep-tail"});
   if (!opt.Operands().empty()) return UsageError(kEncCommand, "unexpected argument '" + opt.Operands()[0] + "'");
   if (opt.Has("-e") && opt.Has("-d")) return UsageError(kEncCommand, "both -e and -d given");
   EncOptions o;
@@ -424,12 +398,8 @@ int RunEnc(const Args& args) {
   // The output exists (as its temporary file) before the input is read, so a file that cannot be
   // created is reported first, and an interrupt while the input arrives leaves the target as it was.
   Output out(o.out);
-  std::string data = ReadInput(o.in);
-  if (data.size() > std::numeric_limits<uint32_t>::max()) throw EReadError("Input too large: at most 4 GiB - 1 bytes");
-  c->SetCipherInPlace(true);
-  if (o.direction > 0) c->Encrypt(data.data(), static_cast<uint32_t>(data.size()));
-  else c->Decrypt(data.data(), static_cast<uint32_t>(data.size()));
-  out.Write(data);
+  Input in(o.in);
+  CipherStreamed(*c, o.direction > 0, in, out, false, opt.Has("--keep-tail"));
   out.Commit();
   return kExitOk;
 }

@@ -144,7 +144,14 @@ void TQZ_RC4Cryptography::DoDecrypt(void* Data, uint32_t Size) { Stream(Data, Si
 
 void TQZ_RC4Cryptography::Stream(void* Data, uint32_t Size, bool Encrypting) {
   ExpandKeyForOperation();  // the keystream starts again from the key
-  uint8_t* W = WorkingBytes(Data, Size, Encrypting);
+  CipherPiece(WorkingBytes(Data, Size, Encrypting), Size, nullptr, Encrypting, 0);
+}
+
+// The keystream continues from the state in the expanded key, so the pieces of a stream follow
+// one another; the events see pieces of BlockByteLen bytes from the message's start, the last
+// one 1 .. BlockByteLen bytes (a stream hands whole blocks until its finish, so its events are
+// the one-shot form's).
+void TQZ_RC4Cryptography::CipherPiece(uint8_t* W, uint32_t Size, uint8_t*, bool Encrypting, uint64_t Offset) {
   auto* state = &MutableTypedKey();
   const TCipherBlockEvent& before = Encrypting ? OnBeforeEncryptBlock : OnBeforeDecryptBlock;
   const TCipherBlockEvent& after = Encrypting ? OnAfterEncryptBlock : OnAfterDecryptBlock;
@@ -154,17 +161,18 @@ void TQZ_RC4Cryptography::Stream(void* Data, uint32_t Size, bool Encrypting) {
     return;
   }
   const uint32_t B = BlockByteLen();
+  auto at = [Offset](uint32_t o) { return static_cast<uint32_t>(Offset + o); };
   uint32_t o = 0;
   for (; Size - o > B; o += B) {
-    if (before) before(this, W + o, o, B);
+    if (before) before(this, W + o, at(o), B);
     RC4BlockCipher(state, W + o, B);
-    if (after) after(this, W + o, o, B);
+    if (after) after(this, W + o, at(o), B);
   }
   if (o < Size) {  // the final piece, 1 .. B bytes
     const uint32_t s = Size - o;
-    if (before) before(this, W + o, o, s);
+    if (before) before(this, W + o, at(o), s);
     RC4BlockCipher(state, W + o, s);
-    if (after) after(this, W + o, o, s);
+    if (after) after(this, W + o, at(o), s);
   }
 }
 

@@ -30,6 +30,11 @@ void AssignBytes(std::vector<uint8_t>& v, const void* data, uint32_t n) {
 
 constexpr uint32_t kMaxBlock = 64;
 
+void WipeBytes(uint8_t* p, size_t n) {
+  volatile uint8_t* v = p;
+  for (size_t i = 0; i < n; ++i) v[i] = 0;
+}
+
 }  // namespace
 
 QZ_IMPLEMENT_ABSTRACT(TQZ_SymmCryptography, TQZ_Cryptography) {
@@ -248,23 +253,55 @@ void TQZ_SymmCryptography::DoDecrypt(void* Data, uint32_t Size) {
 // The modes of NIST SP 800-38A with CFB and OFB feeding back whole blocks, and no padding: ECB
 // and CBC leave a final partial block as it is.
 void TQZ_SymmCryptography::Cipher(uint8_t* W, uint32_t n, bool Encrypting) {
+  uint8_t R[kMaxBlock];
+  InitialRegister(R);
+  CipherPiece(W, n, R, Encrypting, 0);
+}
+
+// The feedback register at the start of an operation: zeros, with the first bytes of the vector
+// (at most a block) copied over its beginning.
+void TQZ_SymmCryptography::InitialRegister(uint8_t* R) const {
   const uint32_t B = blockByteLen_;
   assert(B > 0 && B <= kMaxBlock);
-  uint8_t R[kMaxBlock] = {};
+  std::memset(R, 0, kMaxBlock);
   if (!initVector_.empty()) std::memcpy(R, initVector_.data(), initVector_.size() < B ? initVector_.size() : B);
+}
+
+void TQZ_SymmCryptography::CipherPiece(uint8_t* W, uint32_t n, uint8_t* R, bool Encrypting, uint64_t Offset) {
   const bool events = Encrypting ? (OnBeforeEncryptBlock || OnAfterEncryptBlock)
                                  : (OnBeforeDecryptBlock || OnAfterDecryptBlock);
-  if (events) CipherBlockByBlock(W, n, R, Encrypting);
-  else RunModes(W, n, R, Encrypting);
+  if (events) {
+    CipherBlockByBlock(W, n, R, Encrypting, Offset);  // keeps the register itself
+    return;
+  }
+  // RunModes need not leave the register; after whole blocks it follows from the data: the last
+  // ciphertext block (CBC, CFB), or the last keystream block, input xor output (OFB).
+  const uint32_t B = blockByteLen_;
+  const uint32_t whole = n / B * B;
+  uint8_t lastIn[kMaxBlock];
+  if (whole != 0) std::memcpy(lastIn, W + whole - B, B);
+  RunModes(W, n, R, Encrypting);
+  if (whole == 0 || whole != n) return;  // nothing follows a partial block
+  const uint8_t* lastOut = W + whole - B;
+  switch (cipherMode_) {
+    case cmECB: break;
+    case cmCBC:
+    case cmCFB: std::memcpy(R, Encrypting ? lastOut : lastIn, B); break;
+    case cmOFB:
+      for (uint32_t i = 0; i < B; ++i) R[i] = lastIn[i] ^ lastOut[i];
+      break;
+  }
 }
 
 void TQZ_SymmCryptography::RunModes(uint8_t* Data, uint32_t Size, uint8_t* R, bool Encrypting) {
-  CipherBlockByBlock(Data, Size, R, Encrypting);
+  CipherBlockByBlock(Data, Size, R, Encrypting, 0);
 }
 
 // The modes as the block events see them: one block (or CFB/OFB segment) at a time, the
 // events around each.
-void TQZ_SymmCryptography::CipherBlockByBlock(uint8_t* W, uint32_t n, uint8_t* R, bool Encrypting) {
+void TQZ_SymmCryptography::CipherBlockByBlock(uint8_t* W, uint32_t n, uint8_t* R, bool Encrypting, uint64_t Offset) {
+  // The events' offsets count from the start of the message, in their 32-bit field.
+  auto at = [Offset](uint32_t o) { return static_cast<uint32_t>(Offset + o); };
   const uint32_t B = blockByteLen_;
   const TCipherBlockEvent& before = Encrypting ? OnBeforeEncryptBlock : OnBeforeDecryptBlock;
   const TCipherBlockEvent& after = Encrypting ? OnAfterEncryptBlock : OnAfterDecryptBlock;
@@ -272,17 +309,17 @@ void TQZ_SymmCryptography::CipherBlockByBlock(uint8_t* W, uint32_t n, uint8_t* R
   switch (cipherMode_) {
     case cmECB:
       for (uint32_t o = 0; o + B <= n; o += B) {
-        if (before) before(this, W + o, o, B);
+        if (before) before(this, W + o, at(o), B);
         if (Encrypting) BlockEncrypt(W + o);
         else BlockDecrypt(W + o);
-        if (after) after(this, W + o, o, B);
+        if (after) after(this, W + o, at(o), B);
       }
       break;
     case cmCBC: {
       uint8_t T[kMaxBlock];
       for (uint32_t o = 0; o + B <= n; o += B) {
         uint8_t* blk = W + o;
-        if (before) before(this, blk, o, B);
+        if (before) before(this, blk, at(o), B);
         if (Encrypting) {
           for (uint32_t i = 0; i < B; ++i) T[i] = blk[i] ^ R[i];
           BlockEncrypt(T);
@@ -296,7 +333,7 @@ void TQZ_SymmCryptography::CipherBlockByBlock(uint8_t* W, uint32_t n, uint8_t* R
           for (uint32_t i = 0; i < B; ++i) blk[i] = T[i] ^ R[i];
           std::memcpy(R, C, B);
         }
-        if (after) after(this, blk, o, B);
+        if (after) after(this, blk, at(o), B);
       }
       break;
     }
@@ -305,7 +342,7 @@ void TQZ_SymmCryptography::CipherBlockByBlock(uint8_t* W, uint32_t n, uint8_t* R
         BlockEncrypt(R);
         const uint32_t s = n - o < B ? n - o : B;
         uint8_t* seg = W + o;
-        if (before) before(this, seg, o, s);
+        if (before) before(this, seg, at(o), s);
         if (Encrypting) {
           for (uint32_t i = 0; i < s; ++i) R[i] = seg[i] ^= R[i];
         } else {
@@ -315,7 +352,7 @@ void TQZ_SymmCryptography::CipherBlockByBlock(uint8_t* W, uint32_t n, uint8_t* R
             R[i] = c;
           }
         }
-        if (after) after(this, seg, o, s);
+        if (after) after(this, seg, at(o), s);
       }
       break;
     case cmOFB:
@@ -323,12 +360,126 @@ void TQZ_SymmCryptography::CipherBlockByBlock(uint8_t* W, uint32_t n, uint8_t* R
         BlockEncrypt(R);
         const uint32_t s = n - o < B ? n - o : B;
         uint8_t* seg = W + o;
-        if (before) before(this, seg, o, s);
+        if (before) before(this, seg, at(o), s);
         for (uint32_t i = 0; i < s; ++i) seg[i] ^= R[i];
-        if (after) after(this, seg, o, s);
+        if (after) after(this, seg, at(o), s);
       }
       break;
   }
+}
+
+// ---- in pieces ----
+
+TSymmCipherStream TQZ_SymmCryptography::StartEncrypt() {
+  if (!IsReadyToEncrypt()) Error(sNotReadyToEncrypt, {GetName()});
+  if (OnBeforeEncrypt) OnBeforeEncrypt(this);
+  ExpandKeyForOperation();
+  return TSymmCipherStream(*this, true);
+}
+
+TSymmCipherStream TQZ_SymmCryptography::StartDecrypt() {
+  if (!IsReadyToDecrypt()) Error(sNotReadyToDecrypt, {GetName()});
+  if (OnBeforeDecrypt) OnBeforeDecrypt(this);
+  ExpandKeyForOperation();
+  return TSymmCipherStream(*this, false);
+}
+
+TSymmCipherStream::TSymmCipherStream(TQZ_SymmCryptography& Cipher, bool Encrypting)
+    : cipher_(&Cipher), encrypting_(Encrypting), pads_(Cipher.Pads()), block_(Cipher.BlockByteLen()) {
+  static_assert(sizeof register_ == kMaxBlock);
+  Cipher.InitialRegister(register_);
+}
+
+TSymmCipherStream::~TSymmCipherStream() {
+  WipeBytes(register_, sizeof register_);
+  WipeBytes(held_, sizeof held_);
+  if (!lastOut_.empty()) WipeBytes(reinterpret_cast<uint8_t*>(lastOut_.data()), lastOut_.size());
+}
+
+bool TSymmCipherStream::LeavesPartialBlock() const { return !pads_ && cipher_->LeavesPartialBlock(); }
+
+// Whole blocks through the cipher, in pieces its 32-bit count can state.
+void TSymmCipherStream::Run(uint8_t* W, size_t Size) {
+  constexpr size_t kMaxPiece = size_t{1} << 30;  // a multiple of every block length up to 64
+  while (Size != 0) {
+    const size_t n = Size < kMaxPiece ? Size : kMaxPiece;
+    cipher_->CipherPiece(W, static_cast<uint32_t>(n), register_, encrypting_, offset_);
+    offset_ += n;
+    W += n;
+    Size -= n;
+  }
+}
+
+void TSymmCipherStream::Update(const void* Data, size_t Size, std::string& Out) {
+  if (!pads_ || encrypting_) return Feed(Data, Size, Out);
+  // The last block of a padded plaintext waits for the finish, where its padding is removed.
+  const size_t at = Out.size();
+  Out += lastOut_;
+  Feed(Data, Size, Out);
+  const size_t produced = Out.size() - at;
+  const size_t keep = produced < block_ ? produced : block_;
+  lastOut_.assign(Out, Out.size() - keep, keep);
+  WipeBytes(reinterpret_cast<uint8_t*>(Out.data()) + Out.size() - keep, keep);
+  Out.resize(Out.size() - keep);
+}
+
+void TSymmCipherStream::Feed(const void* Data, size_t Size, std::string& Out) {
+  if (finished_) throw ErrorCipher("The cipher stream is finished");
+  const uint8_t* in = static_cast<const uint8_t*>(Data);
+  if (in == nullptr || Size == 0) return;
+  if (pending_ != 0) {
+    const size_t take = Size < block_ - pending_ ? Size : block_ - pending_;
+    std::memcpy(held_ + pending_, in, take);
+    pending_ += take;
+    in += take;
+    Size -= take;
+    if (pending_ < block_) return;
+    Run(held_, block_);
+    Out.append(reinterpret_cast<const char*>(held_), block_);
+    pending_ = 0;
+  }
+  const size_t whole = Size / block_ * block_;
+  if (whole != 0) {
+    const size_t at = Out.size();
+    Out.append(reinterpret_cast<const char*>(in), whole);
+    Run(reinterpret_cast<uint8_t*>(Out.data()) + at, whole);
+  }
+  pending_ = Size - whole;
+  std::memcpy(held_, in + whole, pending_);
+}
+
+void TSymmCipherStream::Finish(std::string& Out) {
+  if (finished_) throw ErrorCipher("The cipher stream is finished");
+  if (pads_ && encrypting_) {
+    uint8_t padding[kMaxBlock];
+    const uint32_t n = PKCS7PadByteLen(static_cast<uint32_t>(pending_), block_);
+    PKCS7Fill(padding, n);
+    Feed(padding, n, Out);
+  }
+  finished_ = true;
+  if (pads_ && !encrypting_) {
+    // As the one-shot form: a length that is not a non-zero multiple of the block, or a wrong
+    // padding byte, is one error, and nothing of the refused block is given out.
+    uint32_t unpadded = 0;
+    const bool ok = pending_ == 0 && lastOut_.size() == block_ &&
+                    PKCS7Check(lastOut_.data(), block_, block_, unpadded);
+    if (!lastOut_.empty() && ok) Out.append(lastOut_, 0, unpadded);
+    if (!lastOut_.empty()) WipeBytes(reinterpret_cast<uint8_t*>(lastOut_.data()), lastOut_.size());
+    lastOut_.clear();
+    WipeBytes(held_, sizeof held_);
+    pending_ = 0;
+    if (!ok) cipher_->Error(sBadPadding, {cipher_->GetName()});
+  }
+  if (pending_ != 0) {
+    // The one-shot rule for the final partial block: ECB and CBC leave it, with no event.
+    if (!cipher_->LeavesPartialBlock())
+      cipher_->CipherPiece(held_, static_cast<uint32_t>(pending_), register_, encrypting_, offset_);
+    Out.append(reinterpret_cast<const char*>(held_), pending_);
+    offset_ += pending_;
+    pending_ = 0;
+  }
+  const TNotifyEvent& after = encrypting_ ? cipher_->OnAfterEncrypt : cipher_->OnAfterDecrypt;
+  if (after) after(cipher_);
 }
 
 // ---- key generation and the key file ----

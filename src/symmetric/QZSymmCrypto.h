@@ -26,6 +26,54 @@ enum TCipherMode { cmECB, cmCBC, cmCFB, cmOFB };
 // (RFC 5652, 6.3). Published as "none" and "pkcs7".
 enum TCipherPadding { padNone, padPKCS7 };
 
+class TQZ_SymmCryptography;
+
+// An encryption or decryption in pieces (TQZ_SymmCryptography::StartEncrypt/StartDecrypt), for
+// messages of any size in flat memory. The result equals what Encrypt or Decrypt gives for the
+// whole message, whatever the pieces: the feedback register is carried from piece to piece,
+// bytes of an unfinished block wait for the next piece, and the rule for a final partial block
+// applies only at Finish, as does Padding (pkcs7: added at the finish of an encryption; on a
+// decryption the last block is held back until the finish, where its padding is checked and
+// removed, sBadPadding otherwise). Block events fire as in the one-shot form, with Offset
+// counted from the start of the message (modulo 2^32, the width of the event's field).
+//
+// The component must keep its key, mode and events while a stream is open, and outlive it.
+class TSymmCipherStream final {
+ public:
+  TSymmCipherStream(TSymmCipherStream&&) = default;
+  TSymmCipherStream& operator=(TSymmCipherStream&&) = default;
+  ~TSymmCipherStream();  // wipes the register and the bytes held back
+
+  // Appends to Out the result of every block the piece completes.
+  void Update(const void* Data, size_t Size, std::string& Out);
+  // The bytes of an unfinished block held back since the last whole block (0 .. block - 1).
+  size_t PendingByteLen() const { return pending_; }
+  // True when Finish would copy the held-back bytes unchanged: the rule of ECB and CBC without
+  // padding for a final partial block. CFB, OFB and a stream cipher encrypt them; with padding
+  // an encryption pads them and a decryption refuses them.
+  bool LeavesPartialBlock() const;
+  // Appends the final partial block (encrypted, or unchanged under ECB and CBC) and fires
+  // OnAfterEncrypt / OnAfterDecrypt. The stream is then spent: Update and Finish raise.
+  void Finish(std::string& Out);
+
+ private:
+  friend class TQZ_SymmCryptography;
+  TSymmCipherStream(TQZ_SymmCryptography& Cipher, bool Encrypting);
+  void Run(uint8_t* W, size_t Size);
+  void Feed(const void* Data, size_t Size, std::string& Out);
+
+  TQZ_SymmCryptography* cipher_;
+  bool encrypting_;
+  bool finished_ = false;
+  bool pads_;
+  uint32_t block_;
+  size_t pending_ = 0;
+  uint64_t offset_ = 0;  // bytes of the message already through the cipher
+  uint8_t register_[64] = {};
+  uint8_t held_[64] = {};
+  std::string lastOut_;  // decrypting with padding: the last block of output, not yet given
+};
+
 class TQZ_SymmCryptography : public TQZ_Cryptography {
   QZ_DECLARE_CLASS(TQZ_SymmCryptography)
  public:
@@ -75,6 +123,13 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   uint32_t InitVectorByteLen() const { return static_cast<uint32_t>(initVector_.size()); }
   uint32_t BlockByteLen() const { return blockByteLen_; }
 
+  // The incremental forms: readiness is checked (sNotReadyToEncrypt / sNotReadyToDecrypt) and
+  // OnBeforeEncrypt / OnBeforeDecrypt fires here, the key is expanded and the register set up
+  // from the vector as Encrypt does; the stream's Finish fires the "after" event. The result
+  // streams (EncryptedData, DecryptedData) take no part: the output goes to the caller.
+  TSymmCipherStream StartEncrypt();
+  TSymmCipherStream StartDecrypt();
+
   bool IsReadyToEncrypt() const override { return extKeyLen_ != 0; }
   bool IsReadyToDecrypt() const override { return extKeyLen_ != 0; }
 
@@ -94,6 +149,14 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   // own form goes block by block through BlockEncrypt/BlockDecrypt; the block-cipher engine runs
   // the same modes with the cipher's functions inlined. Results must be identical.
   virtual void RunModes(uint8_t* Data, uint32_t Size, uint8_t* R, bool Encrypting);
+  // One piece of an operation: the mode over Size working bytes from the register R, which is
+  // left as the next piece needs it when Size is whole blocks; block events (when assigned) fire
+  // with offsets from Offset, the piece's place in the message. The one-shot form is one piece;
+  // a stream hands whole blocks, and the final partial block at its finish. A stream cipher
+  // overrides it (with no register) and LeavesPartialBlock.
+  virtual void CipherPiece(uint8_t* W, uint32_t Size, uint8_t* R, bool Encrypting, uint64_t Offset);
+  // Whether a final partial block stays as it is: ECB and CBC of a block cipher.
+  virtual bool LeavesPartialBlock() const { return cipherMode_ == cmECB || cipherMode_ == cmCBC; }
 
   void DoEncrypt(void* Data, uint32_t Size) override;
   void DoDecrypt(void* Data, uint32_t Size) override;
@@ -122,7 +185,9 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
 
  private:
   void Cipher(uint8_t* W, uint32_t n, bool Encrypting);
-  void CipherBlockByBlock(uint8_t* W, uint32_t n, uint8_t* R, bool Encrypting);
+  void CipherBlockByBlock(uint8_t* W, uint32_t n, uint8_t* R, bool Encrypting, uint64_t Offset);
+  void InitialRegister(uint8_t* R) const;
+  friend class TSymmCipherStream;
   void ResizeExtKey(uint32_t Len);
   void WipeExtKey();
 

@@ -59,7 +59,7 @@ TEST(CliEncRc4Rc5SaferSkipjack, ModesRoundsAndKeyFiles) {
     const char *plain, *same, *other;
   } defaults[] = {{"safer", "safer:6", "safer:7"}, {"rc5", "rc5:12", "rc5:13"}};
   for (const auto& k : defaults) {
-    const std::string args = " --mode cbc --key 000102030405060708090A0B0C0D0E0F --iv 0011223344556677";
+    const std::string args = " --mode cbc --keep-tail --key 000102030405060708090A0B0C0D0E0F --iv 0011223344556677";
     const std::string got = Qz(std::string("enc -e --cipher ") + k.plain + args, data).out;
     EXPECT_EQ(got.size(), data.size());
     EXPECT_EQ(got, Qz(std::string("enc -e --cipher ") + k.same + args, data).out);

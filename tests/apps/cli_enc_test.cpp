@@ -44,9 +44,14 @@ TEST(CliEnc, StandardExamplesThroughFilesAndPipes) {
   r = Qz("enc -d --cipher des --mode cbc --key 0123456789ABCDEF --iv 1234567890ABCDEF", r.out);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kText);
-  // Raw bytes, no padding: a partial final block in ECB is copied as it is.
-  r = Qz("enc -e --cipher des3 --key 0123456789ABCDEF23456789ABCDEF01456789ABCDEF0123",
-         FromHex("54686520717566636B2062726F776E20666F78206A756D70") + "xyz");
+  // Raw bytes, no padding: a partial final block in ECB is refused, or with --keep-tail copied as
+  // it is (the component's rule).
+  const std::string des3 = "enc -e --cipher des3 --key 0123456789ABCDEF23456789ABCDEF01456789ABCDEF0123";
+  const std::string tailed = FromHex("54686520717566636B2062726F776E20666F78206A756D70") + "xyz";
+  r = Qz(des3, tailed);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  r = Qz(des3 + " --keep-tail", tailed);
   EXPECT_EQ(ToHex(r.out), "A826FD8CE53B855FCCE21C8112256FE668D5C05DD9B6B900" + ToHex("xyz"));
   std::remove(in.c_str());
   std::remove(out.c_str());
@@ -142,13 +147,13 @@ TEST(CliEnc, OtherBlockCiphers) {
   const char none = 0;
   bf.SetUserKey(&none, 0);
   bf.SetCipherMode(qz::cmCBC);
-  CliRun r = Qz("enc -e --cipher bf --mode cbc --key ''", data);
+  CliRun r = Qz("enc -e --cipher bf --mode cbc --keep-tail --key ''", data);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ToHex(r.out), bf.EncryptString(data));
-  r = Qz("enc -d --cipher bf --mode cbc --key ''", r.out);
+  r = Qz("enc -d --cipher bf --mode cbc --keep-tail --key ''", r.out);
   EXPECT_EQ(r.out, data);
-  EXPECT_EQ(ToHex(Qz("enc -e --cipher cast --key ''", data).out),
-            ToHex(Qz("enc -e --cipher cast --key 00000000000000000000000000000000", data).out));
+  EXPECT_EQ(ToHex(Qz("enc -e --cipher cast --keep-tail --key ''", data).out),
+            ToHex(Qz("enc -e --cipher cast --keep-tail --key 00000000000000000000000000000000", data).out));
 
   EXPECT_EQ(Qz("enc -e --cipher bf --key " + std::string(2 * 73, 'A'), "").err.substr(0, 53),
             "qz enc: --key: 73 bytes given; bf takes 0 to 72 bytes");

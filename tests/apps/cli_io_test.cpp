@@ -138,7 +138,7 @@ TEST_F(CliIO, InPlaceUseReadsTheOldFileAndReplacesIt) {
   const std::string f = Path("data");
   const std::string plain = "in place: " + std::string(100000, 'p') + " end";
   WriteFile(f, plain);
-  const std::string key = std::string(kKey) + " --mode cbc --iv 0011223344556677";
+  const std::string key = std::string(kKey) + " --mode cbc --keep-tail --iv 0011223344556677";
   EXPECT_EQ(Sh("\"$QZ\" enc -e " + key + " --in '" + f + "' --out '" + f + "'").status, 0);
   EXPECT_EQ(ReadFile(f).size(), plain.size());
   EXPECT_NE(ReadFile(f), plain);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -51,9 +52,9 @@ struct Streamed {
   std::string err;
 };
 
-// Runs the tool with `args`, feeding `total` bytes that `make(block, index)` fills a MiB at a
+// Runs `argv` (a program and its arguments), feeding `total` bytes that `make(block, index)` fills a MiB at a
 // time; `seen` receives every input block as it is written.
-Streamed RunStreaming(const std::vector<std::string>& args, uint64_t total,
+Streamed RunProgram(const std::vector<std::string>& argv, uint64_t total,
                       const std::function<void(std::string&, uint64_t)>& make,
                       const std::function<void(const std::string&)>& seen = {}) {
   int in[2], out[2], err[2];
@@ -64,10 +65,10 @@ Streamed RunStreaming(const std::vector<std::string>& args, uint64_t total,
   if (pid == 0) {
     dup2(in[0], 0), dup2(out[1], 1), dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    std::vector<char*> argv{const_cast<char*>(QZ_PEAK_RSS_PATH), const_cast<char*>(QZ_CLI_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(QZ_PEAK_RSS_PATH, argv.data());
+    std::vector<char*> v;
+    for (const std::string& a : argv) v.push_back(const_cast<char*>(a.c_str()));
+    v.push_back(nullptr);
+    execv(v[0], v.data());
     _exit(127);
   }
   close(in[0]), close(out[1]), close(err[1]);
@@ -120,15 +121,26 @@ Streamed RunStreaming(const std::vector<std::string>& args, uint64_t total,
   int status = 0;
   waitpid(pid, &status, 0);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  // The helper's last line; what the tool wrote to standard error comes before it.
-  const size_t at = r.err.rfind("peak_rss_kib=");
-  EXPECT_NE(at, std::string::npos) << r.err;
-  if (at != std::string::npos) {
-    r.peakKiB = std::stol(r.err.substr(at + 13));
-    r.err.resize(at);
+  // The helpers' lines (one per tool run), taken out of what the tools wrote to standard error.
+  bool found = false;
+  for (size_t at; (at = r.err.find("peak_rss_kib=")) != std::string::npos;) {
+    const size_t end = r.err.find('\n', at);
+    r.peakKiB = std::max(r.peakKiB, std::stol(r.err.substr(at + 13)));
+    r.err.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    found = true;
   }
+  EXPECT_TRUE(found) << r.err;
   r.outSha1 = outHash.Hex();
   return r;
+}
+
+// The tool with `args`, measured by the helper.
+Streamed RunStreaming(const std::vector<std::string>& args, uint64_t total,
+                      const std::function<void(std::string&, uint64_t)>& make,
+                      const std::function<void(const std::string&)>& seen = {}) {
+  std::vector<std::string> argv{QZ_PEAK_RSS_PATH, QZ_CLI_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv, total, make, seen);
 }
 
 // Bytes that differ from block to block, cheaply: one random MiB, with the block's index
@@ -191,6 +203,35 @@ TEST(CliMemory, CodingOf128MiB) {
     EXPECT_EQ(dec.outBytes, kSize / kMiB * raw);
     EXPECT_EQ(dec.outSha1, expected.Hex());
   }
+}
+
+// 1 GiB through enc and back in a pipe, each run of the tool under the bound. RC4 keeps the
+// sanitized build to seconds; the block modes follow at a quarter of the size.
+TEST(CliMemory, EncOfOneGiB) {
+  const std::string qz = std::string("'") + QZ_PEAK_RSS_PATH + "' '" + QZ_CLI_PATH + "' enc";
+  const std::string args = " --cipher rc4 --key 00112233445566778899AABBCCDDEEFF";
+  Sha1 expected;
+  const Streamed r = RunProgram({"/bin/sh", "-c", qz + " -e" + args + " | " + qz + " -d" + args}, 1024 * kMiB, Noise,
+                                [&](const std::string& b) { expected.Update(b.data(), b.size()); });
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.outBytes, 1024 * kMiB);
+  EXPECT_EQ(r.outSha1, expected.Hex());
+  EXPECT_LT(r.peakKiB, kBoundKiB);
+}
+
+// A block mode with its register carried from piece to piece, at 128 MiB (twice the bound):
+// encrypting and decrypting in a pipe gives the input back, each run under the bound. (IDEA in
+// CBC: the fastest block cipher of the sanitized build; the pieces' equality with the one-shot
+// form in every mode is the library's tests'.)
+TEST(CliMemory, BlockModeOf128MiB) {
+  const std::string qz = std::string("'") + QZ_PEAK_RSS_PATH + "' '" + QZ_CLI_PATH + "' enc";
+  const std::string args = " --cipher idea --key 00112233445566778899AABBCCDDEEFF --iv 0123456789ABCDEF --mode cbc";
+  Sha1 expected;
+  const Streamed r = RunProgram({"/bin/sh", "-c", qz + " -e" + args + " | " + qz + " -d" + args}, 128 * kMiB, Noise,
+                                [&](const std::string& b) { expected.Update(b.data(), b.size()); });
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.outSha1, expected.Hex());
+  EXPECT_LT(r.peakKiB, kBoundKiB);
 }
 
 }  // namespace
