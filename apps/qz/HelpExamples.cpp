@@ -25,8 +25,8 @@ const Examples kExamples[] = {
      "  cat message.txt | qz dgst --sha1\n"},
     {"enc",
      "  qz keygen --cipher bf --out bf.key\n"
-     "  qz enc -e --cipher bf --mode cbc --keyfile bf.key --in message.txt --out message.enc\n"
-     "  qz enc -d --cipher bf --mode cbc --keyfile bf.key --in message.enc\n"
+     "  qz enc -e --cipher bf --mode cfb --keyfile bf.key --in message.txt --out message.enc\n"
+     "  qz enc -d --cipher bf --mode cfb --keyfile bf.key --in message.enc\n"
      "  qz enc -e --cipher des3 --pbkdf2 --pass-file pass.txt --in message.txt --out message.enc\n"},
     {"keygen",
      "  qz keygen --cipher des3 --out des3.key\n"
