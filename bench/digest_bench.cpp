@@ -199,7 +199,8 @@ QZ_DIGEST_BENCH(RIPEMD160_Nettle);
 
 // SHA-2 at 64 B, 16 KiB and 1 MiB. OpenSSL takes its best path on this processor (SHA
 // extensions for SHA-256, AVX2 for SHA-512); its portable-class path for SHA-256 is measured by
-// running the binary with OPENSSL_ia32cap=":~0x20000000" (OpenSSL's SHA bit masked).
+// running the binary with OPENSSL_ia32cap=":~0x20000000" (OpenSSL's SHA bit masked), beside
+// SHA256_QZPortable, ours with the SHA extensions masked (the AVX2 schedule where there is one).
 #define QZ_SHA2_BENCH(fn) BENCHMARK(fn)->Arg(64)->Arg(16384)->Arg(1 << 20)
 QZ_SHA2_BENCH(SHA256_QZ);
 QZ_SHA2_BENCH(SHA256_QZIncremental);

@@ -212,6 +212,106 @@ QZ_AVX2_TARGET void Compress512Avx2(uint64_t* state, const uint8_t* p, size_t co
   for (int i = 0; i < 8; ++i) state[i] = v[i];
 }
 
+// ---- SHA-256 with an AVX2 message schedule ---------------------------------------------------
+
+// Two blocks at once again, each 128-bit lane holding four consecutive words of one block. Within
+// a group of four, words 2 and 3 need s1 of words 0 and 1 of the same group, so s1 is added in
+// two halves: of the previous group's upper pair, then of this group's lower pair (FIPS 180-4,
+// 6.2.2 step 1).
+template <int N>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i Rotr32V(__m256i x) {
+  return _mm256_or_si256(_mm256_srli_epi32(x, N), _mm256_slli_epi32(x, 32 - N));
+}
+
+QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i Sigma0V32(__m256i x) {
+  return _mm256_xor_si256(_mm256_xor_si256(Rotr32V<7>(x), Rotr32V<18>(x)), _mm256_srli_epi32(x, 3));
+}
+
+QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i Sigma1V32(__m256i x) {
+  return _mm256_xor_si256(_mm256_xor_si256(Rotr32V<17>(x), Rotr32V<19>(x)), _mm256_srli_epi32(x, 10));
+}
+
+struct Sigmas256Flat {
+  static uint32_t S0(uint32_t x) { return rotr(x, 2) ^ rotr(x, 13) ^ rotr(x, 22); }
+  static uint32_t S1(uint32_t x) { return rotr(x, 6) ^ rotr(x, 11) ^ rotr(x, 25); }
+};
+
+template <size_t Lane, size_t... J>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void Rounds256From(uint32_t (&v)[8],
+                                                                         const uint32_t (&wk)[16][8],
+                                                                         std::index_sequence<J...>) {
+  (Round<uint32_t, J, Sigmas256Flat>(v, wk[J / 4][4 * Lane + J % 4]), ...);
+}
+
+// Group G of both blocks, W + K stored for the rounds.
+template <int G>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void Schedule256(__m256i (&x)[16], uint32_t (&wk)[16][8]) {
+  if constexpr (G >= 4 && G < 16) {
+    const __m256i s0 = Sigma0V32(_mm256_alignr_epi8(x[G - 3], x[G - 4], 4));
+    const __m256i w7 = _mm256_alignr_epi8(x[G - 1], x[G - 2], 4);
+    __m256i t = _mm256_add_epi32(_mm256_add_epi32(x[G - 4], s0), w7);
+    t = _mm256_add_epi32(t, _mm256_srli_si256(Sigma1V32(x[G - 1]), 8));
+    x[G] = _mm256_add_epi32(t, _mm256_slli_si256(Sigma1V32(t), 8));
+    const __m256i k = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(K256 + 4 * G)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(wk[G]), _mm256_add_epi32(x[G], k));
+  }
+}
+
+// The first block's rounds with the schedule a few groups ahead woven in, so the vector work
+// fills the gaps of the scalar rounds' dependency chain instead of running before them.
+constexpr int kAhead256 = 3;
+template <size_t... G>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void FirstBlock256(uint32_t (&v)[8], __m256i (&x)[16],
+                                                                         uint32_t (&wk)[16][8],
+                                                                         std::index_sequence<G...>) {
+  ((Schedule256<G + kAhead256>(x, wk), Round<uint32_t, 4 * G, Sigmas256Flat>(v, wk[G][0]),
+    Round<uint32_t, 4 * G + 1, Sigmas256Flat>(v, wk[G][1]), Round<uint32_t, 4 * G + 2, Sigmas256Flat>(v, wk[G][2]),
+    Round<uint32_t, 4 * G + 3, Sigmas256Flat>(v, wk[G][3])),
+   ...);
+}
+
+template <size_t... G>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void ScheduleFirst256(__m256i (&x)[16], uint32_t (&wk)[16][8],
+                                                                            std::index_sequence<G...>) {
+  (Schedule256<G>(x, wk), ...);
+}
+
+QZ_AVX2_TARGET void Compress256Avx2(uint32_t* state, const uint8_t* p, size_t count) {
+  const __m256i bswap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6,
+                                         5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  uint32_t v[8];
+  for (int i = 0; i < 8; ++i) v[i] = state[i];
+  alignas(32) uint32_t wk[16][8];
+  while (count != 0) {
+    // An odd last block is scheduled in both lanes and run once.
+    const uint8_t* second = count >= 2 ? p + 64 : p;
+    __m256i x[16];
+    for (int g = 0; g < 4; ++g) {
+      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g));
+      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 16 * g));
+      x[g] = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), bswap);
+      const __m256i k = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(K256 + 4 * g)));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(wk[g]), _mm256_add_epi32(x[g], k));
+    }
+    ScheduleFirst256(x, wk, std::index_sequence<4, 5, 6>());
+    static_assert(kAhead256 == 3);
+    uint32_t saved[8];
+    for (int i = 0; i < 8; ++i) saved[i] = v[i];
+    FirstBlock256(v, x, wk, std::make_index_sequence<16>());
+    for (int i = 0; i < 8; ++i) v[i] += saved[i];
+    if (count >= 2) {
+      for (int i = 0; i < 8; ++i) saved[i] = v[i];
+      Rounds256From<1>(v, wk, std::make_index_sequence<64>());
+      for (int i = 0; i < 8; ++i) v[i] += saved[i];
+      count -= 2;
+      p += 128;
+    } else {
+      count = 0;
+    }
+  }
+  for (int i = 0; i < 8; ++i) state[i] = v[i];
+}
+
 #endif  // QZ_SHA256_X86
 
 // ---- SHA extensions ---------------------------------------------------------------------------
@@ -280,6 +380,7 @@ constexpr uint32_t kAvx2Bmi2 = cpu::kAVX2 | cpu::kBMI2;
 void Compress256(uint32_t* state, const uint8_t* blocks, size_t count) {
 #ifdef QZ_SHA256_X86
   if (cpu::Has(kSHANI)) return Compress256SHANI(state, blocks, count);
+  if (cpu::Has(kAvx2Bmi2)) return Compress256Avx2(state, blocks, count);
 #endif
   Compress256Portable(state, blocks, count);
 }
@@ -380,6 +481,16 @@ bool SHA256HardwareAvailable() {
 void SHA256UseHardware(bool use) { cpu::SetMask(use ? cpu::Mask() & ~kSHANI : cpu::Mask() | cpu::kSHA); }
 
 bool SHA256UsingHardware() { return SHA256HardwareAvailable() && cpu::Has(kSHANI); }
+
+bool SHA256Avx2Available() {
+#ifdef QZ_SHA256_X86
+  return (cpu::Detected() & kAvx2Bmi2) == kAvx2Bmi2;
+#else
+  return false;
+#endif
+}
+
+bool SHA256UsingAvx2() { return SHA256Avx2Available() && !cpu::Has(kSHANI) && cpu::Has(kAvx2Bmi2); }
 
 bool SHA512Avx2Available() {
 #ifdef QZ_SHA256_X86

@@ -27,6 +27,11 @@ std::unique_ptr<TDigestContext> NewSHA512Context();
 bool SHA256HardwareAvailable();
 void SHA256UseHardware(bool use);  // no effect when the hardware path is unavailable
 bool SHA256UsingHardware();
+// Without the SHA extensions, SHA-224/256 schedule with AVX2 and round with BMI2 where the
+// processor has both; masking AVX2 (SHA512UseAvx2(false)) forces the portable code for both
+// families.
+bool SHA256Avx2Available();
+bool SHA256UsingAvx2();
 
 // SHA-384/512 schedule the message with AVX2 (two blocks at a time) and round with BMI2 where the
 // processor has both; the portable code can be forced the same way.

@@ -142,21 +142,31 @@ TEST_P(SHA1PathDifferential, AgainstOpenSSL) {
 INSTANTIATE_TEST_SUITE_P(Digest, SHA1PathDifferential, ::testing::ValuesIn(test::kSHA1Paths),
                          test::SHA1PathName);
 
-// Both SHA-224/256 compression paths against OpenSSL.
-TEST(DigestDifferential, SHA256BothPaths) {
+// Each SHA-224/256 compression path against OpenSSL: the SHA extensions, the AVX2 schedule (odd
+// and even block counts meet its two-block form) and the portable code.
+TEST(DigestDifferential, SHA256AllPaths) {
   const bool saved = SHA256UsingHardware();
-  for (bool hw : {false, true}) {
+  const bool saved512 = SHA512UsingAvx2();
+  for (const char* path : {"portable", "avx2", "hardware"}) {
+    const bool hw = path[0] == 'h', avx2 = path[0] == 'a';
     if (hw && !SHA256HardwareAvailable()) {
       std::printf("[  SKIPPED ] SHA-256 Hardware path: no SHA extensions here\n");
       continue;
     }
+    if (avx2 && !SHA256Avx2Available()) {
+      std::printf("[  SKIPPED ] SHA-256 AVX2 path: no AVX2 and BMI2 here\n");
+      continue;
+    }
     SHA256UseHardware(hw);
-    SCOPED_TRACE(hw ? "hardware" : "portable");
+    SHA512UseAvx2(avx2);
+    ASSERT_EQ(SHA256UsingAvx2(), avx2);
+    SCOPED_TRACE(path);
     std::mt19937 rng(11);
     Compare(Cases()[5], rng);
     Compare(Cases()[6], rng);
   }
   SHA256UseHardware(saved);
+  SHA512UseAvx2(saved512);
 }
 
 // Both SHA-384/512 paths against OpenSSL: odd and even block counts meet the two-block schedule.

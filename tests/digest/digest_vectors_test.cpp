@@ -95,19 +95,27 @@ TEST(DigestVectors, SHA1HardwareSwitch) {
 }
 
 // SHA-2 on each compression path: the param forces SHA-224/256 to the SHA extensions and
-// SHA-384/512 to the AVX2 schedule, or both to the portable code; a path this processor lacks is
-// skipped by name.
-class SHA256Paths : public ::testing::TestWithParam<bool> {
+// SHA-384/512 to the AVX2 schedule, or SHA-224/256 to the AVX2 schedule (SHA extensions masked),
+// or both families to the portable code; a path this processor lacks is skipped by name.
+enum class SHA2Path { Portable, Avx2, Hardware };
+
+class SHA256Paths : public ::testing::TestWithParam<SHA2Path> {
  protected:
   void SetUp() override {
-    if (GetParam() && !SHA256HardwareAvailable()) GTEST_SKIP() << "SHA-256 Hardware path: no SHA extensions here";
-    if (GetParam() && !SHA512Avx2Available()) GTEST_SKIP() << "SHA-512 AVX2 path: no AVX2 and BMI2 here";
+    const SHA2Path path = GetParam();
+    if (path == SHA2Path::Hardware && !SHA256HardwareAvailable())
+      GTEST_SKIP() << "SHA-256 Hardware path: no SHA extensions here";
+    if (path == SHA2Path::Avx2 && !SHA256Avx2Available())
+      GTEST_SKIP() << "SHA-256 AVX2 path: no AVX2 and BMI2 here";
+    if (path != SHA2Path::Portable && !SHA512Avx2Available())
+      GTEST_SKIP() << "SHA-512 AVX2 path: no AVX2 and BMI2 here";
     saved_ = SHA256UsingHardware();
     saved512_ = SHA512UsingAvx2();
-    SHA256UseHardware(GetParam());
-    SHA512UseAvx2(GetParam());
-    ASSERT_EQ(SHA256UsingHardware(), GetParam());
-    ASSERT_EQ(SHA512UsingAvx2(), GetParam());
+    SHA256UseHardware(path == SHA2Path::Hardware);
+    SHA512UseAvx2(path != SHA2Path::Portable);
+    ASSERT_EQ(SHA256UsingHardware(), path == SHA2Path::Hardware);
+    ASSERT_EQ(SHA256UsingAvx2(), path == SHA2Path::Avx2);
+    ASSERT_EQ(SHA512UsingAvx2(), path != SHA2Path::Portable);
   }
   void TearDown() override {
     SHA256UseHardware(saved_);
@@ -144,8 +152,15 @@ TEST_P(SHA256Paths, NullBufferIsTheEmptyMessage) {
             "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855");
 }
 
-INSTANTIATE_TEST_SUITE_P(Digest, SHA256Paths, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Hardware" : "Portable"; });
+INSTANTIATE_TEST_SUITE_P(Digest, SHA256Paths,
+                         ::testing::Values(SHA2Path::Portable, SHA2Path::Avx2, SHA2Path::Hardware),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case SHA2Path::Avx2: return "Avx2";
+                             case SHA2Path::Hardware: return "Hardware";
+                             default: return "Portable";
+                           }
+                         });
 
 TEST(DigestVectors, RIPEMD160) {
   const int n = ForEachVector("ripemd160.txt", [](const VectorRecord& r) {
