@@ -22,18 +22,24 @@ int main(int argc, char** argv) {
     const std::string in = argv[1];
     {
       qz::TQZ_BFCryptography bf(nullptr);
-      bf.SetCipherMode(qz::cmCBC);
+      // CFB takes any length; ECB and CBC would leave a final partial block as it is.
+      bf.SetCipherMode(qz::cmCFB);
       bf.GenerateKeys(16);  // a random 128-bit key and initial vector
       bf.SaveKeysToFile("example.key");
       bf.EncryptFile(in, "example.enc");
     }
     qz::TQZ_BFCryptography other(nullptr);
-    other.SetCipherMode(qz::cmCBC);
+    other.SetCipherMode(qz::cmCFB);
     other.LoadKeysFromFile("example.key");
     other.DecryptFile("example.enc", "example.dec");
 
     const std::string plain = ReadAll(in);
-    std::printf("encrypted %zu bytes into %zu\n", plain.size(), ReadAll("example.enc").size());
+    const std::string enc = ReadAll("example.enc");
+    std::printf("encrypted %zu bytes into %zu\n", plain.size(), enc.size());
+    if (enc == plain) {
+      std::printf("the encrypted file is the original\n");
+      return 1;
+    }
     if (ReadAll("example.dec") != plain) {
       std::printf("decrypted file differs\n");
       return 1;
