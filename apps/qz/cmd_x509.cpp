@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Cli.h"
+#include "qz/PemBlocks.h"
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZUtils.h"
@@ -101,12 +102,7 @@ bool IsDottedOID(const std::string& s) {
   }
 }
 
-bool IsHex(const std::string& s) {
-  if (s.size() % 2) return false;
-  for (char c : s)
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
-}
+bool IsHex(const std::string& s) { return s.size() % 2 == 0 && IsHexStr(s); }
 
 std::string SubjectLine(const std::string& arg) {
   const size_t eq = arg.find('=');
@@ -196,7 +192,8 @@ TRSAKeyParts ReadKey(const std::string& path, bool needPrivate) {
 // by its standard identifier.
 void SetUpRSA(TQZ_RSACryptography& rsa, const TRSAKeyParts& key, const CertDigest* digest) {
   AssignRSAKeyParts(rsa, key);
-  rsa.SetPublicKeyBitValue(BytesToHexStr(RSAPublicKeyToDER(key).data(), static_cast<int32_t>(RSAPublicKeyToDER(key).size())));
+  const auto der = RSAPublicKeyToDER(key);
+  rsa.SetPublicKeyBitValue(BytesToHexStr(der.data(), static_cast<int32_t>(der.size())));
   if (digest) {
     rsa.GetSigningDigestMap().Insert(0, std::string(digest->digestOID) + "=" + digest->signatureOID);
     rsa.SetSignatureAlgorithm(digest->signatureOID);
@@ -207,20 +204,13 @@ void SetUpRSA(TQZ_RSACryptography& rsa, const TRSAKeyParts& key, const CertDiges
 void LoadCertificate(TQZ_X509Certificate& cert, const std::string& file) {
   const std::string name = file.empty() || file == "-" ? std::string("standard input") : file;
   const std::string data = ReadInput(file);
-  const size_t begin = data.find("-----BEGIN");
-  if (begin != std::string::npos) {
-    // The first block only: text around it (as `openssl x509 -text` writes) and later blocks of
-    // a bundle are left out.
-    size_t end = data.find("-----END", begin);
-    if (end != std::string::npos) end = data.find('\n', end);
-    TMemoryStream in;
-    in.WriteString(data.substr(begin, end == std::string::npos ? std::string::npos : end - begin + 1));
-    in.SetPosition(0);
-    if (!cert.LoadFromPEMStream(in)) throw EReadError("no PEM block found in " + name);
-    return;
-  }
-  if (data.empty()) throw EReadError("no certificate in " + name);
-  cert.SetDERCode(BytesToHexStr(data.data(), static_cast<int32_t>(data.size())));
+  // The first block only: text around it (as `openssl x509 -text` writes) and later blocks of a
+  // bundle are left out; without a block the input is binary DER.
+  const std::vector<PemBlock> blocks = FindPemBlocks(data, name, false);
+  if (!blocks.empty() && blocks[0].bytes.empty()) throw EReadError("no PEM block found in " + name);
+  const std::string& der = blocks.empty() ? data : blocks[0].bytes;
+  if (der.empty()) throw EReadError("no certificate in " + name);
+  cert.SetDERCode(BytesToHexStr(der.data(), static_cast<int32_t>(der.size())));
 }
 
 void WriteCertificate(TQZ_X509Certificate& cert, const Options& opt) {

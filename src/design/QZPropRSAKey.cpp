@@ -10,6 +10,7 @@
 #include "coding/QZUtils.h"
 #include "core/QZOID.h"
 #include "core/QZResStr.h"
+#include "framework/Streams.h"
 
 namespace qz {
 
@@ -125,8 +126,12 @@ void TQZ_RSAKeyDialog::SaveToFile() {
     const std::string name = ChooseFile(this, true, kKeyFiles, "der");
     if (name.empty()) return;
     const std::string ext = Extension(name);
-    if (ext == ".DER") SaveHexStrToFile(name, GetKeyBitValue());
-    else if (ext == ".PEM") SaveHexStrToPEMFile(name, FPublicKey ? "RSA PUBLIC KEY" : "RSA PRIVATE KEY", GetKeyBitValue());
+    if (ext != ".DER" && ext != ".PEM") return;
+    // A private key's file is readable by its owner only, as the component's own export writes it.
+    TAtomicFileStream file(name, !FPublicKey);
+    if (ext == ".DER") file.WriteString(HexStrToStr(GetKeyBitValue()));
+    else HexStrToPEMStream(file, FPublicKey ? "RSA PUBLIC KEY" : "RSA PRIVATE KEY", GetKeyBitValue());
+    file.Commit();
   });
 }
 

@@ -152,6 +152,35 @@ void TMemoryStream::SaveToFile(const std::string& FileName) const {
 
 // ---- TFileStream ----
 
+namespace {
+
+// The transfers of an open descriptor, for both file streams: a signal's interruption is
+// retried, every other failure raises with the file's name and the system's reason.
+int64_t ReadFd(int fd, void* Buffer, int64_t Count, const std::string& name) {
+  for (;;) {
+    const ssize_t n = ::read(fd, Buffer, static_cast<size_t>(Count));
+    if (n >= 0) return n;
+    if (errno != EINTR) throw EReadError("Cannot read file \"" + name + "\". " + std::strerror(errno));
+  }
+}
+
+int64_t WriteFd(int fd, const void* Buffer, int64_t Count, const std::string& name) {
+  for (;;) {
+    const ssize_t n = ::write(fd, Buffer, static_cast<size_t>(Count));
+    if (n >= 0) return n;
+    if (errno != EINTR) throw EWriteError("Cannot write file \"" + name + "\". " + std::strerror(errno));
+  }
+}
+
+int64_t SeekFd(int fd, int64_t Offset, TSeekOrigin Origin) {
+  const int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
+  const off_t r = fd < 0 ? -1 : ::lseek(fd, static_cast<off_t>(Offset), whence);
+  if (r < 0) throw EStreamError("Invalid stream position");
+  return r;
+}
+
+}  // namespace
+
 TFileStream::TFileStream(const std::string& FileName, uint32_t Mode, uint32_t Rights) : name_(FileName) {
   if (Mode == fmCreate) {
     fd_ = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(Rights));
@@ -173,28 +202,11 @@ TFileStream::~TFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int64_t TFileStream::Read(void* Buffer, int64_t Count) {
-  for (;;) {
-    const ssize_t n = ::read(fd_, Buffer, static_cast<size_t>(Count));
-    if (n >= 0) return n;
-    if (errno != EINTR) throw EReadError("Cannot read file \"" + name_ + "\". " + std::strerror(errno));
-  }
-}
+int64_t TFileStream::Read(void* Buffer, int64_t Count) { return ReadFd(fd_, Buffer, Count, name_); }
 
-int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
-  for (;;) {
-    const ssize_t n = ::write(fd_, Buffer, static_cast<size_t>(Count));
-    if (n >= 0) return n;
-    if (errno != EINTR) throw EWriteError("Cannot write file \"" + name_ + "\". " + std::strerror(errno));
-  }
-}
+int64_t TFileStream::Write(const void* Buffer, int64_t Count) { return WriteFd(fd_, Buffer, Count, name_); }
 
-int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  const int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
-  const off_t r = ::lseek(fd_, static_cast<off_t>(Offset), whence);
-  if (r < 0) throw EStreamError("Invalid stream position");
-  return r;
-}
+int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) { return SeekFd(fd_, Offset, Origin); }
 
 void TFileStream::SetSize(int64_t NewSize) {
   if (::ftruncate(fd_, static_cast<off_t>(NewSize)) != 0) throw EWriteError("Cannot set the size of \"" + name_ + "\"");
@@ -298,28 +310,15 @@ void TAtomicFileStream::Discard() {
 
 int64_t TAtomicFileStream::Read(void* Buffer, int64_t Count) {
   if (fd_ < 0) throw EReadError("Cannot read file \"" + name_ + "\". It is closed");
-  for (;;) {
-    const ssize_t n = ::read(fd_, Buffer, static_cast<size_t>(Count));
-    if (n >= 0) return n;
-    if (errno != EINTR) throw EReadError("Cannot read file \"" + name_ + "\". " + Reason(errno));
-  }
+  return ReadFd(fd_, Buffer, Count, name_);
 }
 
 int64_t TAtomicFileStream::Write(const void* Buffer, int64_t Count) {
   if (fd_ < 0) throw EWriteError("Cannot write file \"" + name_ + "\". It is closed");
-  for (;;) {
-    const ssize_t n = ::write(fd_, Buffer, static_cast<size_t>(Count));
-    if (n >= 0) return n;
-    if (errno != EINTR) CannotWrite(name_, errno);
-  }
+  return WriteFd(fd_, Buffer, Count, name_);
 }
 
-int64_t TAtomicFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  const int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
-  const off_t r = fd_ < 0 ? -1 : ::lseek(fd_, static_cast<off_t>(Offset), whence);
-  if (r < 0) throw EStreamError("Invalid stream position");
-  return r;
-}
+int64_t TAtomicFileStream::Seek(int64_t Offset, TSeekOrigin Origin) { return SeekFd(fd_, Offset, Origin); }
 
 void TAtomicFileStream::SetSize(int64_t NewSize) {
   if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(NewSize)) != 0) CannotWrite(name_, fd_ < 0 ? EBADF : errno);

@@ -117,6 +117,20 @@ TEST(CliX509Make, FieldsFollowTheOptions) {
   EXPECT_TRUE(serial[0] <= '7' && serial.substr(0, 2) != "00") << serial;
 }
 
+TEST(CliX509Make, BinaryWithDelimiterTextIsDER) {
+  // Binary DER is told from PEM by a delimiter line, not by the delimiter's text anywhere in it.
+  const Keys& k = TheKeys();
+  ASSERT_TRUE(k.ok);
+  const std::string der = Temp("delimiter.der");
+  CliRun r = RunQz("x509 selfsign --key " + k.ca + " --subject 'CN=-----BEGIN CERTIFICATE-----' --der --out " + der);
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunQz("x509 show " + der);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Subject: 2.5.4.3=-----BEGIN CERTIFICATE-----\n"), std::string::npos) << r.out;
+  r = RunQz("x509 verify " + der);
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST(CliX509Make, RefusalsNameTheCulprit) {
   const Keys& k = TheKeys();
   ASSERT_TRUE(k.ok);

@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "DesignerForm.h"
 #include "ObjectInspector.h"
 #include "asymmetric/QZCryptoRSA.h"
@@ -150,12 +152,21 @@ class RSAKeyEditorTest : public QObject {
     QCOMPARE(d.windowTitle(), QStringLiteral("QZ_RSACryptography1.Private Key"));
     QVERIFY(!d.FPublicKey);
     d.SetKeyBitValue(RSAKeyToBitStr(kN, "07"));
-    const std::string out = Path("priv.pem");
+    std::string out = Path("priv.pem");
     SetFileChooser([&](QWidget*, bool, const std::string&, const std::string&) { return out; });
     d.ButtonSave->click();
     std::string label, hex;
     QVERIFY(LoadHexStrFromPEMFile(out, label, hex));
     QCOMPARE(label, std::string("RSA PRIVATE KEY"));
+    // A private key's file is its owner's alone, in either form, as the library's exports are.
+    out = Path("priv.der");
+    d.ButtonSave->click();
+    QCOMPARE(LoadHexStrFromFile(out), RSAKeyToBitStr(kN, "07"));
+    for (const char* name : {"priv.pem", "priv.der"}) {
+      struct stat st;
+      QCOMPARE(::stat(Path(name).c_str(), &st), 0);
+      QCOMPARE(st.st_mode & 0777, 0600u);
+    }
   }
 
   void signatureAlgorithmOfTheRSAComponent() {
