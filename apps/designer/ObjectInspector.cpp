@@ -119,8 +119,14 @@ void TObjectInspector::Build() {
       const bool typed = (p.Kind == TPropKind::String || p.Kind == TPropKind::Integer || p.Kind == TPropKind::Cardinal) &&
                          !(attrs & paReadOnly) && !p.ReadOnly();
       edit->setReadOnly(!typed);
-      if (p.Kind == TPropKind::String) edit->setMaxLength(std::max(1, r.editor->GetEditLimit()));
-      r.refresh = [edit, &r] { edit->setText(ToQ(r.editor->GetValue())); };
+      const int limit = p.Kind == TPropKind::String ? std::max(1, r.editor->GetEditLimit()) : edit->maxLength();
+      r.refresh = [edit, &r, limit] {
+        // The limit governs typing; a stored value past it is shown whole, since a line edit cuts
+        // its text to the limit and a finished edit would then store the cut value.
+        const QString value = ToQ(r.editor->GetValue());
+        edit->setMaxLength(std::max(limit, static_cast<int>(value.size())));
+        edit->setText(value);
+      };
       r.type = [this, &r](const std::string& text) {
         if (text == r.editor->GetValue()) return;
         r.editor->SetValue(text);

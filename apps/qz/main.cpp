@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Cli.h"
+#include "HelpExamples.h"
 
 #ifndef QZ_VERSION
 #define QZ_VERSION "0"
@@ -15,9 +16,21 @@ namespace {
 using namespace qz::cli;
 
 void PrintToolHelp(FILE* to) {
-  std::fprintf(to, "usage: qz COMMAND [ARGS...]\n       qz --version\n\ncommands:\n");
+  std::fprintf(to, "usage: qz COMMAND [ARGS...]\n       qz help COMMAND\n       qz --version\n\ncommands:\n");
   for (const Command& c : Commands()) std::fprintf(to, "  %-10s %s\n", c.name, c.summary);
-  std::fprintf(to, "\nRun 'qz COMMAND --help' for a command's options.\n");
+  std::fprintf(to, "\nRun 'qz help COMMAND' or 'qz COMMAND --help' for a command's options.\n");
+}
+
+void PrintCommandHelp(const Command& c) {
+  std::fputs(c.help, stdout);
+  if (const char* examples = CommandExamples(c.name); *examples) std::printf("\nexamples:\n%s", examples);
+}
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command& c : Commands()) {
+    if (name == c.name) return &c;
+  }
+  return nullptr;
 }
 
 int Dispatch(int argc, char** argv) {
@@ -27,6 +40,16 @@ int Dispatch(int argc, char** argv) {
   }
   const std::string name = argv[1];
   if (name == "-h" || name == "--help" || name == "help") {
+    if (name == "help" && argc > 2) {
+      const Command* c = FindCommand(argv[2]);
+      if (!c || argc > 3) {
+        std::fprintf(stderr, c ? "qz help: one command at a time\n\n" : "qz help: unknown command '%s'\n\n", argv[2]);
+        PrintToolHelp(stderr);
+        return kExitUsage;
+      }
+      PrintCommandHelp(*c);
+      return kExitOk;
+    }
     PrintToolHelp(stdout);
     return kExitOk;
   }
@@ -38,7 +61,7 @@ int Dispatch(int argc, char** argv) {
     if (name != c.name) continue;
     const Args args(argv + 2, argv + argc);
     if (WantsHelp(args)) {
-      std::fputs(c.help, stdout);
+      PrintCommandHelp(c);
       return kExitOk;
     }
     try {

@@ -229,6 +229,23 @@ class ValueEditorsTest : public QObject {
     QCOMPARE(m.texts.size(), size_t(1));  // the setter refuses a short key
     QCOMPARE(inspector.ValueOf("KeyHexStr"), key);
   }
+
+  void valueLongerThanTheEditLimitIsKept() {
+    // A stored value past the in-place edit limit is shown whole, so finishing an edit that
+    // changed nothing does not store a cut value.
+    TDesignerForm form;
+    TComponent* mac = form.Add("TQZ_HMAC");
+    const TPropInfo* key = mac->ClassType().FindProperty("KeyHexStr");
+    const std::string hex = std::string(150, 'A') + std::string(150, '5');
+    key->SetStr(*mac, hex);
+    TObjectInspector inspector;
+    inspector.SetComponent(mac, &form.Root());
+    auto* edit = qobject_cast<QLineEdit*>(inspector.EditorWidget("KeyHexStr"));
+    QVERIFY(edit);
+    QCOMPARE(edit->text().size(), qsizetype(300));
+    QVERIFY(CollectMessages([&] { emit edit->editingFinished(); }).texts.empty());
+    QCOMPARE(key->GetStr(*mac), hex);
+  }
 };
 
 static RegisterSuite<ValueEditorsTest> reg("ValueEditors");

@@ -1,0 +1,64 @@
+#include "HelpExamples.h"
+
+#include <cstring>
+
+namespace qz::cli {
+namespace {
+
+struct Examples {
+  const char* command;
+  const char* text;
+};
+
+const Examples kExamples[] = {
+    {"base64",
+     "  qz base64 encode message.txt > message.b64\n"
+     "  qz base64 decode --out message.txt message.b64\n"},
+    {"hex",
+     "  qz hex encode key.bin\n"
+     "  echo '01 02 FF' | qz hex decode --out bytes.bin\n"},
+    {"der",
+     "  qz der dump --pem cert.pem\n"
+     "  qz der dump --tree --pem cert.pem\n"},
+    {"dgst",
+     "  qz dgst --sha256 message.txt\n"
+     "  cat message.txt | qz dgst --sha1\n"},
+    {"enc",
+     "  qz keygen --cipher bf --out bf.key\n"
+     "  qz enc -e --cipher bf --mode cfb --keyfile bf.key --in message.txt --out message.enc\n"
+     "  qz enc -d --cipher bf --mode cfb --keyfile bf.key --in message.enc\n"
+     "  qz enc -e --cipher des3 --pbkdf2 --pass-file pass.txt --in message.txt --out message.enc\n"},
+    {"keygen",
+     "  qz keygen --cipher des3 --out des3.key\n"
+     "  qz keygen --cipher rc5:16 --key-bytes 32 --out rc5.key\n"},
+    {"mac",
+     "  qz mac --hmac sha256 --key 0B0B0B0B0B0B0B0B0B0B0B0B0B0B0B0B message.txt\n"},
+    {"pem",
+     "  qz pem encode --label MESSAGE message.txt > message.pem\n"
+     "  qz pem decode --out cert.der cert.pem\n"},
+    {"prime",
+     "  qz prime --bits 512 --count 2\n"},
+    {"rand",
+     "  qz rand --bits 128\n"},
+    {"rsa",
+     "  qz rsa genkey --bits 2048 --out key.pem\n"
+     "  qz rsa pubout --in key.pem --out pub.pem\n"
+     "  qz rsa sign --key key.pem --digest sha256 --in message.txt --out message.sig\n"
+     "  qz rsa verify --pubkey pub.pem --sig message.sig --in message.txt\n"},
+    {"x509",
+     "  qz rsa genkey --bits 2048 --out key.pem\n"
+     "  qz x509 selfsign --key key.pem --subject CN=Example --subject O=QZ --days 365 --out cert.pem\n"
+     "  qz x509 show cert.pem\n"
+     "  qz x509 verify cert.pem\n"},
+};
+
+}  // namespace
+
+const char* CommandExamples(const std::string& name) {
+  for (const Examples& e : kExamples) {
+    if (name == e.command) return e.text;
+  }
+  return "";
+}
+
+}  // namespace qz::cli
