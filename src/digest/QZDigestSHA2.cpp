@@ -171,6 +171,35 @@ QZ_AVX2_TARGET inline __attribute__((always_inline)) void RoundsFrom(uint64_t (&
   (Round<uint64_t, J, Sigmas512Flat>(v, wk[J / 2][2 * Lane + J % 2]), ...);
 }
 
+// Group G of both blocks, W + K stored for the rounds.
+template <int G>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void Schedule512(__m256i (&x)[40], uint64_t (&wk)[40][4]) {
+  if constexpr (G >= 8 && G < 40) {
+    const __m256i s0 = Sigma0V(_mm256_alignr_epi8(x[G - 7], x[G - 8], 8));
+    const __m256i w7 = _mm256_alignr_epi8(x[G - 3], x[G - 4], 8);
+    x[G] = _mm256_add_epi64(_mm256_add_epi64(x[G - 8], s0), _mm256_add_epi64(w7, Sigma1V(x[G - 1])));
+    const __m256i k = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(K512 + 2 * G)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(wk[G]), _mm256_add_epi64(x[G], k));
+  }
+}
+
+// As for SHA-256: the schedule runs a few groups ahead inside the first block's rounds.
+constexpr int kAhead512 = 4;
+template <size_t... G>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void FirstBlock512(uint64_t (&v)[8], __m256i (&x)[40],
+                                                                         uint64_t (&wk)[40][4],
+                                                                         std::index_sequence<G...>) {
+  ((Schedule512<G + kAhead512>(x, wk), Round<uint64_t, 2 * G, Sigmas512Flat>(v, wk[G][0]),
+    Round<uint64_t, 2 * G + 1, Sigmas512Flat>(v, wk[G][1])),
+   ...);
+}
+
+template <size_t... G>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void ScheduleFirst512(__m256i (&x)[40], uint64_t (&wk)[40][4],
+                                                                            std::index_sequence<G...>) {
+  (Schedule512<G>(x, wk), ...);
+}
+
 QZ_AVX2_TARGET void Compress512Avx2(uint64_t* state, const uint8_t* p, size_t count) {
   const __m256i bswap = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1,
                                          0, 15, 14, 13, 12, 11, 10, 9, 8);
@@ -185,19 +214,14 @@ QZ_AVX2_TARGET void Compress512Avx2(uint64_t* state, const uint8_t* p, size_t co
       const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g));
       const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 16 * g));
       x[g] = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), bswap);
-    }
-    for (int g = 8; g < 40; ++g) {
-      const __m256i s0 = Sigma0V(_mm256_alignr_epi8(x[g - 7], x[g - 8], 8));
-      const __m256i w7 = _mm256_alignr_epi8(x[g - 3], x[g - 4], 8);
-      x[g] = _mm256_add_epi64(_mm256_add_epi64(x[g - 8], s0), _mm256_add_epi64(w7, Sigma1V(x[g - 1])));
-    }
-    for (int g = 0; g < 40; ++g) {
       const __m256i k = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(K512 + 2 * g)));
       _mm256_store_si256(reinterpret_cast<__m256i*>(wk[g]), _mm256_add_epi64(x[g], k));
     }
+    static_assert(kAhead512 == 4);
+    ScheduleFirst512(x, wk, std::index_sequence<8, 9, 10, 11>());
     uint64_t saved[8];
     for (int i = 0; i < 8; ++i) saved[i] = v[i];
-    RoundsFrom<0>(v, wk, std::make_index_sequence<80>());
+    FirstBlock512(v, x, wk, std::make_index_sequence<40>());
     for (int i = 0; i < 8; ++i) v[i] += saved[i];
     if (count >= 2) {
       for (int i = 0; i < 8; ++i) saved[i] = v[i];
