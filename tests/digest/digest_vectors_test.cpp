@@ -99,6 +99,11 @@ TEST(DigestVectors, SHA1HardwareSwitch) {
 // or both families to the portable code; a path this processor lacks is skipped by name.
 enum class SHA2Path { Portable, Avx2, Hardware };
 
+// Test names and failure messages show the path, not its bytes.
+void PrintTo(SHA2Path p, std::ostream* os) {
+  *os << (p == SHA2Path::Hardware ? "Hardware" : p == SHA2Path::Avx2 ? "Avx2" : "Portable");
+}
+
 class SHA256Paths : public ::testing::TestWithParam<SHA2Path> {
  protected:
   void SetUp() override {
