@@ -4,9 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -114,17 +114,25 @@ struct Asn1Line {
   std::string offset, depth, header, length, form, rest;
 };
 
-// The fields of every line of a listing in the form both tools share.
+// The fields of every line of a listing in the form both tools share:
+// "OFFSET:d=DEPTH  hl=HEADER l=LENGTH FORM: REST", the length a number or "inf".
 std::vector<Asn1Line> Fields(const std::string& listing) {
-  static const std::regex line(R"(^\s*(\d+):\s*d=(\d+)\s+hl=(\d+)\s+l=\s*(\d+|inf)\s+(cons|prim):\s*(.*?)\s*$)");
   std::vector<Asn1Line> out;
   size_t at = 0;
   while (at < listing.size()) {
     size_t end = listing.find('\n', at);
     if (end == std::string::npos) end = listing.size();
-    std::smatch m;
     const std::string l = listing.substr(at, end - at);
-    if (std::regex_match(l, m, line)) out.push_back({m[1], m[2], m[3], m[4], m[5], m[6]});
+    unsigned offset = 0, depth = 0, header = 0;
+    char length[16] = {}, form[5] = {};
+    int rest = -1;
+    if (std::sscanf(l.c_str(), " %u: d=%u hl=%u l= %15s %4[a-z]: %n", &offset, &depth, &header, length, form,
+                    &rest) == 5 &&
+        rest >= 0 && (std::string(form) == "cons" || std::string(form) == "prim")) {
+      std::string tail = l.substr(static_cast<size_t>(rest));
+      while (!tail.empty() && std::isspace(static_cast<unsigned char>(tail.back()))) tail.pop_back();
+      out.push_back({std::to_string(offset), std::to_string(depth), std::to_string(header), length, form, tail});
+    }
     at = end + 1;
   }
   return out;
@@ -147,6 +155,7 @@ TEST(CliDerDump, AgreesWithOpenSSLAsn1parse) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<Asn1Line> ours = Fields(r.out);
     ASSERT_EQ(ours.size(), theirs.size());
+    ASSERT_GT(theirs.size(), 10u);  // a certificate has more elements than that
     for (size_t k = 0; k < ours.size(); ++k) {
       SCOPED_TRACE(ours[k].offset);
       EXPECT_EQ(ours[k].offset, theirs[k].offset);
