@@ -80,6 +80,32 @@ inline void StoreGroupPair(uint8_t* out, uint32_t w1, uint32_t w2) {
   }
 }
 
+// The fast path of both decoders: whole groups of plain alphabet characters, two at a time,
+// then one. True when a single group was taken (more may follow); false when the next group
+// needs the careful path (whitespace, padding, a bad character, or the end).
+[[gnu::always_inline]] inline bool TakePlainGroups(const uint8_t*& in, const uint8_t* end, uint8_t*& out) {
+  while (end - in >= 8) {
+    const uint32_t w1 = GroupWord(in);
+    const uint32_t w2 = GroupWord(in + 4);
+    if ((w1 | w2) & kBadBits) break;
+    StoreGroupPair(out, w1, w2);
+    in += 8;
+    out += 6;
+  }
+  if (end - in >= 4) {
+    const uint32_t w = GroupWord(in);
+    if ((w & kBadBits) == 0) {
+      out[0] = static_cast<uint8_t>(w);
+      out[1] = static_cast<uint8_t>(w >> 8);
+      out[2] = static_cast<uint8_t>(w >> 16);
+      in += 4;
+      out += 3;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Number of bytes in [p, end) that are not whitespace, eight at a time: adding 0x5F to each
 // byte's low seven bits sets its top bit exactly when they are 0x21 or more (no carry leaves a
 // byte), so a byte is whitespace when neither that bit nor its own top bit is set.
@@ -182,26 +208,7 @@ bool Base64Decode(const void* Text, uint32_t Size, void* Output, uint32_t Capaci
   uint8_t* const first = static_cast<uint8_t*>(Output);
   uint8_t* out = first;
   for (;;) {
-    // Two groups of four plain alphabet characters per step.
-    while (end - in >= 8) {
-      const uint32_t w1 = GroupWord(in);
-      const uint32_t w2 = GroupWord(in + 4);
-      if ((w1 | w2) & kBadBits) break;
-      StoreGroupPair(out, w1, w2);
-      in += 8;
-      out += 6;
-    }
-    if (end - in >= 4) {
-      const uint32_t w = GroupWord(in);
-      if ((w & kBadBits) == 0) {
-        out[0] = static_cast<uint8_t>(w);
-        out[1] = static_cast<uint8_t>(w >> 8);
-        out[2] = static_cast<uint8_t>(w >> 16);
-        in += 4;
-        out += 3;
-        continue;
-      }
-    }
+    if (TakePlainGroups(in, end, out)) continue;
     // Whitespace between groups (line ends of 64- or 76-character lines): skip it and go back to
     // whole groups.
     if (in < end && IsWhite(*in)) {
@@ -328,26 +335,7 @@ void TBase64Decoder::Update(const void* Text, size_t Size, std::string& Out) {
         continue;
       }
       if (values_ == 0) {
-        // Whole groups of plain alphabet characters, as Base64Decode takes them.
-        while (end - in >= 8) {
-          const uint32_t w1 = GroupWord(in);
-          const uint32_t w2 = GroupWord(in + 4);
-          if ((w1 | w2) & kBadBits) break;
-          StoreGroupPair(out, w1, w2);
-          in += 8;
-          out += 6;
-        }
-        if (end - in >= 4) {
-          const uint32_t w = GroupWord(in);
-          if ((w & kBadBits) == 0) {
-            out[0] = static_cast<uint8_t>(w);
-            out[1] = static_cast<uint8_t>(w >> 8);
-            out[2] = static_cast<uint8_t>(w >> 16);
-            in += 4;
-            out += 3;
-            continue;
-          }
-        }
+        if (TakePlainGroups(in, end, out)) continue;
         if (in == end) break;
       }
       const uint8_t c = *in++;
