@@ -5,7 +5,7 @@
 
 #include "core/QZOID.h"
 #include "core/internal/CpuFeatures.h"
-#include "digest/QZDigestEngines.h"
+#include "digest/internal/QZDigestEngines.h"
 #include "digest/internal/QZMerkleDamgard.h"
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -21,42 +21,36 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/internal/ByteOrder.h"
 #include "digest/QZDigestContext.h"
 
 namespace qz::md {
 
 enum class ByteOrder { Little, Big };
 
+// The byte order as a template argument, over the one byte-order header.
 template <ByteOrder O>
 inline uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  if constexpr ((O == ByteOrder::Big) == (std::endian::native == std::endian::little))
-    v = __builtin_bswap32(v);
-  return v;
+  if constexpr (O == ByteOrder::Big) return detail::Load32BE(p);
+  else return detail::Load32LE(p);
 }
 
 template <ByteOrder O>
 inline void Store32(uint8_t* p, uint32_t v) {
-  if constexpr ((O == ByteOrder::Big) == (std::endian::native == std::endian::little))
-    v = __builtin_bswap32(v);
-  std::memcpy(p, &v, 4);
+  if constexpr (O == ByteOrder::Big) detail::Store32BE(p, v);
+  else detail::Store32LE(p, v);
 }
 
 template <ByteOrder O>
 inline uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  if constexpr ((O == ByteOrder::Big) == (std::endian::native == std::endian::little))
-    v = __builtin_bswap64(v);
-  return v;
+  if constexpr (O == ByteOrder::Big) return detail::Load64BE(p);
+  else return detail::Load64LE(p);
 }
 
 template <ByteOrder O>
 inline void Store64(uint8_t* p, uint64_t v) {
-  if constexpr ((O == ByteOrder::Big) == (std::endian::native == std::endian::little))
-    v = __builtin_bswap64(v);
-  std::memcpy(p, &v, 8);
+  if constexpr (O == ByteOrder::Big) detail::Store64BE(p, v);
+  else detail::Store64LE(p, v);
 }
 
 // Block size of the 32-bit-word hashes.
