@@ -5,7 +5,7 @@
 
 #include "core/QZOID.h"
 #include "core/internal/CpuFeatures.h"
-#include "digest/QZDigestEngines.h"
+#include "digest/internal/QZDigestEngines.h"
 #include "digest/internal/QZMerkleDamgard.h"
 #include "digest/internal/SHA512Blocks.h"
 
