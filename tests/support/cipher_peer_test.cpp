@@ -3,6 +3,7 @@
 // byte order, a parameter not passed) shows here and not as a fault of the library.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -16,6 +17,8 @@ struct Pair {
   PeerCipher cipher;
   PeerMode mode;
 };
+
+void PrintTo(const Pair& p, std::ostream* os) { *os << PeerCipherName(p.cipher) << " " << PeerModeName(p.mode); }
 
 std::string Random(std::mt19937_64& rng, size_t n) {
   std::string s(n, '\0');
