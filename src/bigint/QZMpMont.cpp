@@ -149,12 +149,14 @@ inline void TriangleRowsAdx(u64* r, const u64* a, std::index_sequence<I...>) {
   ((r[N + 1 + I] = FixedAddMulAdx<N - 2 - static_cast<int>(I)>(r + 2 * (1 + I) + 1, a + 2 + I, a[1 + I])), ...);
 }
 
-// One row of the reduction for N limbs: t[0..N] += m * u plus the carry hi (0 or 1) from the
-// row before, at t[N]; hi becomes this row's carry out of t[N]. u becomes the next row's
+// One row of the reduction for N limbs: t[0..N) += m * u, returning the carry limb that
+// belongs at t[N]. The caller keeps those carries apart and adds them to the top half at the
+// end: no row then writes a limb that the next row's last step reads, so the rows' only link
+// is the diagonal one, limb j+1 of one row before limb j of the next. u becomes the next row's
 // multiplier, t[1] * minv, taken from the register that stores t[1] rather than reloaded
-// after the store, which keeps the row-to-row dependency short.
+// after the store.
 template <int N>
-inline void RedcRowAdx(u64* t, const u64* m, u64& u, u64& hi, u64 minv) {
+inline u64 RedcRowAdx(u64* t, const u64* m, u64& u, u64 minv) {
   u64 carry, lo, h, next;
   asm volatile(
       "xor %k[carry], %k[carry]\n\t" /* CF = OF = 0 */
@@ -197,17 +199,33 @@ inline void RedcRowAdx(u64* t, const u64* m, u64& u, u64& hi, u64 minv) {
       "mov $0, %k[lo]\n\t"
       "adcx %[lo], %[carry]\n\t"
       "adox %[lo], %[carry]\n\t"
-      /* t[N] + top + hi < 2^65: the new hi is 0 or 1 */
-      "add %[hi], %[carry]\n\t"
-      "adc $0, %k[lo]\n\t"
-      "add %[carry], %c[top](%[t])\n\t"
-      "adc $0, %k[lo]\n\t"
-      "mov %[lo], %[hi]\n\t"
       "imul %[minv], %[next]\n\t"
-      : [carry] "=&r"(carry), [lo] "=&r"(lo), [h] "=&r"(h), [next] "=&r"(next), [hi] "+&r"(hi)
-      : [t] "r"(t), [m] "r"(m), "d"(u), [minv] "r"(minv), [blocks] "i"(N / 4 - 1), [top] "i"(8 * N)
+      : [carry] "=&r"(carry), [lo] "=&r"(lo), [h] "=&r"(h), [next] "=&r"(next)
+      : [t] "r"(t), [m] "r"(m), "d"(u), [minv] "r"(minv), [blocks] "i"(N / 4 - 1)
       : "cc", "memory");
   u = next;
+  return carry;
+}
+
+// x[0..N) += c[0..N), returning the carry out.
+template <int N>
+inline u64 AddFixedAdx(u64* x, const u64* c) {
+  u64 v, carry;
+  asm volatile(
+      "mov (%[c]), %[v]\n\t"
+      "add %[v], (%[x])\n\t"
+      ".set qzo, 8\n\t"
+      ".rept %c[rest]\n\t"
+      "mov qzo(%[c]), %[v]\n\t"
+      "adc %[v], qzo(%[x])\n\t"
+      ".set qzo, qzo+8\n\t"
+      ".endr\n\t"
+      "mov $0, %k[carry]\n\t"
+      "adc $0, %k[carry]\n\t"
+      : [v] "=&r"(v), [carry] "=&r"(carry)
+      : [x] "r"(x), [c] "r"(c), [rest] "i"(N - 1)
+      : "cc", "memory");
+  return carry;
 }
 
 template <int N>
@@ -227,8 +245,11 @@ struct AdxRowsFixed : FixedRowsAdx<N> {
   }
   // r := t / R mod m for t[0..2N) < m * R; destroys t.
   static void Redc(u64* r, u64* t, const MontModulus& mod) {
-    u64 u = t[0] * mod.minv, hi = 0;
-    for (int i = 0; i < N; ++i) RedcRowAdx<N>(t + i, mod.m, u, hi, mod.minv);
+    // The rows' carries c[i] belong at t[N+i]; t + m * (u0 + u1 2^64 + ...) < 2 m R, so
+    // adding them leaves one carry bit at most.
+    u64 u = t[0] * mod.minv, c[N];
+    for (int i = 0; i < N; ++i) c[i] = RedcRowAdx<N>(t + i, mod.m, u, mod.minv);
+    const u64 hi = AddFixedAdx<N>(t + N, c);
     FinalSub(r, t + N, hi, mod.m);
   }
   // r := a * b / R mod m as the whole product, then the reduction: at these sizes two passes
