@@ -52,6 +52,12 @@ const ErrorCase kErrorCases[] = {
     {"dgst --md5 $DIR", "", 1, "$DIR"},
     {"dgst --sha1 -- --sha1", "", 1, "qz dgst: Cannot open file \"--sha1\". No such file or directory\n"},
     {"enc -e --cipher des --key 0123456789ABCDEF --out $DIR/no/such/dir", "x", 1, "$DIR/no/such/dir"},
+    {"base64 encode --out $DIR", "x", 1, "qz base64: Cannot create file \"$DIR\". Is a directory\n"},
+    {"dgst --md5 --out $DIR/no/such/file", "x", 1, "Cannot create file \"$DIR/no/such/file\""},
+    {"rand --bits 64 --out $DIR/no/such/file", "", 1, "Cannot create file \"$DIR/no/such/file\""},
+    {"keygen --cipher des --out $DIR/no/such/file", "", 1, "Cannot create file \"$DIR/no/such/file\""},
+    {"x509 selfsign --key $DIR/key.pem --subject CN=a --out $DIR/no/such/file", "", 1,
+     "Cannot create file \"$DIR/no/such/file\""},
     // Base64 and hex: the first thing that is not the coding.
     {"base64 decode", "Zm9v*mFy", 1, "qz base64: Invalid base64 character code: 0x2A\n"},
     {"base64 decode --out $DIR/out", "Zm9v*mFy", 1, "Invalid base64 character code: 0x2A", "", "out"},
