@@ -39,6 +39,14 @@ endfunction()
 
 qz_header_closure(QZ_PUBLIC_HEADERS "${PROJECT_SOURCE_DIR}/src" qz.h)
 qz_install_headers(Development ${QZ_PUBLIC_HEADERS})
+# A core header is either public (reached from qz.h) or internal (under internal/), never left
+# between, installed by nobody and used by whoever finds it.
+file(GLOB_RECURSE core_headers RELATIVE "${PROJECT_SOURCE_DIR}/src" CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/*.h")
+foreach(rel IN LISTS core_headers)
+  if(NOT rel MATCHES "^design/" AND NOT rel MATCHES "(^|/)internal/" AND NOT rel IN_LIST QZ_PUBLIC_HEADERS)
+    message(FATAL_ERROR "src/${rel} is neither reached from src/qz.h nor under an internal/ folder")
+  endif()
+endforeach()
 # The headers depend on the source tree's folders: re-run the walk when qz.h changes.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/qz.h")
 

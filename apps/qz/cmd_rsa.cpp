@@ -264,8 +264,12 @@ int Cipher(const Args& args, bool encrypting) {
     const size_t got = in.Read(piece.data(), piece.size());
     if (got == 0 && !first) break;
     first = false;
-    if (encrypting) rsa.Encrypt(piece.data(), static_cast<uint32_t>(got));
-    else rsa.Decrypt(piece.data(), static_cast<uint32_t>(got));
+    try {
+      if (encrypting) rsa.Encrypt(piece.data(), static_cast<uint32_t>(got));
+      else rsa.Decrypt(piece.data(), static_cast<uint32_t>(got));
+    } catch (const Exception& e) {
+      throw ErrorCipher(in.Name() + ": " + e.what());  // the component's message names only itself
+    }
     const TMemoryStream& result = encrypting ? rsa.GetEncryptedData() : rsa.GetDecryptedData();
     out.Write(result.Memory(), static_cast<size_t>(result.Size()));
     if (got < piece.size()) break;

@@ -6,7 +6,7 @@
 #include <exception>
 #include <vector>
 
-#include "bigint/QZMpMont.h"
+#include "bigint/internal/QZMpMont.h"
 #include "bigint/internal/QZMpWords.h"
 #include "coding/QZUtils.h"
 #include "framework/Random.h"

@@ -1,4 +1,4 @@
-#include "bigint/QZMpMont.h"
+#include "bigint/internal/QZMpMont.h"
 
 #include <cstring>
 

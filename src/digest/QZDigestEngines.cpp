@@ -1,4 +1,4 @@
-#include "digest/QZDigestEngines.h"
+#include "digest/internal/QZDigestEngines.h"
 
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestRIPEMD.h"

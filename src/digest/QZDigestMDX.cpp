@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/QZOID.h"
-#include "digest/QZDigestEngines.h"
+#include "digest/internal/QZDigestEngines.h"
 #include "digest/internal/QZMerkleDamgard.h"
 
 namespace qz {

@@ -3,7 +3,7 @@
 #include <bit>
 #include <utility>
 
-#include "digest/QZDigestEngines.h"
+#include "digest/internal/QZDigestEngines.h"
 #include "digest/internal/QZMerkleDamgard.h"
 
 namespace qz {

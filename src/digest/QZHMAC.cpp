@@ -7,7 +7,7 @@
 
 #include "coding/QZUtils.h"
 #include "core/QZResStr.h"
-#include "digest/QZDigestEngines.h"
+#include "digest/internal/QZDigestEngines.h"
 #include "digest/QZDigestMDX.h"
 
 namespace qz {

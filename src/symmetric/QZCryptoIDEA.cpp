@@ -128,9 +128,7 @@ uint16_t IdeaMulInv(uint16_t x) {
 void IdeaKeySetup(const void* Key, IdeaExtendedKey& X) {
   const uint8_t* key = static_cast<const uint8_t*>(Key);
   // The 128-bit key as two halves; every eight subkeys it is rotated left by 25 bits.
-  uint64_t hi = 0, lo = 0;
-  for (int i = 0; i < 8; ++i) hi = (hi << 8) | key[i];
-  for (int i = 8; i < 16; ++i) lo = (lo << 8) | key[i];
+  uint64_t hi = detail::Load64BE(key), lo = detail::Load64BE(key + 8);
   uint16_t* z = X.Enc;
   for (int i = 0; i < 52; ++i) {
     const int w = i % 8;

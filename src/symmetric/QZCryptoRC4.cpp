@@ -1,7 +1,7 @@
 #include "symmetric/QZCryptoRC4.h"
 
-#include <cstring>
 
+#include "core/internal/ByteOrder.h"
 #include "core/internal/CpuFeatures.h"
 
 namespace qz {
@@ -93,10 +93,7 @@ inline void GroupsPortable(uint32_t* S, uint64_t& i64, uint64_t& j64, uint8_t* p
       ks = Step(S, i, j);
       for (int s = 8; s < 64; s += 8) ks |= uint64_t{Step(S, i, j)} << s;
     }
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    w ^= ks;
-    std::memcpy(p, &w, 8);
+    detail::Store64LE(p, detail::Load64LE(p) ^ ks);  // keystream byte s is bits 8s .. 8s+7
   }
   i64 = i;
   j64 = j & 0xFF;

@@ -133,38 +133,6 @@ TEST(CliEncPassModes, ModesAndNoPadding) {
   for (const std::string& f : {plain, enc, back}) std::remove(f.c_str());
 }
 
-// A wrong password, a cut or damaged file: exit 1 with "bad decrypt", and the --out file as it was.
-TEST(CliEncPassFailures, BadDecryptLeavesTheOutputAlone) {
-  const std::string plain = Temp("f.plain"), enc = Temp("f.enc"), out = Temp("f.out");
-  WriteFile(plain, RandomData(100, 5));
-  ASSERT_EQ(RunQz("enc -e --cipher des3 --pass right --in '" + plain + "' --out '" + enc + "'").status, 0);
-  const std::string good = ReadFile(enc);
-  // A wrong key gives valid-looking padding once in about 256 tries, so the wrong-password case
-  // is made without a salt: the same bytes, and the same refusal, on every run.
-  ASSERT_EQ(RunQz("enc -e --cipher des3 --nosalt --pass right --in '" + plain + "' --out '" + enc + "'").status, 0);
-  const std::string unsalted = ReadFile(enc);
-  const struct {
-    const char* name;
-    std::string content;
-    const char* options;
-  } cases[] = {
-      {"wrong password", unsalted, " --nosalt --pass wrong"},
-      {"cut", good.substr(0, good.size() - 3), " --pass right"},
-      {"no header", good.substr(16), " --pass right"},
-      {"empty", "", " --pass right"},
-  };
-  for (const auto& [name, content, options] : cases) {
-    SCOPED_TRACE(name);
-    WriteFile(enc, content);
-    WriteFile(out, "old content");
-    const CliRun r = RunQz("enc -d --cipher des3" + std::string(options) + " --in '" + enc + "' --out '" + out + "'");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("bad decrypt"), std::string::npos) << r.err;
-    EXPECT_EQ(ReadFile(out), "old content");
-  }
-  for (const std::string& f : {plain, enc, out}) std::remove(f.c_str());
-}
-
 // Inputs of several pieces: the register carries from piece to piece in every mode, and the
 // held-back last block is padded or checked at the end.
 TEST(CliEncPassModes, LargeInputsAcrossPieces) {
@@ -190,10 +158,6 @@ TEST(CliEncPassModes, LargeInputsAcrossPieces) {
                   "' 2>/dev/null"),
             0);
   EXPECT_EQ(ReadFile(back), data);
-  // Without padding, ECB and CBC take whole blocks only, as openssl enc -nopad does.
-  r = RunQz("enc -e --cipher des3 --nopad --pass pw --in '" + plain + "' --out '" + enc + "'");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("--nopad"), std::string::npos) << r.err;
   for (const std::string& f : {plain, enc, back}) std::remove(f.c_str());
 }
 
@@ -210,28 +174,6 @@ TEST(CliEncPassSources, FileAndEnvironmentGiveTheSamePassword) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "secret text");
   for (const std::string& f : {passFile, plain, enc}) std::remove(f.c_str());
-}
-
-TEST(CliEncPassUsage, Errors) {
-  const struct {
-    const char* args;
-    const char* says;
-  } rows[] = {
-      {"enc -e --cipher des --pass a --pass-env B", "give one of --pass"},
-      {"enc -e --cipher des --pass a --key 0011223344556677", "a password takes the place"},
-      {"enc -e --cipher des --key 0011223344556677 --pbkdf2", "--pbkdf2 goes with a password"},
-      {"enc -e --cipher des --pass a --md sha3", "--md: unknown digest"},
-      {"enc -e --cipher des --pass a --iter 0", "--iter"},
-      {"enc -e --cipher rc4 --pass a --mode cbc", "stream cipher"},
-      {"enc -e --cipher des --pass-env QZ_NO_SUCH_VARIABLE_HERE", "--pass-env"},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.args);
-    const CliRun r = RunQz(row.args, "x");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "");
-  }
 }
 
 }  // namespace

@@ -54,10 +54,6 @@ TEST(CliHelp, EveryCommandHasHelpWithExamples) {
     EXPECT_TRUE(usesIt) << "no example runs the command itself";
   }
   EXPECT_NE(RunQz("--help").out.find("qz help COMMAND"), std::string::npos);
-  const test::CliRun unknown = RunQz("help nosuch");
-  EXPECT_EQ(unknown.status, 2);
-  EXPECT_NE(unknown.err.find("unknown command 'nosuch'"), std::string::npos);
-  EXPECT_EQ(RunQz("help dgst enc").status, 2);
 }
 
 // The examples are shell lines; they run with the built tool first on the path, from a

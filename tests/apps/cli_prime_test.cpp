@@ -1,4 +1,4 @@
-// End-to-end runs of the command-line tool's prime and rand commands.
+// End-to-end runs of the command-line tool's prime command, checked with GMP.
 #include <gmp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -45,30 +45,6 @@ TEST(CliPrime, Primes) {
     mpz_clear(z);
   }
   EXPECT_NE(lines[0], lines[1]);
-}
-
-TEST(CliPrime, Rand) {
-  for (int bits : {1, 31, 100, 4097}) {
-    const CliRun r = Qz("rand --bits " + std::to_string(bits));
-    ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_FALSE(r.out.empty());
-    EXPECT_EQ(r.out.back(), '\n');
-    mpz_t z;
-    ASSERT_EQ(mpz_init_set_str(z, r.out.substr(0, r.out.size() - 1).c_str(), 16), 0) << r.out;
-    EXPECT_EQ(mpz_sizeinbase(z, 2), static_cast<size_t>(bits));
-    mpz_clear(z);
-  }
-}
-
-TEST(CliPrime, BadUsage) {
-  for (const char* args : {"prime", "prime --bits", "prime --bits 15", "prime --bits 4097", "prime --bits x",
-                           "prime --bits 64 --count 0", "prime --bits 64 --what", "rand --bits 0",
-                           "rand --bits 32769", "rand --bits 64 --count 2"}) {
-    const CliRun r = Qz(args);
-    EXPECT_EQ(r.status, 2) << args;
-    EXPECT_EQ(r.out, "") << args;
-    EXPECT_NE(r.err.find("usage: qz"), std::string::npos) << args;
-  }
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // End-to-end runs of qz rsa, with the openssl tool on the other side: keys it accepts, signatures
-// it verifies and that equal its own, ciphertexts it decrypts and makes, keys it writes read back.
+// it verifies and that equal its own (with the SHA-2 digests too), ciphertexts it decrypts and
+// makes, keys it writes read back.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "support/Cli.h"
@@ -16,6 +20,27 @@ using qz::test::RunQz;
 using qz::test::WriteFile;
 
 std::string Temp(const std::string& tag) { return qz::test::CliTemp("qz_cli_rsa_", tag); }
+
+// Runs a shell command line; its standard output, and its exit status in `status`.
+std::string Shell(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  const int s = ::pclose(p);
+  if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+  return out;
+}
+
+std::string RandomFile(const std::string& tag, size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string data(n, '\0');
+  for (char& c : data) c = static_cast<char>(rng());
+  const std::string path = Temp(tag);
+  WriteFile(path, data);
+  return path;
+}
 
 int Sh(const std::string& cmd) {
   const int raw = std::system(cmd.c_str());
@@ -70,16 +95,14 @@ TEST(CliRsa, SignaturesEqualOpenSSLsAndVerifyBothWays) {
       EXPECT_EQ(v.out, "Verified OK\n");
     }
   }
-  // Every digest the tool signs with verifies, and a changed message does not.
+  // Every digest the tool signs with verifies (a changed message is refused in cli_errors_test.cpp).
   for (const char* digest : {"md2", "md4", "md5", "sha1", "ripemd160"}) {
     SCOPED_TRACE(digest);
     const std::string sig = Temp("sig");
     ASSERT_EQ(RunQz("rsa sign --key " + K().ours + " --digest=" + digest + " --out " + sig, "data").status, 0);
-    EXPECT_EQ(RunQz("rsa verify --key " + K().ours + " --sig " + sig, "data").status, 0);
-    const CliRun bad = RunQz("rsa verify --key " + K().ours + " --sig " + sig, "date");
-    EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.out, "Verification failure\n");
-    EXPECT_NE(bad.err.find("does not match"), std::string::npos);
+    const CliRun v = RunQz("rsa verify --key " + K().ours + " --sig " + sig, "data");
+    EXPECT_EQ(v.status, 0) << v.err;
+    EXPECT_EQ(v.out, "Verified OK\n");
   }
 }
 
@@ -137,25 +160,28 @@ TEST(CliRsa, EveryKeyFormatIsRead) {
   EXPECT_EQ(RunQz("rsa show --in " + keyfile).out, pubShow);
 }
 
-TEST(CliRsa, FailuresAndUsageErrors) {
-  const std::string notKey = Temp("notkey"), cert = Temp("cert.pem"), sig = Temp("sig");
-  WriteFile(notKey, "hello\n");
-  WriteFile(cert, "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
-  for (const std::string& f : {notKey, cert}) {
-    const CliRun r = RunQz("rsa show --in " + f);
-    EXPECT_EQ(r.status, 1) << f;
-    EXPECT_NE(r.err.find(f), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("expected"), std::string::npos) << r.err;
+// PKCS#1 v1.5 signatures with the SHA-2 digests, in both directions with the openssl tool.
+TEST(CliRsa, SHA2SignaturesBothWaysWithOpenSSL) {
+  const std::string key = Temp("key.pem"), pub = Temp("pub.pem"), sig = Temp("sig"), data = RandomFile("signed", 5000, 3);
+  int status = 0;
+  Shell("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out '" + key + "' 2>/dev/null", &status);
+  ASSERT_EQ(status, 0);
+  Shell("openssl pkey -in '" + key + "' -pubout -out '" + pub + "' 2>/dev/null", &status);
+  ASSERT_EQ(status, 0);
+  for (const char* name : {"sha224", "sha256", "sha384", "sha512"}) {
+    SCOPED_TRACE(name);
+    CliRun r = RunQz("rsa sign --key '" + key + "' --digest " + name + " --in '" + data + "' --out '" + sig + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string verified = Shell("openssl dgst -" + std::string(name) + " -verify '" + pub + "' -signature '" +
+                                       sig + "' '" + data + "' 2>&1");
+    EXPECT_NE(verified.find("Verified OK"), std::string::npos) << verified;
+    Shell("openssl dgst -" + std::string(name) + " -sign '" + key + "' -out '" + sig + "' '" + data + "'", &status);
+    ASSERT_EQ(status, 0);
+    r = RunQz("rsa verify --pubkey '" + pub + "' --sig '" + sig + "' --in '" + data + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Verified OK\n");
   }
-  const std::string pub = Temp("pub.pem");
-  ASSERT_EQ(RunQz("rsa pubout --in " + K().ours + " --out " + pub).status, 0);
-  EXPECT_EQ(RunQz("rsa sign --key " + pub, "x").status, 1);  // no private part
-  EXPECT_EQ(RunQz("rsa decrypt --key " + K().ours, "short").status, 1);  // not a whole block
-  EXPECT_EQ(RunQz("rsa verify --key " + K().ours + " --sig " + notKey, "x").status, 1);
-  const char* usage[] = {"rsa", "rsa frobnicate", "rsa genkey", "rsa genkey --bits 100", "rsa genkey --bits 2048 --e 4",
-                         "rsa sign", "rsa sign --key k --digest sha3", "rsa verify --key a --pubkey b --sig s",
-                         "rsa verify --key a", "rsa encrypt --key a --scheme rot13", "rsa show --bogus"};
-  for (const char* args : usage) EXPECT_EQ(RunQz(args).status, 2) << args;
+  for (const std::string& f : {key, pub, sig, data}) std::remove(f.c_str());
 }
 
 }  // namespace

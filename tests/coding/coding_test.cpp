@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "internal/QZUnits.h"
 #include "coding/QZBase64.h"
 #include "framework/Persistence.h"
 #include "framework/Streams.h"
@@ -172,13 +171,11 @@ TEST(CodingFrame, InPlaceRules) {
   std::remove(path.c_str());
 }
 
-TEST(Base64Coding, RegisteredAndPersisted) {
-  InitializeUnits();
-  const TClass* cls = FindClass("TQZ_Base64Coding");
-  ASSERT_NE(cls, nullptr);
-  EXPECT_TRUE(cls->InheritsFrom(TQZ_Coding::StaticClass()));
+// (Registered and created by name: tests/core/registry_test.cpp, for every component.)
+TEST(Base64Coding, Persisted) {
+  EXPECT_TRUE(TQZ_Base64Coding::StaticClass().InheritsFrom(TQZ_Coding::StaticClass()));
   TComponent owner(nullptr);
-  auto* b64 = static_cast<TQZ_Base64Coding*>(cls->Create(&owner));
+  auto* b64 = new TQZ_Base64Coding(&owner);
   b64->SetName("Coder");
   b64->SetObjectID("1.2.3");
   const std::string text = ComponentToText(*b64);

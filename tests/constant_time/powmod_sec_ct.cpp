@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "bigint/QZMpMont.h"
+#include "bigint/internal/QZMpMont.h"
 #include "bigint/internal/QZMpWords.h"
 
 using namespace qz::mp;

@@ -34,13 +34,8 @@ TEST(Registry, EveryComponentIsRegisteredAndCreatedByName) {
     EXPECT_EQ(c->ClassName(), name);
     EXPECT_TRUE(c->InheritsFrom(TQZ_Component::StaticClass()));
   }
-  // Every class that can be created by name creates an object of that class.
-  for (const TClass* cls : RegisteredClasses()) {
-    if (!cls->CanCreate()) continue;
-    SCOPED_TRACE(cls->Name());
-    std::unique_ptr<TComponent> c(cls->Create(nullptr));
-    EXPECT_EQ(&c->ClassType(), cls);
-  }
+  // That every class registered creates an object of its class, which persists and loads back,
+  // is tests/library_test.cpp's.
 }
 
 class StartupInAFreshProcess : public ::testing::Test {

@@ -15,6 +15,8 @@ namespace {
 using test::ForEachVector;
 using test::ToHex;
 using test::VectorRecord;
+using Bytes = std::string;
+const unsigned char* U(const Bytes& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 std::string EncryptECB(const BFExtendedKey& k, std::string data, bool decrypt = false) {
   for (size_t o = 0; o + 8 <= data.size(); o += 8)
@@ -86,6 +88,63 @@ TEST(BlowfishCore, KeysBeyond72BytesUseTheFirst72) {
   EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
   BFKeySetup(key.data(), 71, b);
   EXPECT_NE(std::memcmp(&a, &b, sizeof a), 0);  // the 72nd byte still counts
+}
+
+// ---- the component ----
+
+// The expanded key is kept between operations; it must always be the current key's.
+TEST(BlowfishComponent, ExpandedKeyAlwaysFollowsTheKey) {
+  TQZ_BFCryptography c(nullptr);
+  auto expected = [](const Bytes& key, Bytes block) {
+    BFExtendedKey k;
+    BFKeySetup(key.data(), uint32_t(key.size()), k);
+    BFBlockEncrypt(k, block.data());
+    return ToHex(block);
+  };
+  const Bytes a = "first key", b = "second key", pt = "8 bytes!";
+  for (const Bytes& key : {a, b, a, Bytes("first keY"), a}) {
+    c.SetKeyText(key);
+    EXPECT_EQ(c.EncryptString(pt), expected(key, pt)) << key;
+    EXPECT_EQ(c.EncryptString(pt), expected(key, pt)) << key;
+  }
+  c.SetKeyText("");  // cleared, then the same key again
+  c.SetKeyText(a);
+  EXPECT_EQ(c.EncryptString(pt), expected(a, pt));
+  const char none = 0;
+  c.SetUserKey(&none, 0);
+  EXPECT_EQ(c.EncryptString(pt), expected("", pt));
+}
+
+TEST(BlowfishComponent, EmptyKeyThroughAPointerUsesThePiTable) {
+  TQZ_BFCryptography c(nullptr);
+  const char none = 0;
+  c.SetUserKey(&none, 0);
+  ASSERT_TRUE(c.IsReadyToEncrypt());
+  BFExtendedKey pi;
+  BFKeySetup(nullptr, 0, pi);
+  EXPECT_EQ(c.GetExtKeyHexStr(), ToHex(Bytes(reinterpret_cast<const char*>(&pi), sizeof pi)));
+  EXPECT_EQ(c.GetExtKeyHexStr().substr(0, 8), "886A3F24");
+  Bytes block = "\x01\x23\x45\x67\x89\xAB\xCD\xEF";
+  const std::string ct = c.EncryptString(block);
+  BFBlockEncrypt(pi, block.data());
+  EXPECT_EQ(ct, ToHex(block));
+
+  // The empty text forms clear the key instead.
+  c.SetKeyText("");
+  EXPECT_FALSE(c.IsReadyToEncrypt());
+  c.SetUserKey(&none, 0);
+  c.SetKeyHexStr("");
+  EXPECT_FALSE(c.IsReadyToEncrypt());
+}
+
+TEST(BlowfishComponent, ExpandedKeyIsOpenSSLsScheduleInLittleEndianWords) {
+  TQZ_BFCryptography c(nullptr);
+  Bytes key(72, '\0');
+  for (size_t i = 0; i < key.size(); ++i) key[i] = char(i * 5 + 3);
+  c.SetKeyText(key);
+  BF_KEY theirs;
+  BF_set_key(&theirs, 72, U(key));
+  EXPECT_EQ(c.GetExtKeyHexStr(), ToHex(Bytes(reinterpret_cast<const char*>(&theirs), sizeof theirs)));
 }
 
 }  // namespace

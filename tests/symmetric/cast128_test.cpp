@@ -100,5 +100,22 @@ TEST(CAST128Core, ExpandedKeyHoldsMaskingAndRotationPairs) {
   }
 }
 
+// ---- the component ----
+
+TEST(CASTComponent, ShortKeysUseSixteenRoundsOverTheZeroPaddedKey) {
+  TQZ_CASTCryptography c(nullptr);
+  c.SetKeyHexStr("0123456712");
+  const std::string short5 = c.EncryptHexString("0123456789ABCDEF");
+  EXPECT_EQ(short5, "F00B0530833D7444");
+  c.SetKeyHexStr("01234567120000000000000000000000");
+  EXPECT_EQ(c.EncryptHexString("0123456789ABCDEF"), short5);
+  const char none = 0;
+  c.SetUserKey(&none, 0);  // the all-zero key
+  const std::string empty = c.EncryptHexString("0123456789ABCDEF");
+  c.SetKeyHexStr(std::string(32, '0'));
+  EXPECT_EQ(c.EncryptHexString("0123456789ABCDEF"), empty);
+  EXPECT_EQ(c.GetExtKeyHexStr().size(), 256u);
+}
+
 }  // namespace
 }  // namespace qz

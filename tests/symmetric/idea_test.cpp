@@ -90,5 +90,17 @@ TEST(IDEACore, MatchesCryptoPP) {
   }
 }
 
+// ---- the component ----
+
+TEST(IDEAComponent, ExpandedKeyStartsWithTheFirstSubkeys) {
+  TQZ_IDEACryptography c(nullptr);
+  c.SetKeyHexStr("00010002000300040005000600070008");
+  const std::string ext = c.GetExtKeyHexStr();
+  ASSERT_EQ(ext.size(), 424u);
+  EXPECT_EQ(ext.substr(0, 16), "0100020003000400");
+  EXPECT_EQ(ext.substr(208, 4), "0000");  // word 52, unused
+  EXPECT_EQ(ext.substr(420, 4), "0000");  // word 105, unused
+}
+
 }  // namespace
 }  // namespace qz

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "framework/Persistence.h"
 #include "support/VectorFile.h"
 #include "symmetric/QZCryptoRC2.h"
 
@@ -15,6 +16,9 @@ namespace {
 using test::ForEachVector;
 using test::ToHex;
 using test::VectorRecord;
+using Bytes = std::string;
+const unsigned char* U(const Bytes& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+unsigned char* U(Bytes& s) { return reinterpret_cast<unsigned char*>(s.data()); }
 
 std::string Crypt(const std::string& key, uint32_t bits, std::string block, bool decrypt = false) {
   RC2ExtendedKey k;
@@ -73,6 +77,104 @@ TEST(RC2Core, MatchesOpenSSL) {
     RC2DecryptBlocks(ours, mine.data(), 2);
     ASSERT_EQ(mine, std::string(reinterpret_cast<char*>(data), 16));
   }
+}
+
+// ---- the component ----
+
+TEST(RC2Component, EffectiveBits) {
+  TQZ_RC2Cryptography c(nullptr);
+  EXPECT_EQ(c.GetEffectiveBits(), 128u);
+  c.SetEffectiveBits(10);
+  EXPECT_EQ(c.GetEffectiveBits(), 40u);
+  EXPECT_FALSE(c.IsReadyToEncrypt());  // a property change without a key makes nothing ready
+
+  int changes = 0;
+  c.OnChangeKey = [&](TObject*) { ++changes; };
+  c.SetKeyHexStr("88BCA90E90875A7F0F79C384627BAFB2");
+  c.SetEffectiveBits(64);
+  const std::string ext64 = c.GetExtKeyHexStr();
+  EXPECT_EQ(c.EncryptHexString("0000000000000000"), "1A807D272BBE5DB1");
+  c.SetEffectiveBits(128);
+  EXPECT_EQ(c.EncryptHexString("0000000000000000"), "2269552AB0F85CA6");
+  EXPECT_NE(c.GetExtKeyHexStr(), ext64);  // the expanded key followed at once
+  EXPECT_EQ(changes, 1);
+
+  c.SetEffectiveBits(300);
+  const std::string at300 = c.EncryptHexString("0011223344556677");
+  c.SetEffectiveBits(44);
+  EXPECT_EQ(c.EncryptHexString("0011223344556677"), at300);
+  for (uint32_t bits : {256u, 512u, 1024u}) {
+    c.SetEffectiveBits(bits);
+    EXPECT_EQ(c.GetEffectiveBits(), bits);
+    const std::string at = c.EncryptHexString("0011223344556677");
+    c.SetEffectiveBits(255);
+    EXPECT_EQ(c.EncryptHexString("0011223344556677"), at) << bits;
+  }
+  EXPECT_EQ(changes, 1);
+}
+
+// The expansion is kept between operations while key and effective bits stay; every change of
+// either (and a key cleared and set again) must reach the next operation, in both directions.
+TEST(RC2Component, KeptExpansionFollowsKeyAndEffectiveBits) {
+  TQZ_RC2Cryptography c(nullptr);
+  const Bytes pt = "16 bytes of text";
+  auto theirs = [&](const Bytes& key, uint32_t bits) {
+    RC2_KEY k;
+    RC2_set_key(&k, int(key.size()), U(key), int(bits));
+    Bytes out = pt;
+    for (size_t o = 0; o < out.size(); o += 8) RC2_ecb_encrypt(U(pt) + o, U(out) + o, &k, RC2_ENCRYPT);
+    return ToHex(out);
+  };
+  const struct {
+    Bytes key;
+    uint32_t bits;
+  } steps[] = {{"first key", 128}, {"first key", 64}, {"first key", 128}, {"second key", 128},
+               {"first key", 128}, {"first keY", 128}, {"first ke", 128},  {"first key!", 128},
+               {"first key", 40},  {"second key", 40}, {"second key", 255}, {"first key", 63}};
+  for (const auto& s : steps) {
+    c.SetEffectiveBits(s.bits);
+    c.SetKeyText(s.key);
+    for (int twice = 0; twice < 2; ++twice) {
+      const std::string ct = c.EncryptString(pt);
+      EXPECT_EQ(ct, theirs(s.key, s.bits)) << s.key << " " << s.bits;
+      EXPECT_EQ(c.DecryptHexString(ct), ToHex(pt)) << s.key << " " << s.bits;
+    }
+  }
+  // Bits changed while the key stays, then the key cleared and the same key set again.
+  c.SetKeyText("first key");
+  c.SetEffectiveBits(128);
+  EXPECT_EQ(c.EncryptString(pt), theirs("first key", 128));
+  c.SetEffectiveBits(100);
+  EXPECT_EQ(c.EncryptString(pt), theirs("first key", 100));
+  c.SetKeyText("");
+  EXPECT_FALSE(c.IsReadyToEncrypt());
+  c.SetKeyText("first key");
+  EXPECT_EQ(c.EncryptString(pt), theirs("first key", 100));
+  EXPECT_EQ(c.DecryptHexString(c.EncryptString(pt)), ToHex(pt));
+}
+
+TEST(RC2Component, ExpandedKeyIsTheRFCByteArray) {
+  TQZ_RC2Cryptography c(nullptr);
+  c.SetEffectiveBits(63);
+  c.SetKeyHexStr("0000000000000000");
+  RC2_KEY theirs;
+  RC2_set_key(&theirs, 8, U(Bytes(8, '\0')), 63);
+  Bytes L;
+  for (int i = 0; i < 64; ++i) L += {char(theirs.data[i] & 0xFF), char(theirs.data[i] >> 8)};
+  EXPECT_EQ(c.GetExtKeyHexStr(), ToHex(L));
+}
+
+TEST(RC2Component, EffectiveBitsPersist) {
+  TQZ_RC2Cryptography c(nullptr);
+  c.SetName("RC2");
+  c.SetKeyHexStr("FFFFFFFFFFFFFFFF");
+  EXPECT_EQ(ComponentToText(c).find("EffectiveBits"), std::string::npos);  // the default is not written
+  c.SetEffectiveBits(64);
+  std::unique_ptr<TComponent> back(TextToComponent(ComponentToText(c), nullptr));
+  auto* r = dynamic_cast<TQZ_RC2Cryptography*>(back.get());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->GetEffectiveBits(), 64u);
+  EXPECT_EQ(r->EncryptHexString("FFFFFFFFFFFFFFFF"), "278B27E42E2F0D49");
 }
 
 }  // namespace

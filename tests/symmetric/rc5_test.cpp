@@ -4,10 +4,13 @@
 #include <cryptopp/rc5.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
 #include "coding/QZUtils.h"
+#include "framework/Persistence.h"
+#include "internal/QZUnits.h"
 #include "support/VectorFile.h"
 #include "symmetric/CryptoPPModes.h"
 #include "symmetric/QZCryptoRC5.h"
@@ -189,6 +192,19 @@ TEST(RC5Component, EveryModeMatchesCryptoPP) {
       return test::RandomBytes(rng, rng() % 65);
     });
   }
+}
+
+TEST(RC5Component, NumRoundsPersist) {
+  InitializeUnits();
+  TQZ_RC5Cryptography rc5(nullptr);
+  rc5.SetName("R");
+  rc5.SetKeyHexStr("000102030405060708090A0B0C0D0E0F");
+  rc5.SetNumRounds(20);
+  std::unique_ptr<TComponent> back(TextToComponent(ComponentToText(rc5), nullptr));
+  auto* r = dynamic_cast<TQZ_RC5Cryptography*>(back.get());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->GetNumRounds(), 20);
+  EXPECT_EQ(r->EncryptHexString("0001020304050607"), "2A0EDC0E9431FF73");
 }
 
 }  // namespace

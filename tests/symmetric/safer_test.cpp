@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
+#include "framework/Persistence.h"
+#include "internal/QZUnits.h"
 #include "support/VectorFile.h"
 #include "symmetric/CryptoPPModes.h"
 #include "symmetric/QZCryptoSAFER.h"
@@ -224,6 +227,24 @@ TEST(SaferComponent, EveryModeMatchesCryptoPP) {
       else test::CheckModesAgainstCryptoPP<CryptoPP::SAFER_K>(c, rounds, false, 25, rounds, key16);
     }
   }
+}
+
+TEST(SaferComponent, RoundsAndVariantPersist) {
+  InitializeUnits();
+  TQZ_SaferCryptography safer(nullptr);
+  safer.SetName("S");
+  const std::string defaults = ComponentToText(safer);
+  EXPECT_EQ(defaults.find("NumRounds"), std::string::npos);  // defaults are not written
+  EXPECT_EQ(defaults.find("UseSaferSK"), std::string::npos);
+  safer.SetKeyHexStr("08070605040302010807060504030201");
+  safer.SetNumRounds(12);
+  safer.SetUseSaferSK(false);
+  std::unique_ptr<TComponent> back(TextToComponent(ComponentToText(safer), nullptr));
+  auto* s = dynamic_cast<TQZ_SaferCryptography*>(back.get());
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->GetNumRounds(), 12);
+  EXPECT_FALSE(s->GetUseSaferSK());
+  EXPECT_EQ(s->EncryptHexString("5051525354555657"), "38E64DBF6E0F896E");  // K-128, 12 rounds
 }
 
 }  // namespace

@@ -21,42 +21,36 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/internal/ByteOrder.h"
 #include "digest/QZDigestContext.h"
 
 namespace qz::md {
 
 enum class ByteOrder { Little, Big };
 
+// The byte order as a template argument, over the one byte-order header.
 template <ByteOrder O>
 inline uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  if constexpr ((O == ByteOrder::Big) == (std::endian::native == std::endian::little))
-    v = __builtin_bswap32(v);
-  return v;
+  if constexpr (O == ByteOrder::Big) return detail::Load32BE(p);
+  else return detail::Load32LE(p);
 }
 
 template <ByteOrder O>
 inline void Store32(uint8_t* p, uint32_t v) {
-  if constexpr ((O == ByteOrder::Big) == (std::endian::native == std::endian::little))
-    v = __builtin_bswap32(v);
-  std::memcpy(p, &v, 4);
+  if constexpr (O == ByteOrder::Big) detail::Store32BE(p, v);
+  else detail::Store32LE(p, v);
 }
 
 template <ByteOrder O>
 inline uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  if constexpr ((O == ByteOrder::Big) == (std::endian::native == std::endian::little))
-    v = __builtin_bswap64(v);
-  return v;
+  if constexpr (O == ByteOrder::Big) return detail::Load64BE(p);
+  else return detail::Load64LE(p);
 }
 
 template <ByteOrder O>
 inline void Store64(uint8_t* p, uint64_t v) {
-  if constexpr ((O == ByteOrder::Big) == (std::endian::native == std::endian::little))
-    v = __builtin_bswap64(v);
-  std::memcpy(p, &v, 8);
+  if constexpr (O == ByteOrder::Big) detail::Store64BE(p, v);
+  else detail::Store64LE(p, v);
 }
 
 // Block size of the 32-bit-word hashes.
@@ -73,6 +67,18 @@ struct WordOf<H, std::void_t<typename H::Word>> {
 };
 template <class H>
 using Word = typename WordOf<H>::type;
+
+// The messages shorter than H::kJoinBytes (0 when it names none) that the one-shot form copies
+// whole beside their padding, so that a single compression call takes all of their blocks: for
+// a hash whose compression gains by seeing several blocks at once, short messages included.
+template <class H, class = void>
+struct JoinOf {
+  static constexpr size_t value = 0;
+};
+template <class H>
+struct JoinOf<H, std::void_t<decltype(H::kJoinBytes)>> {
+  static constexpr size_t value = H::kJoinBytes;
+};
 
 // Sixteen words per block; the bit count fills the last two words.
 template <class H>
@@ -108,16 +114,17 @@ DigestBytes<H> DigestFrom(const std::array<Word<H>, H::kStateWords>& start, uint
   const uint8_t* in = static_cast<const uint8_t*>(data);
   if (in == nullptr) size = 0;  // a null buffer is the empty message, whatever the count says
 
-  const size_t whole = size / kBlock;
+  constexpr size_t kJoin = JoinOf<H>::value;
+  const size_t whole = size < kJoin ? 0 : size / kBlock;
   if (whole != 0) H::Compress(state.data(), in, whole);
 
   // Padding (RFC 1321, 3.1-3.2; FIPS 180-4, 5.1): 0x80, zeros, then the bit count in the last
-  // kLength bytes of a block; a second block when the count no longer fits after the 0x80.
-  const size_t rest = size % kBlock;
-  alignas(16) uint8_t tail[2 * kBlock];
+  // kLength bytes of a block; one block more when the count no longer fits after the 0x80.
+  const size_t rest = size - whole * kBlock;
+  alignas(16) uint8_t tail[kJoin + 2 * kBlock];
   if (rest != 0) std::memcpy(tail, in + whole * kBlock, rest);
   tail[rest] = 0x80;
-  const size_t tailBlocks = rest < kBlock - kLength ? 1 : 2;
+  const size_t tailBlocks = (rest + kLength) / kBlock + 1;
   const size_t end = tailBlocks * kBlock - 8;
   std::memset(tail + rest + 1, 0, end - rest - 1);
   const uint64_t bytes = prefix + size;

@@ -1,6 +1,6 @@
-// The Blowfish, CAST, IDEA and RC2 components: their vectors through the frame, key limits and
-// their messages, RC2's EffectiveBits, the expanded-key layouts, and every mode against OpenSSL
-// (Crypto++ for IDEA).
+// One row per cipher component: its vectors through the frame, its key limits and their
+// messages, every mode against an independent implementation, and the many-block paths against
+// the block-by-block walk.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <cryptopp/idea.h>
 #include <cryptopp/modes.h>
@@ -15,7 +15,6 @@
 #include <random>
 #include <string>
 
-#include "framework/Persistence.h"
 #include "support/VectorFile.h"
 #include "symmetric/QZCryptoBF.h"
 #include "symmetric/QZCryptoCAST.h"
@@ -133,12 +132,12 @@ const Cipher kCiphers[] = {
 // Test names and failure messages show the cipher's name, not the row's bytes.
 void PrintTo(const Cipher& c, std::ostream* os) { *os << c.name; }
 
-class BfCastIdeaRc2Component : public ::testing::TestWithParam<Cipher> {};
+class CipherConformance : public ::testing::TestWithParam<Cipher> {};
 
-INSTANTIATE_TEST_SUITE_P(All, BfCastIdeaRc2Component, ::testing::ValuesIn(kCiphers),
+INSTANTIATE_TEST_SUITE_P(All, CipherConformance, ::testing::ValuesIn(kCiphers),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_P(BfCastIdeaRc2Component, VectorsThroughTheComponent) {
+TEST_P(CipherConformance, VectorsThroughTheComponent) {
   const Cipher& p = GetParam();
   auto c = p.make();
   test::ForEachVector(p.vectors, [&](const VectorRecord& r) {
@@ -154,7 +153,7 @@ TEST_P(BfCastIdeaRc2Component, VectorsThroughTheComponent) {
   });
 }
 
-TEST_P(BfCastIdeaRc2Component, KeyLimitsAndTheirMessages) {
+TEST_P(CipherConformance, KeyLimitsAndTheirMessages) {
   const Cipher& p = GetParam();
   auto c = p.make();
   EXPECT_EQ(c->GetKeyMinByteLen(), p.minKey);
@@ -188,7 +187,7 @@ TEST_P(BfCastIdeaRc2Component, KeyLimitsAndTheirMessages) {
 
 // Every mode, random keys of every length the oracle shares with us, random vectors and data
 // lengths (a final partial block stays as it is in ECB and CBC).
-TEST_P(BfCastIdeaRc2Component, EveryModeMatchesTheOracle) {
+TEST_P(CipherConformance, EveryModeMatchesTheOracle) {
   const Cipher& p = GetParam();
   std::mt19937 rng(std::hash<std::string>{}(p.name));
   auto c = p.make();
@@ -223,7 +222,7 @@ TEST_P(BfCastIdeaRc2Component, EveryModeMatchesTheOracle) {
 
 // With a block event assigned the frame walks block by block; without one it takes the
 // cipher's many-block paths. Both must give the same bytes.
-TEST_P(BfCastIdeaRc2Component, ManyBlockPathsEqualTheBlockByBlockWalk) {
+TEST_P(CipherConformance, ManyBlockPathsEqualTheBlockByBlockWalk) {
   const Cipher& p = GetParam();
   auto fast = p.make(), slow = p.make();
   int events = 0;
@@ -244,184 +243,6 @@ TEST_P(BfCastIdeaRc2Component, ManyBlockPathsEqualTheBlockByBlockWalk) {
     EXPECT_EQ(slow->DecryptHexString(ct), ToHex(data)) << mode;
   }
   EXPECT_EQ(events, 4 * 37);
-}
-
-// ---- cipher by cipher ----
-
-// The expanded key is kept between operations; it must always be the current key's.
-TEST(BlowfishComponent, ExpandedKeyAlwaysFollowsTheKey) {
-  TQZ_BFCryptography c(nullptr);
-  auto expected = [](const Bytes& key, Bytes block) {
-    BFExtendedKey k;
-    BFKeySetup(key.data(), uint32_t(key.size()), k);
-    BFBlockEncrypt(k, block.data());
-    return ToHex(block);
-  };
-  const Bytes a = "first key", b = "second key", pt = "8 bytes!";
-  for (const Bytes& key : {a, b, a, Bytes("first keY"), a}) {
-    c.SetKeyText(key);
-    EXPECT_EQ(c.EncryptString(pt), expected(key, pt)) << key;
-    EXPECT_EQ(c.EncryptString(pt), expected(key, pt)) << key;
-  }
-  c.SetKeyText("");  // cleared, then the same key again
-  c.SetKeyText(a);
-  EXPECT_EQ(c.EncryptString(pt), expected(a, pt));
-  const char none = 0;
-  c.SetUserKey(&none, 0);
-  EXPECT_EQ(c.EncryptString(pt), expected("", pt));
-}
-
-TEST(BlowfishComponent, EmptyKeyThroughAPointerUsesThePiTable) {
-  TQZ_BFCryptography c(nullptr);
-  const char none = 0;
-  c.SetUserKey(&none, 0);
-  ASSERT_TRUE(c.IsReadyToEncrypt());
-  BFExtendedKey pi;
-  BFKeySetup(nullptr, 0, pi);
-  EXPECT_EQ(c.GetExtKeyHexStr(), ToHex(Bytes(reinterpret_cast<const char*>(&pi), sizeof pi)));
-  EXPECT_EQ(c.GetExtKeyHexStr().substr(0, 8), "886A3F24");
-  Bytes block = "\x01\x23\x45\x67\x89\xAB\xCD\xEF";
-  const std::string ct = c.EncryptString(block);
-  BFBlockEncrypt(pi, block.data());
-  EXPECT_EQ(ct, ToHex(block));
-
-  // The empty text forms clear the key instead.
-  c.SetKeyText("");
-  EXPECT_FALSE(c.IsReadyToEncrypt());
-  c.SetUserKey(&none, 0);
-  c.SetKeyHexStr("");
-  EXPECT_FALSE(c.IsReadyToEncrypt());
-}
-
-TEST(BlowfishComponent, ExpandedKeyIsOpenSSLsScheduleInLittleEndianWords) {
-  TQZ_BFCryptography c(nullptr);
-  Bytes key(72, '\0');
-  for (size_t i = 0; i < key.size(); ++i) key[i] = char(i * 5 + 3);
-  c.SetKeyText(key);
-  BF_KEY theirs;
-  BF_set_key(&theirs, 72, U(key));
-  EXPECT_EQ(c.GetExtKeyHexStr(), ToHex(Bytes(reinterpret_cast<const char*>(&theirs), sizeof theirs)));
-}
-
-TEST(CASTComponent, ShortKeysUseSixteenRoundsOverTheZeroPaddedKey) {
-  TQZ_CASTCryptography c(nullptr);
-  c.SetKeyHexStr("0123456712");
-  const std::string short5 = c.EncryptHexString("0123456789ABCDEF");
-  EXPECT_EQ(short5, "F00B0530833D7444");
-  c.SetKeyHexStr("01234567120000000000000000000000");
-  EXPECT_EQ(c.EncryptHexString("0123456789ABCDEF"), short5);
-  const char none = 0;
-  c.SetUserKey(&none, 0);  // the all-zero key
-  const std::string empty = c.EncryptHexString("0123456789ABCDEF");
-  c.SetKeyHexStr(std::string(32, '0'));
-  EXPECT_EQ(c.EncryptHexString("0123456789ABCDEF"), empty);
-  EXPECT_EQ(c.GetExtKeyHexStr().size(), 256u);
-}
-
-TEST(IDEAComponent, ExpandedKeyStartsWithTheFirstSubkeys) {
-  TQZ_IDEACryptography c(nullptr);
-  c.SetKeyHexStr("00010002000300040005000600070008");
-  const std::string ext = c.GetExtKeyHexStr();
-  ASSERT_EQ(ext.size(), 424u);
-  EXPECT_EQ(ext.substr(0, 16), "0100020003000400");
-  EXPECT_EQ(ext.substr(208, 4), "0000");  // word 52, unused
-  EXPECT_EQ(ext.substr(420, 4), "0000");  // word 105, unused
-}
-
-TEST(RC2Component, EffectiveBits) {
-  TQZ_RC2Cryptography c(nullptr);
-  EXPECT_EQ(c.GetEffectiveBits(), 128u);
-  c.SetEffectiveBits(10);
-  EXPECT_EQ(c.GetEffectiveBits(), 40u);
-  EXPECT_FALSE(c.IsReadyToEncrypt());  // a property change without a key makes nothing ready
-
-  int changes = 0;
-  c.OnChangeKey = [&](TObject*) { ++changes; };
-  c.SetKeyHexStr("88BCA90E90875A7F0F79C384627BAFB2");
-  c.SetEffectiveBits(64);
-  const std::string ext64 = c.GetExtKeyHexStr();
-  EXPECT_EQ(c.EncryptHexString("0000000000000000"), "1A807D272BBE5DB1");
-  c.SetEffectiveBits(128);
-  EXPECT_EQ(c.EncryptHexString("0000000000000000"), "2269552AB0F85CA6");
-  EXPECT_NE(c.GetExtKeyHexStr(), ext64);  // the expanded key followed at once
-  EXPECT_EQ(changes, 1);
-
-  c.SetEffectiveBits(300);
-  const std::string at300 = c.EncryptHexString("0011223344556677");
-  c.SetEffectiveBits(44);
-  EXPECT_EQ(c.EncryptHexString("0011223344556677"), at300);
-  for (uint32_t bits : {256u, 512u, 1024u}) {
-    c.SetEffectiveBits(bits);
-    EXPECT_EQ(c.GetEffectiveBits(), bits);
-    const std::string at = c.EncryptHexString("0011223344556677");
-    c.SetEffectiveBits(255);
-    EXPECT_EQ(c.EncryptHexString("0011223344556677"), at) << bits;
-  }
-  EXPECT_EQ(changes, 1);
-}
-
-// The expansion is kept between operations while key and effective bits stay; every change of
-// either (and a key cleared and set again) must reach the next operation, in both directions.
-TEST(RC2Component, KeptExpansionFollowsKeyAndEffectiveBits) {
-  TQZ_RC2Cryptography c(nullptr);
-  const Bytes pt = "16 bytes of text";
-  auto theirs = [&](const Bytes& key, uint32_t bits) {
-    RC2_KEY k;
-    RC2_set_key(&k, int(key.size()), U(key), int(bits));
-    Bytes out = pt;
-    for (size_t o = 0; o < out.size(); o += 8) RC2_ecb_encrypt(U(pt) + o, U(out) + o, &k, RC2_ENCRYPT);
-    return ToHex(out);
-  };
-  const struct {
-    Bytes key;
-    uint32_t bits;
-  } steps[] = {{"first key", 128}, {"first key", 64}, {"first key", 128}, {"second key", 128},
-               {"first key", 128}, {"first keY", 128}, {"first ke", 128},  {"first key!", 128},
-               {"first key", 40},  {"second key", 40}, {"second key", 255}, {"first key", 63}};
-  for (const auto& s : steps) {
-    c.SetEffectiveBits(s.bits);
-    c.SetKeyText(s.key);
-    for (int twice = 0; twice < 2; ++twice) {
-      const std::string ct = c.EncryptString(pt);
-      EXPECT_EQ(ct, theirs(s.key, s.bits)) << s.key << " " << s.bits;
-      EXPECT_EQ(c.DecryptHexString(ct), ToHex(pt)) << s.key << " " << s.bits;
-    }
-  }
-  // Bits changed while the key stays, then the key cleared and the same key set again.
-  c.SetKeyText("first key");
-  c.SetEffectiveBits(128);
-  EXPECT_EQ(c.EncryptString(pt), theirs("first key", 128));
-  c.SetEffectiveBits(100);
-  EXPECT_EQ(c.EncryptString(pt), theirs("first key", 100));
-  c.SetKeyText("");
-  EXPECT_FALSE(c.IsReadyToEncrypt());
-  c.SetKeyText("first key");
-  EXPECT_EQ(c.EncryptString(pt), theirs("first key", 100));
-  EXPECT_EQ(c.DecryptHexString(c.EncryptString(pt)), ToHex(pt));
-}
-
-TEST(RC2Component, ExpandedKeyIsTheRFCByteArray) {
-  TQZ_RC2Cryptography c(nullptr);
-  c.SetEffectiveBits(63);
-  c.SetKeyHexStr("0000000000000000");
-  RC2_KEY theirs;
-  RC2_set_key(&theirs, 8, U(Bytes(8, '\0')), 63);
-  Bytes L;
-  for (int i = 0; i < 64; ++i) L += {char(theirs.data[i] & 0xFF), char(theirs.data[i] >> 8)};
-  EXPECT_EQ(c.GetExtKeyHexStr(), ToHex(L));
-}
-
-TEST(RC2Component, EffectiveBitsPersist) {
-  TQZ_RC2Cryptography c(nullptr);
-  c.SetName("RC2");
-  c.SetKeyHexStr("FFFFFFFFFFFFFFFF");
-  EXPECT_EQ(ComponentToText(c).find("EffectiveBits"), std::string::npos);  // the default is not written
-  c.SetEffectiveBits(64);
-  std::unique_ptr<TComponent> back(TextToComponent(ComponentToText(c), nullptr));
-  auto* r = dynamic_cast<TQZ_RC2Cryptography*>(back.get());
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->GetEffectiveBits(), 64u);
-  EXPECT_EQ(r->EncryptHexString("FFFFFFFFFFFFFFFF"), "278B27E42E2F0D49");
 }
 
 }  // namespace

@@ -1,0 +1,245 @@
+#include "digest/internal/SHA512Blocks.h"
+
+#include <bit>
+#include <utility>
+
+#include "core/internal/CpuFeatures.h"
+#include "digest/QZDigestSHA2.h"
+#include "digest/internal/QZMerkleDamgard.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QZ_SHA512_X86 1
+#endif
+
+namespace qz {
+
+namespace {
+
+using std::rotr;
+
+// ---- Constants (FIPS 180-4, 4.2.3) -------------------------------------------------------------
+
+alignas(64) constexpr uint64_t K512[80] = {
+    0x428a2f98d728ae22, 0x7137449123ef65cd, 0xb5c0fbcfec4d3b2f, 0xe9b5dba58189dbbc,
+    0x3956c25bf348b538, 0x59f111f1b605d019, 0x923f82a4af194f9b, 0xab1c5ed5da6d8118,
+    0xd807aa98a3030242, 0x12835b0145706fbe, 0x243185be4ee4b28c, 0x550c7dc3d5ffb4e2,
+    0x72be5d74f27b896f, 0x80deb1fe3b1696b1, 0x9bdc06a725c71235, 0xc19bf174cf692694,
+    0xe49b69c19ef14ad2, 0xefbe4786384f25e3, 0x0fc19dc68b8cd5b5, 0x240ca1cc77ac9c65,
+    0x2de92c6f592b0275, 0x4a7484aa6ea6e483, 0x5cb0a9dcbd41fbd4, 0x76f988da831153b5,
+    0x983e5152ee66dfab, 0xa831c66d2db43210, 0xb00327c898fb213f, 0xbf597fc7beef0ee4,
+    0xc6e00bf33da88fc2, 0xd5a79147930aa725, 0x06ca6351e003826f, 0x142929670a0e6e70,
+    0x27b70a8546d22ffc, 0x2e1b21385c26c926, 0x4d2c6dfc5ac42aed, 0x53380d139d95b3df,
+    0x650a73548baf63de, 0x766a0abb3c77b2a8, 0x81c2c92e47edaee6, 0x92722c851482353b,
+    0xa2bfe8a14cf10364, 0xa81a664bbc423001, 0xc24b8b70d0f89791, 0xc76c51a30654be30,
+    0xd192e819d6ef5218, 0xd69906245565a910, 0xf40e35855771202a, 0x106aa07032bbd1b8,
+    0x19a4c116b8d2d0c8, 0x1e376c085141ab53, 0x2748774cdf8eeb99, 0x34b0bcb5e19b48a8,
+    0x391c0cb3c5c95a63, 0x4ed8aa4ae3418acb, 0x5b9cca4f7763e373, 0x682e6ff3d6b2b8a3,
+    0x748f82ee5defb2fc, 0x78a5636f43172f60, 0x84c87814a1f0ab72, 0x8cc702081a6439ec,
+    0x90befffa23631e28, 0xa4506cebde82bde9, 0xbef9a3f7b2c67915, 0xc67178f2e372532b,
+    0xca273eceea26619c, 0xd186b8c721c0c207, 0xeada7dd6cde0eb1e, 0xf57d4f7fee6ed178,
+    0x06f067aa72176fba, 0x0a637dc5a2c898a6, 0x113f9804bef90dae, 0x1b710b35131c471b,
+    0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
+    0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817};
+
+
+// The functions of FIPS 180-4, 4.1.3. The big sigmas are written as nested rotations (one copy
+// of the word instead of three), which is fewer instructions on processors whose rotate
+// overwrites its operand.
+template <class W>
+struct Sigmas;
+template <>
+struct Sigmas<uint64_t> {
+  static uint64_t S0(uint64_t x) { return rotr(rotr(rotr(x, 5) ^ x, 6) ^ x, 28); }
+  static uint64_t S1(uint64_t x) { return rotr(rotr(rotr(x, 23) ^ x, 4) ^ x, 14); }
+  static uint64_t s0(uint64_t x) { return rotr(x, 1) ^ rotr(x, 8) ^ (x >> 7); }
+  static uint64_t s1(uint64_t x) { return rotr(x, 19) ^ rotr(x, 61) ^ (x >> 6); }
+};
+
+// With BMI2's rorx (a copying rotate) the flat form is as short and keeps the critical path at
+// one rotate and two XORs.
+struct Sigmas512Flat {
+  static uint64_t S0(uint64_t x) { return rotr(x, 28) ^ rotr(x, 34) ^ rotr(x, 39); }
+  static uint64_t S1(uint64_t x) { return rotr(x, 14) ^ rotr(x, 18) ^ rotr(x, 41); }
+};
+
+// ---- Portable compression (FIPS 180-4, 6.4.2) ------------------------------------------------
+
+// The eight working words rotate one place per step instead of being moved: step J reads a at
+// v[(8 - J % 8) % 8]. The schedule is a ring of sixteen words, extended in place from step 16 on.
+// One round given K[J] + W[J].
+template <class W, int J, class S = Sigmas<W>>
+inline __attribute__((always_inline)) void Round(W (&v)[8], W wk) {
+  constexpr int o = (8 - J % 8) % 8;
+  const W a = v[o], b = v[(o + 1) % 8], c = v[(o + 2) % 8];
+  W& d = v[(o + 3) % 8];
+  const W e = v[(o + 4) % 8], f = v[(o + 5) % 8], g = v[(o + 6) % 8];
+  W& h = v[(o + 7) % 8];
+  const W t1 = h + S::S1(e) + (((f ^ g) & e) ^ g) + wk;
+  // Maj as b ^ ((a ^ b) & (b ^ c)): this step's a ^ b is the next step's b ^ c, computed once.
+  const W t2 = S::S0(a) + (b ^ ((a ^ b) & (b ^ c)));
+  d += t1;
+  h = t1 + t2;
+}
+
+template <class W, int J>
+inline __attribute__((always_inline)) void Step(W (&v)[8], W (&w)[16], const W* k) {
+  using S = Sigmas<W>;
+  if constexpr (J >= 16) {
+    w[J & 15] += S::s1(w[(J - 2) & 15]) + w[(J - 7) & 15] + S::s0(w[(J - 15) & 15]);
+  }
+  Round<W, J>(v, k[J] + w[J & 15]);
+}
+
+template <class W, size_t... J>
+inline __attribute__((always_inline)) void Steps(W (&v)[8], W (&w)[16], const W* k,
+                                                 std::index_sequence<J...>) {
+  (Step<W, J>(v, w, k), ...);
+}
+
+template <class W, size_t Rounds>
+inline void CompressWords(W* state, const uint8_t* p, size_t count, const W* k) {
+  W v[8];
+  for (int i = 0; i < 8; ++i) v[i] = state[i];
+  for (; count != 0; --count, p += 16 * sizeof(W)) {
+    W w[16];
+    for (int i = 0; i < 16; ++i) {
+      if constexpr (sizeof(W) == 8)
+        w[i] = md::Load64<md::ByteOrder::Big>(p + 8 * i);
+      else
+        w[i] = md::Load32<md::ByteOrder::Big>(p + 4 * i);
+    }
+    W saved[8];
+    for (int i = 0; i < 8; ++i) saved[i] = v[i];
+    Steps<W>(v, w, k, std::make_index_sequence<Rounds>());
+    for (int i = 0; i < 8; ++i) v[i] += saved[i];
+  }
+  for (int i = 0; i < 8; ++i) state[i] = v[i];
+}
+
+void Compress512Portable(uint64_t* state, const uint8_t* p, size_t count) {
+  CompressWords<uint64_t, 80>(state, p, count, K512);
+}
+
+// ---- SHA-512 with an AVX2 message schedule ---------------------------------------------------
+
+#ifdef QZ_SHA512_X86
+
+#define QZ_AVX2_TARGET __attribute__((target("avx2,bmi2")))
+
+// The schedule of two blocks at once: each 128-bit lane holds two consecutive words of one block
+// (the low lane the first block, the high lane the second), so group g = words 2g and 2g+1 of
+// both blocks, and group g of 8..39 is X[g-8] + s0(W[2g-15..]) + W[2g-7..] + s1(X[g-1]), the
+// unaligned pairs taken by alignr inside the lanes (FIPS 180-4, 6.4.2 step 1).
+template <int N>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i RotrV(__m256i x) {
+  return _mm256_or_si256(_mm256_srli_epi64(x, N), _mm256_slli_epi64(x, 64 - N));
+}
+
+QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i Sigma0V(__m256i x) {
+  return _mm256_xor_si256(_mm256_xor_si256(RotrV<1>(x), RotrV<8>(x)), _mm256_srli_epi64(x, 7));
+}
+
+QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i Sigma1V(__m256i x) {
+  return _mm256_xor_si256(_mm256_xor_si256(RotrV<19>(x), RotrV<61>(x)), _mm256_srli_epi64(x, 6));
+}
+
+template <size_t Lane, size_t... J>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void RoundsFrom(uint64_t (&v)[8],
+                                                                      const uint64_t (&wk)[40][4],
+                                                                      std::index_sequence<J...>) {
+  (Round<uint64_t, J, Sigmas512Flat>(v, wk[J / 2][2 * Lane + J % 2]), ...);
+}
+
+// Group G of both blocks, W + K stored for the rounds.
+template <int G>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void Schedule512(__m256i (&x)[40], uint64_t (&wk)[40][4]) {
+  if constexpr (G >= 8 && G < 40) {
+    const __m256i s0 = Sigma0V(_mm256_alignr_epi8(x[G - 7], x[G - 8], 8));
+    const __m256i w7 = _mm256_alignr_epi8(x[G - 3], x[G - 4], 8);
+    x[G] = _mm256_add_epi64(_mm256_add_epi64(x[G - 8], s0), _mm256_add_epi64(w7, Sigma1V(x[G - 1])));
+    const __m256i k = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(K512 + 2 * G)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(wk[G]), _mm256_add_epi64(x[G], k));
+  }
+}
+
+// The schedule runs a few groups ahead inside the first block's rounds, so the vector work fills
+// the gaps of the scalar rounds' dependency chain.
+constexpr int kAhead512 = 4;
+template <size_t... G>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void FirstBlock512(uint64_t (&v)[8], __m256i (&x)[40],
+                                                                         uint64_t (&wk)[40][4],
+                                                                         std::index_sequence<G...>) {
+  ((Schedule512<G + kAhead512>(x, wk), Round<uint64_t, 2 * G, Sigmas512Flat>(v, wk[G][0]),
+    Round<uint64_t, 2 * G + 1, Sigmas512Flat>(v, wk[G][1])),
+   ...);
+}
+
+template <size_t... G>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void ScheduleFirst512(__m256i (&x)[40], uint64_t (&wk)[40][4],
+                                                                            std::index_sequence<G...>) {
+  (Schedule512<G>(x, wk), ...);
+}
+
+QZ_AVX2_TARGET void Compress512Avx2(uint64_t* state, const uint8_t* p, size_t count) {
+  const __m256i bswap = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1,
+                                         0, 15, 14, 13, 12, 11, 10, 9, 8);
+  uint64_t v[8];
+  for (int i = 0; i < 8; ++i) v[i] = state[i];
+  alignas(32) uint64_t wk[40][4];
+  while (count != 0) {
+    // An odd last block is scheduled in both lanes and run once.
+    const uint8_t* second = count >= 2 ? p + 128 : p;
+    __m256i x[40];
+    for (int g = 0; g < 8; ++g) {
+      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g));
+      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 16 * g));
+      x[g] = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), bswap);
+      const __m256i k = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(K512 + 2 * g)));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(wk[g]), _mm256_add_epi64(x[g], k));
+    }
+    static_assert(kAhead512 == 4);
+    ScheduleFirst512(x, wk, std::index_sequence<8, 9, 10, 11>());
+    uint64_t saved[8];
+    for (int i = 0; i < 8; ++i) saved[i] = v[i];
+    FirstBlock512(v, x, wk, std::make_index_sequence<40>());
+    for (int i = 0; i < 8; ++i) v[i] += saved[i];
+    if (count >= 2) {
+      for (int i = 0; i < 8; ++i) saved[i] = v[i];
+      RoundsFrom<1>(v, wk, std::make_index_sequence<80>());
+      for (int i = 0; i < 8; ++i) v[i] += saved[i];
+      count -= 2;
+      p += 256;
+    } else {
+      count = 0;
+    }
+  }
+  for (int i = 0; i < 8; ++i) state[i] = v[i];
+}
+
+#endif  // QZ_SHA512_X86
+
+constexpr uint32_t kAvx2Bmi2 = cpu::kAVX2 | cpu::kBMI2;
+
+}  // namespace
+
+void md::CompressSHA512(uint64_t* state, const uint8_t* blocks, size_t count) {
+#ifdef QZ_SHA512_X86
+  if (cpu::Has(kAvx2Bmi2)) return Compress512Avx2(state, blocks, count);
+#endif
+  Compress512Portable(state, blocks, count);
+}
+
+bool SHA512Avx2Available() {
+#ifdef QZ_SHA512_X86
+  return (cpu::Detected() & kAvx2Bmi2) == kAvx2Bmi2;
+#else
+  return false;
+#endif
+}
+
+void SHA512UseAvx2(bool use) { cpu::SetMask(use ? cpu::Mask() & ~kAvx2Bmi2 : cpu::Mask() | cpu::kAVX2); }
+
+bool SHA512UsingAvx2() { return SHA512Avx2Available() && cpu::Has(kAvx2Bmi2); }
+
+}  // namespace qz
