@@ -205,17 +205,22 @@ int Verify(const Args& args) {
   const TRSAKeyParts key = ReadKey(opt.Has("--key") ? opt.Value("--key") : opt.Value("--pubkey"), false);
   const std::string sig = ReadSmall(opt.Value("--sig"), 1 << 16, "a signature");
   std::string oid, embedded;
+  const std::string sigName = "'" + opt.Value("--sig") + "'";
   std::string why = RSAOpenSignature(key, sig, oid, embedded);
+  if (!why.empty()) why = sigName + ": " + why;
   if (why.empty()) {
     const SignDigest* row = DigestByOID(oid);
-    if (!row) why = "unknown digest algorithm " + oid;
-    else if (DigestOfInput(*row, opt.Value("--in")) != embedded) why = "the " + std::string(row->name) + " digest does not match";
+    const std::string in = opt.Value("--in");
+    if (!row) why = sigName + ": unknown digest algorithm " + oid;
+    else if (DigestOfInput(*row, in) != embedded)
+      why = "the " + std::string(row->name) + " digest of " + (in.empty() || in == "-" ? "standard input" : "'" + in + "'") +
+            " does not match " + sigName;
   }
   if (!why.empty()) {
     Output out("");
     out.Write("Verification failure\n");
     out.Commit();
-    std::fprintf(stderr, "qz rsa verify: Verification failure: %s\n", why.c_str());
+    std::fprintf(stderr, "qz rsa: Verification failure: %s\n", why.c_str());
     return kExitFailure;
   }
   Output out("");
@@ -264,8 +269,12 @@ int Cipher(const Args& args, bool encrypting) {
     const size_t got = in.Read(piece.data(), piece.size());
     if (got == 0 && !first) break;
     first = false;
-    if (encrypting) rsa.Encrypt(piece.data(), static_cast<uint32_t>(got));
-    else rsa.Decrypt(piece.data(), static_cast<uint32_t>(got));
+    try {
+      if (encrypting) rsa.Encrypt(piece.data(), static_cast<uint32_t>(got));
+      else rsa.Decrypt(piece.data(), static_cast<uint32_t>(got));
+    } catch (const Exception& e) {
+      throw ErrorCipher(in.Name() + ": " + e.what());  // the component's message names only itself
+    }
     const TMemoryStream& result = encrypting ? rsa.GetEncryptedData() : rsa.GetDecryptedData();
     out.Write(result.Memory(), static_cast<size_t>(result.Size()));
     if (got < piece.size()) break;

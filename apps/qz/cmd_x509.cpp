@@ -210,7 +210,11 @@ void LoadCertificate(TQZ_X509Certificate& cert, const std::string& file) {
   if (!blocks.empty() && blocks[0].bytes.empty()) throw EReadError("no PEM block found in " + name);
   const std::string& der = blocks.empty() ? data : blocks[0].bytes;
   if (der.empty()) throw EReadError("no certificate in " + name);
-  cert.SetDERCode(BytesToHexStr(der.data(), static_cast<int32_t>(der.size())));
+  try {
+    cert.SetDERCode(BytesToHexStr(der.data(), static_cast<int32_t>(der.size())));
+  } catch (const Exception& e) {
+    throw EReadError(name + ": " + e.what());  // the parser's message gives an offset, not the file
+  }
 }
 
 void WriteCertificate(TQZ_X509Certificate& cert, const Options& opt) {
@@ -272,7 +276,12 @@ int Verify(const Args& args) {
     LoadCertificate(*ca, opt.Value("--ca"));
     cert->SetParentCertificate(ca);
   }
-  cert->VerifySignature();
+  try {
+    cert->VerifySignature();
+  } catch (const Exception& e) {
+    const std::string by = opt.Has("--ca") ? "the key of '" + opt.Value("--ca") + "'" : std::string("its own key");
+    throw ErrorCipher("'" + opt.Operands()[0] + "' is not signed by " + by + ": " + e.what());
+  }
   Output out("");
   out.Write("OK\n");
   out.Commit();

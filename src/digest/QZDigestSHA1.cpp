@@ -115,10 +115,133 @@ namespace ssse3 {
 #undef QZ_SHA1_VECTOR_TARGET
 }  // namespace ssse3
 
+// AVX2 with BMI: the schedule of two blocks at once, one per 128-bit lane of a ymm register,
+// and rounds written for rorx and andn, whose three operands spare the copies a two-operand
+// form needs. Each value is rotated by 30 as soon as its raw form has had its last use but one,
+// so that last use (a destructive and/xor) may overwrite it.
 namespace avx2 {
-#define QZ_SHA1_VECTOR_TARGET __attribute__((target("avx2,bmi,bmi2")))
-#include "digest/internal/SHA1VectorSchedule.inc"
-#undef QZ_SHA1_VECTOR_TARGET
+#define QZ_SHA1_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2")))
+
+// Round J of the block in lane L: W[J] + K sits at 8 * (J / 4) + 4 * L + J % 4, as stored
+// by a 256-bit group of the two-block schedule. The raw b has its last use in the round
+// function, after its rotation has gone to b, so a destructive and/xor may take its register.
+template <int J, int L>
+inline __attribute__((always_inline)) void Step(uint32_t (&v)[5], const uint32_t* wk) {
+  constexpr int o = (5 - J % 5) % 5;
+  const uint32_t a = v[o];
+  uint32_t& b = v[(o + 1) % 5];
+  const uint32_t c = v[(o + 2) % 5];
+  const uint32_t d = v[(o + 3) % 5];
+  uint32_t& e = v[(o + 4) % 5];
+  e += wk[8 * (J / 4) + 4 * L + J % 4];
+  const uint32_t braw = b;
+  b = rotl(braw, 30);
+  if constexpr (J < 20) {
+    e += ~braw & d;
+    e += braw & c;  // choice, as two disjoint terms
+  } else if constexpr (J < 40 || J >= 60) {
+    e += braw ^ c ^ d;
+  } else {
+    // Majority: where c and d differ it is b, where they agree it is c & d.
+    const uint32_t x = c ^ d;
+    e += ~x & c;
+    e += braw & x;
+  }
+  e += rotl(a, 5);
+}
+
+template <int G, int L>
+inline __attribute__((always_inline)) void FourSteps(uint32_t (&v)[5], const uint32_t* wk) {
+  Step<4 * G, L>(v, wk);
+  Step<4 * G + 1, L>(v, wk);
+  Step<4 * G + 2, L>(v, wk);
+  Step<4 * G + 3, L>(v, wk);
+}
+
+template <int N>
+QZ_SHA1_AVX2_TARGET inline __attribute__((always_inline)) __m256i Rotl256(__m256i x) {
+  return _mm256_or_si256(_mm256_slli_epi32(x, N), _mm256_srli_epi32(x, 32 - N));
+}
+
+// Group G (words 4G..4G+3) of two blocks, p0's in the low lane, p1's in the high one, with the
+// recurrences of the SSSE3 form (rotl1 for groups 4..7, rotl2 over t-6/16/28/32 from 8 on).
+template <int G>
+QZ_SHA1_AVX2_TARGET inline __attribute__((always_inline)) void Schedule(__m256i (&x)[20], const uint8_t* p0,
+                                                                    const uint8_t* p1, uint32_t* wk) {
+  if constexpr (G < 4) {
+    const __m256i bswap = _mm256_set_epi64x(0x0C0D0E0F08090A0BLL, 0x0405060700010203LL,
+                                            0x0C0D0E0F08090A0BLL, 0x0405060700010203LL);
+    const __m256i m = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p0) + G)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1) + G), 1);
+    x[G] = _mm256_shuffle_epi8(m, bswap);
+  } else if constexpr (G < 8) {
+    const __m256i t =
+        _mm256_xor_si256(_mm256_xor_si256(x[G - 4], _mm256_alignr_epi8(x[G - 3], x[G - 4], 8)),
+                         _mm256_xor_si256(x[G - 2], _mm256_srli_si256(x[G - 1], 4)));
+    x[G] = _mm256_xor_si256(Rotl256<1>(t), Rotl256<2>(_mm256_slli_si256(t, 12)));
+  } else {
+    x[G] = Rotl256<2>(
+        _mm256_xor_si256(_mm256_xor_si256(_mm256_alignr_epi8(x[G - 1], x[G - 2], 8), x[G - 4]),
+                         _mm256_xor_si256(x[G - 7], x[G - 8])));
+  }
+  _mm256_store_si256(reinterpret_cast<__m256i*>(wk) + G,
+                     _mm256_add_epi32(x[G], _mm256_set1_epi32(static_cast<int>(kRoundK[G / 5]))));
+}
+
+template <int G>
+QZ_SHA1_AVX2_TARGET inline __attribute__((always_inline)) void ScheduleAhead(__m256i (&x)[20], const uint8_t* p0,
+                                                                         const uint8_t* p1, uint32_t* wk) {
+  if constexpr (G < 20) Schedule<G>(x, p0, p1, wk);
+}
+
+// The rounds of the block in lane 0, each group of four followed by the schedule four groups
+// ahead, which is as far as its rounds need: a lone block waits for no schedule computed in
+// advance. Lane 1's rounds then read a schedule that is complete.
+template <size_t... G>
+QZ_SHA1_AVX2_TARGET inline __attribute__((always_inline)) void Lane0(uint32_t (&v)[5], __m256i (&x)[20],
+                                                                 const uint8_t* p0, const uint8_t* p1,
+                                                                 uint32_t* wk, const uint32_t* rd,
+                                                                 std::index_sequence<G...>) {
+  ((FourSteps<G, 0>(v, rd), ScheduleAhead<G + 4>(x, p0, p1, wk)), ...);
+}
+
+template <size_t... G>
+inline __attribute__((always_inline)) void Lane1(uint32_t (&v)[5], const uint32_t* wk,
+                                                 std::index_sequence<G...>) {
+  (FourSteps<G, 1>(v, wk), ...);
+}
+
+QZ_SHA1_AVX2_TARGET void CompressVector(uint32_t* state, const uint8_t* p, size_t count) {
+  alignas(32) uint32_t wk[160];
+  uint32_t v[5] = {state[0], state[1], state[2], state[3], state[4]};
+  while (count != 0) {
+    // A last odd block takes both lanes; the second lane's rounds are not run.
+    const uint8_t* p1 = count >= 2 ? p + md::kBlockBytes : p;
+    __m256i x[20];
+    Schedule<0>(x, p, p1, wk);
+    Schedule<1>(x, p, p1, wk);
+    Schedule<2>(x, p, p1, wk);
+    Schedule<3>(x, p, p1, wk);
+    // The rounds read the schedule through a pointer the compiler cannot trace to the stores,
+    // so that it loads each word where its round needs it rather than extracting the words from
+    // the vectors, one instruction each.
+    const uint32_t* rd = wk;
+    __asm__("" : "+r"(rd));
+    uint32_t a = v[0], b = v[1], c = v[2], d = v[3], e = v[4];
+    Lane0(v, x, p, p1, wk, rd, std::make_index_sequence<20>());
+    v[0] += a, v[1] += b, v[2] += c, v[3] += d, v[4] += e;
+    if (count == 1) break;
+    a = v[0], b = v[1], c = v[2], d = v[3], e = v[4];
+    Lane1(v, rd, std::make_index_sequence<20>());
+    v[0] += a, v[1] += b, v[2] += c, v[3] += d, v[4] += e;
+    count -= 2;
+    p += 2 * md::kBlockBytes;
+  }
+  for (int i = 0; i < 5; ++i) state[i] = v[i];
+}
+
+#undef QZ_SHA1_AVX2_TARGET
 }  // namespace avx2
 
 #endif  // QZ_SHA1_X86
@@ -196,6 +319,9 @@ struct SHA1Hash {
   static constexpr size_t kStateWords = 5, kDigestWords = 5;
   static constexpr std::array<uint32_t, 5> kInit = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu,
                                                     0x10325476u, 0xC3D2E1F0u};
+  // A message under two blocks goes whole with its padding into one call, so the two blocks
+  // of a 56..119-byte message share one pass of the two-block schedule.
+  static constexpr size_t kJoinBytes = 2 * md::kBlockBytes;
   static void Compress(uint32_t* state, const uint8_t* blocks, size_t count) {
     ::qz::Compress(state, blocks, count);
   }

@@ -468,8 +468,8 @@ void Compress256(uint32_t* state, const uint8_t* blocks, size_t count) {
 struct SHA256Family {
   static constexpr md::ByteOrder kOrder = md::ByteOrder::Big;
   static constexpr size_t kStateWords = 8;
-  // The AVX2 path schedules two blocks at once.
-  static constexpr bool kPairsBlocks = true;
+  // The AVX2 path schedules two blocks at once: a short message goes as one call with its padding.
+  static constexpr size_t kJoinBytes = 2 * md::kBlockBytes;
   static void Compress(uint32_t* state, const uint8_t* blocks, size_t count) {
     Compress256(state, blocks, count);
   }

@@ -68,6 +68,18 @@ struct WordOf<H, std::void_t<typename H::Word>> {
 template <class H>
 using Word = typename WordOf<H>::type;
 
+// The messages shorter than H::kJoinBytes (0 when it names none) that the one-shot form copies
+// whole beside their padding, so that a single compression call takes all of their blocks: for
+// a hash whose compression gains by seeing several blocks at once, short messages included.
+template <class H, class = void>
+struct JoinOf {
+  static constexpr size_t value = 0;
+};
+template <class H>
+struct JoinOf<H, std::void_t<decltype(H::kJoinBytes)>> {
+  static constexpr size_t value = H::kJoinBytes;
+};
+
 // Sixteen words per block; the bit count fills the last two words.
 template <class H>
 inline constexpr size_t BlockBytesOf = 16 * sizeof(Word<H>);
@@ -88,17 +100,8 @@ inline void StoreWord(uint8_t* p, W v) {
 //   static constexpr size_t kStateWords, kDigestWords;
 //   static constexpr std::array<Word, kStateWords> kInit;
 //   static void Compress(Word* state, const uint8_t* blocks, size_t count);
-//   static constexpr bool kPairsBlocks;  (optional; true when Compress is fastest on pairs)
 template <class H>
 using DigestBytes = std::array<uint8_t, sizeof(Word<H>) * H::kDigestWords>;
-
-template <class H>
-constexpr bool PairsBlocks() {
-  if constexpr (requires { H::kPairsBlocks; })
-    return H::kPairsBlocks;
-  else
-    return false;
-}
 
 // The digest of a message whose first `prefix` bytes (whole blocks) are already compressed into
 // `start`, followed by `size` bytes at `data`. HMAC continues from its keyed states this way.
@@ -111,23 +114,19 @@ DigestBytes<H> DigestFrom(const std::array<Word<H>, H::kStateWords>& start, uint
   const uint8_t* in = static_cast<const uint8_t*>(data);
   if (in == nullptr) size = 0;  // a null buffer is the empty message, whatever the count says
 
-  // A hash that compresses blocks in pairs (kPairsBlocks) gets an odd last whole block with the
-  // padding, so that it does not run alone: a short message is then one call of two blocks.
-  size_t whole = size / kBlock;
-  const size_t carried = PairsBlocks<H>() ? whole % 2 : 0;
-  whole -= carried;
+  constexpr size_t kJoin = JoinOf<H>::value;
+  const size_t whole = size < kJoin ? 0 : size / kBlock;
   if (whole != 0) H::Compress(state.data(), in, whole);
 
   // Padding (RFC 1321, 3.1-3.2; FIPS 180-4, 5.1): 0x80, zeros, then the bit count in the last
-  // kLength bytes of a block; a second block when the count no longer fits after the 0x80.
-  const size_t rest = size % kBlock;
-  const size_t kept = carried * kBlock + rest;
-  alignas(16) uint8_t tail[(PairsBlocks<H>() ? 3 : 2) * kBlock];
-  if (kept != 0) std::memcpy(tail, in + whole * kBlock, kept);
-  tail[kept] = 0x80;
-  const size_t tailBlocks = carried + (rest < kBlock - kLength ? 1 : 2);
+  // kLength bytes of a block; one block more when the count no longer fits after the 0x80.
+  const size_t rest = size - whole * kBlock;
+  alignas(16) uint8_t tail[kJoin + 2 * kBlock];
+  if (rest != 0) std::memcpy(tail, in + whole * kBlock, rest);
+  tail[rest] = 0x80;
+  const size_t tailBlocks = (rest + kLength) / kBlock + 1;
   const size_t end = tailBlocks * kBlock - 8;
-  std::memset(tail + kept + 1, 0, end - kept - 1);
+  std::memset(tail + rest + 1, 0, end - rest - 1);
   const uint64_t bytes = prefix + size;
   // A 128-bit count's high half holds the three bits shifted out of the low half.
   if constexpr (kLength == 16) Store64<H::kOrder>(tail + end - 8, bytes >> 61);
