@@ -143,6 +143,38 @@ inline void DoubleAddSquaresAdx(u64* r, const u64* a) {
       : "rdx", "cc", "memory");
 }
 
+// r[0..L) := a[0..L) * b, returning the carry limb, for any L >= 1 fixed at compile time:
+// the square's first row, written without reading r (so no zero-fill first, whose string
+// store costs more to start than the row).
+template <int L>
+inline u64 FixedMul1AnyAdx(u64* r, const u64* a, u64 b) {
+  u64 carry = 0, lo, hi;
+  asm volatile(
+      "xor %k[lo], %k[lo]\n\t" /* CF = 0 */
+      ".set qzo, 0\n\t"
+      ".rept %c[pairs]\n\t"
+      "mulx qzo(%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "mov %[lo], qzo(%[r])\n\t"
+      "mulx qzo+8(%[a]), %[lo], %[carry]\n\t"
+      "adcx %[hi], %[lo]\n\t"
+      "mov %[lo], qzo+8(%[r])\n\t"
+      ".set qzo, qzo+16\n\t"
+      ".endr\n\t"
+      ".if %c[odd]\n\t"
+      "mulx qzo(%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "mov %[lo], qzo(%[r])\n\t"
+      "mov %[hi], %[carry]\n\t"
+      ".endif\n\t"
+      "mov $0, %k[lo]\n\t"
+      "adcx %[lo], %[carry]\n\t"
+      : [carry] "+&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi)
+      : [r] "r"(r), [a] "r"(a), "d"(b), [pairs] "i"(L / 2), [odd] "i"(L % 2)
+      : "cc", "memory");
+  return carry;
+}
+
 template <int N, size_t... I>
 inline void TriangleRowsAdx(u64* r, const u64* a, std::index_sequence<I...>) {
   // Row i (from 1): a[i] * a[i+1..N) into r[2i+1..), its carry at r[N+i].
@@ -236,8 +268,8 @@ struct AdxRowsFixed : FixedRowsAdx<N> {
   static constexpr bool kFixedSquare = N <= 32;
   static void Square(u64* r, const u64* a) {
     if constexpr (N <= 32) {
-      std::memset(r, 0, sizeof(u64) * N);
-      r[N] = FixedAddMulAdx<N - 1>(r + 1, a + 1, a[0]);
+      r[0] = 0;
+      r[N] = FixedMul1AnyAdx<N - 1>(r + 1, a + 1, a[0]);
       TriangleRowsAdx<N>(r, a, std::make_index_sequence<N - 2>());
       r[2 * N - 1] = 0;
       DoubleAddSquaresAdx<N>(r, a);
@@ -274,7 +306,9 @@ void WithRows(Kernel k, int n, F&& f) {
   switch (n) {
     case 8: return f.template operator()<AdxRowsFixed<8>>();
     case 16: return f.template operator()<AdxRowsFixed<16>>();
+    case 24: return f.template operator()<AdxRowsFixed<24>>();  // 1536 bits: CRT halves of 3072-bit keys
     case 32: return f.template operator()<AdxRowsFixed<32>>();
+    case 48: return f.template operator()<AdxRowsFixed<48>>();
     case 64: return f.template operator()<AdxRowsFixed<64>>();
     default: return f.template operator()<AdxRows>();
   }
