@@ -337,7 +337,9 @@ TEST_P(CipherConformance, PiecesEqualOneShot) {
   const Row& r = GetParam();
   std::mt19937_64 rng(std::hash<std::string>{}(r.name) + 1);
   auto c = Keyed(rng);
-  const std::vector<std::vector<size_t>> splits = {{}, {0}, {1}, {7, 8}, {3, 40}, {13, 21, 50}, {8, 16, 24, 32}};
+  // Pieces that end inside a block, complete one, or leave a block unfinished twice running.
+  const std::vector<std::vector<size_t>> splits = {{},     {0},         {1},           {1, 2, 3, 4, 5, 6, 7, 9},
+                                                   {7, 8}, {3, 5, 40}, {13, 21, 50}, {8, 16, 24, 32}};
   for (TCipherMode mode : Modes(r)) {
     c->SetCipherMode(mode);
     for (size_t n : {size_t{64}, size_t{77}}) {
@@ -345,8 +347,9 @@ TEST_P(CipherConformance, PiecesEqualOneShot) {
       for (bool encrypting : {true, false}) {
         const std::string whole = OutOfPlace(*c, encrypting, data.data(), n);
         for (const auto& cuts : splits) {
-          SCOPED_TRACE(testing::Message() << "mode " << mode << " length " << n << (encrypting ? " encrypting" : " decrypting")
-                                          << " pieces " << cuts.size() + 1);
+          SCOPED_TRACE(testing::Message() << "mode " << mode << " length " << n
+                                          << (encrypting ? " encrypting" : " decrypting") << " pieces "
+                                          << cuts.size() + 1);
           TSymmCipherStream s = encrypting ? c->StartEncrypt() : c->StartDecrypt();
           std::string out;
           size_t at = 0;
@@ -466,7 +469,8 @@ INSTANTIATE_TEST_SUITE_P(All, CipherConformancePeer, ::testing::ValuesIn(PeerCas
          test::PeerLibraryName(p.library);
 });
 
-// Random keys of every length the peer shares with us, random vectors and lengths 0..100:
+// Random keys of every length the peer shares with us, random vectors and lengths 0..100 and
+// 500..1199:
 // the component's encryption (out of place, or in place from an odd offset; every other case
 // block by block) is the peer's, the component decrypts it back, and so does the peer.
 TEST_P(CipherConformancePeer, AgreesOnRandomData) {
@@ -492,7 +496,9 @@ TEST_P(CipherConformancePeer, AgreesOnRandomData) {
     call.rounds = r.peerRounds;
     if (r.vary && t % 4) r.vary(*c, call, rng);  // every fourth case keeps the component's defaults
     const std::string key = Random(rng, lo + rng() % (hi - lo + 1));
-    const std::string iv = Random(rng, 8), data = Random(rng, rng() % 101);
+    // Every eighth case longer than the engine's chunk of 64 blocks.
+    const size_t n = t % 8 == 7 ? 500 + rng() % 700 : rng() % 101;
+    const std::string iv = Random(rng, 8), data = Random(rng, n);
     SetKey(*c, key);
     c->SetInitVector(iv.data(), 8);
     call.key = r.peerKey ? r.peerKey(key) : key;
