@@ -108,7 +108,11 @@ template <int N>
 constexpr int kLanes = 4;
 
 // The block as the engine's modes hold it: the two words apart, so that a chained mode goes from
-// one block's rounds to the next without packing them into one register and out again.
+// one block's rounds to the next without packing them into one register and out again. A
+// chained mode (CFB encryption above all) is then bound by the rounds alone: three dependent
+// steps per half-round (xor, rotate, add), 72 cycles a block at 12 rounds, which the looped
+// rounds already reach (24 ns a block at 3 GHz, as Crypto++); rounds written out measured no
+// faster.
 struct RC5Kernel {
   using Key = RC5ExtendedKey;
   struct State {
