@@ -2,7 +2,6 @@
 
 #include <array>
 #include <bit>
-#include <cstring>
 #include <utility>
 
 #include "core/internal/CpuFeatures.h"
@@ -232,17 +231,14 @@ QZ_AVX2_TARGET inline __attribute__((always_inline)) void RoundX(uint64_t (&v)[8
 // from w; when Scheduled, with the schedule of the next eight groups of both blocks. Sixteen
 // rounds bring the working words and the ring of groups back to the same places, so a block is a
 // loop over this body rather than eighty rounds written out: unrolled, the code no longer fits
-// the decoded-instruction cache and runs at the decoders' pace. The K of the groups being
-// scheduled lie kKRows rows after the group eight before them, in the same frame, so one pointer
-// serves the whole loop.
-constexpr int kKRows = 40;
+// the decoded-instruction cache and runs at the decoders' pace. k holds the K of the groups
+// being scheduled.
 template <int Lane, bool Scheduled, size_t... J>
 QZ_AVX2_TARGET inline __attribute__((always_inline)) void Rounds16(uint64_t (&v)[8], uint64_t& s0, uint64_t& bc,
-                                                                    __m256i (&x)[8], uint64_t (*w)[4],
+                                                                    __m256i (&x)[8], uint64_t (*w)[4], const __m256i* k,
                                                                     std::index_sequence<J...>) {
   (RoundX<J, Scheduled ? 1 + J % 2 : 0, 8 + J / 2>(v, s0, bc, w[J / 2][2 * Lane + J % 2], x,
-                                                    reinterpret_cast<__m256i*>(w[8 + J / 2]),
-                                                    reinterpret_cast<const __m256i*>(w[kKRows + J / 2])),
+                                                    reinterpret_cast<__m256i*>(w[8 + J / 2]), k + J / 2),
    ...);
 }
 
@@ -264,10 +260,12 @@ QZ_AVX2_TARGET __attribute__((noinline)) void Block512(uint64_t* state, __m256i*
   int g = 0;
   if constexpr (Scheduled) {
 #pragma GCC unroll 1
-    for (; g < 32; g += 8) Rounds16<Lane, true>(v, s0, bc, x, wk + g, std::make_index_sequence<16>());
+    for (; g < 32; g += 8)
+      Rounds16<Lane, true>(v, s0, bc, x, wk + g, reinterpret_cast<const __m256i*>(K512x2.data()) + 8 + g,
+                           std::make_index_sequence<16>());
   }
 #pragma GCC unroll 1
-  for (; g < 40; g += 8) Rounds16<Lane, false>(v, s0, bc, x, wk + g, std::make_index_sequence<16>());
+  for (; g < 40; g += 8) Rounds16<Lane, false>(v, s0, bc, x, wk + g, nullptr, std::make_index_sequence<16>());
   state[0] += v[0] + s0, state[1] += v[1], state[2] += v[2], state[3] += v[3];
   state[4] += v[4], state[5] += v[5], state[6] += v[6], state[7] += v[7];
 }
@@ -275,9 +273,7 @@ QZ_AVX2_TARGET __attribute__((noinline)) void Block512(uint64_t* state, __m256i*
 QZ_AVX2_TARGET void Compress512Avx2(uint64_t* state, const uint8_t* p, size_t count) {
   const __m256i bswap = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1,
                                          0, 15, 14, 13, 12, 11, 10, 9, 8);
-  // W + K of the 40 groups, then K of groups 8..39.
-  alignas(32) uint64_t wk[kKRows + 32][4];
-  std::memcpy(wk[kKRows], K512x2.data() + 32, 32 * 32);
+  alignas(32) uint64_t wk[40][4];  // W + K of the 40 groups
   __m256i x[8];
   while (count != 0) {
     // An odd last block is scheduled in both lanes and run once.
