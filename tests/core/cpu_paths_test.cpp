@@ -73,7 +73,7 @@ void CheckRC4() {
     call.mode = test::PeerMode::Stream;
     call.key = key;
     call.data = data;
-    ASSERT_EQ(ours, test::PeerRun(test::PeerLibrary::OpenSSL, call).value_or("(refused)")) << n;
+    ASSERT_EQ(ours, test::PeerRunAny(call).value_or("(refused)")) << n;
   }
 }
 
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Cpu, DispatchedPath,
                                            Path{"SHA1_Portable", 0, cpu::kSHA | kSHA1AVX2 | cpu::kSSSE3, CheckSHA1},
                                            Path{"SHA256_SHANI", kSHANI, 0, CheckSHA2},
                                            Path{"SHA512_AVX2", kSHA512Vector, 0, CheckSHA2},
-                                           Path{"SHA256_AVX2", kSHA512Vector, cpu::kSHA, CheckSHA2},
+                                           Path{"SHA256_AVX2", kSHA1AVX2, cpu::kSHA, CheckSHA2},
                                            Path{"SHA2_Portable", 0, cpu::kSHA | cpu::kAVX2, CheckSHA2},
                                            Path{"RC4_X86_64Assembly", cpu::kX86_64, 0, CheckRC4},
                                            Path{"RC4_Portable", 0, cpu::kX86_64, CheckRC4},
