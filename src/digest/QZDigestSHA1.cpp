@@ -142,10 +142,10 @@ inline __attribute__((always_inline)) void Step(uint32_t (&v)[5], const uint32_t
   } else if constexpr (J < 40 || J >= 60) {
     e += braw ^ c ^ d;
   } else {
-    // Majority: where c and d differ it is b, where they agree it is c & d.
-    const uint32_t x = c ^ d;
-    e += ~x & c;
-    e += braw & x;
+    // Majority, as two disjoint terms. Its rounds are the ones that keep all four ALUs busy
+    // (nine operations); this form measured 2 % faster over a block than (b & x) + (~x & c)
+    // with x = c ^ d.
+    e += (c & d) + (braw & (c ^ d));
   }
   e += rotl(a, 5);
 }
