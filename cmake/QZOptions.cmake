@@ -51,8 +51,8 @@ function(qz_optional_part var doc)
   endif()
 endfunction()
 
-qz_optional_part(QZ_TESTS "Build the tests (GoogleTest, OpenSSL, GMP, Crypto++)"
-  GoogleTest GTest_FOUND OpenSSL OpenSSL_FOUND GMP GMP_FOUND Crypto++ CRYPTOPP_FOUND)
+qz_optional_part(QZ_TESTS "Build the tests (GoogleTest, OpenSSL, GMP, Crypto++, Nettle)"
+  GoogleTest GTest_FOUND OpenSSL OpenSSL_FOUND GMP GMP_FOUND Crypto++ CRYPTOPP_FOUND Nettle NETTLE_FOUND)
 qz_optional_part(QZ_BENCH "Build the benchmarks (Google Benchmark, OpenSSL, GMP, Crypto++, Nettle)"
   "Google Benchmark" benchmark_FOUND OpenSSL OpenSSL_FOUND GMP GMP_FOUND Crypto++ CRYPTOPP_FOUND
   Nettle NETTLE_FOUND)

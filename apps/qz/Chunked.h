@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Cli.h"
+#include "framework/SysUtils.h"
 
 namespace qz::cli {
 
@@ -19,18 +20,22 @@ void ForEachChunk(Input& in, F piece) {
 }
 
 // Runs `coder` (Update/Finish into a string, as the library's piecewise coders do) from the
-// input to the output, writing what each piece completes.
+// input to the output, writing what each piece completes. What the coder refuses is a fault of
+// the input, and the message names it.
 template <class Coder>
 void CodeStream(Coder& coder, Input& in, Output& out) {
   std::string produced;
-  ForEachChunk(in, [&](const char* data, size_t size) {
+  const auto code = [&](auto step) {
     produced.clear();
-    coder.Update(data, size, produced);
+    try {
+      step();
+    } catch (const Exception& e) {
+      throw EReadError(in.Name() + ": " + e.what());
+    }
     out.Write(produced);
-  });
-  produced.clear();
-  coder.Finish(produced);
-  out.Write(produced);
+  };
+  ForEachChunk(in, [&](const char* data, size_t size) { code([&] { coder.Update(data, size, produced); }); });
+  code([&] { coder.Finish(produced); });
 }
 
 }  // namespace qz::cli

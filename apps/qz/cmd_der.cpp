@@ -86,13 +86,21 @@ int RunDer(const Args& args) {
     TMemoryStream text;
     text.WriteString(content);
     text.SetPosition(0);
-    pieces.push_back({"", HexStrToStr(HexStreamToHexStr(text))});
+    try {
+      pieces.push_back({"", HexStrToStr(HexStreamToHexStr(text))});
+    } catch (const Exception& e) {
+      throw EReadError(in.Name() + ": " + e.what());
+    }
   } else {
     pieces.push_back({"", content});
   }
 
   std::string listing;
-  for (const Piece& p : pieces) listing += p.heading + (opt.Has("--tree") ? Tree(p.der) : DumpDER(p.der, all));
+  try {
+    for (const Piece& p : pieces) listing += p.heading + (opt.Has("--tree") ? Tree(p.der) : DumpDER(p.der, all));
+  } catch (const Exception& e) {
+    throw EReadError(in.Name() + ": " + e.what());  // the parser's message gives the offset, not the file
+  }
   WriteOutput(opt.Value("--out"), listing);
   return kExitOk;
 }

@@ -214,14 +214,14 @@ std::unique_ptr<TQZ_SymmCryptography> SetUpCipher(const EncOptions& o) {
 
 // The refusal of a final partial block in ECB and CBC, where the cipher would copy it unchanged:
 // encrypting, that copy is the plaintext in the clear.
-[[noreturn]] void RefusePartialBlock(bool encrypting, size_t pending, uint32_t block) {
+[[noreturn]] void RefusePartialBlock(const Input& in, bool encrypting, size_t pending, uint32_t block) {
   const std::string part = IntToStr(static_cast<int32_t>(pending)) + " of " + Bytes(block);
   if (encrypting)
-    throw EReadError("the input ends with a partial block (" + part + "), which ECB and CBC would copy unchanged, "
+    throw EReadError(in.Name() + " ends with a partial block (" + part + "), which ECB and CBC would copy unchanged, "
                      "in the clear: they encrypt whole blocks of " + Bytes(block) + " only. Use --mode cfb or "
                      "--mode ofb (any length), a password (--pass, --pass-file or --pass-env: padded), or "
                      "--keep-tail to copy the partial block unchanged");
-  throw EReadError("the input ends with a partial block (" + part + "): ECB and CBC decrypt whole blocks of " +
+  throw EReadError(in.Name() + " ends with a partial block (" + part + "): ECB and CBC decrypt whole blocks of " +
                    Bytes(block) + " only, so the input is cut short or was encrypted with --keep-tail (then decrypt "
                    "with --keep-tail)");
 }
@@ -260,15 +260,17 @@ void CipherStreamed(TQZ_SymmCryptography& c, bool encrypting, Input& in, Output&
     s.Update(padding, n, produced);
   }
   if (s.PendingByteLen() != 0 && s.LeavesPartialBlock()) {
-    if (unpad) throw EReadError("bad decrypt");
-    if (passwordForm) throw EReadError("data not a multiple of the block size (" + Bytes(block) + ") with --nopad");
-    if (!keepTail) RefusePartialBlock(encrypting, s.PendingByteLen(), block);
+    if (unpad) throw EReadError(in.Name() + ": bad decrypt");
+    if (passwordForm)
+      throw EReadError(in.Name() + ": data not a multiple of the block size (" + Bytes(block) + ") with --nopad");
+    if (!keepTail) RefusePartialBlock(in, encrypting, s.PendingByteLen(), block);
   }
   s.Finish(produced);
   emit();
   if (unpad) {
     uint32_t unpadded = 0;
-    if (held.size() != block || !PKCS7Check(held.data(), block, block, unpadded)) throw EReadError("bad decrypt");
+    if (held.size() != block || !PKCS7Check(held.data(), block, block, unpadded))
+      throw EReadError(in.Name() + ": bad decrypt");
     out.Write(held.data(), unpadded);
   }
 }
@@ -336,7 +338,7 @@ int RunPasswordEnc(const Options& opt, EncOptions o) {
   } else if (salted) {
     char header[16];
     if (in.Read(header, sizeof header) < sizeof header || std::string(header, 8) != kMagic)
-      throw EReadError("bad decrypt: no \"Salted__\" header");
+      throw EReadError(in.Name() + ": bad decrypt: no \"Salted__\" header");
     salt.assign(header + 8, kSaltBytes);
   }
 

@@ -205,17 +205,22 @@ int Verify(const Args& args) {
   const TRSAKeyParts key = ReadKey(opt.Has("--key") ? opt.Value("--key") : opt.Value("--pubkey"), false);
   const std::string sig = ReadSmall(opt.Value("--sig"), 1 << 16, "a signature");
   std::string oid, embedded;
+  const std::string sigName = "'" + opt.Value("--sig") + "'";
   std::string why = RSAOpenSignature(key, sig, oid, embedded);
+  if (!why.empty()) why = sigName + ": " + why;
   if (why.empty()) {
     const SignDigest* row = DigestByOID(oid);
-    if (!row) why = "unknown digest algorithm " + oid;
-    else if (DigestOfInput(*row, opt.Value("--in")) != embedded) why = "the " + std::string(row->name) + " digest does not match";
+    const std::string in = opt.Value("--in");
+    if (!row) why = sigName + ": unknown digest algorithm " + oid;
+    else if (DigestOfInput(*row, in) != embedded)
+      why = "the " + std::string(row->name) + " digest of " + (in.empty() || in == "-" ? "standard input" : "'" + in + "'") +
+            " does not match " + sigName;
   }
   if (!why.empty()) {
     Output out("");
     out.Write("Verification failure\n");
     out.Commit();
-    std::fprintf(stderr, "qz rsa verify: Verification failure: %s\n", why.c_str());
+    std::fprintf(stderr, "qz rsa: Verification failure: %s\n", why.c_str());
     return kExitFailure;
   }
   Output out("");

@@ -1,6 +1,7 @@
 #include "bigint/internal/QZMpMont.h"
 
 #include <cstring>
+#include <utility>
 
 namespace qz::mp {
 
@@ -92,12 +93,177 @@ struct AdxRows {
 };
 #undef QZ_ROW_ADX
 
+// x - m over N limbs into r, returning all ones when it borrowed: one sbb chain, unrolled.
+template <int N>
+inline u64 SubFixedAdx(u64* r, const u64* x, const u64* m) {
+  u64 v, borrow;
+  asm volatile(
+      "mov (%[x]), %[v]\n\t"
+      "sub (%[m]), %[v]\n\t"
+      "mov %[v], (%[r])\n\t"
+      ".set qzo, 8\n\t"
+      ".rept %c[rest]\n\t"
+      "mov qzo(%[x]), %[v]\n\t"
+      "sbb qzo(%[m]), %[v]\n\t"
+      "mov %[v], qzo(%[r])\n\t"
+      ".set qzo, qzo+8\n\t"
+      ".endr\n\t"
+      "sbb %[b], %[b]\n\t"
+      : [v] "=&r"(v), [b] "=&r"(borrow)
+      : [r] "r"(r), [x] "r"(x), [m] "r"(m), [rest] "i"(N - 1)
+      : "cc", "memory");
+  return borrow;
+}
+
+// r[0..2N) := 2 r + the squares a[i]^2 at limb 2i, for r the off-diagonal sum of a's square
+// (r[0] = r[2N-1] = 0). adcx of a limb with itself doubles it and passes its top bit on in CF;
+// the squares go in on OF. The doubled sum and the whole square fit 2N limbs, so neither chain
+// carries out.
+template <int N>
+inline void DoubleAddSquaresAdx(u64* r, const u64* a) {
+  u64 lo, hi, x0, x1;
+  asm volatile(
+      "xor %k[lo], %k[lo]\n\t" /* CF = OF = 0 */
+      ".set qza, 0\n\t"
+      ".rept %c[n]\n\t"
+      "mov qza(%[a]), %%rdx\n\t"
+      "mulx %%rdx, %[lo], %[hi]\n\t"
+      "mov 2*qza(%[r]), %[x0]\n\t"
+      "mov 2*qza+8(%[r]), %[x1]\n\t"
+      "adcx %[x0], %[x0]\n\t"
+      "adcx %[x1], %[x1]\n\t"
+      "adox %[lo], %[x0]\n\t"
+      "adox %[hi], %[x1]\n\t"
+      "mov %[x0], 2*qza(%[r])\n\t"
+      "mov %[x1], 2*qza+8(%[r])\n\t"
+      ".set qza, qza+8\n\t"
+      ".endr\n\t"
+      : [lo] "=&r"(lo), [hi] "=&r"(hi), [x0] "=&r"(x0), [x1] "=&r"(x1)
+      : [r] "r"(r), [a] "r"(a), [n] "i"(N)
+      : "rdx", "cc", "memory");
+}
+
+template <int N, size_t... I>
+inline void TriangleRowsAdx(u64* r, const u64* a, std::index_sequence<I...>) {
+  // Row i (from 1): a[i] * a[i+1..N) into r[2i+1..), its carry at r[N+i].
+  ((r[N + 1 + I] = FixedAddMulAdx<N - 2 - static_cast<int>(I)>(r + 2 * (1 + I) + 1, a + 2 + I, a[1 + I])), ...);
+}
+
+// One row of the reduction for N limbs: t[0..N) += m * u, returning the carry limb that
+// belongs at t[N]. The caller keeps those carries apart and adds them to the top half at the
+// end: no row then writes a limb that the next row's last step reads, so the rows' only link
+// is the diagonal one, limb j+1 of one row before limb j of the next. u becomes the next row's
+// multiplier, t[1] * minv, taken from the register that stores t[1] rather than reloaded
+// after the store.
+template <int N>
+inline u64 RedcRowAdx(u64* t, const u64* m, u64& u, u64 minv) {
+  u64 carry, lo, h, next;
+  asm volatile(
+      "xor %k[carry], %k[carry]\n\t" /* CF = OF = 0 */
+      "mulx (%[m]), %[lo], %[h]\n\t"
+      "adox (%[t]), %[lo]\n\t" /* its low half becomes 0 and is dropped */
+      "mulx 8(%[m]), %[lo], %[carry]\n\t"
+      "adcx %[h], %[lo]\n\t"
+      "adox 8(%[t]), %[lo]\n\t"
+      "mov %[lo], 8(%[t])\n\t"
+      "mov %[lo], %[next]\n\t"
+      "mulx 16(%[m]), %[lo], %[h]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "adox 16(%[t]), %[lo]\n\t"
+      "mov %[lo], 16(%[t])\n\t"
+      "mulx 24(%[m]), %[lo], %[carry]\n\t"
+      "adcx %[h], %[lo]\n\t"
+      "adox 24(%[t]), %[lo]\n\t"
+      "mov %[lo], 24(%[t])\n\t"
+      ".set qzo, 32\n\t"
+      ".rept %c[blocks]\n\t"
+      "mulx qzo(%[m]), %[lo], %[h]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "adox qzo(%[t]), %[lo]\n\t"
+      "mov %[lo], qzo(%[t])\n\t"
+      "mulx qzo+8(%[m]), %[lo], %[carry]\n\t"
+      "adcx %[h], %[lo]\n\t"
+      "adox qzo+8(%[t]), %[lo]\n\t"
+      "mov %[lo], qzo+8(%[t])\n\t"
+      "mulx qzo+16(%[m]), %[lo], %[h]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "adox qzo+16(%[t]), %[lo]\n\t"
+      "mov %[lo], qzo+16(%[t])\n\t"
+      "mulx qzo+24(%[m]), %[lo], %[carry]\n\t"
+      "adcx %[h], %[lo]\n\t"
+      "adox qzo+24(%[t]), %[lo]\n\t"
+      "mov %[lo], qzo+24(%[t])\n\t"
+      ".set qzo, qzo+32\n\t"
+      ".endr\n\t"
+      /* the row's top limb: the last high half and both pending carries (it fits) */
+      "mov $0, %k[lo]\n\t"
+      "adcx %[lo], %[carry]\n\t"
+      "adox %[lo], %[carry]\n\t"
+      "imul %[minv], %[next]\n\t"
+      : [carry] "=&r"(carry), [lo] "=&r"(lo), [h] "=&r"(h), [next] "=&r"(next)
+      : [t] "r"(t), [m] "r"(m), "d"(u), [minv] "r"(minv), [blocks] "i"(N / 4 - 1)
+      : "cc", "memory");
+  u = next;
+  return carry;
+}
+
+// x[0..N) += c[0..N), returning the carry out.
+template <int N>
+inline u64 AddFixedAdx(u64* x, const u64* c) {
+  u64 v, carry;
+  asm volatile(
+      "mov (%[c]), %[v]\n\t"
+      "add %[v], (%[x])\n\t"
+      ".set qzo, 8\n\t"
+      ".rept %c[rest]\n\t"
+      "mov qzo(%[c]), %[v]\n\t"
+      "adc %[v], qzo(%[x])\n\t"
+      ".set qzo, qzo+8\n\t"
+      ".endr\n\t"
+      "mov $0, %k[carry]\n\t"
+      "adc $0, %k[carry]\n\t"
+      : [v] "=&r"(v), [carry] "=&r"(carry)
+      : [x] "r"(x), [c] "r"(c), [rest] "i"(N - 1)
+      : "cc", "memory");
+  return carry;
+}
+
 template <int N>
 struct AdxRowsFixed : FixedRowsAdx<N> {
   using Ops = AdxOps;
+  // The unrolled triangle grows with N^2; past 32 limbs its code would not stay in the
+  // instruction cache beside the rows.
   static constexpr bool kFixedSquare = N <= 32;
   static void Square(u64* r, const u64* a) {
-    if constexpr (N <= 32) SqrFixedAdx<N>(r, a);
+    if constexpr (N <= 32) {
+      std::memset(r, 0, sizeof(u64) * N);
+      r[N] = FixedAddMulAdx<N - 1>(r + 1, a + 1, a[0]);
+      TriangleRowsAdx<N>(r, a, std::make_index_sequence<N - 2>());
+      r[2 * N - 1] = 0;
+      DoubleAddSquaresAdx<N>(r, a);
+    }
+  }
+  // r := t / R mod m for t[0..2N) < m * R; destroys t.
+  static void Redc(u64* r, u64* t, const MontModulus& mod) {
+    // The rows' carries c[i] belong at t[N+i]; t + m * (u0 + u1 2^64 + ...) < 2 m R, so
+    // adding them leaves one carry bit at most.
+    u64 u = t[0] * mod.minv, c[N];
+    for (int i = 0; i < N; ++i) c[i] = RedcRowAdx<N>(t + i, mod.m, u, mod.minv);
+    const u64 hi = AddFixedAdx<N>(t + N, c);
+    FinalSub(r, t + N, hi, mod.m);
+  }
+  // r := a * b / R mod m as the whole product, then the reduction: at these sizes two passes
+  // of unrolled rows beat CIOS's interleaving, whose row pairs each wait for the other's first
+  // limb. t holds 2N limbs.
+  static void MontMul(u64* r, const u64* a, const u64* b, const MontModulus& mod, u64* t) {
+    t[N] = FixedMul1Adx<N>(t, a, b[0]);
+    for (int j = 1; j < N; ++j) t[N + j] = FixedRowsAdx<N>::Add(t + j, a, N, b[j]);
+    Redc(r, t, mod);
+  }
+  // r := x + hi * R, reduced once by m, for x + hi * R < 2m, as the portable FinalSub does.
+  static void FinalSub(u64* r, const u64* x, u64 hi, const u64* m) {
+    const u64 keep = SubFixedAdx<N>(r, x, m) & (hi - 1);
+    for (int j = 0; j < N; ++j) r[j] = (r[j] & ~keep) | (x[j] & keep);
   }
 };
 
@@ -125,9 +291,10 @@ template <class Rows>
 struct Mont {
   // CIOS: each row multiplies one limb of b in and reduces by one limb, so the running value
   // stays in t[0..n+1]. Before each row it is below a + m < 2R, so t[n] is 0 or 1; after the
-  // last it is below 2m (for a * b < m * R). t holds n + 3 limbs (t[-1] is the shifted-out
-  // limb).
+  // last it is below 2m (for a * b < m * R). The scratch holds 2n limbs (t[-1] is the
+  // shifted-out limb; the fixed rows' product and reduction take all of them).
   static void Mul(u64* r, const u64* a, const u64* b, const MontModulus& mod, u64* scratch) {
+    if constexpr (requires { Rows::MontMul(r, a, b, mod, scratch); }) return Rows::MontMul(r, a, b, mod, scratch);
     const int n = mod.n;
     const size_t sn = static_cast<size_t>(n);
     u64* t = scratch + 1;
@@ -142,11 +309,13 @@ struct Mont {
       t[n] = t[n + 1] + static_cast<u64>(s >> 64);
       t[n + 1] = 0;
     }
-    FinalSub(r, t, t[n], mod.m, n);
+    if constexpr (requires { Rows::FinalSub(r, t, t[n], mod.m); }) Rows::FinalSub(r, t, t[n], mod.m);
+    else FinalSub(r, t, t[n], mod.m, n);
   }
 
   // r := t / R mod m for t[0..2n) < m * R; destroys t.
   static void Redc(u64* r, u64* t, const MontModulus& mod) {
+    if constexpr (requires { Rows::Redc(r, t, mod); }) return Rows::Redc(r, t, mod);
     const int n = mod.n;
     u64 hi = 0;  // the carry beyond t[i+n-1], 0 or 1: t stays below 2 * m * R
     for (int i = 0; i < n; ++i) {
@@ -190,11 +359,13 @@ void SelectEntry(u64* out, const u64* table, int entries, int n, u32 index) {
   }
 }
 
+// Where each window size starts to save more multiplications than its table costs (a table
+// of 2^(w-1) odd powers against about ebits / (w + 1) multiplications).
 int SlidingWindowBits(int ebits) {
-  if (ebits > 1536) return 6;
-  if (ebits > 384) return 5;
-  if (ebits > 96) return 4;
-  if (ebits > 24) return 3;
+  if (ebits > 671) return 6;
+  if (ebits > 239) return 5;
+  if (ebits > 79) return 4;
+  if (ebits > 23) return 3;
   return 1;
 }
 

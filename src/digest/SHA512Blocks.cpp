@@ -1,5 +1,6 @@
 #include "digest/internal/SHA512Blocks.h"
 
+#include <array>
 #include <bit>
 #include <utility>
 
@@ -7,9 +8,8 @@
 #include "digest/QZDigestSHA2.h"
 #include "digest/internal/QZMerkleDamgard.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <immintrin.h>
-#define QZ_SHA512_X86 1
 #endif
 
 namespace qz {
@@ -123,14 +123,25 @@ void Compress512Portable(uint64_t* state, const uint8_t* p, size_t count) {
 
 // ---- SHA-512 with an AVX2 message schedule ---------------------------------------------------
 
-#ifdef QZ_SHA512_X86
+#if defined(__x86_64__)
 
-#define QZ_AVX2_TARGET __attribute__((target("avx2,bmi2")))
+#define QZ_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2")))
+
+// K duplicated pairwise, one 256-bit row per group of two words of both blocks.
+alignas(32) constexpr auto K512x2 = [] {
+  std::array<uint64_t, 160> r{};
+  for (size_t g = 0; g < 40; ++g) {
+    r[4 * g] = r[4 * g + 2] = K512[2 * g];
+    r[4 * g + 1] = r[4 * g + 3] = K512[2 * g + 1];
+  }
+  return r;
+}();
 
 // The schedule of two blocks at once: each 128-bit lane holds two consecutive words of one block
 // (the low lane the first block, the high lane the second), so group g = words 2g and 2g+1 of
 // both blocks, and group g of 8..39 is X[g-8] + s0(W[2g-15..]) + W[2g-7..] + s1(X[g-1]), the
-// unaligned pairs taken by alignr inside the lanes (FIPS 180-4, 6.4.2 step 1).
+// unaligned pairs taken by alignr inside the lanes (FIPS 180-4, 6.4.2 step 1). Only eight groups
+// are live at a time, in a ring.
 template <int N>
 QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i RotrV(__m256i x) {
   return _mm256_or_si256(_mm256_srli_epi64(x, N), _mm256_slli_epi64(x, 64 - N));
@@ -144,41 +155,81 @@ QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i Sigma1V(__m256i x) 
   return _mm256_xor_si256(_mm256_xor_si256(RotrV<19>(x), RotrV<61>(x)), _mm256_srli_epi64(x, 6));
 }
 
-template <size_t Lane, size_t... J>
-QZ_AVX2_TARGET inline __attribute__((always_inline)) void RoundsFrom(uint64_t (&v)[8],
-                                                                      const uint64_t (&wk)[40][4],
-                                                                      std::index_sequence<J...>) {
-  (Round<uint64_t, J, Sigmas512Flat>(v, wk[J / 2][2 * Lane + J % 2]), ...);
-}
-
 // Group G of both blocks, W + K stored for the rounds.
 template <int G>
-QZ_AVX2_TARGET inline __attribute__((always_inline)) void Schedule512(__m256i (&x)[40], uint64_t (&wk)[40][4]) {
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void Schedule512(__m256i (&x)[8], uint64_t (&wk)[40][4]) {
   if constexpr (G >= 8 && G < 40) {
-    const __m256i s0 = Sigma0V(_mm256_alignr_epi8(x[G - 7], x[G - 8], 8));
-    const __m256i w7 = _mm256_alignr_epi8(x[G - 3], x[G - 4], 8);
-    x[G] = _mm256_add_epi64(_mm256_add_epi64(x[G - 8], s0), _mm256_add_epi64(w7, Sigma1V(x[G - 1])));
-    const __m256i k = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(K512 + 2 * G)));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(wk[G]), _mm256_add_epi64(x[G], k));
+    const __m256i s0 = Sigma0V(_mm256_alignr_epi8(x[(G - 7) & 7], x[G & 7], 8));
+    const __m256i w7 = _mm256_alignr_epi8(x[(G - 3) & 7], x[(G - 4) & 7], 8);
+    x[G & 7] = _mm256_add_epi64(_mm256_add_epi64(x[G & 7], s0), _mm256_add_epi64(w7, Sigma1V(x[(G - 1) & 7])));
+    const __m256i k = _mm256_load_si256(reinterpret_cast<const __m256i*>(K512x2.data() + 4 * G));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(wk[G]), _mm256_add_epi64(x[G & 7], k));
   }
 }
 
-// The schedule runs a few groups ahead inside the first block's rounds, so the vector work fills
-// the gaps of the scalar rounds' dependency chain.
-constexpr int kAhead512 = 4;
-template <size_t... G>
-QZ_AVX2_TARGET inline __attribute__((always_inline)) void FirstBlock512(uint64_t (&v)[8], __m256i (&x)[40],
-                                                                         uint64_t (&wk)[40][4],
-                                                                         std::index_sequence<G...>) {
-  ((Schedule512<G + kAhead512>(x, wk), Round<uint64_t, 2 * G, Sigmas512Flat>(v, wk[G][0]),
-    Round<uint64_t, 2 * G + 1, Sigmas512Flat>(v, wk[G][1])),
-   ...);
+// One round (FIPS 180-4, 6.4.2 step 3) in the form of the best published x86-64 code: rorx for
+// the sigmas, Ch as (e & f) + (~e & g) (the two never share a bit), Maj as ((a ^ b) & (b ^ c)) ^ b
+// with this round's a ^ b kept as the next round's b ^ c, and Sigma0(a) left in s0 to be added
+// at the start of the next round, off the path from one round's e to the next. The compiler
+// cannot be brought to that schedule from C++ (it recomputes b ^ c and spills), so the round is
+// written out; the working words still rotate by renaming, as in the portable code.
+template <int J>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void RoundX(uint64_t (&v)[8], uint64_t& s0, uint64_t& bc,
+                                                                  const uint64_t& wk) {
+  constexpr int o = (8 - J % 8) % 8;
+  uint64_t& a = v[o];
+  const uint64_t b = v[(o + 1) % 8];
+  uint64_t& d = v[(o + 3) % 8];
+  const uint64_t e = v[(o + 4) % 8], f = v[(o + 5) % 8], g = v[(o + 6) % 8];
+  uint64_t& h = v[(o + 7) % 8];
+  uint64_t t0, t1, ab;
+  __asm__(
+      "addq %[wk], %[h]\n\t"
+      "leaq (%[a],%[s0]), %[a]\n\t"
+      "rorxq $14, %[e], %[t0]\n\t"
+      "rorxq $18, %[e], %[t1]\n\t"
+      "movq %[f], %[ab]\n\t"
+      "xorq %[t1], %[t0]\n\t"
+      "andq %[e], %[ab]\n\t"
+      "rorxq $41, %[e], %[t1]\n\t"
+      "addq %[ab], %[h]\n\t"
+      "andnq %[g], %[e], %[ab]\n\t"
+      "xorq %[t1], %[t0]\n\t"
+      "addq %[ab], %[h]\n\t"
+      "addq %[t0], %[h]\n\t"
+      "rorxq $28, %[a], %[s0]\n\t"
+      "movq %[a], %[ab]\n\t"
+      "addq %[h], %[d]\n\t"
+      "xorq %[b], %[ab]\n\t"
+      "rorxq $34, %[a], %[t1]\n\t"
+      "andq %[ab], %[bc]\n\t"
+      "xorq %[t1], %[s0]\n\t"
+      "xorq %[b], %[bc]\n\t"
+      "rorxq $39, %[a], %[t1]\n\t"
+      "addq %[bc], %[h]\n\t"
+      "xorq %[t1], %[s0]\n\t"
+      : [a] "+r"(a), [d] "+r"(d), [h] "+r"(h), [s0] "+r"(s0), [bc] "+r"(bc), [t0] "=&r"(t0), [t1] "=&r"(t1),
+        [ab] "=&r"(ab)
+      : [b] "r"(b), [e] "r"(e), [f] "r"(f), [g] "r"(g), [wk] "m"(wk)
+      : "cc");
+  bc = ab;
 }
 
+// The second block's rounds, from the schedule the first block's left on the stack.
+template <size_t... J>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void SecondBlock512(uint64_t (&v)[8], uint64_t& s0, uint64_t& bc,
+                                                                          const uint64_t (&wk)[40][4],
+                                                                          std::index_sequence<J...>) {
+  (RoundX<J>(v, s0, bc, wk[J / 2][2 + J % 2]), ...);
+}
+
+// Group G + 8 is scheduled during the rounds of group G, so the vector work fills the gaps of the
+// scalar rounds' dependency chain, and the rounds start as soon as the block is loaded.
 template <size_t... G>
-QZ_AVX2_TARGET inline __attribute__((always_inline)) void ScheduleFirst512(__m256i (&x)[40], uint64_t (&wk)[40][4],
-                                                                            std::index_sequence<G...>) {
-  (Schedule512<G>(x, wk), ...);
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void FirstBlock512(uint64_t (&v)[8], uint64_t& s0, uint64_t& bc,
+                                                                         __m256i (&x)[8], uint64_t (&wk)[40][4],
+                                                                         std::index_sequence<G...>) {
+  ((Schedule512<G + 8>(x, wk), RoundX<2 * G>(v, s0, bc, wk[G][0]), RoundX<2 * G + 1>(v, s0, bc, wk[G][1])), ...);
 }
 
 QZ_AVX2_TARGET void Compress512Avx2(uint64_t* state, const uint8_t* p, size_t count) {
@@ -190,23 +241,28 @@ QZ_AVX2_TARGET void Compress512Avx2(uint64_t* state, const uint8_t* p, size_t co
   while (count != 0) {
     // An odd last block is scheduled in both lanes and run once.
     const uint8_t* second = count >= 2 ? p + 128 : p;
-    __m256i x[40];
+    __m256i x[8];
     for (int g = 0; g < 8; ++g) {
       const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g));
       const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 16 * g));
       x[g] = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), bswap);
-      const __m256i k = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(K512 + 2 * g)));
+      const __m256i k = _mm256_load_si256(reinterpret_cast<const __m256i*>(K512x2.data() + 4 * g));
       _mm256_store_si256(reinterpret_cast<__m256i*>(wk[g]), _mm256_add_epi64(x[g], k));
     }
-    static_assert(kAhead512 == 4);
-    ScheduleFirst512(x, wk, std::index_sequence<8, 9, 10, 11>());
+    // Each block starts with no Sigma0 deferred and b ^ c at hand; 80 rounds bring a back to v[0],
+    // where the deferred Sigma0 of the last round lands.
     uint64_t saved[8];
     for (int i = 0; i < 8; ++i) saved[i] = v[i];
-    FirstBlock512(v, x, wk, std::make_index_sequence<40>());
+    uint64_t s0 = 0, bc = v[1] ^ v[2];
+    FirstBlock512(v, s0, bc, x, wk, std::make_index_sequence<40>());
+    v[0] += s0;
     for (int i = 0; i < 8; ++i) v[i] += saved[i];
     if (count >= 2) {
       for (int i = 0; i < 8; ++i) saved[i] = v[i];
-      RoundsFrom<1>(v, wk, std::make_index_sequence<80>());
+      s0 = 0;
+      bc = v[1] ^ v[2];
+      SecondBlock512(v, s0, bc, wk, std::make_index_sequence<80>());
+      v[0] += s0;
       for (int i = 0; i < 8; ++i) v[i] += saved[i];
       count -= 2;
       p += 256;
@@ -217,21 +273,21 @@ QZ_AVX2_TARGET void Compress512Avx2(uint64_t* state, const uint8_t* p, size_t co
   for (int i = 0; i < 8; ++i) state[i] = v[i];
 }
 
-#endif  // QZ_SHA512_X86
+#endif  // __x86_64__
 
-constexpr uint32_t kAvx2Bmi2 = cpu::kAVX2 | cpu::kBMI2;
+constexpr uint32_t kAvx2Bmi2 = cpu::kAVX2 | cpu::kBMI1 | cpu::kBMI2;
 
 }  // namespace
 
 void md::CompressSHA512(uint64_t* state, const uint8_t* blocks, size_t count) {
-#ifdef QZ_SHA512_X86
+#if defined(__x86_64__)
   if (cpu::Has(kAvx2Bmi2)) return Compress512Avx2(state, blocks, count);
 #endif
   Compress512Portable(state, blocks, count);
 }
 
 bool SHA512Avx2Available() {
-#ifdef QZ_SHA512_X86
+#if defined(__x86_64__)
   return (cpu::Detected() & kAvx2Bmi2) == kAvx2Bmi2;
 #else
   return false;

@@ -10,7 +10,10 @@
 // then holds only its key limits, its properties and its key expansion.
 #pragma once
 
+#include <string.h>  // explicit_bzero
+
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "symmetric/QZSymmCrypto.h"
@@ -36,6 +39,50 @@ class TKeyedCipher : public TQZ_SymmCryptography {
 
  private:
   Key key_{};
+};
+
+// The last expansion of a key and what it was made from. The frame expands the key again at
+// the start of every operation, so that the expanded key is always the schedule of the current
+// key and properties; a cipher whose schedule costs as much as a short message keeps its last
+// result here and copies it back while nothing the schedule reads has changed. A copy rather
+// than trusting the live expanded key, which the frame wipes when the key is cleared.
+// `MaxKeyBytes` is the cipher's longest user key.
+template <typename Key, uint32_t MaxKeyBytes>
+class TExpansionCache {
+ public:
+  TExpansionCache() = default;
+  TExpansionCache(const TExpansionCache&) = delete;
+  TExpansionCache& operator=(const TExpansionCache&) = delete;
+  ~TExpansionCache() {
+    explicit_bzero(&key_, sizeof key_);
+    explicit_bzero(userKey_, sizeof userKey_);
+  }
+
+  // Leaves in Out the expansion of the Len bytes of UserKey under Settings (every property the
+  // schedule reads, packed so that different settings give different values): the kept copy
+  // when both are those of the last call, otherwise what Expand(Out) writes, which is then kept.
+  template <typename F>
+  void Expand(Key& Out, const uint8_t* UserKey, uint32_t Len, uint64_t Settings, F&& Expand) {
+    if (valid_ && Len == len_ && Settings == settings_ && (Len == 0 || std::memcmp(UserKey, userKey_, Len) == 0)) {
+      std::memcpy(&Out, &key_, sizeof(Key));
+      return;
+    }
+    valid_ = false;
+    Expand(Out);
+    if (Len > MaxKeyBytes) return;  // nothing to keep it by; the frame's checks prevent this
+    std::memcpy(&key_, &Out, sizeof(Key));
+    if (Len) std::memcpy(userKey_, UserKey, Len);
+    len_ = Len;
+    settings_ = Settings;
+    valid_ = true;
+  }
+
+ private:
+  Key key_;
+  uint8_t userKey_[MaxKeyBytes];
+  uint32_t len_ = 0;
+  uint64_t settings_ = 0;
+  bool valid_ = false;
 };
 
 // A cipher's block functions and modes over its typed key; see symmetric/internal/BlockModes.h.

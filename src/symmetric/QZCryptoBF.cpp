@@ -367,25 +367,9 @@ TQZ_BFCryptography::TQZ_BFCryptography(TComponent* AOwner)
   GetAbout().SetProductName("Blowfish cryptography");
 }
 
-TQZ_BFCryptography::~TQZ_BFCryptography() {
-  volatile uint8_t* p = reinterpret_cast<volatile uint8_t*>(&cache_);
-  for (size_t i = 0; i < sizeof cache_; ++i) p[i] = 0;
-  volatile uint8_t* k = cachedKey_;
-  for (size_t i = 0; i < sizeof cachedKey_; ++i) k[i] = 0;
-}
-
 void TQZ_BFCryptography::DoExpandKey() {
-  BFExtendedKey& X = MutableTypedKey();
-  const uint32_t n = UserKeyByteLen();  // at most 72: the frame's checks
-  if (cached_ && n == cachedKeyLen_ && (n == 0 || std::memcmp(UserKey(), cachedKey_, n) == 0)) {
-    std::memcpy(&X, &cache_, sizeof X);
-    return;
-  }
-  BFKeySetup(UserKey(), n, X);
-  std::memcpy(&cache_, &X, sizeof X);
-  if (n) std::memcpy(cachedKey_, UserKey(), n);
-  cachedKeyLen_ = n;
-  cached_ = true;
+  cache_.Expand(MutableTypedKey(), UserKey(), UserKeyByteLen(), 0,
+                [&](BFExtendedKey& X) { BFKeySetup(UserKey(), UserKeyByteLen(), X); });
 }
 
 }  // namespace qz

@@ -43,7 +43,6 @@ class TQZ_BFCryptography final : public TBlockCipher<BFExtendedKey> {
   QZ_DECLARE_CLASS(TQZ_BFCryptography)
  public:
   explicit TQZ_BFCryptography(TComponent* AOwner);
-  ~TQZ_BFCryptography() override;
   uint32_t GetKeyMinByteLen() const override { return 0; }
   uint32_t GetKeyMaxByteLen() const override { return 72; }
 
@@ -51,14 +50,8 @@ class TQZ_BFCryptography final : public TBlockCipher<BFExtendedKey> {
   void DoExpandKey() override;
 
  private:
-  // The frame expands the key again at the start of every operation; the 521 encryptions of the
-  // schedule would then cost more than a short message. The last expansion is kept with the key
-  // that produced it, and copied back while the key is the same: the expanded key is always
-  // exactly BFKeySetup of the current key.
-  BFExtendedKey cache_;
-  uint8_t cachedKey_[72];
-  uint32_t cachedKeyLen_ = 0;
-  bool cached_ = false;
+  // The 521 encryptions of the schedule cost more than a short message.
+  TExpansionCache<BFExtendedKey, 72> cache_;
 };
 
 }  // namespace qz

@@ -570,7 +570,8 @@ TQZ_CASTCryptography::TQZ_CASTCryptography(TComponent* AOwner)
 }
 
 void TQZ_CASTCryptography::DoExpandKey() {
-  CASTKeySetup(UserKey(), UserKeyByteLen(), MutableTypedKey());
+  cache_.Expand(MutableTypedKey(), UserKey(), UserKeyByteLen(), 0,
+                [&](CASTExtendedKey& X) { CASTKeySetup(UserKey(), UserKeyByteLen(), X); });
 }
 
 }  // namespace qz

@@ -42,6 +42,10 @@ class TQZ_CASTCryptography final : public TBlockCipher<CASTExtendedKey> {
 
  protected:
   void DoExpandKey() override;
+
+ private:
+  // The 160 table look-ups of the schedule cost about a third of a 64-byte message.
+  TExpansionCache<CASTExtendedKey, 16> cache_;
 };
 
 }  // namespace qz

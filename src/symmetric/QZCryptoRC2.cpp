@@ -160,29 +160,9 @@ void TQZ_RC2Cryptography::SetEffectiveBits(uint32_t Value) {
   KeyPropertyChanged();
 }
 
-TQZ_RC2Cryptography::~TQZ_RC2Cryptography() {
-  volatile uint8_t* p = reinterpret_cast<volatile uint8_t*>(&cache_);
-  for (size_t i = 0; i < sizeof cache_; ++i) p[i] = 0;
-  volatile uint8_t* k = cachedKey_;
-  for (size_t i = 0; i < sizeof cachedKey_; ++i) k[i] = 0;
-}
-
-// The frame wipes the expanded key when the key is cleared, so a hit copies the cached
-// expansion back rather than trusting what the buffer holds.
 void TQZ_RC2Cryptography::DoExpandKey() {
-  RC2ExtendedKey& X = MutableTypedKey();
-  const uint32_t n = UserKeyByteLen();  // at most 128: the frame's checks
-  if (cached_ && n == cachedKeyLen_ && effectiveBits_ == cachedBits_ &&
-      (n == 0 || std::memcmp(UserKey(), cachedKey_, n) == 0)) {
-    std::memcpy(&X, &cache_, sizeof X);
-    return;
-  }
-  RC2KeySetup(UserKey(), n, effectiveBits_, X);
-  std::memcpy(&cache_, &X, sizeof X);
-  if (n) std::memcpy(cachedKey_, UserKey(), n);
-  cachedKeyLen_ = n;
-  cachedBits_ = effectiveBits_;
-  cached_ = true;
+  cache_.Expand(MutableTypedKey(), UserKey(), UserKeyByteLen(), effectiveBits_,
+                [&](RC2ExtendedKey& X) { RC2KeySetup(UserKey(), UserKeyByteLen(), effectiveBits_, X); });
 }
 
 }  // namespace qz

@@ -42,7 +42,6 @@ class TQZ_RC2Cryptography final : public TBlockCipher<RC2ExtendedKey> {
   QZ_DECLARE_CLASS(TQZ_RC2Cryptography)
  public:
   explicit TQZ_RC2Cryptography(TComponent* AOwner);
-  ~TQZ_RC2Cryptography() override;
   uint32_t GetKeyMinByteLen() const override { return 1; }
   uint32_t GetKeyMaxByteLen() const override { return 128; }
 
@@ -57,13 +56,9 @@ class TQZ_RC2Cryptography final : public TBlockCipher<RC2ExtendedKey> {
 
  private:
   uint32_t effectiveBits_ = 128;
-  // The last expansion and what it was made from: every operation expands the key again, and
-  // a short message would otherwise pay for the whole schedule each time.
-  RC2ExtendedKey cache_;
-  uint8_t cachedKey_[128];
-  uint32_t cachedKeyLen_ = 0;
-  uint32_t cachedBits_ = 0;
-  bool cached_ = false;
+  // Every operation expands the key again, and a short message would otherwise pay for the
+  // whole schedule each time.
+  TExpansionCache<RC2ExtendedKey, 128> cache_;
 };
 
 }  // namespace qz

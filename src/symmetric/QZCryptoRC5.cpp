@@ -194,7 +194,8 @@ void TQZ_RC5Cryptography::SetNumRounds(int32_t Value) {
 }
 
 void TQZ_RC5Cryptography::DoExpandKey() {
-  RC5KeySetup(UserKey(), UserKeyByteLen(), numRounds_, &MutableTypedKey());
+  cache_.Expand(MutableTypedKey(), UserKey(), UserKeyByteLen(), uint32_t(numRounds_),
+                [&](RC5ExtendedKey& X) { RC5KeySetup(UserKey(), UserKeyByteLen(), numRounds_, &X); });
 }
 
 }  // namespace qz

@@ -60,6 +60,8 @@ class TQZ_RC5Cryptography : public TBlockCipher<RC5ExtendedKey> {
 
  private:
   int32_t numRounds_ = 12;
+  // 78 or more dependent steps: more than half the time of a 64-byte message.
+  TExpansionCache<RC5ExtendedKey, 256> cache_;
 };
 
 }  // namespace qz

@@ -448,7 +448,13 @@ void TQZ_SaferCryptography::SetNumRounds(int32_t Value) {
 void TQZ_SaferCryptography::SetUseSaferSK(bool Value) { useSaferSK_ = Value; }
 
 void TQZ_SaferCryptography::DoExpandKey() {
-  SaferKeySetup(UserKey(), MutableTypedKey().Bytes, numRounds_, useSaferSK_);
+  const uint64_t settings = uint64_t(uint32_t(numRounds_)) << 1 | uint64_t{useSaferSK_};
+  // The schedule writes the subkeys of the rounds in use; the rest is cleared, so that fewer
+  // rounds or another key leave no subkeys of an earlier schedule in the expanded key.
+  cache_.Expand(MutableTypedKey(), UserKey(), UserKeyByteLen(), settings, [&](SaferExtendedKey& X) {
+    X = SaferExtendedKey{};
+    SaferKeySetup(UserKey(), X.Bytes, numRounds_, useSaferSK_);
+  });
 }
 
 }  // namespace qz

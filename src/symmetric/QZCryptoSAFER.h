@@ -58,6 +58,9 @@ class TQZ_SaferCryptography : public TBlockCipher<SaferExtendedKey> {
  private:
   int32_t numRounds_ = 6;
   bool useSaferSK_ = true;
+  // The schedule costs as much as a 64-byte message (measured: the 64-byte rows took 1.5 x the
+  // peer's time while it ran at every operation).
+  TExpansionCache<SaferExtendedKey, 16> cache_;
 };
 
 }  // namespace qz

@@ -52,11 +52,19 @@ const ErrorCase kErrorCases[] = {
     {"dgst --md5 $DIR", "", 1, "$DIR"},
     {"dgst --sha1 -- --sha1", "", 1, "qz dgst: Cannot open file \"--sha1\". No such file or directory\n"},
     {"enc -e --cipher des --key 0123456789ABCDEF --out $DIR/no/such/dir", "x", 1, "$DIR/no/such/dir"},
+    {"base64 encode --out $DIR", "x", 1, "qz base64: Cannot create file \"$DIR\". Is a directory\n"},
+    {"dgst --md5 --out $DIR/no/such/file", "x", 1, "Cannot create file \"$DIR/no/such/file\""},
+    {"rand --bits 64 --out $DIR/no/such/file", "", 1, "Cannot create file \"$DIR/no/such/file\""},
+    {"keygen --cipher des --out $DIR/no/such/file", "", 1, "Cannot create file \"$DIR/no/such/file\""},
+    {"x509 selfsign --key $DIR/key.pem --subject CN=a --out $DIR/no/such/file", "", 1,
+     "Cannot create file \"$DIR/no/such/file\""},
     // Base64 and hex: the first thing that is not the coding.
-    {"base64 decode", "Zm9v*mFy", 1, "qz base64: Invalid base64 character code: 0x2A\n"},
-    {"base64 decode --out $DIR/out", "Zm9v*mFy", 1, "Invalid base64 character code: 0x2A", "", "out"},
-    {"hex decode", "01 0G", 1, "qz hex: '0G' is not a valid integer value\n"},
-    {"hex decode --out $DIR/out", "01 0G", 1, "'0G' is not a valid integer value", "", "out"},
+    {"base64 decode", "Zm9v*mFy", 1, "qz base64: standard input: Invalid base64 character code: 0x2A\n"},
+    {"base64 decode --out $DIR/out $DIR/bad.b64", "", 1, "qz base64: $DIR/bad.b64: Invalid base64 character code: 0x2A\n", "",
+     "out"},
+    {"hex decode", "01 0G", 1, "qz hex: standard input: '0G' is not a valid integer value\n"},
+    {"hex decode --out $DIR/out --in $DIR/bad.hex", "", 1, "qz hex: $DIR/bad.hex: '0G' is not a valid integer value\n", "",
+     "out"},
     {"base64", "", 2, "qz base64: missing action (encode or decode)\n"},
     {"base64 frob", "", 2, "qz base64: unknown action 'frob'\n"},
     // dgst: every readable file is digested, the unreadable one named, and the status is 1.
@@ -137,22 +145,22 @@ const ErrorCase kErrorCases[] = {
     // A final partial block in ECB and CBC, in either direction, before anything is written.
     {"enc -e --cipher des3 --key 0123456789ABCDEF23456789ABCDEF01456789ABCDEF0123",
      "The qufck brown fox jumpxyz", 1,
-     "qz enc: the input ends with a partial block (3 of 8 bytes), which ECB and CBC would copy unchanged, in the "
+     "qz enc: standard input ends with a partial block (3 of 8 bytes), which ECB and CBC would copy unchanged, in the "
      "clear: they encrypt whole blocks of 8 bytes only. Use --mode cfb or --mode ofb (any length), a password (--pass, "
      "--pass-file or --pass-env: padded), or --keep-tail to copy the partial block unchanged\n"},
     {"enc -e --cipher des --key 0123456789ABCDEF --iv 0011223344556677 --mode ecb", "attack at dawn!!SECRET", 1,
-     "qz enc: the input ends with a partial block (6 of 8 bytes), which ECB and CBC would copy unchanged, in the "
+     "qz enc: standard input ends with a partial block (6 of 8 bytes), which ECB and CBC would copy unchanged, in the "
      "clear: they encrypt whole blocks of 8 bytes only. Use --mode cfb or --mode ofb (any length), a password (--pass, "
      "--pass-file or --pass-env: padded), or --keep-tail to copy the partial block unchanged\n"},
     {"enc -e --cipher des --key 0123456789ABCDEF --iv 0011223344556677 --mode cbc", "attack at dawn!!SECRET", 1,
-     "qz enc: the input ends with a partial block (6 of 8 bytes), which ECB and CBC would copy unchanged, in the "
+     "qz enc: standard input ends with a partial block (6 of 8 bytes), which ECB and CBC would copy unchanged, in the "
      "clear: they encrypt whole blocks of 8 bytes only. Use --mode cfb or --mode ofb (any length), a password (--pass, "
      "--pass-file or --pass-env: padded), or --keep-tail to copy the partial block unchanged\n"},
     {"enc -d --cipher des --key 0123456789ABCDEF --iv 0011223344556677 --mode ecb", "attack at dawn!!SECRET", 1,
-     "qz enc: the input ends with a partial block (6 of 8 bytes): ECB and CBC decrypt whole blocks of 8 bytes only, so "
+     "qz enc: standard input ends with a partial block (6 of 8 bytes): ECB and CBC decrypt whole blocks of 8 bytes only, so "
      "the input is cut short or was encrypted with --keep-tail (then decrypt with --keep-tail)\n"},
     {"enc -d --cipher des --key 0123456789ABCDEF --iv 0011223344556677 --mode cbc", "attack at dawn!!SECRET", 1,
-     "qz enc: the input ends with a partial block (6 of 8 bytes): ECB and CBC decrypt whole blocks of 8 bytes only, so "
+     "qz enc: standard input ends with a partial block (6 of 8 bytes): ECB and CBC decrypt whole blocks of 8 bytes only, so "
      "the input is cut short or was encrypted with --keep-tail (then decrypt with --keep-tail)\n"},
     {"enc -e --cipher des --key 0123456789ABCDEF --mode cbc --out $DIR/out", "attack at dawn!!SECRET", 1,
      "partial block (6 of 8 bytes)", "", "out"},
@@ -167,14 +175,18 @@ const ErrorCase kErrorCases[] = {
     // A wrong password, a cut or damaged file: "bad decrypt", and the --out file as it was. (A
     // wrong key gives valid-looking padding once in about 256 tries, so the wrong password meets
     // a file without a salt: the same bytes, and the same refusal, on every run.)
-    {"enc -d --cipher des3 --nosalt --pass wrong --in $DIR/unsalted.enc --out $DIR/out", "", 1, "bad decrypt", "", "out"},
-    {"enc -d --cipher des3 --pass right --in $DIR/cut.enc --out $DIR/out", "", 1, "bad decrypt", "", "out"},
-    {"enc -d --cipher des3 --pass right --in $DIR/no-header.enc --out $DIR/out", "", 1, "bad decrypt", "", "out"},
-    {"enc -d --cipher des3 --pass right --in $DIR/empty.key --out $DIR/out", "", 1, "bad decrypt", "", "out"},
+    {"enc -d --cipher des3 --nosalt --pass wrong --in $DIR/unsalted.enc --out $DIR/out", "", 1, "qz enc: $DIR/unsalted.enc: bad decrypt\n", "",
+     "out"},
+    {"enc -d --cipher des3 --pass right --in $DIR/cut.enc --out $DIR/out", "", 1, "qz enc: $DIR/cut.enc: bad decrypt\n", "", "out"},
+    {"enc -d --cipher des3 --pass right --in $DIR/no-header.enc --out $DIR/out", "", 1, "qz enc: $DIR/no-header.enc: bad decrypt", "",
+     "out"},
+    {"enc -d --cipher des3 --pass right --in $DIR/empty.key --out $DIR/out", "", 1,
+     "qz enc: $DIR/empty.key: bad decrypt: no \"Salted__\" header\n", "", "out"},
     // Without padding, ECB and CBC take whole blocks only, also after several of the tool's pieces.
-    {"enc -e --cipher des3 --nopad --pass pw --in $DIR/big --out $DIR/out", "", 1, "qz enc: data not a multiple of the block size (8 bytes) with --nopad\n", "", "out"},
+    {"enc -e --cipher des3 --nopad --pass pw --in $DIR/big --out $DIR/out", "", 1, "qz enc: $DIR/big: data not a multiple of the block size (8 bytes) with --nopad\n", "",
+     "out"},
     {"enc -e --cipher des --pass secret --mode cbc --nopad", "attack at dawn!!SECRET", 1,
-     "qz enc: data not a multiple of the block size (8 bytes) with --nopad\n"},
+     "qz enc: standard input: data not a multiple of the block size (8 bytes) with --nopad\n"},
     // Key files are data: what is wrong with one exits 1 and names it.
     {"enc -e --cipher des --keyfile $DIR/empty.key", "", 1, "Key file \"$DIR/empty.key\" is empty"},
     {"enc -e --cipher des --keyfile $DIR/iv-only.key", "", 1, "Key file \"$DIR/iv-only.key\" holds no key"},
@@ -209,18 +221,21 @@ const ErrorCase kErrorCases[] = {
     {"der dump --pem", "nothing\n", 1, "no PEM block found in standard input"},
     {"der dump --pem", "-----BEGIN A-----\nMAA=\n", 1, "has no END line"},
     {"der dump", "", 1, "the input is empty"},
-    {"der dump", "\\x30\\x05\\x02\\x01\\x05", 1, "offset 0: the content of 5 bytes runs past the end (3 left)"},
+    {"der dump", "\\x30\\x05\\x02\\x01\\x05", 1,
+     "qz der: standard input: offset 0: the content of 5 bytes runs past the end (3 left)\n"},
     {"der dump", "\\x30\\x03\\x02\\x02\\x05", 1, "offset 2: the content of 2 bytes runs past the end (1 left)"},
     {"der dump", "\\x30\\x03\\x02\\x01\\x05\\x00", 1, "offset 5: 1 bytes follow the element"},
     {"der dump --out $DIR/out", "\\x30\\x03\\x02\\x01\\x05\\x00", 1, "offset 5: 1 bytes follow the element", "", "out"},
-    {"der dump $DIR/two-elements.der", "", 1, "offset 51: 2 bytes follow the element"},
+    {"der dump $DIR/two-elements.der", "", 1,
+     "qz der: $DIR/two-elements.der: offset 51: 2 bytes follow the element (--all lists elements one after the other)\n"},
     {"der dump", "\\x30\\x85\\x00\\x00\\x00\\x00\\x01", 1, "offset 0: a length of 5 octets"},
     {"der dump", "\\x04\\x80\\x00\\x00", 1, "offset 0: a primitive element with the indefinite length"},
     {"der dump", "\\x30\\x80\\x02\\x01\\x05", 1, "offset 0: an indefinite length without its end-of-contents"},
-    {"der dump --tree", "\\x30\\x03\\x02\\x01\\x05\\x00", 1, "qz der: Error: parsed 5 of 6 bytes\n"},
-    {"der dump --tree", "\\x30\\x85", 1, "qz der: Value too long\n"},
+    {"der dump --tree", "\\x30\\x03\\x02\\x01\\x05\\x00", 1, "qz der: standard input: Error: parsed 5 of 6 bytes\n"},
+    {"der dump --tree", "\\x30\\x85", 1, "qz der: standard input: Value too long\n"},
     {"der dump --tree --all", "", 2, "--tree shows one element"},
     {"der dump --hex --pem", "", 2, "--hex and --pem exclude each other"},
+    {"der dump --hex", "zz", 1, "qz der: standard input: 'zz' is not a valid integer value\n"},
     {"der", "", 2, "qz der: dump expected\n"},
     // prime and rand: the sizes they make.
     {"prime", "", 2, "qz prime: missing --bits\n"},
@@ -240,13 +255,27 @@ const ErrorCase kErrorCases[] = {
     {"rsa sign --key $DIR/pub.pem", "x", 1, "qz rsa: '$DIR/pub.pem' holds no RSA private key\n"},
     {"rsa decrypt --key $DIR/key.pem", "short", 1, "qz rsa: standard input: RSA decode error"},
     {"rsa decrypt --key $DIR/key.pem --in $DIR/abc --out $DIR/out", "", 1, "qz rsa: $DIR/abc: RSA decode error", "", "out"},
-    {"rsa verify --key $DIR/key.pem --sig $DIR/not-a-key", "x", 1, "not a PKCS#1 v1.5 signature block",
+    {"rsa verify --key $DIR/key.pem --sig $DIR/not-a-key", "x", 1,
+     "qz rsa: Verification failure: '$DIR/not-a-key': the decrypted block is not a PKCS#1 v1.5 signature block\n",
      "Verification failure\n"},
-    {"rsa verify --key $DIR/key.pem --sig $DIR/md2.sig", "date", 1, "does not match", "Verification failure\n"},
-    {"rsa verify --key $DIR/key.pem --sig $DIR/md4.sig", "date", 1, "does not match", "Verification failure\n"},
-    {"rsa verify --key $DIR/key.pem --sig $DIR/md5.sig", "date", 1, "does not match", "Verification failure\n"},
-    {"rsa verify --key $DIR/key.pem --sig $DIR/sha1.sig", "date", 1, "does not match", "Verification failure\n"},
-    {"rsa verify --key $DIR/key.pem --sig $DIR/ripemd160.sig", "date", 1, "does not match", "Verification failure\n"},
+    {"rsa verify --key $DIR/key.pem --sig $DIR/md2.sig", "date", 1,
+     "qz rsa: Verification failure: the md2 digest of standard input does not match '$DIR/md2.sig'\n",
+     "Verification failure\n"},
+    {"rsa verify --key $DIR/key.pem --sig $DIR/md4.sig", "date", 1,
+     "qz rsa: Verification failure: the md4 digest of standard input does not match '$DIR/md4.sig'\n",
+     "Verification failure\n"},
+    {"rsa verify --key $DIR/key.pem --sig $DIR/md5.sig", "date", 1,
+     "qz rsa: Verification failure: the md5 digest of standard input does not match '$DIR/md5.sig'\n",
+     "Verification failure\n"},
+    {"rsa verify --key $DIR/key.pem --sig $DIR/sha1.sig", "date", 1,
+     "qz rsa: Verification failure: the sha1 digest of standard input does not match '$DIR/sha1.sig'\n",
+     "Verification failure\n"},
+    {"rsa verify --key $DIR/key.pem --sig $DIR/ripemd160.sig", "date", 1,
+     "qz rsa: Verification failure: the ripemd160 digest of standard input does not match '$DIR/ripemd160.sig'\n",
+     "Verification failure\n"},
+    {"rsa verify --key $DIR/key.pem --sig $DIR/sha1.sig --in $DIR/abc", "", 1,
+     "qz rsa: Verification failure: the sha1 digest of '$DIR/abc' does not match '$DIR/sha1.sig'\n",
+     "Verification failure\n"},
     {"rsa", "", 2, "qz rsa: missing subcommand\n"},
     {"rsa frobnicate", "", 2, "qz rsa: unknown subcommand 'frobnicate'\n"},
     {"rsa genkey", "", 2, "qz rsa: genkey: missing --bits\n"},
@@ -333,6 +362,8 @@ class CliErrors : public testing::Test {
     file("short.key", "key=0011\r\n");
     file("short-iv.key", "key=0011223344556677\r\niv=0011\r\n");
     file("abc", "abc");
+    file("bad.b64", "Zm9v*mFy");
+    file("bad.hex", "01 0G");
     file("not-a-key", "hello\n");
     file("cert.pem", "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
     file("big", std::string(3 * 65536 + 13, 'b'));

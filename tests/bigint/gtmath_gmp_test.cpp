@@ -353,6 +353,56 @@ TEST_P(GmpDiffKernel, ModularExponentiation) {
   }
 }
 
+// Both exponentiations at the moduli where a Montgomery row's carries run longest: all-ones
+// limbs, a top limb of ones over zeros, 2^(k-1) + 1, and m[0] = 1 (so every row's multiplier is
+// minus the running low limb), at the sizes with unrolled rows of their own and one padded
+// size, with the bases M-1, M-2 and 2^k-1 mod M and exponents of all ones, M-1 and 2.
+TEST_P(GmpDiffKernel, MontgomeryCarryEdges) {
+  BalancedTemporaries balance;
+  Giant x, e, m;
+  Mpz zx, ze, zm, want;
+  for (const int digits : {16, 30, 32, 64, 128}) {
+    for (int shape = 0; shape < 5; ++shape) {
+      mpz_set_ui(zm, 0);
+      switch (shape) {
+        case 0: mpz_setbit(zm, 32 * digits); mpz_sub_ui(zm, zm, 1); break;  // all ones
+        case 1:  // the top limb all ones over zero limbs, and the lowest bit
+          mpz_setbit(zm, 32 * digits); mpz_set_ui(zx, 0); mpz_setbit(zx, 32 * digits - 64);
+          mpz_sub(zm, zm, zx); mpz_add_ui(zm, zm, 1); break;
+        case 2: mpz_setbit(zm, 32 * digits - 1); mpz_add_ui(zm, zm, 1); break;  // 2^(k-1) + 1
+        case 3:  // all ones but the lowest limb, which is 1
+          mpz_setbit(zm, 32 * digits); mpz_sub_ui(zm, zm, 1); mpz_tdiv_q_2exp(zm, zm, 64);
+          mpz_mul_2exp(zm, zm, 64); mpz_add_ui(zm, zm, 1); break;
+        default:  // random, top bit set
+          for (int i = 0; i < digits; ++i) { mpz_mul_2exp(zm, zm, 32); mpz_add_ui(zm, zm, Word()); }
+          mpz_setbit(zm, 32 * digits - 1); mpz_setbit(zm, 0);
+      }
+      FromMpz(zm, m);
+      for (int b = 0; b < 3; ++b) {
+        if (b == 0) mpz_sub_ui(zx, zm, 1);
+        else if (b == 1) mpz_sub_ui(zx, zm, 2);
+        else { mpz_set_ui(zx, 0); mpz_setbit(zx, 32 * digits); mpz_sub_ui(zx, zx, 1); mpz_mod(zx, zx, zm); }
+        for (int k = 0; k < 3; ++k) {
+          // Full-size exponents up to 2048 bits (each one is thousands of products).
+          if (k < 2 && digits > 64) continue;
+          if (k == 0) { mpz_set_ui(ze, 0); mpz_setbit(ze, 32 * digits); mpz_sub_ui(ze, ze, 1); }
+          else if (k == 1) mpz_sub_ui(ze, zm, 1);
+          else mpz_set_ui(ze, 2);
+          SCOPED_TRACE(::testing::Message() << digits << " digits, shape " << shape << ", base " << b << ", exponent " << k);
+          mpz_powm(want, zx, ze, zm);
+          FromMpz(ze, e);
+          FromMpz(zx, x);
+          powermodg(x, e, m);
+          EXPECT_TRUE(Same(x, want));
+          FromMpz(zx, x);
+          powermodg_sec(x, e, m);
+          EXPECT_TRUE(Same(x, want));
+        }
+      }
+    }
+  }
+}
+
 // X := X^|E| mod M in constant time, against GMP's mpz_powm_sec: random odd moduli of 1 to
 // 64 digits and a few larger, the edge bases 0, 1, M-1, M and bases longer than M or negative,
 // exponents 0, 1, short, full-size and longer than M, and every aliasing of the arguments.

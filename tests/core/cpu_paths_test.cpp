@@ -3,11 +3,7 @@
 // this processor cannot run reported as skipped by its name.
 #include <gtest/gtest.h>
 
-#include <cryptopp/modes.h>
-#include <cryptopp/safer.h>
 #include <gmp.h>
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/rc4.h>
 #include <openssl/sha.h>
 
 #include <functional>
@@ -19,6 +15,7 @@
 #include "core/internal/CpuFeatures.h"
 #include "digest/QZDigestSHA1.h"
 #include "digest/QZDigestSHA2.h"
+#include "support/CipherPeer.h"
 #include "symmetric/QZCryptoRC4.h"
 #include "symmetric/QZCryptoSAFER.h"
 
@@ -31,7 +28,7 @@ std::string Random(std::mt19937_64& rng, size_t n) {
   return s;
 }
 
-const CryptoPP::byte* B(const std::string& s) { return reinterpret_cast<const CryptoPP::byte*>(s.data()); }
+const unsigned char* B(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 void CheckSHA1() {
   std::mt19937_64 rng(1);
@@ -71,15 +68,16 @@ void CheckRC4() {
     RC4KeySetup(key.data(), static_cast<uint32_t>(key.size()), &x);
     std::string ours = data;
     RC4BlockCipher(&x, ours.data(), static_cast<uint32_t>(n));
-    RC4_KEY k;
-    RC4_set_key(&k, static_cast<int>(key.size()), B(key));
-    std::string peer(n, '\0');
-    RC4(&k, n, B(data), reinterpret_cast<unsigned char*>(peer.data()));
-    ASSERT_EQ(ours, peer) << n;
+    test::PeerCall call;
+    call.cipher = test::PeerCipher::RC4;
+    call.mode = test::PeerMode::Stream;
+    call.key = key;
+    call.data = data;
+    ASSERT_EQ(ours, test::PeerRun(test::PeerLibrary::OpenSSL, call).value_or("(refused)")) << n;
   }
 }
 
-// ECB and CBC over many blocks (the wide path takes eight at a time) against Crypto++.
+// ECB and CBC over many blocks (the wide path takes eight at a time) against the peer.
 void CheckSafer() {
   std::mt19937_64 rng(3);
   for (int rounds : {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13}) {  // decryption unrolls 6..13
@@ -87,10 +85,12 @@ void CheckSafer() {
       const std::string key = Random(rng, 16), data = Random(rng, 8 * blocks), iv = Random(rng, 8);
       SaferExtendedKey x;
       SaferKeySetup(key.data(), x.Bytes, rounds, true);
-      CryptoPP::ECB_Mode<CryptoPP::SAFER_SK>::Encryption ecb;
-      ecb.SetKeyWithRounds(B(key), 16, rounds);
-      std::string peer(data.size(), '\0');
-      ecb.ProcessData(reinterpret_cast<CryptoPP::byte*>(peer.data()), B(data), data.size());
+      test::PeerCall call;
+      call.cipher = test::PeerCipher::SaferSK;
+      call.rounds = rounds;
+      call.key = key;
+      call.data = data;
+      const std::string peer = test::PeerRun(test::PeerLibrary::CryptoPP, call).value_or("(refused)");
       std::string ours = data;
       SaferEncryptBlocks(x.Bytes, ours.data(), static_cast<uint32_t>(blocks));
       ASSERT_EQ(ours, peer) << rounds << " rounds, " << blocks << " blocks";

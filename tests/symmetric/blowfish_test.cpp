@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "support/CipherPeer.h"
 #include "support/VectorFile.h"
 #include "symmetric/QZCryptoBF.h"
 
@@ -68,14 +69,16 @@ TEST(BlowfishCore, MatchesOpenSSLForEveryKeyLength) {
     static_assert(sizeof theirs == sizeof ours);
     ASSERT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0);
 
-    unsigned char data[64], out[64];
-    for (unsigned char& c : data) c = uint8_t(rng());
-    for (int o = 0; o < 64; o += 8) BF_ecb_encrypt(data + o, out + o, &theirs, BF_ENCRYPT);
-    std::string mine(reinterpret_cast<char*>(data), 64);
+    test::PeerCall call;
+    call.cipher = test::PeerCipher::Blowfish;
+    call.key = key;
+    call.data.resize(64);
+    for (char& c : call.data) c = char(rng());
+    std::string mine = call.data;
     BFEncryptBlocks(ours, mine.data(), 8);
-    EXPECT_EQ(ToHex(mine), ToHex(std::string(reinterpret_cast<char*>(out), 64)));
+    EXPECT_EQ(ToHex(mine), ToHex(test::PeerRun(test::PeerLibrary::OpenSSL, call).value_or("(refused)")));
     BFDecryptBlocks(ours, mine.data(), 8);
-    EXPECT_EQ(mine, std::string(reinterpret_cast<char*>(data), 64));
+    EXPECT_EQ(mine, call.data);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "support/CipherPeer.h"
 #include "support/VectorFile.h"
 #include "symmetric/QZCryptoCAST.h"
 
@@ -67,23 +68,23 @@ TEST(CAST128Core, ShortKeysAreZeroPaddedAndLongOnesCut) {
 
 // OpenSSL follows RFC 2144 exactly, so it is an oracle for keys of 11 to 16 bytes only (it uses
 // 12 rounds below that).
-TEST(CAST128Core, MatchesOpenSSLForKeysOf11To16Bytes) {
+TEST(CAST128Core, MatchesThePeerForKeysOf11To16Bytes) {
   std::mt19937 rng(2144);
   for (int iter = 0; iter < 600; ++iter) {
-    const int len = 11 + iter % 6;
-    unsigned char key[16], data[32], out[32];
-    for (unsigned char& c : key) c = uint8_t(rng());
-    for (unsigned char& c : data) c = uint8_t(rng());
-    CAST_KEY theirs;
-    CAST_set_key(&theirs, len, key);
-    for (int o = 0; o < 32; o += 8) CAST_ecb_encrypt(data + o, out + o, &theirs, CAST_ENCRYPT);
+    test::PeerCall call;
+    call.cipher = test::PeerCipher::CAST128;
+    call.key.resize(11 + iter % 6);
+    call.data.resize(32);
+    for (char& c : call.key) c = char(rng());
+    for (char& c : call.data) c = char(rng());
     CASTExtendedKey ours;
-    CASTKeySetup(key, uint32_t(len), ours);
-    std::string mine(reinterpret_cast<char*>(data), 32);
+    CASTKeySetup(call.key.data(), uint32_t(call.key.size()), ours);
+    std::string mine = call.data;
     CASTEncryptBlocks(ours, mine.data(), 4);
-    ASSERT_EQ(ToHex(mine), ToHex(std::string(reinterpret_cast<char*>(out), 32))) << len;
+    ASSERT_EQ(ToHex(mine), ToHex(test::PeerRun(test::PeerLibrary::OpenSSL, call).value_or("(refused)")))
+        << call.key.size();
     CASTDecryptBlocks(ours, mine.data(), 4);
-    ASSERT_EQ(mine, std::string(reinterpret_cast<char*>(data), 32));
+    ASSERT_EQ(mine, call.data);
   }
 }
 

@@ -1,248 +1,529 @@
-// One row per cipher component: its vectors through the frame, its key limits and their
-// messages, every mode against an independent implementation, and the many-block paths against
-// the block-by-block walk.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <cryptopp/idea.h>
-#include <cryptopp/modes.h>
+// One row per cipher component (each form of DES the component selects, both SAFER variants):
+// its factory, vector file, key limits and peer. Every row goes through the same checks: the
+// vector file's known answers (one shot, block by block and many blocks at once); every mode
+// in place and out of place, from buffers at every offset 0..7, with guard bytes around the
+// output; the incremental form against the one-shot one; agreement with every peer that has
+// the cipher and mode, on random keys and data; the key limits; and the missing-key error.
 #include <gtest/gtest.h>
-#include <openssl/blowfish.h>
-#include <openssl/cast.h>
-#include <openssl/rc2.h>
 
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "support/CipherPeer.h"
 #include "support/VectorFile.h"
 #include "symmetric/QZCryptoBF.h"
 #include "symmetric/QZCryptoCAST.h"
+#include "symmetric/QZCryptoDES.h"
 #include "symmetric/QZCryptoIDEA.h"
 #include "symmetric/QZCryptoRC2.h"
+#include "symmetric/QZCryptoRC4.h"
+#include "symmetric/QZCryptoRC5.h"
+#include "symmetric/QZCryptoSAFER.h"
+#include "symmetric/QZCryptoSKIPJACK.h"
 
 namespace qz {
 namespace {
 
 using test::FromHex;
+using test::PeerCall;
+using test::PeerCipher;
+using test::PeerLibrary;
+using test::PeerMode;
 using test::ToHex;
 using test::VectorRecord;
 
-using Bytes = std::string;
+using Factory = std::function<std::unique_ptr<TQZ_SymmCryptography>()>;
 
-// An independent implementation of one cipher in one mode; `bits` is RC2's effective bits.
-using Oracle = std::function<Bytes(TCipherMode, const Bytes& key, uint32_t bits, const Bytes& iv, const Bytes& data,
-                                   bool encrypt)>;
+// A record of a vector file as the component sees it: the key and properties are set on the
+// component; `pt` enciphers to `ct` from byte `skip` on (RC4's keystream at an offset).
+struct Known {
+  std::string pt, ct;
+  size_t skip = 0;
+};
+using KnownFn = std::function<std::optional<Known>(TQZ_SymmCryptography&, const VectorRecord&)>;
 
-const unsigned char* U(const Bytes& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
-unsigned char* U(Bytes& s) { return reinterpret_cast<unsigned char*>(s.data()); }
+// Per-case variation of the cipher's own properties, mirrored in the peer's call.
+using VaryFn = std::function<void(TQZ_SymmCryptography&, PeerCall&, std::mt19937_64&)>;
 
-// OpenSSL's low-level interface has the same four modes for each of its ciphers; `Set` installs
-// the key, `Ecb`/`Cbc`/`Cfb`/`Ofb` are its functions for that cipher.
-template <typename Key, typename Set, typename Ecb, typename Cbc, typename Cfb, typename Ofb>
-Oracle OpenSSLOracle(Set set, Ecb ecb, Cbc cbc, Cfb cfb, Ofb ofb, int encFlag, int decFlag) {
-  return [=](TCipherMode mode, const Bytes& key, uint32_t bits, const Bytes& iv, const Bytes& data, bool encrypt) {
-    Key k;
-    set(&k, key, bits);
-    Bytes out = data;
-    Bytes ivec = iv;
-    const int flag = encrypt ? encFlag : decFlag;
-    const long whole = long(data.size() / 8 * 8);
-    int num = 0;
-    switch (mode) {
-      case cmECB:
-        for (long o = 0; o < whole; o += 8) ecb(U(data) + o, U(out) + o, &k, flag);
-        break;
-      case cmCBC:
-        if (whole) cbc(U(data), U(out), whole, &k, U(ivec), flag);
-        break;
-      case cmCFB:
-        cfb(U(data), U(out), long(data.size()), &k, U(ivec), &num, flag);
-        break;
-      case cmOFB:
-        ofb(U(data), U(out), long(data.size()), &k, U(ivec), &num);
-        break;
-    }
-    return out;
-  };
-}
-
-Bytes CryptoPPIdea(TCipherMode mode, const Bytes& key, uint32_t, const Bytes& iv, const Bytes& data, bool encrypt) {
-  using namespace CryptoPP;
-  Bytes out = data;
-  const size_t whole = mode == cmECB || mode == cmCBC ? data.size() / 8 * 8 : data.size();
-  if (whole == 0) return out;
-  auto run = [&](auto&& cipher) { cipher.ProcessData(U(out), U(data), whole); };
-  const size_t kl = key.size();
-  switch (mode) {
-    case cmECB:
-      if (encrypt) run(ECB_Mode<IDEA>::Encryption(U(key), kl));
-      else run(ECB_Mode<IDEA>::Decryption(U(key), kl));
-      break;
-    case cmCBC:
-      if (encrypt) run(CBC_Mode<IDEA>::Encryption(U(key), kl, U(iv)));
-      else run(CBC_Mode<IDEA>::Decryption(U(key), kl, U(iv)));
-      break;
-    case cmCFB:
-      if (encrypt) run(CFB_Mode<IDEA>::Encryption(U(key), kl, U(iv)));
-      else run(CFB_Mode<IDEA>::Decryption(U(key), kl, U(iv)));
-      break;
-    case cmOFB:
-      run(OFB_Mode<IDEA>::Encryption(U(key), kl, U(iv)));
-      break;
-  }
-  return out;
-}
-
-struct Cipher {
+struct Row {
   const char* name;
-  std::function<std::unique_ptr<TQZ_SymmCryptography>()> make;
-  const char* vectors;
+  Factory make;
   const char* productName;
-  uint32_t minKey, maxKey, extKeyBytes;
-  uint32_t oracleMinKey, oracleMaxKey;  // key lengths on which the oracle is defined the same way
-  Oracle oracle;
+  uint32_t extKeyBytes;
+  const char* vectors;  // file under tests/vectors, nullptr for none
+  KnownFn known;
+  uint32_t keyMin, keyMax;  // the shortest and longest key accepted
+  bool frameKeyMessages;    // refused with the frame's "Key too short/long" messages
+  std::optional<PeerCipher> peer;
+  uint32_t peerKeyMin = 0, peerKeyMax = 0;  // key lengths on which the peer defines the cipher as we do
+  std::function<std::string(std::string)> peerKey = nullptr;  // the key as the peer takes it (null: unchanged)
+  VaryFn vary = nullptr;
+  int peerRounds = 0;  // the component's default rounds, as the peer is told them
+
+  bool Stream() const { return peer == PeerCipher::RC4; }
 };
 
-template <typename T>
-std::function<std::unique_ptr<TQZ_SymmCryptography>()> Maker() {
-  return [] { return std::make_unique<T>(nullptr); };
-}
+void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
-const Cipher kCiphers[] = {
-    {"Blowfish", Maker<TQZ_BFCryptography>(), "blowfish.txt", "Blowfish cryptography", 0, 72, 4168,
-     // OpenSSL reads a byte of an empty key, so its empty key is not this library's.
-     1, 72,
-     OpenSSLOracle<BF_KEY>([](BF_KEY* k, const Bytes& key, uint32_t) { BF_set_key(k, int(key.size()), U(key)); },
-                           BF_ecb_encrypt, BF_cbc_encrypt, BF_cfb64_encrypt, BF_ofb64_encrypt, BF_ENCRYPT,
-                           BF_DECRYPT)},
-    {"CAST", Maker<TQZ_CASTCryptography>(), "cast128.txt", "CAST cryptography", 0, 16, 128,
-     // OpenSSL follows RFC 2144's 12 rounds for keys of 10 bytes or fewer.
-     11, 16,
-     OpenSSLOracle<CAST_KEY>([](CAST_KEY* k, const Bytes& key, uint32_t) { CAST_set_key(k, int(key.size()), U(key)); },
-                             CAST_ecb_encrypt, CAST_cbc_encrypt, CAST_cfb64_encrypt, CAST_ofb64_encrypt,
-                             CAST_ENCRYPT, CAST_DECRYPT)},
-    {"IDEA", Maker<TQZ_IDEACryptography>(), "idea.txt", "IDEA cryptography", 16, 16, 212, 16, 16, CryptoPPIdea},
-    {"RC2", Maker<TQZ_RC2Cryptography>(), "rc2.txt", "RC2 cryptography", 1, 128, 128, 1, 128,
-     OpenSSLOracle<RC2_KEY>(
-         [](RC2_KEY* k, const Bytes& key, uint32_t bits) { RC2_set_key(k, int(key.size()), U(key), int(bits)); },
-         RC2_ecb_encrypt, RC2_cbc_encrypt, RC2_cfb64_encrypt, RC2_ofb64_encrypt, RC2_ENCRYPT, RC2_DECRYPT)},
-};
-
-// Test names and failure messages show the cipher's name, not the row's bytes.
-void PrintTo(const Cipher& c, std::ostream* os) { *os << c.name; }
-
-class CipherConformance : public ::testing::TestWithParam<Cipher> {};
-
-INSTANTIATE_TEST_SUITE_P(All, CipherConformance, ::testing::ValuesIn(kCiphers),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_P(CipherConformance, VectorsThroughTheComponent) {
-  const Cipher& p = GetParam();
-  auto c = p.make();
-  test::ForEachVector(p.vectors, [&](const VectorRecord& r) {
-    if (r.Has("iterations")) {  // CAST's maintenance test runs on the core
-      for (const char* a : {"iterations", "a_in", "b_in", "a_out", "b_out"}) (void)r.Text(a);
-      return;
-    }
-    if (r.Has("effbits")) static_cast<TQZ_RC2Cryptography&>(*c).SetEffectiveBits(uint32_t(r.Number("effbits")));
-    c->SetKeyHexStr(ToHex(r.Bytes("key")));
-    const std::string pt = ToHex(r.Bytes("pt")), ct = ToHex(r.Bytes("ct"));
-    EXPECT_EQ(c->EncryptHexString(pt), ct);
-    EXPECT_EQ(c->DecryptHexString(ct), pt);
-  });
-}
-
-TEST_P(CipherConformance, KeyLimitsAndTheirMessages) {
-  const Cipher& p = GetParam();
-  auto c = p.make();
-  EXPECT_EQ(c->GetKeyMinByteLen(), p.minKey);
-  EXPECT_EQ(c->GetKeyMaxByteLen(), p.maxKey);
-  EXPECT_EQ(c->GetAbout().GetProductName(), p.productName);
-  const Bytes good(p.maxKey, '\x42');
-  c->SetUserKey(good.data(), p.maxKey);
-  const std::string ext = c->GetExtKeyHexStr();
-  EXPECT_EQ(ext.size(), 2u * p.extKeyBytes);
-
-  const Bytes tooLong(p.maxKey + 1, '\x01');
-  try {
-    c->SetUserKey(tooLong.data(), p.maxKey + 1);
-    ADD_FAILURE() << "a key of " << p.maxKey + 1 << " bytes was accepted";
-  } catch (const ErrorCipher& e) {
-    EXPECT_EQ(std::string(e.what()), "Key too long: " + std::to_string(p.maxKey + 1) +
-                                         " bytes, must not exceed " + std::to_string(p.maxKey) + " bytes");
-  }
-  if (p.minKey > 0) {
-    try {
-      c->SetUserKey(tooLong.data(), p.minKey - 1);
-      ADD_FAILURE() << "a key of " << p.minKey - 1 << " bytes was accepted";
-    } catch (const ErrorCipher& e) {
-      EXPECT_EQ(std::string(e.what()), "Key too short: " + std::to_string(p.minKey - 1) +
-                                           " bytes, must be at least " + std::to_string(p.minKey) + " bytes");
-    }
-  }
-  EXPECT_EQ(c->GetKeyHexStr(), ToHex(good));  // the old key stays
-  EXPECT_EQ(c->GetExtKeyHexStr(), ext);
-}
-
-// Every mode, random keys of every length the oracle shares with us, random vectors and data
-// lengths (a final partial block stays as it is in ECB and CBC).
-TEST_P(CipherConformance, EveryModeMatchesTheOracle) {
-  const Cipher& p = GetParam();
-  std::mt19937 rng(std::hash<std::string>{}(p.name));
-  auto c = p.make();
-  auto* rc2 = dynamic_cast<TQZ_RC2Cryptography*>(c.get());
-  auto random = [&](size_t n) {
-    Bytes s(n, '\0');
-    for (char& ch : s) ch = char(rng());
-    return s;
+template <typename C>
+Factory Make(std::function<void(C&)> configure = {}) {
+  return [configure] {
+    auto c = std::make_unique<C>(nullptr);
+    if (configure) configure(*c);
+    return std::unique_ptr<TQZ_SymmCryptography>(std::move(c));
   };
-  for (int iter = 0; iter < 400; ++iter) {
-    const TCipherMode mode = TCipherMode(iter % 4);
-    const uint32_t len = p.oracleMinKey + rng() % (p.oracleMaxKey - p.oracleMinKey + 1);
-    const Bytes key = random(len), iv = random(8), data = random(rng() % 70);
-    uint32_t bits = 0;
-    if (rc2) {
-      bits = 40 + rng() % 216;
-      rc2->SetEffectiveBits(bits);
-    }
-    c->SetUserKey(key.data(), len);
-    c->SetInitVector(iv.data(), 8);
-    c->SetCipherMode(mode);
-    SCOPED_TRACE(testing::Message() << "mode " << mode << " key " << ToHex(key) << " bits " << bits << " data "
-                                    << ToHex(data));
-    const Bytes expected = p.oracle(mode, key, bits, iv, data, true);
-    ASSERT_EQ(c->EncryptString(data), ToHex(expected));
-    ASSERT_EQ(c->DecryptHexString(ToHex(expected)), ToHex(data));
-    if (mode == cmECB || mode == cmCBC) {  // the oracle's own decryption, on whole blocks
-      ASSERT_EQ(ToHex(p.oracle(mode, key, bits, iv, expected, false)), ToHex(data));
-    }
+}
+
+void SetKey(TQZ_SymmCryptography& c, const std::string& key) {
+  c.SetUserKey(key.data(), static_cast<uint32_t>(key.size()));
+}
+
+// key / pt / ct records.
+std::optional<Known> Plain(TQZ_SymmCryptography& c, const VectorRecord& r) {
+  SetKey(c, r.Bytes("key"));
+  return Known{r.Bytes("pt"), r.Bytes("ct")};
+}
+
+// des.txt holds single and triple DES records; each form takes those of its key length.
+KnownFn DESRecords(size_t keyBytes) {
+  return [keyBytes](TQZ_SymmCryptography& c, const VectorRecord& r) -> std::optional<Known> {
+    const std::string key = r.Bytes("key"), pt = r.Bytes("pt"), ct = r.Bytes("ct");
+    if (key.size() != keyBytes) return std::nullopt;
+    SetKey(c, key);
+    return Known{pt, ct};
+  };
+}
+
+std::optional<Known> CASTRecord(TQZ_SymmCryptography& c, const VectorRecord& r) {
+  if (r.Has("iterations")) {  // RFC 2144's maintenance test runs on the core (cast128_test)
+    for (const char* a : {"iterations", "a_in", "b_in", "a_out", "b_out"}) (void)r.Text(a);
+    return std::nullopt;
   }
+  return Plain(c, r);
+}
+
+std::optional<Known> RC2Record(TQZ_SymmCryptography& c, const VectorRecord& r) {
+  static_cast<TQZ_RC2Cryptography&>(c).SetEffectiveBits(static_cast<uint32_t>(r.Number("effbits")));
+  return Plain(c, r);
+}
+
+std::optional<Known> RC4Record(TQZ_SymmCryptography& c, const VectorRecord& r) {
+  SetKey(c, r.Bytes("key"));
+  if (!r.Has("offset")) return Known{r.Bytes("pt"), r.Bytes("ct")};
+  const size_t skip = static_cast<size_t>(r.Number("offset"));  // the keystream: zeros enciphered
+  const std::string stream = r.Bytes("keystream");
+  return Known{std::string(skip + stream.size(), '\0'), stream, skip};
+}
+
+std::optional<Known> RC5Record(TQZ_SymmCryptography& c, const VectorRecord& r) {
+  static_cast<TQZ_RC5Cryptography&>(c).SetNumRounds(static_cast<int32_t>(r.Number("rounds")));
+  return Plain(c, r);
+}
+
+// The 64-bit forms are the 128-bit ones with both key halves equal; every record's rounds lie
+// in the component's 6..13.
+std::optional<Known> SaferRecord(TQZ_SymmCryptography& c, const VectorRecord& r) {
+  auto& s = static_cast<TQZ_SaferCryptography&>(c);
+  s.SetUseSaferSK(r.Text("variant").rfind("SK", 0) == 0);
+  s.SetNumRounds(static_cast<int32_t>(r.Number("rounds")));
+  std::string key = r.Bytes("key");
+  if (key.size() == 8) key += key;
+  SetKey(c, key);
+  return Known{r.Bytes("pt"), r.Bytes("ct")};
+}
+
+VaryFn RC2Bits = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64& rng) {
+  call.effectiveBits = 40 + static_cast<uint32_t>(rng() % 216);
+  static_cast<TQZ_RC2Cryptography&>(c).SetEffectiveBits(call.effectiveBits);
+};
+
+VaryFn RC5Rounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64& rng) {
+  call.rounds = 12 + static_cast<int>(rng() % 20);  // 12..31
+  static_cast<TQZ_RC5Cryptography&>(c).SetNumRounds(call.rounds);
+};
+
+VaryFn SaferRounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64& rng) {
+  call.rounds = 6 + static_cast<int>(rng() % 8);  // 6..13
+  static_cast<TQZ_SaferCryptography&>(c).SetNumRounds(call.rounds);
+};
+
+const std::vector<Row>& Rows() {
+  static const std::vector<Row> rows = {
+      {"DES", Make<TQZ_DESCryptography>([](auto& c) { c.SetCipherQuant(1); }), "DES cryptography", 128, "des.txt",
+       DESRecords(8), 8, 8, false, PeerCipher::DES, 8, 8},
+      {"TripleDES", Make<TQZ_DESCryptography>(), "DES cryptography", 384, "des.txt", DESRecords(24), 24, 24, false,
+       PeerCipher::TripleDES, 24, 24},
+      // No peer has multiple DES; des_component_test builds it from single DES operations.
+      {"MultipleDES", Make<TQZ_DESCryptography>([](auto& c) {
+         c.SetCipherQuant(5);
+         c.SetCipherMaskText("EDDED");
+       }),
+       "DES cryptography", 640, nullptr, nullptr, 40, 40, false, std::nullopt},
+      // OpenSSL reads a byte of an empty key, so its empty key is not this library's.
+      {"Blowfish", Make<TQZ_BFCryptography>(), "Blowfish cryptography", 4168, "blowfish.txt", Plain, 0, 72, true,
+       PeerCipher::Blowfish, 1, 72},
+      // The peers follow RFC 2144's 12 rounds for keys of 10 bytes or fewer; this library runs 16
+      // over the key zero-padded to 16 bytes, which is what the peers give for the padded key.
+      {"CAST128", Make<TQZ_CASTCryptography>(), "CAST cryptography", 128, "cast128.txt", CASTRecord, 0, 16, true,
+       PeerCipher::CAST128, 0, 16, [](std::string k) { return k.resize(16, '\0'), k; }},
+      {"IDEA", Make<TQZ_IDEACryptography>(), "IDEA cryptography", 212, "idea.txt", Plain, 16, 16, true,
+       PeerCipher::IDEA, 16, 16},
+      {"RC2", Make<TQZ_RC2Cryptography>(), "RC2 cryptography", 128, "rc2.txt", RC2Record, 1, 128, true,
+       PeerCipher::RC2, 1, 128, nullptr, RC2Bits},
+      // No longest key: any length up to 2^31 - 1 is taken, the schedule reading the first 256.
+      {"RC4", Make<TQZ_RC4Cryptography>(), "RC4 cryptography", 1032, "rc4.txt", RC4Record, 1, 0, true,
+       PeerCipher::RC4, 1, 256},
+      {"RC5", Make<TQZ_RC5Cryptography>(), "RC5 cryptography", 260, "rc5.txt", RC5Record, 0, 256, true,
+       PeerCipher::RC5, 0, 256, nullptr, RC5Rounds, 12},
+      {"SaferSK", Make<TQZ_SaferCryptography>(), "Safer cryptography", 217, "safer.txt", SaferRecord, 16, 16, true,
+       PeerCipher::SaferSK, 16, 16, nullptr, SaferRounds, 6},
+      {"SaferK", Make<TQZ_SaferCryptography>([](auto& c) { c.SetUseSaferSK(false); }), "Safer cryptography", 217,
+       "safer.txt", SaferRecord, 16, 16, true, PeerCipher::SaferK, 16, 16, nullptr, SaferRounds, 6},
+      {"Skipjack", Make<TQZ_SkipJackCryptography>(), "SkipJack cryptography", 2560, "skipjack.txt", Plain, 10, 10,
+       true, PeerCipher::Skipjack, 10, 10},
+  };
+  return rows;
+}
+
+std::vector<TCipherMode> Modes(const Row& r) {
+  if (r.Stream()) return {cmECB};  // RC4 has no modes; the property stays ECB
+  return {cmECB, cmCBC, cmCFB, cmOFB};
+}
+
+PeerMode ToPeer(const Row& r, TCipherMode m) {
+  if (r.Stream()) return PeerMode::Stream;
+  const PeerMode modes[] = {PeerMode::ECB, PeerMode::CBC, PeerMode::CFB, PeerMode::OFB};
+  return modes[m];
+}
+
+std::string Random(std::mt19937_64& rng, size_t n) {
+  std::string s(n, '\0');
+  for (char& ch : s) ch = static_cast<char>(rng());
+  return s;
+}
+
+std::string Result(const TMemoryStream& m) {
+  return std::string(reinterpret_cast<const char*>(m.Memory()), static_cast<size_t>(m.Size()));
+}
+
+// Out of place: the result stream; the caller's bytes stay as they were.
+std::string OutOfPlace(TQZ_SymmCryptography& c, bool encrypting, const char* data, size_t n) {
+  c.SetCipherInPlace(false);
+  const std::string before(data, n);
+  if (encrypting) c.Encrypt(const_cast<char*>(data), static_cast<uint32_t>(n));
+  else c.Decrypt(const_cast<char*>(data), static_cast<uint32_t>(n));
+  EXPECT_EQ(std::string(data, n), before) << "the input changed";
+  return Result(encrypting ? c.GetEncryptedData() : c.GetDecryptedData());
 }
 
 // With a block event assigned the frame walks block by block; without one it takes the
-// cipher's many-block paths. Both must give the same bytes.
-TEST_P(CipherConformance, ManyBlockPathsEqualTheBlockByBlockWalk) {
-  const Cipher& p = GetParam();
-  auto fast = p.make(), slow = p.make();
-  int events = 0;
-  slow->OnBeforeEncryptBlock = slow->OnBeforeDecryptBlock = [&](TObject*, void*, uint32_t, uint32_t) { ++events; };
-  const Bytes key(p.oracleMaxKey, '\x5C'), iv = "\x10\x32\x54\x76\x98\xBA\xDC\xFE";
-  Bytes data(8 * 37 + 5, '\0');
-  for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 11 + 3);
-  for (auto* c : {fast.get(), slow.get()}) {
-    c->SetUserKey(key.data(), uint32_t(key.size()));
+// cipher's many-block paths. The events since the last call are counted in gBlockEvents.
+int gBlockEvents = 0;
+void BlockEvents(TQZ_SymmCryptography& c, bool on) {
+  gBlockEvents = 0;
+  if (on) c.OnAfterEncryptBlock = c.OnAfterDecryptBlock = [](TObject*, void*, uint32_t, uint32_t) { ++gBlockEvents; };
+  else c.OnAfterEncryptBlock = c.OnAfterDecryptBlock = nullptr;
+}
+
+class CipherConformance : public ::testing::TestWithParam<Row> {
+ protected:
+  std::unique_ptr<TQZ_SymmCryptography> Keyed(std::mt19937_64& rng) {
+    const Row& r = GetParam();
+    auto c = r.make();
+    SetKey(*c, Random(rng, r.keyMax ? r.keyMax : 16));
+    c->SetInitVectorHexStr("F0E1D2C3B4A59687");
+    return c;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(All, CipherConformance, ::testing::ValuesIn(Rows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each record one shot (the many-blocks paths), with a block event (block by block), and nine
+// copies in place from a buffer one byte off alignment.
+TEST_P(CipherConformance, KnownAnswersOfTheVectorFile) {
+  const Row& r = GetParam();
+  if (!r.vectors) GTEST_SKIP() << r.name << " has no vector file";
+  auto c = r.make();
+  int used = 0;
+  test::ForEachVector(r.vectors, [&](const VectorRecord& rec) {
+    const std::optional<Known> k = r.known(*c, rec);
+    if (!k) return;
+    ++used;
+    for (bool events : {false, true}) {
+      SCOPED_TRACE(events ? "block by block" : "many blocks");
+      BlockEvents(*c, events);
+      const std::string ct = FromHex(c->EncryptString(k->pt));
+      ASSERT_EQ(ct.size(), k->pt.size());
+      EXPECT_EQ(ToHex(ct.substr(k->skip)), ToHex(k->ct));
+      EXPECT_EQ(c->DecryptHexString(ToHex(ct)), ToHex(k->pt));
+    }
+    BlockEvents(*c, false);
+    if (r.Stream()) return;
+    std::string many;
+    for (int i = 0; i < 9; ++i) many += k->pt;
+    std::string buf = "?" + many;
+    c->SetCipherInPlace(true);
+    c->Encrypt(buf.data() + 1, static_cast<uint32_t>(many.size()));
+    const size_t len = k->pt.size();
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(ToHex(buf.substr(1 + len * i, len)), ToHex(k->ct)) << "copy " << i;
+    c->Decrypt(buf.data() + 1, static_cast<uint32_t>(many.size()));
+    EXPECT_EQ(buf.substr(1), many);
+    c->SetCipherInPlace(false);
+  });
+  EXPECT_GT(used, 0);
+}
+
+// Every mode at lengths around the block and the engine's chunks, from every offset 0..7:
+// in place the result equals the out-of-place one and nothing is written outside the bytes
+// given; out of place the input stays; the block-by-block walk gives the same bytes; and
+// decryption undoes encryption both ways.
+TEST_P(CipherConformance, EveryModeInPlaceAndOutOfPlaceAtEveryOffset) {
+  const Row& r = GetParam();
+  std::mt19937_64 rng(std::hash<std::string>{}(r.name));
+  auto c = Keyed(rng);
+  constexpr size_t kGuard = 16;
+  const char kFill = '\xA5';
+  for (TCipherMode mode : Modes(r)) {
+    c->SetCipherMode(mode);
+    for (size_t n : {0, 1, 7, 8, 9, 16, 17, 63, 64, 65, 520}) {
+      const std::string data = Random(rng, n);
+      for (size_t offset = 0; offset < 8; ++offset) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode << " length " << n << " offset " << offset);
+        // One allocation: an overrun lands in the guard bytes, not past the heap block.
+        std::string buf(kGuard + offset + n + kGuard, kFill);
+        char* at = buf.data() + kGuard + offset;
+        std::memcpy(at, data.data(), n);
+        const std::string enc = OutOfPlace(*c, true, at, n);
+        ASSERT_EQ(enc.size(), n);
+        if (n >= 8) {
+          ASSERT_NE(enc, data);
+        }
+        BlockEvents(*c, true);
+        ASSERT_EQ(ToHex(OutOfPlace(*c, true, at, n)), ToHex(enc)) << "block by block";
+        if (!r.Stream() && (mode == cmECB || mode == cmCBC)) {
+          EXPECT_EQ(gBlockEvents, static_cast<int>(n / 8));
+        }
+        BlockEvents(*c, false);
+
+        c->SetCipherInPlace(true);
+        c->Encrypt(at, static_cast<uint32_t>(n));
+        ASSERT_EQ(ToHex(std::string(at, n)), ToHex(enc)) << "in place";
+        for (size_t i = 0; i < kGuard + offset; ++i) ASSERT_EQ(buf[i], kFill) << "written before the output";
+        for (size_t i = kGuard + offset + n; i < buf.size(); ++i) ASSERT_EQ(buf[i], kFill) << "written past the output";
+        c->Decrypt(at, static_cast<uint32_t>(n));
+        ASSERT_EQ(ToHex(std::string(at, n)), ToHex(data)) << "decrypted in place";
+        for (size_t i = 0; i < kGuard + offset; ++i) ASSERT_EQ(buf[i], kFill) << "written before the output";
+        for (size_t i = kGuard + offset + n; i < buf.size(); ++i) ASSERT_EQ(buf[i], kFill) << "written past the output";
+
+        std::memcpy(at, enc.data(), n);
+        ASSERT_EQ(ToHex(OutOfPlace(*c, false, at, n)), ToHex(data)) << "decrypted out of place";
+        BlockEvents(*c, true);
+        ASSERT_EQ(ToHex(OutOfPlace(*c, false, at, n)), ToHex(data)) << "decrypted block by block";
+        BlockEvents(*c, false);
+      }
+    }
+  }
+}
+
+// The incremental form gives the one-shot bytes whatever the pieces.
+TEST_P(CipherConformance, PiecesEqualOneShot) {
+  const Row& r = GetParam();
+  std::mt19937_64 rng(std::hash<std::string>{}(r.name) + 1);
+  auto c = Keyed(rng);
+  const std::vector<std::vector<size_t>> splits = {{}, {0}, {1}, {7, 8}, {3, 40}, {13, 21, 50}, {8, 16, 24, 32}};
+  for (TCipherMode mode : Modes(r)) {
+    c->SetCipherMode(mode);
+    for (size_t n : {size_t{64}, size_t{77}}) {
+      const std::string data = Random(rng, n);
+      for (bool encrypting : {true, false}) {
+        const std::string whole = OutOfPlace(*c, encrypting, data.data(), n);
+        for (const auto& cuts : splits) {
+          SCOPED_TRACE(testing::Message() << "mode " << mode << " length " << n
+                                          << (encrypting ? " encrypting" : " decrypting") << " pieces "
+                                          << cuts.size() + 1);
+          TSymmCipherStream s = encrypting ? c->StartEncrypt() : c->StartDecrypt();
+          std::string out;
+          size_t at = 0;
+          for (size_t cut : cuts) {
+            s.Update(data.data() + at, cut - at, out);
+            at = cut;
+          }
+          s.Update(data.data() + at, n - at, out);
+          s.Finish(out);
+          ASSERT_EQ(ToHex(out), ToHex(whole));
+        }
+      }
+    }
+  }
+}
+
+// The shortest and longest keys are taken; one byte shorter or longer is refused with the
+// component's error class and leaves the key in force.
+TEST_P(CipherConformance, KeyLimits) {
+  const Row& r = GetParam();
+  auto c = r.make();
+  EXPECT_EQ(c->GetAbout().GetProductName(), r.productName);
+  if (r.frameKeyMessages) {
+    EXPECT_EQ(c->GetKeyMinByteLen(), r.keyMin);
+    EXPECT_EQ(c->GetKeyMaxByteLen(), r.keyMax ? r.keyMax : 2147483647u);
+  }
+  const std::string big(r.keyMax ? r.keyMax + 1 : 1000, '\x42');
+  for (uint32_t len : {r.keyMin, r.keyMax ? r.keyMax : 1000u}) {
+    SCOPED_TRACE(testing::Message() << "key of " << len << " bytes");
+    SetKey(*c, big.substr(0, len));
+    ASSERT_TRUE(c->IsReadyToEncrypt());
+    EXPECT_EQ(c->GetKeyHexStr(), ToHex(big.substr(0, len)));
+    EXPECT_EQ(c->GetExtKeyHexStr().size(), 2u * r.extKeyBytes);
+    const std::string text(24, 't');
+    EXPECT_EQ(c->DecryptHexString(c->EncryptString(text)), ToHex(text));
+  }
+  const std::string kept = c->GetKeyHexStr(), keptExt = c->GetExtKeyHexStr();
+  std::vector<uint32_t> refused;
+  if (r.keyMin > 0) refused.push_back(r.keyMin - 1);
+  if (r.keyMax) refused.push_back(r.keyMax + 1);
+  ASSERT_FALSE(refused.empty());
+  for (uint32_t len : refused) {
+    SCOPED_TRACE(testing::Message() << "key of " << len << " bytes");
+    try {
+      c->SetUserKey(big.data(), len);
+      ADD_FAILURE() << "accepted";
+    } catch (const ErrorCipher& e) {
+      const std::string m = e.what();
+      if (r.frameKeyMessages && len < r.keyMin) {
+        EXPECT_EQ(m, "Key too short: " + std::to_string(len) + " bytes, must be at least " +
+                         std::to_string(r.keyMin) + " bytes");
+      } else if (r.frameKeyMessages) {
+        EXPECT_EQ(m, "Key too long: " + std::to_string(len) + " bytes, must not exceed " + std::to_string(r.keyMax) +
+                         " bytes");
+      } else {
+        EXPECT_NE(m.find(std::to_string(r.keyMin)), std::string::npos) << m;  // names the length it needs
+      }
+    }
+    EXPECT_EQ(c->GetKeyHexStr(), kept);
+    EXPECT_EQ(c->GetExtKeyHexStr(), keptExt);
+  }
+}
+
+// Without a key every operation is refused, by one message naming the component.
+TEST(CipherConformanceAll, MissingKeyIsRefusedByEveryCipher) {
+  for (const Row& r : Rows()) {
+    SCOPED_TRACE(r.name);
+    auto c = r.make();
+    c->SetName("Cipher1");
+    ASSERT_FALSE(c->IsReadyToEncrypt());
+    ASSERT_FALSE(c->IsReadyToDecrypt());
+    const std::string enc = "Cipher1 is not ready to encrypt, must have valid key";
+    const std::string dec = "Cipher1 is not ready to decrypt, must have valid key";
+    auto message = [](const std::function<void()>& f) -> std::string {
+      try {
+        f();
+      } catch (const ErrorCipher& e) {
+        return e.what();
+      }
+      return "(no error)";
+    };
+    std::string buf(16, 'x');
+    EXPECT_EQ(message([&] { c->Encrypt(buf.data(), 16); }), enc);
+    EXPECT_EQ(message([&] { c->EncryptString("abc"); }), enc);
+    EXPECT_EQ(message([&] { c->StartEncrypt(); }), enc);
+    EXPECT_EQ(message([&] { c->Decrypt(buf.data(), 16); }), dec);
+    EXPECT_EQ(message([&] { c->DecryptHexString("00"); }), dec);
+    EXPECT_EQ(message([&] { c->StartDecrypt(); }), dec);
+    EXPECT_EQ(buf, std::string(16, 'x'));
+    EXPECT_EQ(c->GetEncryptedData().Size(), 0);
+  }
+}
+
+// ---- against the peers: one test per row, mode and peer library ----
+
+struct PeerCase {
+  const Row* row;
+  TCipherMode mode;
+  PeerLibrary library;
+};
+
+void PrintTo(const PeerCase& p, std::ostream* os) { *os << p.row->name; }
+
+std::vector<PeerCase> PeerCases() {
+  std::vector<PeerCase> v;
+  for (const Row& r : Rows())
+    for (TCipherMode m : Modes(r))
+      for (PeerLibrary lib : test::kPeerLibraries) v.push_back({&r, m, lib});
+  return v;
+}
+
+class CipherConformancePeer : public ::testing::TestWithParam<PeerCase> {};
+
+INSTANTIATE_TEST_SUITE_P(All, CipherConformancePeer, ::testing::ValuesIn(PeerCases()), [](const auto& info) {
+  const PeerCase& p = info.param;
+  return std::string(p.row->name) + "_" + test::PeerModeName(ToPeer(*p.row, p.mode)) + "_" +
+         test::PeerLibraryName(p.library);
+});
+
+// Random keys of every length the peer shares with us, random vectors and lengths 0..100 and
+// 500..1199:
+// the component's encryption (out of place, or in place from an odd offset; every other case
+// block by block) is the peer's, the component decrypts it back, and so does the peer.
+TEST_P(CipherConformancePeer, AgreesOnRandomData) {
+  const PeerCase& p = GetParam();
+  const Row& r = *p.row;
+  const char* lib = test::PeerLibraryName(p.library);
+  const PeerMode mode = ToPeer(r, p.mode);
+  if (!r.peer) GTEST_SKIP() << "no peer has " << r.name;
+  if (!test::PeerHas(p.library, *r.peer, mode))
+    GTEST_SKIP() << lib << " has no " << r.name << " " << test::PeerModeName(mode);
+  const test::PeerKeyRange theirs = test::PeerKeyLengths(p.library, *r.peer);
+  const uint32_t lo = std::max(r.peerKeyMin, r.peerKey ? 0u : theirs.min);
+  const uint32_t hi = std::min(r.peerKeyMax, r.peerKey ? r.peerKeyMax : theirs.max);
+  if (lo > hi) GTEST_SKIP() << lib << " takes no key length " << r.name << " shares";
+
+  std::mt19937_64 rng(std::hash<std::string>{}(std::string(r.name) + lib) + p.mode);
+  for (int t = 0; t < 40; ++t) {
+    auto c = r.make();
+    c->SetCipherMode(p.mode);
+    PeerCall call;
+    call.cipher = *r.peer;
+    call.mode = mode;
+    call.rounds = r.peerRounds;
+    if (r.vary && t % 4) r.vary(*c, call, rng);  // every fourth case keeps the component's defaults
+    const std::string key = Random(rng, lo + rng() % (hi - lo + 1));
+    // Every eighth case longer than the engine's chunk of 64 blocks.
+    const size_t n = t % 8 == 7 ? 500 + rng() % 700 : rng() % 101;
+    const std::string iv = Random(rng, 8), data = Random(rng, n);
+    SetKey(*c, key);
     c->SetInitVector(iv.data(), 8);
+    call.key = r.peerKey ? r.peerKey(key) : key;
+    call.iv = iv;
+    call.data = data;
+    SCOPED_TRACE(testing::Message() << "case " << t << " key " << ToHex(key) << " iv " << ToHex(iv) << " rounds "
+                                    << call.rounds << " bits " << call.effectiveBits << " data " << ToHex(data));
+    const std::optional<std::string> want = test::PeerRun(p.library, call);
+    ASSERT_TRUE(want.has_value()) << lib << " refused the call";
+    BlockEvents(*c, t % 2 == 1);
+    std::string got;
+    if (t % 3 == 2) {  // in place, from an odd offset
+      std::string buf = "..." + data;
+      c->SetCipherInPlace(true);
+      c->Encrypt(buf.data() + 3, static_cast<uint32_t>(data.size()));
+      c->SetCipherInPlace(false);
+      got = buf.substr(3);
+    } else {
+      got = OutOfPlace(*c, true, data.data(), data.size());
+    }
+    ASSERT_EQ(ToHex(got), ToHex(*want));
+    ASSERT_EQ(ToHex(OutOfPlace(*c, false, want->data(), want->size())), ToHex(data));
+    BlockEvents(*c, false);
+    call.encrypt = false;
+    call.data = *want;
+    ASSERT_EQ(ToHex(test::PeerRun(p.library, call).value_or("(refused)")), ToHex(data)) << lib << "'s decryption";
   }
-  for (TCipherMode mode : {cmECB, cmCBC}) {
-    fast->SetCipherMode(mode);
-    slow->SetCipherMode(mode);
-    const std::string ct = fast->EncryptString(data);
-    EXPECT_EQ(ct, slow->EncryptString(data)) << mode;
-    EXPECT_EQ(fast->DecryptHexString(ct), ToHex(data)) << mode;
-    EXPECT_EQ(slow->DecryptHexString(ct), ToHex(data)) << mode;
-  }
-  EXPECT_EQ(events, 4 * 37);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
-// The DES component: vectors through the frame, every mode of DES and triple DES against
-// OpenSSL, multiple DES, CipherQuant / CipherMask / CipherMaskText, key errors and persistence.
-#define OPENSSL_SUPPRESS_DEPRECATED
+// The DES component: multiple DES, CipherQuant / CipherMask / CipherMaskText, key errors and
+// persistence. Vectors, modes and peers of single and triple DES: cipher_conformance_test.
 #include <gtest/gtest.h>
-#include <openssl/des.h>
 
 #include <cstring>
 #include <memory>
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "framework/Persistence.h"
+#include "support/CipherPeer.h"
 #include "support/VectorFile.h"
 #include "symmetric/QZCryptoDES.h"
 
@@ -18,10 +17,7 @@ namespace {
 
 using test::FromHex;
 using test::ToHex;
-using test::VectorRecord;
 using Bytes = std::string;
-
-unsigned char* U(Bytes& s) { return reinterpret_cast<unsigned char*>(s.data()); }
 
 std::string Message(const std::function<void()>& f) {
   try {
@@ -32,98 +28,14 @@ std::string Message(const std::function<void()>& f) {
   return "(no error)";
 }
 
-TEST(DESComponent, VectorsThroughTheComponent) {
-  TQZ_DESCryptography c(nullptr);
-  EXPECT_EQ(c.GetAbout().GetProductName(), "DES cryptography");
-  test::ForEachVector("des.txt", [&](const VectorRecord& r) {
-    const Bytes key = r.Bytes("key");
-    c.SetCipherQuant(uint32_t(key.size() / 8));
-    c.SetKeyHexStr(ToHex(key));
-    const std::string pt = ToHex(r.Bytes("pt")), ct = ToHex(r.Bytes("ct"));
-    EXPECT_EQ(c.EncryptHexString(pt), ct);
-    EXPECT_EQ(c.DecryptHexString(ct), pt);
-  });
-}
-
-// OpenSSL's DES or triple DES (three key schedules) in one of the four modes.
-Bytes OpenSSL(TCipherMode mode, const Bytes& key, Bytes iv, const Bytes& data, bool encrypt) {
-  const bool triple = key.size() == 24;
-  DES_key_schedule k[3];
-  for (size_t i = 0; i < key.size() / 8; ++i) {
-    DES_cblock b;
-    std::memcpy(b, key.data() + 8 * i, 8);
-    DES_set_key_unchecked(&b, &k[i]);
-  }
-  Bytes in = data, out = data;
-  const int flag = encrypt ? DES_ENCRYPT : DES_DECRYPT;
-  auto* ivec = reinterpret_cast<DES_cblock*>(U(iv));
-  const long n = long(data.size());
-  int num = 0;
-  switch (mode) {
-    case cmECB:
-      for (long o = 0; o + 8 <= n; o += 8) {
-        auto* i = reinterpret_cast<DES_cblock*>(U(in) + o);
-        auto* q = reinterpret_cast<DES_cblock*>(U(out) + o);
-        if (triple) DES_ecb3_encrypt(i, q, &k[0], &k[1], &k[2], flag);
-        else DES_ecb_encrypt(i, q, &k[0], flag);
-      }
-      break;
-    case cmCBC:
-      if (triple) DES_ede3_cbc_encrypt(U(in), U(out), n, &k[0], &k[1], &k[2], ivec, flag);
-      else DES_ncbc_encrypt(U(in), U(out), n, &k[0], ivec, flag);
-      break;
-    case cmCFB:
-      if (triple) DES_ede3_cfb64_encrypt(U(in), U(out), n, &k[0], &k[1], &k[2], ivec, &num, flag);
-      else DES_cfb64_encrypt(U(in), U(out), n, &k[0], ivec, &num, flag);
-      break;
-    case cmOFB:
-      if (triple) DES_ede3_ofb64_encrypt(U(in), U(out), n, &k[0], &k[1], &k[2], ivec, &num);
-      else DES_ofb64_encrypt(U(in), U(out), n, &k[0], ivec, &num);
-      break;
-  }
-  return out;
-}
-
-TEST(DESComponent, EveryModeMatchesOpenSSL) {
-  std::mt19937 rng(46);
-  auto random = [&](size_t n) {
-    Bytes s(n, '\0');
-    for (char& ch : s) ch = char(rng());
-    return s;
-  };
-  TQZ_DESCryptography c(nullptr);
-  for (int iter = 0; iter < 800; ++iter) {
-    const TCipherMode mode = TCipherMode(iter % 4);
-    const uint32_t quant = (iter / 8) % 2 ? 3 : 1;
-    size_t len = rng() % 90;
-    if (mode == cmECB || mode == cmCBC) len -= len % 8;  // OpenSSL pads a partial block
-    const Bytes key = random(8 * quant), iv = random(8), data = random(len);
-    c.SetCipherQuant(quant);
-    c.SetUserKey(key.data(), uint32_t(key.size()));
-    c.SetInitVector(iv.data(), 8);
-    c.SetCipherMode(mode);
-    SCOPED_TRACE(testing::Message() << "mode " << mode << " key " << ToHex(key) << " iv " << ToHex(iv)
-                                    << " data " << ToHex(data));
-    const Bytes ct = OpenSSL(mode, key, iv, data, true);
-    if (iter % 8 < 4) {
-      ASSERT_EQ(c.EncryptString(data), ToHex(ct));
-      ASSERT_EQ(c.DecryptHexString(ToHex(ct)), ToHex(data));
-    } else {  // in place, from a buffer one byte off alignment
-      c.SetCipherInPlace(true);
-      Bytes buf = " " + data;
-      c.Encrypt(buf.data() + 1, uint32_t(len));
-      ASSERT_EQ(ToHex(buf.substr(1)), ToHex(ct));
-      c.Decrypt(buf.data() + 1, uint32_t(len));
-      ASSERT_EQ(ToHex(buf.substr(1)), ToHex(data));
-      c.SetCipherInPlace(false);
-    }
-    ASSERT_EQ(ToHex(OpenSSL(mode, key, iv, ct, false)), ToHex(data));
-  }
-}
-
-// One complete DES operation by OpenSSL.
+// One complete DES operation by the peer.
 Bytes DES1(const Bytes& key, const Bytes& block, bool encrypt) {
-  return OpenSSL(cmECB, key, Bytes(8, '\0'), block, encrypt);
+  test::PeerCall call;
+  call.cipher = test::PeerCipher::DES;
+  call.encrypt = encrypt;
+  call.key = key;
+  call.data = block;
+  return test::PeerRun(test::PeerLibrary::OpenSSL, call).value_or("(refused)");
 }
 
 TEST(DESComponent, MultipleDESIsAChainOfDESOperations) {

@@ -1,8 +1,5 @@
 // DES free functions: the standard's vectors, the schedule layout, and a differential check
-// against OpenSSL's libcrypto for single, triple and chained DES.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/des.h>
-
+// against a peer for single, triple and chained DES.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CipherPeer.h"
 #include "support/VectorFile.h"
 #include "symmetric/QZCryptoDES.h"
 
@@ -83,16 +81,14 @@ TEST(DESFunctions, ScheduleLayout) {
             "85E813540F0AB405");
 }
 
-// OpenSSL's DES of one block with an 8-byte key.
-std::string OpenSSLDES(const std::string& key, const std::string& in, bool encrypt) {
-  DES_cblock k;
-  std::memcpy(k, key.data(), 8);
-  DES_key_schedule ks;
-  DES_set_key_unchecked(&k, &ks);
-  DES_cblock i, o;
-  std::memcpy(i, in.data(), 8);
-  DES_ecb_encrypt(&i, &o, &ks, encrypt ? DES_ENCRYPT : DES_DECRYPT);
-  return std::string(reinterpret_cast<const char*>(o), 8);
+// The peer's DES (8-byte key) or triple DES (24) of whole blocks.
+std::string PeerDES(const std::string& key, const std::string& in, bool encrypt) {
+  test::PeerCall call;
+  call.cipher = key.size() == 24 ? test::PeerCipher::TripleDES : test::PeerCipher::DES;
+  call.encrypt = encrypt;
+  call.key = key;
+  call.data = in;
+  return test::PeerRun(test::PeerLibrary::OpenSSL, call).value_or("(refused)");
 }
 
 std::string RandomBytes(std::mt19937_64& rng, size_t n) {
@@ -101,25 +97,15 @@ std::string RandomBytes(std::mt19937_64& rng, size_t n) {
   return s;
 }
 
-TEST(DESFunctions, MatchesOpenSSL) {
+TEST(DESFunctions, MatchesThePeer) {
   std::mt19937_64 rng(20240601);
   for (int i = 0; i < 500; ++i) {
     const std::string key = RandomBytes(rng, 24), block = RandomBytes(rng, 8);
     const bool encrypt = i & 1;
     // Single DES.
-    EXPECT_EQ(ToHex(Cipher(key.substr(0, 8), block, encrypt)), ToHex(OpenSSLDES(key.substr(0, 8), block, encrypt)));
+    EXPECT_EQ(ToHex(Cipher(key.substr(0, 8), block, encrypt)), ToHex(PeerDES(key.substr(0, 8), block, encrypt)));
     // Triple DES, EDE with three keys.
-    DES_cblock k1, k2, k3, b;
-    std::memcpy(k1, key.data(), 8);
-    std::memcpy(k2, key.data() + 8, 8);
-    std::memcpy(k3, key.data() + 16, 8);
-    DES_key_schedule s1, s2, s3;
-    DES_set_key_unchecked(&k1, &s1);
-    DES_set_key_unchecked(&k2, &s2);
-    DES_set_key_unchecked(&k3, &s3);
-    std::memcpy(b, block.data(), 8);
-    DES_ecb3_encrypt(&b, &b, &s1, &s2, &s3, encrypt ? DES_ENCRYPT : DES_DECRYPT);
-    EXPECT_EQ(ToHex(Cipher(key, block, encrypt)), ToHex(std::string(reinterpret_cast<const char*>(b), 8)));
+    EXPECT_EQ(ToHex(Cipher(key, block, encrypt)), ToHex(PeerDES(key, block, encrypt)));
   }
 }
 
@@ -130,7 +116,7 @@ TEST(DESFunctions, MultipleDESIsAChainOfFullDESOperations) {
     const uint32_t mask = static_cast<uint32_t>(rng());
     const uint32_t used = passes > kDESMaxPasses ? kDESMaxPasses : passes;  // the rest is ignored
     std::string expect = block;
-    for (uint32_t i = 0; i < used; ++i) expect = OpenSSLDES(key.substr(8 * i, 8), expect, (mask >> i) & 1);
+    for (uint32_t i = 0; i < used; ++i) expect = PeerDES(key.substr(8 * i, 8), expect, (mask >> i) & 1);
     SCOPED_TRACE(passes);
     EXPECT_EQ(ToHex(Cipher(key, block, true, mask)), ToHex(expect));
     EXPECT_EQ(ToHex(Cipher(key, expect, false, mask)), ToHex(block));

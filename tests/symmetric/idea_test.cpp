@@ -1,10 +1,12 @@
-#include <cryptopp/idea.h>
+// IDEA: the core against the standard vectors and a peer, its multiplication and inverse, the
+// expanded-key layout. Vectors, modes and peers through the component: cipher_conformance_test.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <string>
 
+#include "support/CipherPeer.h"
 #include "support/VectorFile.h"
 #include "symmetric/QZCryptoIDEA.h"
 
@@ -69,24 +71,25 @@ TEST(IDEACore, ExpandedKeyLayout) {
   EXPECT_EQ(k.Dec[4], k.Enc[46]);
 }
 
-// Debian's OpenSSL has no IDEA; Crypto++ is the oracle.
-TEST(IDEACore, MatchesCryptoPP) {
+// Debian's OpenSSL has no IDEA; Crypto++ is the peer.
+TEST(IDEACore, MatchesThePeer) {
   std::mt19937 rng(1991);
   for (int iter = 0; iter < 1000; ++iter) {
-    CryptoPP::byte key[16], data[8], out[8];
-    for (auto& c : key) c = CryptoPP::byte(rng());
-    for (auto& c : data) c = CryptoPP::byte(rng());
-    if (iter % 10 == 0) std::memset(key, 0, 8 + iter % 8);  // zero subkeys
-    CryptoPP::IDEA::Encryption theirs(key, 16);
-    theirs.ProcessBlock(data, out);
+    test::PeerCall call;
+    call.cipher = test::PeerCipher::IDEA;
+    call.key.resize(16);
+    call.data.resize(8);
+    for (auto& c : call.key) c = char(rng());
+    for (auto& c : call.data) c = char(rng());
+    if (iter % 10 == 0) std::memset(call.key.data(), 0, 8 + iter % 8);  // zero subkeys
+    const std::string theirs = test::PeerRun(test::PeerLibrary::CryptoPP, call).value();
     IdeaExtendedKey ours;
-    IdeaKeySetup(key, ours);
-    uint8_t mine[8];
-    std::memcpy(mine, data, 8);
-    IdeaEncryptBlocks(ours, mine, 1);
-    ASSERT_EQ(std::memcmp(mine, out, 8), 0) << iter;
-    IdeaDecryptBlocks(ours, mine, 1);
-    ASSERT_EQ(std::memcmp(mine, data, 8), 0) << iter;
+    IdeaKeySetup(call.key.data(), ours);
+    std::string mine = call.data;
+    IdeaEncryptBlocks(ours, mine.data(), 1);
+    ASSERT_EQ(ToHex(mine), ToHex(theirs)) << iter;
+    IdeaDecryptBlocks(ours, mine.data(), 1);
+    ASSERT_EQ(mine, call.data) << iter;
   }
 }
 

@@ -1,10 +1,6 @@
 // PKCS #7 padding: the check itself on a table of paddings, and the frame's Padding property on
 // the library's ciphers against OpenSSL's padded ECB and CBC, its refusals and its persistence.
-#define OPENSSL_SUPPRESS_DEPRECATED 1
-
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/provider.h>
 
 #include <functional>
 #include <memory>
@@ -14,6 +10,7 @@
 
 #include "core/QZComponent.h"
 #include "framework/Persistence.h"
+#include "support/CipherPeer.h"
 #include "support/VectorFile.h"
 #include "symmetric/QZCryptoBF.h"
 #include "symmetric/QZCryptoCAST.h"
@@ -65,15 +62,14 @@ TEST(PKCS7, CheckTable) {
   }
 }
 
-struct Peer {
+struct Padded {
   const char* name;
   std::function<std::unique_ptr<TQZ_SymmCryptography>()> make;
-  const char* ecb;  // OpenSSL cipher names
-  const char* cbc;
+  test::PeerCipher peer;
   size_t keyBytes;
 };
 
-std::vector<Peer> Peers() {
+std::vector<Padded> Ciphers() {
   return {
       {"des",
        [] {
@@ -81,47 +77,18 @@ std::vector<Peer> Peers() {
          d->SetCipherQuant(1);
          return d;
        },
-       "DES-ECB", "DES-CBC", 8},
+       test::PeerCipher::DES, 8},
       {"des3",
        [] {
          auto d = std::make_unique<TQZ_DESCryptography>(nullptr);
          d->SetCipherQuant(3);
          return d;
        },
-       "DES-EDE3", "DES-EDE3-CBC", 24},
-      {"bf", [] { return std::make_unique<TQZ_BFCryptography>(nullptr); }, "BF-ECB", "BF-CBC", 16},
-      {"cast", [] { return std::make_unique<TQZ_CASTCryptography>(nullptr); }, "CAST5-ECB", "CAST5-CBC", 16},
-      {"rc2", [] { return std::make_unique<TQZ_RC2Cryptography>(nullptr); }, "RC2-ECB", "RC2-CBC", 16},
+       test::PeerCipher::TripleDES, 24},
+      {"bf", [] { return std::make_unique<TQZ_BFCryptography>(nullptr); }, test::PeerCipher::Blowfish, 16},
+      {"cast", [] { return std::make_unique<TQZ_CASTCryptography>(nullptr); }, test::PeerCipher::CAST128, 16},
+      {"rc2", [] { return std::make_unique<TQZ_RC2Cryptography>(nullptr); }, test::PeerCipher::RC2, 16},
   };
-}
-
-std::string OpenSSLEncrypt(const char* name, const std::string& key, const std::string& iv, const std::string& data) {
-  // Loaded once and unloaded at exit, which the leak checker would otherwise report.
-  struct Providers {
-    OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-    OSSL_PROVIDER* deflt = OSSL_PROVIDER_load(nullptr, "default");
-    ~Providers() {
-      if (legacy) OSSL_PROVIDER_unload(legacy);
-      if (deflt) OSSL_PROVIDER_unload(deflt);
-    }
-  };
-  static Providers providers;
-  EVP_CIPHER* c = EVP_CIPHER_fetch(nullptr, name, nullptr);
-  if (!c) return "(no " + std::string(name) + ")";
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  std::string out(data.size() + 16, '\0');
-  int n1 = 0, n2 = 0;
-  EVP_EncryptInit_ex(ctx, c, nullptr, nullptr, nullptr);
-  EVP_CIPHER_CTX_set_key_length(ctx, static_cast<int>(key.size()));
-  EVP_EncryptInit_ex(ctx, nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                     reinterpret_cast<const unsigned char*>(iv.data()));
-  EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n1,
-                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-  EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n1, &n2);
-  EVP_CIPHER_CTX_free(ctx);
-  EVP_CIPHER_free(c);
-  out.resize(static_cast<size_t>(n1 + n2));
-  return out;
 }
 
 std::string Random(std::mt19937& rng, size_t n) {
@@ -134,7 +101,7 @@ std::string Random(std::mt19937& rng, size_t n) {
 // decrypt back to the message; block events see the padding block too.
 TEST(Padding, MatchesOpenSSLInECBAndCBC) {
   std::mt19937 rng(5652);
-  for (const Peer& p : Peers()) {
+  for (const Padded& p : Ciphers()) {
     for (TCipherMode mode : {cmECB, cmCBC}) {
       SCOPED_TRACE(std::string(p.name) + (mode == cmECB ? " ECB" : " CBC"));
       std::unique_ptr<TQZ_SymmCryptography> c = p.make();
@@ -147,7 +114,14 @@ TEST(Padding, MatchesOpenSSLInECBAndCBC) {
         const std::string m = Random(rng, len);
         const std::string ct = FromHex(c->EncryptString(m));
         ASSERT_EQ(ct.size(), (len / 8 + 1) * 8);
-        EXPECT_EQ(ToHex(ct), ToHex(OpenSSLEncrypt(mode == cmECB ? p.ecb : p.cbc, key, iv, m))) << len;
+        test::PeerCall call;
+        call.cipher = p.peer;
+        call.mode = mode == cmECB ? test::PeerMode::ECB : test::PeerMode::CBC;
+        call.key = key;
+        call.iv = iv;
+        call.data = m;
+        call.pkcs7 = true;
+        EXPECT_EQ(ToHex(ct), ToHex(test::PeerRun(test::PeerLibrary::OpenSSL, call).value_or("(refused)"))) << len;
         EXPECT_EQ(FromHex(c->DecryptHexString(ToHex(ct))), m) << len;
       }
     }

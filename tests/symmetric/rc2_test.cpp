@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/Persistence.h"
+#include "support/CipherPeer.h"
 #include "support/VectorFile.h"
 #include "symmetric/QZCryptoRC2.h"
 
@@ -18,7 +19,6 @@ using test::ToHex;
 using test::VectorRecord;
 using Bytes = std::string;
 const unsigned char* U(const Bytes& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
-unsigned char* U(Bytes& s) { return reinterpret_cast<unsigned char*>(s.data()); }
 
 std::string Crypt(const std::string& key, uint32_t bits, std::string block, bool decrypt = false) {
   RC2ExtendedKey k;
@@ -60,22 +60,26 @@ TEST(RC2Core, MatchesOpenSSL) {
   for (int iter = 0; iter < 1000; ++iter) {
     const int len = 1 + iter % 128;
     const int bits = 1 + int(rng() % 1024);
-    unsigned char key[128], data[16], out[16];
+    unsigned char key[128], data[16];
     for (unsigned char& c : key) c = uint8_t(rng());
     for (unsigned char& c : data) c = uint8_t(rng());
     RC2_KEY theirs;
     // OpenSSL takes 1..1024 bits and reduces nothing; compare where the byte count agrees.
     const int ourBits = bits % 256 ? bits % 256 : 255;
     RC2_set_key(&theirs, len, key, ourBits);
-    for (int o = 0; o < 16; o += 8) RC2_ecb_encrypt(data + o, out + o, &theirs, RC2_ENCRYPT);
     RC2ExtendedKey ours;
     RC2KeySetup(key, uint32_t(len), uint32_t(bits), ours);
     for (int i = 0; i < 64; ++i) ASSERT_EQ(ours.K[i], theirs.data[i] & 0xFFFF) << iter;
-    std::string mine(reinterpret_cast<char*>(data), 16);
+    test::PeerCall call;
+    call.cipher = test::PeerCipher::RC2;
+    call.key.assign(reinterpret_cast<char*>(key), size_t(len));
+    call.effectiveBits = uint32_t(ourBits);
+    call.data.assign(reinterpret_cast<char*>(data), 16);
+    std::string mine = call.data;
     RC2EncryptBlocks(ours, mine.data(), 2);
-    ASSERT_EQ(ToHex(mine), ToHex(std::string(reinterpret_cast<char*>(out), 16))) << iter;
+    ASSERT_EQ(ToHex(mine), ToHex(test::PeerRun(test::PeerLibrary::OpenSSL, call).value_or("(refused)"))) << iter;
     RC2DecryptBlocks(ours, mine.data(), 2);
-    ASSERT_EQ(mine, std::string(reinterpret_cast<char*>(data), 16));
+    ASSERT_EQ(mine, call.data);
   }
 }
 
@@ -119,11 +123,12 @@ TEST(RC2Component, KeptExpansionFollowsKeyAndEffectiveBits) {
   TQZ_RC2Cryptography c(nullptr);
   const Bytes pt = "16 bytes of text";
   auto theirs = [&](const Bytes& key, uint32_t bits) {
-    RC2_KEY k;
-    RC2_set_key(&k, int(key.size()), U(key), int(bits));
-    Bytes out = pt;
-    for (size_t o = 0; o < out.size(); o += 8) RC2_ecb_encrypt(U(pt) + o, U(out) + o, &k, RC2_ENCRYPT);
-    return ToHex(out);
+    test::PeerCall call;
+    call.cipher = test::PeerCipher::RC2;
+    call.key = key;
+    call.effectiveBits = bits;
+    call.data = pt;
+    return ToHex(test::PeerRun(test::PeerLibrary::OpenSSL, call).value_or("(refused)"));
   };
   const struct {
     Bytes key;

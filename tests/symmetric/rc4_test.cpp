@@ -1,8 +1,6 @@
-// RC4 core: the standard vectors and a differential test against OpenSSL's libcrypto.
+// RC4: the core against the standard vectors and a peer; the component's block events, state
+// and key limits. Vectors and peers through the component: cipher_conformance_test.
 #include <gtest/gtest.h>
-
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/rc4.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "coding/QZUtils.h"
+#include "support/CipherPeer.h"
 #include "support/VectorFile.h"
 #include "symmetric/QZCryptoRC4.h"
 
@@ -73,27 +72,27 @@ TEST(RC4Core, KeySetupLayout) {
   EXPECT_EQ(0, memcmp(&before, &x, sizeof x));
 }
 
-TEST(RC4Core, MatchesOpenSSL) {
+TEST(RC4Core, MatchesThePeer) {
   std::mt19937_64 rng(6229);
   for (int t = 0; t < 400; ++t) {
-    std::string key(1 + rng() % 300, '\0'), data(rng() % 1200, '\0');
-    for (char& c : key) c = static_cast<char>(rng());
-    for (char& c : data) c = static_cast<char>(rng());
-    RC4_KEY ref;
-    RC4_set_key(&ref, static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(key.data()));
-    std::string expected(data.size(), '\0');
-    RC4(&ref, data.size(), reinterpret_cast<const unsigned char*>(data.data()),
-        reinterpret_cast<unsigned char*>(expected.data()));
+    test::PeerCall call;
+    call.cipher = test::PeerCipher::RC4;
+    call.mode = test::PeerMode::Stream;
+    call.key.resize(1 + rng() % 300);
+    call.data.resize(rng() % 1200);
+    for (char& c : call.key) c = static_cast<char>(rng());
+    for (char& c : call.data) c = static_cast<char>(rng());
+    const std::string expected = test::PeerRun(test::PeerLibrary::OpenSSL, call).value_or("(refused)");
     // Misaligned, in odd pieces, so the word-wide path meets every alignment and remainder.
-    std::string buf = " " + data;
+    std::string buf = " " + call.data;
     RC4ExtendedKey x;
-    RC4KeySetup(key.data(), static_cast<uint32_t>(key.size()), &x);
+    RC4KeySetup(call.key.data(), static_cast<uint32_t>(call.key.size()), &x);
     for (size_t o = 1; o < buf.size();) {
       const size_t n = std::min<size_t>(1 + rng() % 40, buf.size() - o);
       RC4BlockCipher(&x, buf.data() + o, static_cast<uint32_t>(n));
       o += n;
     }
-    ASSERT_EQ(ToHex(buf.substr(1)), ToHex(expected)) << "key " << ToHex(key);
+    ASSERT_EQ(ToHex(buf.substr(1)), ToHex(expected)) << "key " << ToHex(call.key);
   }
 }
 
@@ -101,34 +100,6 @@ TEST(RC4Core, MatchesOpenSSL) {
 
 std::string Result(const TMemoryStream& m) {
   return std::string(reinterpret_cast<const char*>(m.Memory()), static_cast<size_t>(m.Size()));
-}
-
-TEST(RC4Component, VectorsThroughTheComponent) {
-  // With and without block events (pieces of 8 bytes, or one pass): the same keystream.
-  TQZ_RC4Cryptography c(nullptr);
-  EXPECT_EQ(c.GetAbout().GetProductName(), "RC4 cryptography");
-  ForEachVector("rc4.txt", [&](const VectorRecord& r) {
-    c.SetKeyText(r.Bytes("key"));
-    std::string in, expected;
-    size_t skip = 0;
-    if (r.Has("offset")) {
-      skip = static_cast<size_t>(r.Number("offset"));
-      expected = r.Bytes("keystream");
-      in.assign(skip + expected.size(), '\0');
-    } else {
-      in = r.Bytes("pt");
-      expected = r.Bytes("ct");
-    }
-    for (bool events : {false, true}) {
-      SCOPED_TRACE(events);
-      if (events) c.OnBeforeEncryptBlock = c.OnBeforeDecryptBlock = [](TObject*, void*, uint32_t, uint32_t) {};
-      else c.OnBeforeEncryptBlock = c.OnBeforeDecryptBlock = nullptr;
-      EXPECT_EQ(c.EncryptString(in).substr(2 * skip), ToHex(expected));
-      // Decryption is the same operation: the ciphertext gives the input back.
-      const std::string ct = Result(c.GetEncryptedData());
-      EXPECT_EQ(c.DecryptHexString(ToHex(ct)), ToHex(in));
-    }
-  });
 }
 
 TEST(RC4Component, PiecesForTheBlockEvents) {
@@ -224,26 +195,6 @@ TEST(RC4Component, KeyLimits) {
   EXPECT_FALSE(c.IsReadyToEncrypt());
   c.SetKeyText(std::string(1000, 'k'));  // longer than the 256 bytes the schedule reads
   EXPECT_TRUE(c.IsReadyToEncrypt());
-}
-
-TEST(RC4Component, MatchesOpenSSL) {
-  std::mt19937_64 rng(4);
-  TQZ_RC4Cryptography c(nullptr);
-  for (int t = 0; t < 200; ++t) {
-    std::string key(1 + rng() % 64, '\0'), data(rng() % 700, '\0');
-    for (char& ch : key) ch = static_cast<char>(rng());
-    for (char& ch : data) ch = static_cast<char>(rng());
-    RC4_KEY ref;
-    RC4_set_key(&ref, static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(key.data()));
-    std::string expected(data.size(), '\0');
-    RC4(&ref, data.size(), reinterpret_cast<const unsigned char*>(data.data()),
-        reinterpret_cast<unsigned char*>(expected.data()));
-    c.SetKeyText(key);
-    if (t % 2) c.OnAfterEncryptBlock = [](TObject*, void*, uint32_t, uint32_t) {};
-    else c.OnAfterEncryptBlock = nullptr;
-    c.Encrypt(data.data(), static_cast<uint32_t>(data.size()));
-    ASSERT_EQ(Result(c.GetEncryptedData()), expected) << t;
-  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
-// RC5-32 core: the standard vectors and a differential test against Crypto++.
+// RC5-32: the core against the standard vectors and a peer; the component's rounds, expanded
+// key and key lengths. Vectors, modes and peers through the component: cipher_conformance_test.
 #include <gtest/gtest.h>
-
-#include <cryptopp/rc5.h>
 
 #include <cstring>
 #include <memory>
@@ -11,8 +10,8 @@
 #include "coding/QZUtils.h"
 #include "framework/Persistence.h"
 #include "internal/QZUnits.h"
+#include "support/CipherPeer.h"
 #include "support/VectorFile.h"
-#include "symmetric/CryptoPPModes.h"
 #include "symmetric/QZCryptoRC5.h"
 
 namespace qz {
@@ -76,49 +75,24 @@ TEST(RC5Core, EmptyKeyIsOneZeroWord) {
   EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a));
 }
 
-TEST(RC5Core, MatchesCryptoPP) {
+TEST(RC5Core, MatchesThePeer) {
   std::mt19937_64 rng(1994);
   for (int t = 0; t < 1000; ++t) {
-    const int rounds = 12 + static_cast<int>(rng() % 20);  // 12..31
-    std::string key(rng() % 65, '\0'), pt(8, '\0');
-    for (char& c : key) c = static_cast<char>(rng());
-    for (char& c : pt) c = static_cast<char>(rng());
-    CryptoPP::RC5::Encryption ref;
-    ref.SetKeyWithRounds(reinterpret_cast<const CryptoPP::byte*>(key.data()), key.size(), rounds);
-    std::string ct(8, '\0');
-    ref.ProcessBlock(reinterpret_cast<const CryptoPP::byte*>(pt.data()),
-                     reinterpret_cast<CryptoPP::byte*>(ct.data()));
-    ASSERT_EQ(ToHex(RC5Encrypt(key, rounds, pt)), ToHex(ct)) << "rounds " << rounds << " key " << ToHex(key);
-    ASSERT_EQ(ToHex(RC5Decrypt(key, rounds, ct)), ToHex(pt));
+    test::PeerCall call;
+    call.cipher = test::PeerCipher::RC5;
+    call.rounds = 12 + static_cast<int>(rng() % 20);  // 12..31
+    call.key.resize(rng() % 65);
+    call.data.resize(8);
+    for (char& c : call.key) c = static_cast<char>(rng());
+    for (char& c : call.data) c = static_cast<char>(rng());
+    const std::string ct = test::PeerRun(test::PeerLibrary::CryptoPP, call).value();
+    ASSERT_EQ(ToHex(RC5Encrypt(call.key, call.rounds, call.data)), ToHex(ct))
+        << "rounds " << call.rounds << " key " << ToHex(call.key);
+    ASSERT_EQ(ToHex(RC5Decrypt(call.key, call.rounds, ct)), ToHex(call.data));
   }
 }
 
 // ---- the component ----
-
-TEST(RC5Component, VectorsThroughEveryPath) {
-  // Each record as one block with a block event (one BlockEncrypt per block), and repeated
-  // nine times from a misaligned buffer without events (the many-blocks path, odd count).
-  TQZ_RC5Cryptography c(nullptr);
-  ForEachVector("rc5.txt", [&](const VectorRecord& r) {
-    c.SetNumRounds(static_cast<int32_t>(r.Number("rounds")));
-    const std::string key = r.Bytes("key"), pt = r.Bytes("pt"), ct = r.Bytes("ct");
-    c.SetUserKey(key.data(), static_cast<uint32_t>(key.size()));
-    int blocks = 0;
-    c.OnBeforeEncryptBlock = [&](TObject*, void*, uint32_t, uint32_t) { ++blocks; };
-    EXPECT_EQ(c.EncryptString(pt), ToHex(ct));
-    EXPECT_EQ(blocks, 1);
-    c.OnBeforeEncryptBlock = nullptr;
-    std::string many;
-    for (int i = 0; i < 9; ++i) many += pt;
-    std::string buf = "?" + many;
-    c.SetCipherInPlace(true);
-    c.Encrypt(buf.data() + 1, static_cast<uint32_t>(many.size()));
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(ToHex(buf.substr(1 + 8 * i, 8)), ToHex(ct)) << i;
-    c.Decrypt(buf.data() + 1, static_cast<uint32_t>(many.size()));
-    EXPECT_EQ(buf.substr(1), many);
-    c.SetCipherInPlace(false);
-  });
-}
 
 TEST(RC5Component, NumRoundsClampsAndRebuildsTheKeyWithoutEvent) {
   TQZ_RC5Cryptography c(nullptr);
@@ -181,17 +155,6 @@ TEST(RC5Component, KeyLengths) {
   EXPECT_EQ(c.UserKeyByteLen(), 256u);  // the old key stays
   c.SetKeyHexStr("");                   // the empty text clears the key
   EXPECT_FALSE(c.IsReadyToEncrypt());
-}
-
-TEST(RC5Component, EveryModeMatchesCryptoPP) {
-  TQZ_RC5Cryptography c(nullptr);
-  for (int rounds : {12, 19, 31}) {
-    SCOPED_TRACE(rounds);
-    c.SetNumRounds(rounds);
-    test::CheckModesAgainstCryptoPP<CryptoPP::RC5>(c, rounds, false, 40, 5 + rounds, [](std::mt19937_64& rng) {
-      return test::RandomBytes(rng, rng() % 65);
-    });
-  }
 }
 
 TEST(RC5Component, NumRoundsPersist) {

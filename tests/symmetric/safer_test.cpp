@@ -1,7 +1,7 @@
-// SAFER core: the standard vectors of all four forms and a differential test against Crypto++.
+// SAFER: the core against the standard vectors of all four forms and a peer; the component's
+// rounds, variant and key length. Vectors, modes and peers through the component:
+// cipher_conformance_test.
 #include <gtest/gtest.h>
-
-#include <cryptopp/safer.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,8 +11,8 @@
 
 #include "framework/Persistence.h"
 #include "internal/QZUnits.h"
+#include "support/CipherPeer.h"
 #include "support/VectorFile.h"
-#include "symmetric/CryptoPPModes.h"
 #include "symmetric/QZCryptoSAFER.h"
 
 namespace qz {
@@ -68,19 +68,29 @@ TEST(SaferCore, ExpandedKeyLayout) {
   }
 }
 
-template <typename Cipher>
-void DiffCryptoPP(bool sk, uint64_t seed) {
+test::PeerCall SaferCall(bool sk, int rounds, const std::string& key, test::PeerMode mode = test::PeerMode::ECB) {
+  test::PeerCall call;
+  call.cipher = sk ? test::PeerCipher::SaferSK : test::PeerCipher::SaferK;
+  call.mode = mode;
+  call.rounds = rounds;
+  call.key = key;
+  return call;
+}
+
+std::string Bytes(std::mt19937_64& rng, size_t n) {
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+void DiffPeer(bool sk, uint64_t seed) {
   std::mt19937_64 rng(seed);
   for (int t = 0; t < 500; ++t) {
     const int rounds = 6 + static_cast<int>(rng() % 8);  // 6..13
-    std::string key(16, '\0'), pt(8, '\0');
-    for (char& c : key) c = static_cast<char>(rng());
-    for (char& c : pt) c = static_cast<char>(rng());
-    typename Cipher::Encryption ref;
-    ref.SetKeyWithRounds(reinterpret_cast<const CryptoPP::byte*>(key.data()), 16, rounds);
-    std::string ct(8, '\0');
-    ref.ProcessBlock(reinterpret_cast<const CryptoPP::byte*>(pt.data()),
-                     reinterpret_cast<CryptoPP::byte*>(ct.data()));
+    const std::string key = Bytes(rng, 16), pt = Bytes(rng, 8);
+    test::PeerCall call = SaferCall(sk, rounds, key);
+    call.data = pt;
+    const std::string ct = test::PeerRun(test::PeerLibrary::CryptoPP, call).value();
     ASSERT_EQ(ToHex(SaferRun(key, rounds, sk, pt, true)), ToHex(ct)) << "rounds " << rounds << " key " << ToHex(key);
     ASSERT_EQ(ToHex(SaferRun(key, rounds, sk, ct, false)), ToHex(pt));
   }
@@ -88,23 +98,27 @@ void DiffCryptoPP(bool sk, uint64_t seed) {
 
 // The many-blocks and CBC paths (eight blocks at a time where the processor allows) over odd
 // block counts and a misaligned buffer.
-template <typename Cipher>
 void ManyBlocks(bool sk, uint64_t seed) {
   std::mt19937_64 rng(seed);
   for (int rounds : {6, 10, 13}) {
     for (uint32_t blocks : {1u, 8u, 17u, 67u}) {
       SCOPED_TRACE(testing::Message() << rounds << " rounds, " << blocks << " blocks");
-      const std::string key = test::RandomBytes(rng, 16), iv = test::RandomBytes(rng, 8);
-      const std::string data = test::RandomBytes(rng, 8 * blocks);
+      const std::string key = Bytes(rng, 16), iv = Bytes(rng, 8);
+      const std::string data = Bytes(rng, 8 * blocks);
       uint8_t x[SAFER_EXT_KEY_BYTE_LEN];
       SaferKeySetup(key.data(), x, rounds, sk);
       std::string buf = "#" + data;
       SaferEncryptBlocks(x, buf.data() + 1, blocks);
-      ASSERT_EQ(ToHex(buf.substr(1)), ToHex(test::CryptoPPReference<Cipher>(cmECB, true, key, rounds, iv, data)));
+      test::PeerCall ecb = SaferCall(sk, rounds, key);
+      ecb.data = data;
+      ASSERT_EQ(ToHex(buf.substr(1)), ToHex(test::PeerRun(test::PeerLibrary::CryptoPP, ecb).value()));
       SaferDecryptBlocks(x, buf.data() + 1, blocks);
       ASSERT_EQ(buf.substr(1), data);
 
-      const std::string cbc = test::CryptoPPReference<Cipher>(cmCBC, true, key, rounds, iv, data);
+      test::PeerCall cbcCall = SaferCall(sk, rounds, key, test::PeerMode::CBC);
+      cbcCall.iv = iv;
+      cbcCall.data = data;
+      const std::string cbc = test::PeerRun(test::PeerLibrary::CryptoPP, cbcCall).value();
       std::string r = iv;
       SaferEncryptCBC(x, buf.data() + 1, blocks, reinterpret_cast<uint8_t*>(r.data()));
       ASSERT_EQ(ToHex(buf.substr(1)), ToHex(cbc));
@@ -117,32 +131,15 @@ void ManyBlocks(bool sk, uint64_t seed) {
   }
 }
 
-TEST(SaferCore, ManyBlocksPathsMatchCryptoPP) {
-  ManyBlocks<CryptoPP::SAFER_K>(false, 1);
-  ManyBlocks<CryptoPP::SAFER_SK>(true, 2);
+TEST(SaferCore, ManyBlocksPathsMatchThePeer) {
+  ManyBlocks(false, 1);
+  ManyBlocks(true, 2);
 }
 
-TEST(SaferCore, K128MatchesCryptoPP) { DiffCryptoPP<CryptoPP::SAFER_K>(false, 64); }
-TEST(SaferCore, SK128MatchesCryptoPP) { DiffCryptoPP<CryptoPP::SAFER_SK>(true, 128); }
+TEST(SaferCore, K128MatchesThePeer) { DiffPeer(false, 64); }
+TEST(SaferCore, SK128MatchesThePeer) { DiffPeer(true, 128); }
 
 // ---- the component ----
-
-TEST(SaferComponent, VectorsThroughTheComponent) {
-  // 64-bit keys as both halves of the component's 16-byte key; every record's round count
-  // lies in the component's 6..13.
-  TQZ_SaferCryptography c(nullptr);
-  ForEachVector("safer.txt", [&](const VectorRecord& r) {
-    const std::string variant = r.Text("variant");
-    std::string key = r.Bytes("key");
-    if (key.size() == 8) key += key;
-    c.SetNumRounds(static_cast<int32_t>(r.Number("rounds")));
-    c.SetUseSaferSK(variant.rfind("SK", 0) == 0);
-    c.SetKeyText(key);
-    const std::string pt = r.Bytes("pt"), ct = r.Bytes("ct");
-    EXPECT_EQ(c.EncryptString(pt + pt + pt), ToHex(ct + ct + ct));
-    EXPECT_EQ(c.DecryptHexString(ToHex(ct)), ToHex(pt));
-  });
-}
 
 TEST(SaferComponent, DefaultsAndRoundClamping) {
   TQZ_SaferCryptography c(nullptr);
@@ -213,20 +210,6 @@ TEST(SaferComponent, OnlySixteenByteKeys) {
   EXPECT_FALSE(c.IsReadyToEncrypt());
   c.SetKeyText(std::string(16, 'k'));
   EXPECT_TRUE(c.IsReadyToEncrypt());
-}
-
-TEST(SaferComponent, EveryModeMatchesCryptoPP) {
-  auto key16 = [](std::mt19937_64& rng) { return test::RandomBytes(rng, 16); };
-  for (bool sk : {false, true}) {
-    TQZ_SaferCryptography c(nullptr);
-    c.SetUseSaferSK(sk);
-    for (int rounds : {6, 9, 13}) {
-      SCOPED_TRACE(testing::Message() << (sk ? "SK-128 " : "K-128 ") << rounds);
-      c.SetNumRounds(rounds);
-      if (sk) test::CheckModesAgainstCryptoPP<CryptoPP::SAFER_SK>(c, rounds, false, 25, rounds, key16);
-      else test::CheckModesAgainstCryptoPP<CryptoPP::SAFER_K>(c, rounds, false, 25, rounds, key16);
-    }
-  }
 }
 
 TEST(SaferComponent, RoundsAndVariantPersist) {

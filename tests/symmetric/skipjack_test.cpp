@@ -1,15 +1,12 @@
-// Skipjack core: the standard vectors and a differential test against Crypto++, which reads
-// key, block and result in the reverse byte order.
+// Skipjack: the core against the standard vectors and a peer; the component's key length and
+// expanded key. Vectors, modes and peers through the component: cipher_conformance_test.
 #include <gtest/gtest.h>
 
-#include <cryptopp/skipjack.h>
-
-#include <algorithm>
 #include <random>
 #include <string>
 
+#include "support/CipherPeer.h"
 #include "support/VectorFile.h"
-#include "symmetric/CryptoPPModes.h"
 #include "symmetric/QZCryptoSKIPJACK.h"
 
 namespace qz {
@@ -26,11 +23,6 @@ std::string SkipJackRun(const std::string& key, std::string block, bool encrypt)
   if (encrypt) SkipJackBlockEncrypt(&x, block.data());
   else SkipJackBlockDecrypt(&x, block.data());
   return block;
-}
-
-std::string Reversed(std::string s) {
-  std::reverse(s.begin(), s.end());
-  return s;
 }
 
 TEST(SkipJackCore, StandardVectors) {
@@ -55,44 +47,23 @@ TEST(SkipJackCore, TablesAreFWithKeyByte) {
     for (int v = 0; v < 256; ++v) ASSERT_EQ(x.T[i][v], zero.T[0][v ^ key[i]]);
 }
 
-TEST(SkipJackCore, MatchesCryptoPPThroughByteReversal) {
+// Crypto++ reads key, block and result in the reverse byte order; the harness turns them round.
+TEST(SkipJackCore, MatchesThePeer) {
   std::mt19937_64 rng(80);
   for (int t = 0; t < 1000; ++t) {
-    std::string key(10, '\0'), pt(8, '\0');
-    for (char& c : key) c = static_cast<char>(rng());
-    for (char& c : pt) c = static_cast<char>(rng());
-    CryptoPP::SKIPJACK::Encryption ref;
-    const std::string rkey = Reversed(key), rpt = Reversed(pt);
-    ref.SetKey(reinterpret_cast<const CryptoPP::byte*>(rkey.data()), 10);
-    std::string rct(8, '\0');
-    ref.ProcessBlock(reinterpret_cast<const CryptoPP::byte*>(rpt.data()),
-                     reinterpret_cast<CryptoPP::byte*>(rct.data()));
-    const std::string ct = Reversed(rct);
-    ASSERT_EQ(ToHex(SkipJackRun(key, pt, true)), ToHex(ct)) << "key " << ToHex(key);
-    ASSERT_EQ(ToHex(SkipJackRun(key, ct, false)), ToHex(pt));
+    test::PeerCall call;
+    call.cipher = test::PeerCipher::Skipjack;
+    call.key.resize(10);
+    call.data.resize(8);
+    for (char& c : call.key) c = static_cast<char>(rng());
+    for (char& c : call.data) c = static_cast<char>(rng());
+    const std::string ct = test::PeerRun(test::PeerLibrary::CryptoPP, call).value();
+    ASSERT_EQ(ToHex(SkipJackRun(call.key, call.data, true)), ToHex(ct)) << "key " << ToHex(call.key);
+    ASSERT_EQ(ToHex(SkipJackRun(call.key, ct, false)), ToHex(call.data));
   }
 }
 
 // ---- the component ----
-
-TEST(SkipJackComponent, VectorsThroughTheComponent) {
-  // Nine blocks (the many-blocks path in groups and a remainder) and one with a block event.
-  TQZ_SkipJackCryptography c(nullptr);
-  EXPECT_EQ(c.GetAbout().GetProductName(), "SkipJack cryptography");
-  ForEachVector("skipjack.txt", [&](const VectorRecord& r) {
-    const std::string key = r.Bytes("key"), pt = r.Bytes("pt"), ct = r.Bytes("ct");
-    c.SetKeyText(key);
-    std::string many, want;
-    for (int i = 0; i < 9; ++i) many += pt, want += ct;
-    EXPECT_EQ(c.EncryptString(many), ToHex(want));
-    EXPECT_EQ(c.DecryptHexString(ToHex(want)), ToHex(many));
-    int blocks = 0;
-    c.OnAfterEncryptBlock = [&](TObject*, void*, uint32_t, uint32_t) { ++blocks; };
-    EXPECT_EQ(c.EncryptString(pt), ToHex(ct));
-    EXPECT_EQ(blocks, 1);
-    c.OnAfterEncryptBlock = nullptr;
-  });
-}
 
 TEST(SkipJackComponent, KeyLengthAndExpandedKey) {
   TQZ_SkipJackCryptography c(nullptr);
@@ -115,12 +86,6 @@ TEST(SkipJackComponent, KeyLengthAndExpandedKey) {
   // The block's first byte is the high byte of w1: swapping the bytes of w1 changes the result.
   EXPECT_EQ(c.EncryptHexString("33221100DDCCBBAA"), "2587CAE27A12D300");
   EXPECT_NE(c.EncryptHexString("22331100DDCCBBAA"), "2587CAE27A12D300");
-}
-
-TEST(SkipJackComponent, EveryModeMatchesCryptoPPThroughByteReversal) {
-  TQZ_SkipJackCryptography c(nullptr);
-  test::CheckModesAgainstCryptoPP<CryptoPP::SKIPJACK>(c, 0, true, 60, 1998,
-                                                      [](std::mt19937_64& rng) { return test::RandomBytes(rng, 10); });
 }
 
 }  // namespace
