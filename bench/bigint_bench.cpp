@@ -67,6 +67,26 @@ void BM_GMP_mpz_mul(benchmark::State& state) {
 }
 BENCHMARK(BM_GMP_mpz_mul)->Arg(1024)->Arg(2048);
 
+// The operation mulg performs, B := B * A with B reset first, as GMP does it: a copy into the
+// destination, then a product over one of its own operands (which GMP copies aside first, as
+// mulg copies B). The row above writes a fresh destination and copies nothing.
+void BM_GMP_mpz_mul_inplace(benchmark::State& state) {
+  const int bits = static_cast<int>(state.range(0));
+  Owned a = Random(bits, true, false, 1), b = Random(bits, true, false, 2);
+  mpz_t za, zb, zr;
+  mpz_inits(za, zb, zr, nullptr);
+  ToMpz(a.get(), za);
+  ToMpz(b.get(), zb);
+  mpz_realloc2(zr, 2 * bits + 64);
+  for (auto _ : state) {
+    mpz_set(zr, zb);
+    mpz_mul(zr, zr, za);
+    benchmark::DoNotOptimize(zr->_mp_d);
+  }
+  mpz_clears(za, zb, zr, nullptr);
+}
+BENCHMARK(BM_GMP_mpz_mul_inplace)->Arg(1024)->Arg(2048);
+
 // --- modular exponentiation, full-size exponent, odd modulus (the RSA operation) ---
 
 void BM_QZ_powermodg(benchmark::State& state) {

@@ -229,8 +229,8 @@ void gtog(const TGiantInt* Src, GiantInt Dst) {
   if (Src == Dst) return;
   const int n = CountedSize(Src);
   const int old = CountedSize(Dst);
-  std::memcpy(Dst->Digits, Src->Digits, sizeof(u32) * n);
-  if (old > n) std::memset(Dst->Digits + n, 0, sizeof(u32) * (old - n));
+  mp::CopyWords(Dst->Digits, Src->Digits, n);
+  if (old > n) mp::ZeroWords(Dst->Digits + n, old - n);
   Dst->SignedSize = Src->SignedSize;
 }
 
@@ -385,29 +385,26 @@ void mulg(const TGiantInt* A, GiantInt B) {
   }
   // A product of an- and bn-digit numbers has an + bn - 1 or an + bn digits.
   if (an + bn - 1 > kMaxDigits) Fail("Multiplication overflow");
-  // The digits, least significant first, are the limbs' own layout on this little-endian host,
-  // so they are read in place (the half limb above an odd count is the clean tail's zero digit;
-  // a count of 1024 is even).
-  u64 lr[2 * kMaxLimbs + 2];
-  const int na = (an + 1) / 2;
-  int nr;
+  // The limbs are the digits' own bytes on this little-endian host: a copy, with the half limb
+  // above an odd count cleared.
+  u64 lr[2 * kMaxLimbs], la[kMaxLimbs], lb[kMaxLimbs];
+  const int na = (an + 1) / 2, nb = (bn + 1) / 2;
+  la[na - 1] = 0;
+  mp::CopyWords(la, A->Digits, an);
+  int nr = na + nb;
   if (A == B) {
-    u64 la[kMaxLimbs];
-    la[na - 1] = 0;
-    std::memcpy(la, A->Digits, sizeof(u32) * an);
     mp::Sqr(lr, la, na);
-    nr = 2 * na;
   } else {
-    const int nb = (bn + 1) / 2;
-    mp::MulDigits(lr, A->Digits, na, B->Digits, nb);
-    nr = na + nb;
+    lb[nb - 1] = 0;
+    mp::CopyWords(lb, B->Digits, bn);
+    mp::Mul(lr, la, na, lb, nb);
   }
   while (nr > 0 && lr[nr - 1] == 0) --nr;
   const int rn = nr == 0 ? 0 : 2 * nr - (lr[nr - 1] >> 32 == 0 ? 1 : 0);
   if (rn > kMaxDigits) Fail("Multiplication overflow");  // B is still unchanged
   const int old = CountedSize(B);  // above Len(B) only for a record that randg left unnormalised
-  std::memcpy(B->Digits, lr, sizeof(u32) * rn);
-  if (old > rn) std::memset(B->Digits + rn, 0, sizeof(u32) * (old - rn));
+  mp::CopyWords(B->Digits, lr, rn);
+  if (old > rn) mp::ZeroWords(B->Digits + rn, old - rn);
   B->SignedSize = Negative(A) != Negative(B) ? -rn : rn;
 }
 

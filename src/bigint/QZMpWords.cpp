@@ -134,68 +134,6 @@ template void MulWith<AdxOps>(u64*, const u64*, int, const u64*, int);
 template void SqrWith<PortableOps>(u64*, const u64*, int);
 template void SqrWith<AdxOps>(u64*, const u64*, int);
 
-namespace {
-#if defined(__x86_64__)
-// Rows of the common lengths unrolled whole.
-// a and b may be digit arrays read as limbs (4-byte aligned): only the assembly reads a, and
-// b's limbs are loaded by memcpy.
-template <int N>
-void MulFixedAdx(u64* r, const void* a, const void* b, int bn) {
-  const u64* al = static_cast<const u64*>(a);
-  const char* bp = static_cast<const char*>(b);
-  u64 bj;
-  std::memcpy(&bj, bp, sizeof bj);
-  r[N] = FixedMul1Adx<N>(r, al, bj);
-  for (int j = 1; j < bn; ++j) {
-    std::memcpy(&bj, bp + 8 * j, sizeof bj);
-    r[N + j] = FixedRowsAdx<N>::Add(r + j, al, N, bj);
-  }
-}
-#endif
-}  // namespace
-
-void Mul(u64* r, const u64* a, int an, const u64* b, int bn) {
-  if (ActiveKernel() != Kernel::Adx) return MulWith<PortableOps>(r, a, an, b, bn);
-#if defined(__x86_64__)
-  switch (an) {
-    case 8: return MulFixedAdx<8>(r, a, b, bn);
-    case 16: return MulFixedAdx<16>(r, a, b, bn);
-    case 32: return MulFixedAdx<32>(r, a, b, bn);
-    case 64: return MulFixedAdx<64>(r, a, b, bn);
-  }
-#endif
-  MulWith<AdxOps>(r, a, an, b, bn);
-}
-
-void MulDigits(u64* r, const u32* a, int an, const u32* b, int bn) {
-#if defined(__x86_64__)
-  if (ActiveKernel() == Kernel::Adx) {
-    switch (an) {
-      case 8: return MulFixedAdx<8>(r, a, b, bn);
-      case 16: return MulFixedAdx<16>(r, a, b, bn);
-      case 32: return MulFixedAdx<32>(r, a, b, bn);
-      case 64: return MulFixedAdx<64>(r, a, b, bn);
-    }
-  }
-#endif
-  u64 la[512], lb[512];
-  std::memcpy(la, a, sizeof(u64) * an);
-  std::memcpy(lb, b, sizeof(u64) * bn);
-  Mul(r, la, an, lb, bn);
-}
-
-void Sqr(u64* r, const u64* a, int n) {
-  if (ActiveKernel() != Kernel::Adx) return SqrWith<PortableOps>(r, a, n);
-#if defined(__x86_64__)
-  switch (n) {
-    case 8: return SqrFixedAdx<8>(r, a);
-    case 16: return SqrFixedAdx<16>(r, a);
-    case 32: return SqrFixedAdx<32>(r, a);
-  }
-#endif
-  SqrWith<AdxOps>(r, a, n);
-}
-
 #if defined(__x86_64__)
 namespace {
 template <int N, size_t... I>

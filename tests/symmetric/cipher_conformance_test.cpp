@@ -337,7 +337,9 @@ TEST_P(CipherConformance, PiecesEqualOneShot) {
   const Row& r = GetParam();
   std::mt19937_64 rng(std::hash<std::string>{}(r.name) + 1);
   auto c = Keyed(rng);
-  const std::vector<std::vector<size_t>> splits = {{}, {0}, {1}, {7, 8}, {3, 40}, {13, 21, 50}, {8, 16, 24, 32}};
+  // Pieces that end inside a block, complete one, or leave a block unfinished twice running.
+  const std::vector<std::vector<size_t>> splits = {{},     {0},         {1},           {1, 2, 3, 4, 5, 6, 7, 9},
+                                                   {7, 8}, {3, 5, 40}, {13, 21, 50}, {8, 16, 24, 32}};
   for (TCipherMode mode : Modes(r)) {
     c->SetCipherMode(mode);
     for (size_t n : {size_t{64}, size_t{77}}) {

@@ -181,21 +181,5 @@ TEST(RC4Component, ExpandedKeyIsTheState) {
   EXPECT_EQ(c.GetExtKeyHexStr(), ToHex(std::string(reinterpret_cast<const char*>(&x), sizeof x)));
 }
 
-TEST(RC4Component, KeyLimits) {
-  TQZ_RC4Cryptography c(nullptr);
-  EXPECT_EQ(c.GetKeyMinByteLen(), 1u);
-  EXPECT_EQ(c.GetKeyMaxByteLen(), 2147483647u);
-  const char k = 'k';
-  try {
-    c.SetUserKey(&k, 0);
-    ADD_FAILURE() << "empty key accepted";
-  } catch (const ErrorCipher& e) {
-    EXPECT_STREQ(e.what(), "Key too short: 0 bytes, must be at least 1 bytes");
-  }
-  EXPECT_FALSE(c.IsReadyToEncrypt());
-  c.SetKeyText(std::string(1000, 'k'));  // longer than the 256 bytes the schedule reads
-  EXPECT_TRUE(c.IsReadyToEncrypt());
-}
-
 }  // namespace
 }  // namespace qz

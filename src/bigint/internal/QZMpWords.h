@@ -15,6 +15,33 @@ using u128 = unsigned __int128;
 
 // ---- 32-bit digit arrays ---------------------------------------------------------------------
 
+// d[0..n) := s[0..n) for any 4-byte words (digits, or limbs as digit pairs), and d[0..n) := 0:
+// 32 bytes a step. Spelled out because the compiler makes a plain memcpy or memset of these
+// short arrays a string instruction, whose start-up (some 30 cycles) costs more than the copy.
+inline void CopyWords(void* d, const void* s, int n) {
+  char* dp = static_cast<char*>(d);
+  const char* sp = static_cast<const char*>(s);
+  const size_t bytes = 4 * static_cast<size_t>(n);
+  size_t i = 0;
+  for (; i + 32 <= bytes; i += 32) {
+    char t[32];
+    __builtin_memcpy(t, sp + i, 32);
+    __builtin_memcpy(dp + i, t, 32);
+  }
+  for (; i < bytes; i += 4) {
+    u32 t;
+    __builtin_memcpy(&t, sp + i, 4);
+    __builtin_memcpy(dp + i, &t, 4);
+  }
+}
+inline void ZeroWords(void* d, int n) {
+  char* dp = static_cast<char*>(d);
+  const size_t bytes = 4 * static_cast<size_t>(n);
+  size_t i = 0;
+  for (; i + 32 <= bytes; i += 32) __builtin_memset(dp + i, 0, 32);
+  for (; i < bytes; i += 4) __builtin_memset(dp + i, 0, 4);
+}
+
 // Length of d[0..n) without its zero top digits.
 inline int Trim(const u32* d, int n) {
   while (n > 0 && d[n - 1] == 0) --n;
@@ -362,13 +389,11 @@ extern template void SqrFixedAdx<16>(u64*, const u64*);
 extern template void SqrFixedAdx<32>(u64*, const u64*);
 #endif
 
-// The same on the active kernel.
+// r[0..an+bn) := a * b on the active kernel, by Karatsuba from a measured size on (an, bn >= 1;
+// r must not overlap a or b). Variable-time in the operands' lengths only: no branch or memory
+// index depends on the limbs' values. Needs no more than about 40 KiB of stack.
 void Mul(u64* r, const u64* a, int an, const u64* b, int bn);
-// r[0..an+bn) := a * b, for a and b given as 32-bit digit arrays of an and bn limbs (2an and
-// 2bn digits; the half limb above an odd digit count must read zero, as a record's clean tail
-// does). On BMI2/ADX the rows of the common lengths read the digits in place as limbs (the
-// same layout on this little-endian host); otherwise they are copied to limbs first.
-void MulDigits(u64* r, const u32* a, int an, const u32* b, int bn);
+// r[0..2n) := a * a, the same way (n >= 1).
 void Sqr(u64* r, const u64* a, int n);
 
 // r[0..n) := a - b over n limbs; returns the borrow.
