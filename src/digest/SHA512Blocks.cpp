@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 #include <utility>
 
 #include "core/internal/CpuFeatures.h"
@@ -137,111 +138,150 @@ alignas(32) constexpr auto K512x2 = [] {
   return r;
 }();
 
-// The schedule of two blocks at once: each 128-bit lane holds two consecutive words of one block
-// (the low lane the first block, the high lane the second), so group g = words 2g and 2g+1 of
-// both blocks, and group g of 8..39 is X[g-8] + s0(W[2g-15..]) + W[2g-7..] + s1(X[g-1]), the
-// unaligned pairs taken by alignr inside the lanes (FIPS 180-4, 6.4.2 step 1). Only eight groups
-// are live at a time, in a ring.
-template <int N>
-QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i RotrV(__m256i x) {
-  return _mm256_or_si256(_mm256_srli_epi64(x, N), _mm256_slli_epi64(x, 64 - N));
-}
-
-QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i Sigma0V(__m256i x) {
-  return _mm256_xor_si256(_mm256_xor_si256(RotrV<1>(x), RotrV<8>(x)), _mm256_srli_epi64(x, 7));
-}
-
-QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i Sigma1V(__m256i x) {
-  return _mm256_xor_si256(_mm256_xor_si256(RotrV<19>(x), RotrV<61>(x)), _mm256_srli_epi64(x, 6));
-}
-
-// Group G of both blocks, W + K stored for the rounds.
-template <int G>
-QZ_AVX2_TARGET inline __attribute__((always_inline)) void Schedule512(__m256i (&x)[8], uint64_t (&wk)[40][4]) {
-  if constexpr (G >= 8 && G < 40) {
-    const __m256i s0 = Sigma0V(_mm256_alignr_epi8(x[(G - 7) & 7], x[G & 7], 8));
-    const __m256i w7 = _mm256_alignr_epi8(x[(G - 3) & 7], x[(G - 4) & 7], 8);
-    x[G & 7] = _mm256_add_epi64(_mm256_add_epi64(x[G & 7], s0), _mm256_add_epi64(w7, Sigma1V(x[(G - 1) & 7])));
-    const __m256i k = _mm256_load_si256(reinterpret_cast<const __m256i*>(K512x2.data() + 4 * G));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(wk[G]), _mm256_add_epi64(x[G & 7], k));
-  }
-}
-
 // One round (FIPS 180-4, 6.4.2 step 3) in the form of the best published x86-64 code: rorx for
 // the sigmas, Ch as (e & f) + (~e & g) (the two never share a bit), Maj as ((a ^ b) & (b ^ c)) ^ b
 // with this round's a ^ b kept as the next round's b ^ c, and Sigma0(a) left in s0 to be added
-// at the start of the next round, off the path from one round's e to the next. The compiler
-// cannot be brought to that schedule from C++ (it recomputes b ^ c and spills), so the round is
-// written out; the working words still rotate by renaming, as in the portable code.
-template <int J>
+// at the start of the next round, off the path from one round's e to the next. Into each round
+// half a group of the schedule (two words of both blocks) is woven, a few instructions at a
+// time, so that the vector work fills the gaps of the scalar dependency chain; the compiler,
+// given the same code as intrinsics, gathers the vector work in long runs and spills.
+#define QZ_R512(V0, V1, V2, V3)            \
+  "addq %[wk], %[h]\n\t"                   \
+  "leaq (%[a],%[s0]), %[a]\n\t"            \
+  "movq %[f], %[ab]\n\t"                   \
+  "andq %[e], %[ab]\n\t"                   \
+  "rorxq $14, %[e], %[t0]\n\t"             \
+  "addq %[ab], %[h]\n\t" V0                \
+  "andnq %[g], %[e], %[ab]\n\t"            \
+  "addq %[ab], %[h]\n\t"                   \
+  "rorxq $18, %[e], %[ab]\n\t"             \
+  "xorq %[ab], %[t0]\n\t"                  \
+  "rorxq $41, %[e], %[ab]\n\t"             \
+  "xorq %[ab], %[t0]\n\t" V1               \
+  "addq %[t0], %[h]\n\t"                   \
+  "rorxq $28, %[a], %[s0]\n\t"             \
+  "addq %[h], %[d]\n\t"                    \
+  "movq %[a], %[ab]\n\t"                   \
+  "xorq %[b], %[ab]\n\t"                   \
+  "rorxq $34, %[a], %[t0]\n\t" V2          \
+  "andq %[ab], %[bc]\n\t"                  \
+  "xorq %[t0], %[s0]\n\t"                  \
+  "xorq %[b], %[bc]\n\t"                   \
+  "rorxq $39, %[a], %[t0]\n\t"             \
+  "addq %[bc], %[h]\n\t"                   \
+  "xorq %[t0], %[s0]\n\t" V3
+
+// The schedule of two blocks at once: each 128-bit lane holds two consecutive words of one block
+// (the low lane the first block, the high lane the second), so group n = words 2n and 2n+1 of
+// both blocks, and group n of 8..39 is X[n-8] + s0(W[2n-15..]) + W[2n-7..] + s1(X[n-1]), the
+// unaligned pairs taken by alignr inside the lanes (FIPS 180-4, 6.4.2 step 1). Only eight groups
+// are live at a time, in a ring of registers.
+//
+// Group n of the schedule, with xa..xe = X[n-8], X[n-7], X[n-4], X[n-3], X[n-1]: xa becomes X[n]
+// and X[n] + K goes to wo. The first half adds W[2n-7..] and s0, the second s1 and K. s0 as
+// (x >> 1) ^ (x >> 8) ^ (x >> 7) ^ (x << 63) ^ (x << 56), s1 as (x >> 19) ^ (x >> 61) ^ (x >> 6) ^
+// (x << 45) ^ (x << 3), each shift but the first of its pair taken from the other.
+#define QZ_H512_0 "vpalignr $8, %[xa], %[xb], %[y0]\n\t" "vpalignr $8, %[xc], %[xd], %[y1]\n\t" \
+                  "vpaddq %[y1], %[xa], %[xa]\n\t"
+#define QZ_H512_1 "vpsrlq $7, %[y0], %[y2]\n\t" "vpsrlq $1, %[y0], %[y1]\n\t" "vpsllq $56, %[y0], %[y0]\n\t"
+#define QZ_H512_2 "vpxor %[y1], %[y2], %[y2]\n\t" "vpsrlq $7, %[y1], %[y1]\n\t" "vpxor %[y0], %[y2], %[y2]\n\t" \
+                  "vpsllq $7, %[y0], %[y0]\n\t"
+#define QZ_H512_3 "vpxor %[y1], %[y2], %[y2]\n\t" "vpxor %[y0], %[y2], %[y2]\n\t" "vpaddq %[y2], %[xa], %[xa]\n\t"
+#define QZ_H512_4 "vpsrlq $6, %[xe], %[y2]\n\t" "vpsllq $3, %[xe], %[y0]\n\t" "vpsrlq $19, %[xe], %[y1]\n\t"
+#define QZ_H512_5 "vpxor %[y0], %[y2], %[y2]\n\t" "vpsllq $42, %[y0], %[y0]\n\t" "vpxor %[y1], %[y2], %[y2]\n\t"
+#define QZ_H512_6 "vpsrlq $42, %[y1], %[y1]\n\t" "vpxor %[y0], %[y2], %[y2]\n\t" "vpxor %[y1], %[y2], %[y2]\n\t"
+#define QZ_H512_7 "vpaddq %[y2], %[xa], %[xa]\n\t" "vpaddq %[kk], %[xa], %[y0]\n\t" "vmovdqa %[y0], %[wo]\n\t"
+
+// Round J with W + K at wk and, when Half is 1 or 2, that half of the schedule of group N. The
+// working words rotate by renaming, as in the portable code.
+template <int J, int Half = 0, int N = 0>
 QZ_AVX2_TARGET inline __attribute__((always_inline)) void RoundX(uint64_t (&v)[8], uint64_t& s0, uint64_t& bc,
-                                                                  const uint64_t& wk) {
+                                                                  const uint64_t& wk, __m256i (&x)[8], __m256i* wo,
+                                                                  const __m256i* kk) {
   constexpr int o = (8 - J % 8) % 8;
   uint64_t& a = v[o];
   const uint64_t b = v[(o + 1) % 8];
   uint64_t& d = v[(o + 3) % 8];
   const uint64_t e = v[(o + 4) % 8], f = v[(o + 5) % 8], g = v[(o + 6) % 8];
   uint64_t& h = v[(o + 7) % 8];
-  uint64_t t0, t1, ab;
-  __asm__(
-      "addq %[wk], %[h]\n\t"
-      "leaq (%[a],%[s0]), %[a]\n\t"
-      "rorxq $14, %[e], %[t0]\n\t"
-      "rorxq $18, %[e], %[t1]\n\t"
-      "movq %[f], %[ab]\n\t"
-      "xorq %[t1], %[t0]\n\t"
-      "andq %[e], %[ab]\n\t"
-      "rorxq $41, %[e], %[t1]\n\t"
-      "addq %[ab], %[h]\n\t"
-      "andnq %[g], %[e], %[ab]\n\t"
-      "xorq %[t1], %[t0]\n\t"
-      "addq %[ab], %[h]\n\t"
-      "addq %[t0], %[h]\n\t"
-      "rorxq $28, %[a], %[s0]\n\t"
-      "movq %[a], %[ab]\n\t"
-      "addq %[h], %[d]\n\t"
-      "xorq %[b], %[ab]\n\t"
-      "rorxq $34, %[a], %[t1]\n\t"
-      "andq %[ab], %[bc]\n\t"
-      "xorq %[t1], %[s0]\n\t"
-      "xorq %[b], %[bc]\n\t"
-      "rorxq $39, %[a], %[t1]\n\t"
-      "addq %[bc], %[h]\n\t"
-      "xorq %[t1], %[s0]\n\t"
-      : [a] "+r"(a), [d] "+r"(d), [h] "+r"(h), [s0] "+r"(s0), [bc] "+r"(bc), [t0] "=&r"(t0), [t1] "=&r"(t1),
-        [ab] "=&r"(ab)
-      : [b] "r"(b), [e] "r"(e), [f] "r"(f), [g] "r"(g), [wk] "m"(wk)
-      : "cc");
+  uint64_t t0, ab;
+  __m256i y0, y1, y2;
+#define QZ_ROUND512_OUT \
+  [a] "+r"(a), [d] "+r"(d), [h] "+r"(h), [s0] "+r"(s0), [bc] "+r"(bc), [t0] "=&r"(t0), [ab] "=&r"(ab)
+#define QZ_ROUND512_IN [b] "r"(b), [e] "r"(e), [f] "r"(f), [g] "r"(g), [wk] "m"(wk)
+  if constexpr (Half == 0) {
+    __asm__(QZ_R512("", "", "", "") : QZ_ROUND512_OUT : QZ_ROUND512_IN : "cc");
+  } else if constexpr (Half == 1) {
+    __asm__(QZ_R512(QZ_H512_0, QZ_H512_1, QZ_H512_2, QZ_H512_3)
+            : QZ_ROUND512_OUT, [xa] "+x"(x[N & 7]), [y0] "=&x"(y0), [y1] "=&x"(y1), [y2] "=&x"(y2)
+            : QZ_ROUND512_IN, [xb] "x"(x[(N + 1) & 7]), [xc] "x"(x[(N + 4) & 7]), [xd] "x"(x[(N + 5) & 7])
+            : "cc");
+  } else {
+    __asm__(QZ_R512(QZ_H512_4, QZ_H512_5, QZ_H512_6, QZ_H512_7)
+            : QZ_ROUND512_OUT, [xa] "+x"(x[N & 7]), [y0] "=&x"(y0), [y1] "=&x"(y1), [y2] "=&x"(y2),
+              [wo] "=m"(*wo)
+            : QZ_ROUND512_IN, [xe] "x"(x[(N + 7) & 7]), [kk] "m"(*kk)
+            : "cc");
+  }
+#undef QZ_ROUND512_OUT
+#undef QZ_ROUND512_IN
   bc = ab;
 }
 
-// The second block's rounds, from the schedule the first block's left on the stack.
-template <size_t... J>
-QZ_AVX2_TARGET inline __attribute__((always_inline)) void SecondBlock512(uint64_t (&v)[8], uint64_t& s0, uint64_t& bc,
-                                                                          const uint64_t (&wk)[40][4],
-                                                                          std::index_sequence<J...>) {
-  (RoundX<J>(v, s0, bc, wk[J / 2][2 + J % 2]), ...);
+// Sixteen rounds (eight groups) of one block, Lane 0 the first and 1 the second, reading W + K
+// from w; when Scheduled, with the schedule of the next eight groups of both blocks. Sixteen
+// rounds bring the working words and the ring of groups back to the same places, so a block is a
+// loop over this body rather than eighty rounds written out: unrolled, the code no longer fits
+// the decoded-instruction cache and runs at the decoders' pace. The K of the groups being
+// scheduled lie kKRows rows after the group eight before them, in the same frame, so one pointer
+// serves the whole loop.
+constexpr int kKRows = 40;
+template <int Lane, bool Scheduled, size_t... J>
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void Rounds16(uint64_t (&v)[8], uint64_t& s0, uint64_t& bc,
+                                                                    __m256i (&x)[8], uint64_t (*w)[4],
+                                                                    std::index_sequence<J...>) {
+  (RoundX<J, Scheduled ? 1 + J % 2 : 0, 8 + J / 2>(v, s0, bc, w[J / 2][2 * Lane + J % 2], x,
+                                                    reinterpret_cast<__m256i*>(w[8 + J / 2]),
+                                                    reinterpret_cast<const __m256i*>(w[kKRows + J / 2])),
+   ...);
 }
 
-// Group G + 8 is scheduled during the rounds of group G, so the vector work fills the gaps of the
-// scalar rounds' dependency chain, and the rounds start as soon as the block is loaded.
-template <size_t... G>
-QZ_AVX2_TARGET inline __attribute__((always_inline)) void FirstBlock512(uint64_t (&v)[8], uint64_t& s0, uint64_t& bc,
-                                                                         __m256i (&x)[8], uint64_t (&wk)[40][4],
-                                                                         std::index_sequence<G...>) {
-  ((Schedule512<G + 8>(x, wk), RoundX<2 * G>(v, s0, bc, wk[G][0]), RoundX<2 * G + 1>(v, s0, bc, wk[G][1])), ...);
+// One block's 80 rounds on state. The working words, s0, b ^ c, two temporaries and the row
+// pointer take thirteen registers; in a function of its own nothing else competes for them, where
+// inlined into the block loop the compiler spilled working words in every round.
+template <int Lane, bool Scheduled>
+QZ_AVX2_TARGET __attribute__((noinline)) void Block512(uint64_t* state, __m256i* ring, uint64_t (*wk)[4]) {
+  // Copied with constant indices only, so that the words become scalars from the start.
+  uint64_t v[8] = {state[0], state[1], state[2], state[3], state[4], state[5], state[6], state[7]};
+  __m256i x[8];
+  if constexpr (Scheduled) {
+    x[0] = ring[0], x[1] = ring[1], x[2] = ring[2], x[3] = ring[3];
+    x[4] = ring[4], x[5] = ring[5], x[6] = ring[6], x[7] = ring[7];
+  }
+  // No Sigma0 deferred into round 0, and b ^ c at hand; 80 rounds bring a back to v[0], where the
+  // deferred Sigma0 of the last round lands.
+  uint64_t s0 = 0, bc = v[1] ^ v[2];
+  int g = 0;
+  if constexpr (Scheduled) {
+#pragma GCC unroll 1
+    for (; g < 32; g += 8) Rounds16<Lane, true>(v, s0, bc, x, wk + g, std::make_index_sequence<16>());
+  }
+#pragma GCC unroll 1
+  for (; g < 40; g += 8) Rounds16<Lane, false>(v, s0, bc, x, wk + g, std::make_index_sequence<16>());
+  state[0] += v[0] + s0, state[1] += v[1], state[2] += v[2], state[3] += v[3];
+  state[4] += v[4], state[5] += v[5], state[6] += v[6], state[7] += v[7];
 }
 
 QZ_AVX2_TARGET void Compress512Avx2(uint64_t* state, const uint8_t* p, size_t count) {
   const __m256i bswap = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1,
                                          0, 15, 14, 13, 12, 11, 10, 9, 8);
-  uint64_t v[8];
-  for (int i = 0; i < 8; ++i) v[i] = state[i];
-  alignas(32) uint64_t wk[40][4];
+  // W + K of the 40 groups, then K of groups 8..39.
+  alignas(32) uint64_t wk[kKRows + 32][4];
+  std::memcpy(wk[kKRows], K512x2.data() + 32, 32 * 32);
+  __m256i x[8];
   while (count != 0) {
     // An odd last block is scheduled in both lanes and run once.
     const uint8_t* second = count >= 2 ? p + 128 : p;
-    __m256i x[8];
     for (int g = 0; g < 8; ++g) {
       const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g));
       const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 16 * g));
@@ -249,28 +289,12 @@ QZ_AVX2_TARGET void Compress512Avx2(uint64_t* state, const uint8_t* p, size_t co
       const __m256i k = _mm256_load_si256(reinterpret_cast<const __m256i*>(K512x2.data() + 4 * g));
       _mm256_store_si256(reinterpret_cast<__m256i*>(wk[g]), _mm256_add_epi64(x[g], k));
     }
-    // Each block starts with no Sigma0 deferred and b ^ c at hand; 80 rounds bring a back to v[0],
-    // where the deferred Sigma0 of the last round lands.
-    uint64_t saved[8];
-    for (int i = 0; i < 8; ++i) saved[i] = v[i];
-    uint64_t s0 = 0, bc = v[1] ^ v[2];
-    FirstBlock512(v, s0, bc, x, wk, std::make_index_sequence<40>());
-    v[0] += s0;
-    for (int i = 0; i < 8; ++i) v[i] += saved[i];
-    if (count >= 2) {
-      for (int i = 0; i < 8; ++i) saved[i] = v[i];
-      s0 = 0;
-      bc = v[1] ^ v[2];
-      SecondBlock512(v, s0, bc, wk, std::make_index_sequence<80>());
-      v[0] += s0;
-      for (int i = 0; i < 8; ++i) v[i] += saved[i];
-      count -= 2;
-      p += 256;
-    } else {
-      count = 0;
-    }
+    Block512<0, true>(state, x, wk);
+    if (count == 1) break;
+    Block512<1, false>(state, x, wk);
+    count -= 2;
+    p += 256;
   }
-  for (int i = 0; i < 8; ++i) state[i] = v[i];
 }
 
 #endif  // __x86_64__
