@@ -73,7 +73,7 @@ void CheckRC4() {
     call.mode = test::PeerMode::Stream;
     call.key = key;
     call.data = data;
-    ASSERT_EQ(ours, test::PeerRun(test::PeerLibrary::OpenSSL, call).value_or("(refused)")) << n;
+    ASSERT_EQ(ours, test::PeerRunAny(call).value_or("(refused)")) << n;
   }
 }
 

@@ -320,6 +320,16 @@ std::optional<std::string> PeerRun(PeerLibrary library, const PeerCall& call) {
   return std::nullopt;
 }
 
+std::optional<std::string> PeerRunAny(const PeerCall& call, PeerLibrary* used) {
+  for (PeerLibrary library : kPeerLibraries) {
+    std::optional<std::string> out = PeerRun(library, call);
+    if (!out) continue;
+    if (used) *used = library;
+    return out;
+  }
+  return std::nullopt;
+}
+
 bool PeerHas(PeerLibrary library, PeerCipher cipher, PeerMode mode) {
   if ((mode == PeerMode::Stream) != (cipher == PeerCipher::RC4)) return false;
   switch (library) {

@@ -37,6 +37,10 @@ struct PeerCall {
 // The peer's result, or std::nullopt when it cannot do what was asked.
 std::optional<std::string> PeerRun(PeerLibrary library, const PeerCall& call);
 
+// The first of OpenSSL, Crypto++ and Nettle that answers, naming it in `used`; std::nullopt when
+// none can. For tests that need a peer, not a particular one.
+std::optional<std::string> PeerRunAny(const PeerCall& call, PeerLibrary* used = nullptr);
+
 // Whether the library has the cipher in the mode at all (key lengths and rounds aside).
 bool PeerHas(PeerLibrary library, PeerCipher cipher, PeerMode mode);
 

@@ -76,7 +76,7 @@ TEST(BlowfishCore, MatchesOpenSSLForEveryKeyLength) {
     for (char& c : call.data) c = char(rng());
     std::string mine = call.data;
     BFEncryptBlocks(ours, mine.data(), 8);
-    EXPECT_EQ(ToHex(mine), ToHex(test::PeerRun(test::PeerLibrary::OpenSSL, call).value_or("(refused)")));
+    EXPECT_EQ(ToHex(mine), ToHex(test::PeerRunAny(call).value_or("(refused)")));
     BFDecryptBlocks(ours, mine.data(), 8);
     EXPECT_EQ(mine, call.data);
   }

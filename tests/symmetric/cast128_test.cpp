@@ -66,8 +66,8 @@ TEST(CAST128Core, ShortKeysAreZeroPaddedAndLongOnesCut) {
   }
 }
 
-// OpenSSL follows RFC 2144 exactly, so it is an oracle for keys of 11 to 16 bytes only (it uses
-// 12 rounds below that).
+// The peers follow RFC 2144 exactly, so they are oracles for keys of 11 to 16 bytes only (they
+// use 12 rounds below that).
 TEST(CAST128Core, MatchesThePeerForKeysOf11To16Bytes) {
   std::mt19937 rng(2144);
   for (int iter = 0; iter < 600; ++iter) {
@@ -81,7 +81,7 @@ TEST(CAST128Core, MatchesThePeerForKeysOf11To16Bytes) {
     CASTKeySetup(call.key.data(), uint32_t(call.key.size()), ours);
     std::string mine = call.data;
     CASTEncryptBlocks(ours, mine.data(), 4);
-    ASSERT_EQ(ToHex(mine), ToHex(test::PeerRun(test::PeerLibrary::OpenSSL, call).value_or("(refused)")))
+    ASSERT_EQ(ToHex(mine), ToHex(test::PeerRunAny(call).value_or("(refused)")))
         << call.key.size();
     CASTDecryptBlocks(ours, mine.data(), 4);
     ASSERT_EQ(mine, call.data);

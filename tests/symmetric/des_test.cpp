@@ -94,7 +94,7 @@ std::string PeerDES(const std::string& key, const std::string& in, bool encrypt)
   call.encrypt = encrypt;
   call.key = key;
   call.data = in;
-  return test::PeerRun(test::PeerLibrary::OpenSSL, call).value_or("(refused)");
+  return test::PeerRunAny(call).value_or("(refused)");
 }
 
 std::string RandomBytes(std::mt19937_64& rng, size_t n) {

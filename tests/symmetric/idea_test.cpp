@@ -82,7 +82,7 @@ TEST(IDEACore, MatchesThePeer) {
     for (auto& c : call.key) c = char(rng());
     for (auto& c : call.data) c = char(rng());
     if (iter % 10 == 0) std::memset(call.key.data(), 0, 8 + iter % 8);  // zero subkeys
-    const std::string theirs = test::PeerRun(test::PeerLibrary::CryptoPP, call).value();
+    const std::string theirs = test::PeerRunAny(call).value_or("(refused)");
     IdeaExtendedKey ours;
     IdeaKeySetup(call.key.data(), ours);
     std::string mine = call.data;

@@ -121,7 +121,7 @@ TEST(Padding, MatchesOpenSSLInECBAndCBC) {
         call.iv = iv;
         call.data = m;
         call.pkcs7 = true;
-        EXPECT_EQ(ToHex(ct), ToHex(test::PeerRun(test::PeerLibrary::OpenSSL, call).value_or("(refused)"))) << len;
+        EXPECT_EQ(ToHex(ct), ToHex(test::PeerRunAny(call).value_or("(refused)"))) << len;
         EXPECT_EQ(FromHex(c->DecryptHexString(ToHex(ct))), m) << len;
       }
     }

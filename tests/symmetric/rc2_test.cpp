@@ -77,7 +77,7 @@ TEST(RC2Core, MatchesOpenSSL) {
     call.data.assign(reinterpret_cast<char*>(data), 16);
     std::string mine = call.data;
     RC2EncryptBlocks(ours, mine.data(), 2);
-    ASSERT_EQ(ToHex(mine), ToHex(test::PeerRun(test::PeerLibrary::OpenSSL, call).value_or("(refused)"))) << iter;
+    ASSERT_EQ(ToHex(mine), ToHex(test::PeerRunAny(call).value_or("(refused)"))) << iter;
     RC2DecryptBlocks(ours, mine.data(), 2);
     ASSERT_EQ(mine, call.data);
   }
@@ -128,7 +128,7 @@ TEST(RC2Component, KeptExpansionFollowsKeyAndEffectiveBits) {
     call.key = key;
     call.effectiveBits = bits;
     call.data = pt;
-    return ToHex(test::PeerRun(test::PeerLibrary::OpenSSL, call).value_or("(refused)"));
+    return ToHex(test::PeerRunAny(call).value_or("(refused)"));
   };
   const struct {
     Bytes key;

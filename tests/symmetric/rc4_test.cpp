@@ -82,7 +82,7 @@ TEST(RC4Core, MatchesThePeer) {
     call.data.resize(rng() % 1200);
     for (char& c : call.key) c = static_cast<char>(rng());
     for (char& c : call.data) c = static_cast<char>(rng());
-    const std::string expected = test::PeerRun(test::PeerLibrary::OpenSSL, call).value_or("(refused)");
+    const std::string expected = test::PeerRunAny(call).value_or("(refused)");
     // Misaligned, in odd pieces, so the word-wide path meets every alignment and remainder.
     std::string buf = " " + call.data;
     RC4ExtendedKey x;

@@ -85,7 +85,7 @@ TEST(RC5Core, MatchesThePeer) {
     call.data.resize(8);
     for (char& c : call.key) c = static_cast<char>(rng());
     for (char& c : call.data) c = static_cast<char>(rng());
-    const std::string ct = test::PeerRun(test::PeerLibrary::CryptoPP, call).value();
+    const std::string ct = test::PeerRunAny(call).value_or("(refused)");
     ASSERT_EQ(ToHex(RC5Encrypt(call.key, call.rounds, call.data)), ToHex(ct))
         << "rounds " << call.rounds << " key " << ToHex(call.key);
     ASSERT_EQ(ToHex(RC5Decrypt(call.key, call.rounds, ct)), ToHex(call.data));

@@ -90,7 +90,7 @@ void DiffPeer(bool sk, uint64_t seed) {
     const std::string key = Bytes(rng, 16), pt = Bytes(rng, 8);
     test::PeerCall call = SaferCall(sk, rounds, key);
     call.data = pt;
-    const std::string ct = test::PeerRun(test::PeerLibrary::CryptoPP, call).value();
+    const std::string ct = test::PeerRunAny(call).value_or("(refused)");
     ASSERT_EQ(ToHex(SaferRun(key, rounds, sk, pt, true)), ToHex(ct)) << "rounds " << rounds << " key " << ToHex(key);
     ASSERT_EQ(ToHex(SaferRun(key, rounds, sk, ct, false)), ToHex(pt));
   }
@@ -111,14 +111,14 @@ void ManyBlocks(bool sk, uint64_t seed) {
       SaferEncryptBlocks(x, buf.data() + 1, blocks);
       test::PeerCall ecb = SaferCall(sk, rounds, key);
       ecb.data = data;
-      ASSERT_EQ(ToHex(buf.substr(1)), ToHex(test::PeerRun(test::PeerLibrary::CryptoPP, ecb).value()));
+      ASSERT_EQ(ToHex(buf.substr(1)), ToHex(test::PeerRunAny(ecb).value_or("(refused)")));
       SaferDecryptBlocks(x, buf.data() + 1, blocks);
       ASSERT_EQ(buf.substr(1), data);
 
       test::PeerCall cbcCall = SaferCall(sk, rounds, key, test::PeerMode::CBC);
       cbcCall.iv = iv;
       cbcCall.data = data;
-      const std::string cbc = test::PeerRun(test::PeerLibrary::CryptoPP, cbcCall).value();
+      const std::string cbc = test::PeerRunAny(cbcCall).value_or("(refused)");
       std::string r = iv;
       SaferEncryptCBC(x, buf.data() + 1, blocks, reinterpret_cast<uint8_t*>(r.data()));
       ASSERT_EQ(ToHex(buf.substr(1)), ToHex(cbc));

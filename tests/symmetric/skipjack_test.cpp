@@ -57,7 +57,7 @@ TEST(SkipJackCore, MatchesThePeer) {
     call.data.resize(8);
     for (char& c : call.key) c = static_cast<char>(rng());
     for (char& c : call.data) c = static_cast<char>(rng());
-    const std::string ct = test::PeerRun(test::PeerLibrary::CryptoPP, call).value();
+    const std::string ct = test::PeerRunAny(call).value_or("(refused)");
     ASSERT_EQ(ToHex(SkipJackRun(call.key, call.data, true)), ToHex(ct)) << "key " << ToHex(call.key);
     ASSERT_EQ(ToHex(SkipJackRun(call.key, ct, false)), ToHex(call.data));
   }
