@@ -1,6 +1,8 @@
 #include "digest/QZDigestSHA2.h"
 
 #include <bit>
+#include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "core/QZOID.h"
@@ -105,106 +107,288 @@ void Compress256Portable(uint32_t* state, const uint8_t* p, size_t count) {
 
 #ifdef QZ_SHA256_X86
 
-#define QZ_AVX2_TARGET __attribute__((target("avx2,bmi2")))
+#define QZ_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2")))
 
 // ---- SHA-256 with an AVX2 message schedule ---------------------------------------------------
 
-// Two blocks at once again, each 128-bit lane holding four consecutive words of one block. Within
-// a group of four, words 2 and 3 need s1 of words 0 and 1 of the same group, so s1 is added in
-// two halves: of the previous group's upper pair, then of this group's lower pair (FIPS 180-4,
-// 6.2.2 step 1).
-template <int N>
-QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i Rotr32V(__m256i x) {
-  return _mm256_or_si256(_mm256_srli_epi32(x, N), _mm256_slli_epi32(x, 32 - N));
-}
+// Two blocks at a time: the message schedule of both in ymm registers (each 128-bit lane holds
+// four consecutive words of one block), woven into the first block's rounds, and W + K of both
+// stored on the stack, from where the second block's rounds read theirs. The rounds are x86-64
+// assembly in loops of sixteen: in the compiler's order of the round's instructions the integer
+// units idle more, and the two blocks unrolled do not fit the processor's decoded-instruction
+// cache, which a loop does. Each round is FIPS 180-4, 6.2.2 step 3, rearranged:
+// - h accumulates K[J] + W[J], Ch(e,f,g) as (e & f) + (~e & g) (the halves share no bit, so
+//   adding them is their XOR), Sigma1(e) from three copying rotates, then d += h;
+// - Maj(a,b,c) is b ^ ((a ^ b) & (b ^ c)), and this round's a ^ b is the next one's b ^ c;
+// - Sigma0(a) is added to the new a at the start of the next round, off this round's chain.
+// Besides the state, a round carries the deferred Sigma0, b ^ c (a ^ b goes to the other of a
+// pair of registers, and the two swap roles each round) and a copy of f (it leaves as a copy of
+// e, the next round's f). The state words are renamed one place per round instead of being
+// moved, so sixteen rounds end with every word back in its register.
+// The registers: a..h in eax, ebx, ecx, edx, r8d..r11d (the round's instructions are shorter
+// with the legacy registers, and decoding counts), the deferred Sigma0 in r12d, b ^ c and a ^ b
+// in r13d and r15d, the copy of f in r14d and a temporary in esi.
+#define QZ_D(r) QZ_D_##r
+#define QZ_Q(r) QZ_Q_##r
+#define QZ_D_rax "%%eax"
+#define QZ_Q_rax "%%rax"
+#define QZ_D_rbx "%%ebx"
+#define QZ_Q_rbx "%%rbx"
+#define QZ_D_rcx "%%ecx"
+#define QZ_Q_rcx "%%rcx"
+#define QZ_D_rdx "%%edx"
+#define QZ_Q_rdx "%%rdx"
+#define QZ_D_r8 "%%r8d"
+#define QZ_D_r9 "%%r9d"
+#define QZ_D_r10 "%%r10d"
+#define QZ_D_r11 "%%r11d"
+#define QZ_D_r13 "%%r13d"
+#define QZ_D_r15 "%%r15d"
+#define QZ_Q_r8 "%%r8"
+#define QZ_Q_r9 "%%r9"
+#define QZ_Q_r10 "%%r10"
+#define QZ_Q_r11 "%%r11"
+#define QZ_Q_r13 "%%r13"
+#define QZ_Q_r15 "%%r15"
+#define QZ_SHA256_ROUND(a, b, d, e, g, h, WK, ab, bc)     \
+  "addl " WK ", " QZ_D(h) "\n\t"                         \
+  "andl " QZ_D(e) ", %%r14d\n\t"                          \
+  "rorxl $25, " QZ_D(e) ", %%esi\n\t"                    \
+  "rorxl $11, " QZ_D(e) ", " QZ_D(ab) "\n\t"             \
+  "leal (" QZ_Q(a) ",%%r12), " QZ_D(a) "\n\t"            \
+  "leal (" QZ_Q(h) ",%%r14), " QZ_D(h) "\n\t"            \
+  "andnl " QZ_D(g) ", " QZ_D(e) ", %%r14d\n\t"            \
+  "xorl " QZ_D(ab) ", %%esi\n\t"                         \
+  "rorxl $6, " QZ_D(e) ", %%r12d\n\t"                     \
+  "leal (" QZ_Q(h) ",%%r14), " QZ_D(h) "\n\t"            \
+  "xorl %%r12d, %%esi\n\t"                                \
+  "movl " QZ_D(a) ", " QZ_D(ab) "\n\t"                   \
+  "rorxl $22, " QZ_D(a) ", %%r14d\n\t"                    \
+  "leal (" QZ_Q(h) ",%%rsi), " QZ_D(h) "\n\t"            \
+  "xorl " QZ_D(b) ", " QZ_D(ab) "\n\t"                   \
+  "rorxl $13, " QZ_D(a) ", %%r12d\n\t"                    \
+  "rorxl $2, " QZ_D(a) ", %%esi\n\t"                     \
+  "leal (" QZ_Q(d) "," QZ_Q(h) "), " QZ_D(d) "\n\t"      \
+  "andl " QZ_D(ab) ", " QZ_D(bc) "\n\t"                  \
+  "xorl %%r14d, %%r12d\n\t"                                \
+  "xorl " QZ_D(b) ", " QZ_D(bc) "\n\t"                   \
+  "xorl %%esi, %%r12d\n\t"                                \
+  "leal (" QZ_Q(h) "," QZ_Q(bc) "), " QZ_D(h) "\n\t"     \
+  "movl " QZ_D(e) ", %%r14d\n\t"
 
-QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i Sigma0V32(__m256i x) {
-  return _mm256_xor_si256(_mm256_xor_si256(Rotr32V<7>(x), Rotr32V<18>(x)), _mm256_srli_epi32(x, 3));
-}
+#define QZ_SHA256_WK(off) #off "(%[wp])"
+#define QZ_SHA256_APPLY(m, args) m args
 
-QZ_AVX2_TARGET inline __attribute__((always_inline)) __m256i Sigma1V32(__m256i x) {
-  return _mm256_xor_si256(_mm256_xor_si256(Rotr32V<17>(x), Rotr32V<19>(x)), _mm256_srli_epi32(x, 10));
-}
+// The names of rounds 0..7 of every eight, with W + K at `o0`..`o3` and `o4`..`o7`.
+#define QZ_SHA256_N0(w) (rax, rbx, rdx, r8, r10, r11, w, r15, r13)
+#define QZ_SHA256_N1(w) (r11, rax, rcx, rdx, r9, r10, w, r13, r15)
+#define QZ_SHA256_N2(w) (r10, r11, rbx, rcx, r8, r9, w, r15, r13)
+#define QZ_SHA256_N3(w) (r9, r10, rax, rbx, rdx, r8, w, r13, r15)
+#define QZ_SHA256_N4(w) (r8, r9, r11, rax, rcx, rdx, w, r15, r13)
+#define QZ_SHA256_N5(w) (rdx, r8, r10, r11, rbx, rcx, w, r13, r15)
+#define QZ_SHA256_N6(w) (rcx, rdx, r9, r10, rax, rbx, w, r15, r13)
+#define QZ_SHA256_N7(w) (rbx, rcx, r8, r9, r11, rax, w, r13, r15)
 
-struct Sigmas256Flat {
-  static uint32_t S0(uint32_t x) { return rotr(x, 2) ^ rotr(x, 13) ^ rotr(x, 22); }
-  static uint32_t S1(uint32_t x) { return rotr(x, 6) ^ rotr(x, 11) ^ rotr(x, 25); }
+// A group of four rounds: the first (N0..N3) or second (N4..N7) half of eight, W + K at byte
+// `base` + 0, 4, 8, 12 from wp.
+#define QZ_SHA256_GROUP_LO(o0, o1, o2, o3, P0, P1, P2, P3)                                        \
+  QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N0(QZ_SHA256_WK(o0))) P0 QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N1(QZ_SHA256_WK(o1))) P1 \
+      QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N2(QZ_SHA256_WK(o2))) P2 QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N3(QZ_SHA256_WK(o3))) P3
+#define QZ_SHA256_GROUP_HI(o0, o1, o2, o3, P0, P1, P2, P3)                                        \
+  QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N4(QZ_SHA256_WK(o0))) P0 QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N5(QZ_SHA256_WK(o1))) P1 \
+      QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N6(QZ_SHA256_WK(o2))) P2 QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N7(QZ_SHA256_WK(o3))) P3
+
+// The schedule of one group of both blocks (FIPS 180-4, 6.2.2 step 1) in four parts, for the
+// ring slot x4 = X[G - 4] (replaced by X[G]), x3 = X[G - 3], x2 = X[G - 2], x1 = X[G - 1]. Each
+// 128-bit lane holds four consecutive words of one block. The small sigma1 of two words at a
+// time: each word doubled into a 64-bit lane, where shifts right by 17 and 19 leave its
+// rotations in the low half; a byte shuffle puts the two results in place and zeroes the rest.
+// The last part adds K (`kOff` bytes from wp) and stores W + K `st` bytes from wp.
+#define QZ_SHA256_SCHED0(x4, x3, x2, x1)            \
+  "vpalignr $4, %[" #x4 "], %[" #x3 "], %%ymm12\n\t"  \
+  "vpalignr $4, %[" #x2 "], %[" #x1 "], %%ymm13\n\t"  \
+  "vpsrld $7, %%ymm12, %%ymm14\n\t"                    \
+  "vpaddd %%ymm13, %[" #x4 "], %[" #x4 "]\n\t"        \
+  "vpslld $25, %%ymm12, %%ymm13\n\t"                   \
+  "vpsrld $18, %%ymm12, %%ymm15\n\t"                   \
+  "vpxor %%ymm13, %%ymm14, %%ymm14\n\t"                  \
+  "vpslld $14, %%ymm12, %%ymm13\n\t"
+#define QZ_SHA256_SCHED1(x4, x3, x2, x1)            \
+  "vpxor %%ymm15, %%ymm14, %%ymm14\n\t"                  \
+  "vpsrld $3, %%ymm12, %%ymm15\n\t"                    \
+  "vpxor %%ymm13, %%ymm14, %%ymm14\n\t"                  \
+  "vpshufd $0xfa, %[" #x1 "], %%ymm12\n\t"            \
+  "vpxor %%ymm15, %%ymm14, %%ymm14\n\t"                  \
+  "vpsrld $10, %%ymm12, %%ymm13\n\t"                   \
+  "vpaddd %%ymm14, %[" #x4 "], %[" #x4 "]\n\t"        \
+  "vpsrlq $17, %%ymm12, %%ymm14\n\t"
+#define QZ_SHA256_SCHED2(x4, x3, x2, x1)            \
+  "vpsrlq $19, %%ymm12, %%ymm12\n\t"                   \
+  "vpxor %%ymm14, %%ymm13, %%ymm13\n\t"                  \
+  "vpxor %%ymm12, %%ymm13, %%ymm13\n\t"                  \
+  "vpshufb %[lo], %%ymm13, %%ymm13\n\t"                \
+  "vpaddd %%ymm13, %[" #x4 "], %[" #x4 "]\n\t"        \
+  "vpshufd $0x50, %[" #x4 "], %%ymm12\n\t"            \
+  "vpsrld $10, %%ymm12, %%ymm13\n\t"                   \
+  "vpsrlq $17, %%ymm12, %%ymm14\n\t"
+#define QZ_SHA256_SCHED3(x4, kOff, st)              \
+  "vpsrlq $19, %%ymm12, %%ymm12\n\t"                 \
+  "vpxor %%ymm14, %%ymm13, %%ymm13\n\t"              \
+  "vpxor %%ymm12, %%ymm13, %%ymm13\n\t"              \
+  "vpshufb %[hi], %%ymm13, %%ymm13\n\t"              \
+  "vpaddd %%ymm13, %[" #x4 "], %[" #x4 "]\n\t"       \
+  "vpaddd " #kOff "(%[wp]), %[" #x4 "], %%ymm12\n\t"  \
+  "vmovdqu %%ymm12, " #st "(%[wp])\n\t"
+
+#define QZ_SHA256_SCHEDULED_GROUP_LO(o0, o1, o2, o3, x4, x3, x2, x1, kOff, st)                      \
+  QZ_SHA256_GROUP_LO(o0, o1, o2, o3, QZ_SHA256_SCHED0(x4, x3, x2, x1), QZ_SHA256_SCHED1(x4, x3, x2, x1), \
+                     QZ_SHA256_SCHED2(x4, x3, x2, x1), QZ_SHA256_SCHED3(x4, kOff, st))
+#define QZ_SHA256_SCHEDULED_GROUP_HI(o0, o1, o2, o3, x4, x3, x2, x1, kOff, st)                      \
+  QZ_SHA256_GROUP_HI(o0, o1, o2, o3, QZ_SHA256_SCHED0(x4, x3, x2, x1), QZ_SHA256_SCHED1(x4, x3, x2, x1), \
+                     QZ_SHA256_SCHED2(x4, x3, x2, x1), QZ_SHA256_SCHED3(x4, kOff, st))
+
+// K duplicated into both 128-bit lanes, four words at a time: the key words of group G of both
+// blocks at 32 G bytes.
+struct K256Pairs {
+  alignas(32) uint32_t k[16][8];
 };
+constexpr K256Pairs MakeK256Pairs() {
+  K256Pairs t{};
+  for (int g = 0; g < 16; ++g)
+    for (int i = 0; i < 4; ++i) t.k[g][i] = t.k[g][4 + i] = K256[4 * g + i];
+  return t;
+}
+alignas(32) constexpr K256Pairs kK256Pairs = MakeK256Pairs();
 
-template <size_t Lane, size_t... J>
-QZ_AVX2_TARGET inline __attribute__((always_inline)) void Rounds256From(uint32_t (&v)[8],
-                                                                         const uint32_t (&wk)[16][8],
-                                                                         std::index_sequence<J...>) {
-  (Round<uint32_t, J, Sigmas256Flat>(v, wk[J / 4][4 * Lane + J % 4]), ...);
+// Everything the assembly reads and writes, at fixed offsets from one pointer register (the
+// rounds use all the others): W + K of both blocks (group G at 32 G bytes, the first block in the
+// low 16 bytes), K in the same layout, the state and the carried words: the deferred Sigma0, b ^ c
+// and the copy of f.
+struct alignas(32) Frame256 {
+  uint32_t wk[16][8];  // at 0
+  uint32_t k[16][8];   // at 512
+  uint32_t v[8];       // at 1024
+  uint32_t s0, bc, fe, unused;  // at 1056
+};
+static_assert(offsetof(Frame256, k) == 512 && offsetof(Frame256, v) == 1024 && offsetof(Frame256, s0) == 1056);
+
+// Before round 0 and after round 63 (where a is v[0] again).
+inline void StartCarry(Frame256& f) {
+  f.s0 = 0;
+  f.bc = f.v[1] ^ f.v[2];
+  f.fe = f.v[5];
+}
+inline void FinishCarry(Frame256& f) { f.v[0] += f.s0; }
+
+// The state and the carried words go in and out through the frame, `at` bytes below its v.
+#define QZ_SHA256_LOAD(v, c)                                                                        \
+  "movl " #v "+0(%[wp]), %%eax\n\tmovl " #v "+4(%[wp]), %%ebx\n\tmovl " #v "+8(%[wp]), %%ecx\n\t"       \
+  "movl " #v "+12(%[wp]), %%edx\n\tmovl " #v "+16(%[wp]), %%r8d\n\tmovl " #v "+20(%[wp]), %%r9d\n\t"    \
+  "movl " #v "+24(%[wp]), %%r10d\n\tmovl " #v "+28(%[wp]), %%r11d\n\tmovl " #c "+0(%[wp]), %%r12d\n\t" \
+  "movl " #c "+4(%[wp]), %%r13d\n\tmovl " #c "+8(%[wp]), %%r14d\n\t"
+#define QZ_SHA256_STORE(v, c)                                                                       \
+  "movl %%eax, " #v "+0(%[wp])\n\tmovl %%ebx, " #v "+4(%[wp])\n\tmovl %%ecx, " #v "+8(%[wp])\n\t"       \
+  "movl %%edx, " #v "+12(%[wp])\n\tmovl %%r8d, " #v "+16(%[wp])\n\tmovl %%r9d, " #v "+20(%[wp])\n\t"    \
+  "movl %%r10d, " #v "+24(%[wp])\n\tmovl %%r11d, " #v "+28(%[wp])\n\tmovl %%r12d, " #c "+0(%[wp])\n\t" \
+  "movl %%r13d, " #c "+4(%[wp])\n\tmovl %%r14d, " #c "+8(%[wp])\n\t"
+// The loop count lives in xmm11: the rounds leave no general register free.
+#define QZ_SHA256_LOOP_START(n) "movl $" #n ", %%esi\n\tvmovd %%esi, %%xmm11\n\t.p2align 6\n\t1:\n\t"
+#define QZ_SHA256_LOOP_END                                                               \
+  "subq $-128, %[wp]\n\tvmovd %%xmm11, %%esi\n\tdecl %%esi\n\tvmovd %%esi, %%xmm11\n\t" \
+  "jnz 1b\n\t"
+// The frame is reached through wp alone, so "memory" stands for it (a memory operand for it would
+// need one more register, which builds with sanitizers or frame pointers do not have), and the
+// statements are volatile: their register outputs are not used, and the compiler could otherwise
+// drop them.
+#define QZ_SHA256_CLOBBERS                                                                         \
+  "rax", "rbx", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15", "xmm11", \
+      "xmm12", "xmm13", "xmm14", "xmm15", "cc", "memory"
+
+// The first block's 64 rounds (lane 0 of wk) with the schedule of groups 4..15 of both blocks
+// woven into rounds 0..47, each group four groups ahead of the rounds. The frame holds groups
+// 0..3, x their W.
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void FirstBlockAsm(Frame256& f, __m256i (&x)[4]) {
+  const __m256i lo = _mm256_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 3, 8,
+                                      9, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i hi = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 3, 8, 9, 10, 11, -1, -1, -1, -1,
+                                      -1, -1, -1, -1, 0, 1, 2, 3, 8, 9, 10, 11);
+  Frame256* wp = &f;
+  // Three passes of sixteen rounds, each scheduling the next four groups (K at 512 + 128 + 32 g
+  // from wp, stored at 128 + 32 g), then sixteen more; wp ends 384 bytes on.
+  asm volatile(QZ_SHA256_LOAD(1024, 1056) QZ_SHA256_LOOP_START(3)
+      QZ_SHA256_SCHEDULED_GROUP_LO(0, 4, 8, 12, x0, x1, x2, x3, 640, 128)
+      QZ_SHA256_SCHEDULED_GROUP_HI(32, 36, 40, 44, x1, x2, x3, x0, 672, 160)
+      QZ_SHA256_SCHEDULED_GROUP_LO(64, 68, 72, 76, x2, x3, x0, x1, 704, 192)
+      QZ_SHA256_SCHEDULED_GROUP_HI(96, 100, 104, 108, x3, x0, x1, x2, 736, 224)
+      QZ_SHA256_LOOP_END
+      QZ_SHA256_GROUP_LO(0, 4, 8, 12, , , , )
+      QZ_SHA256_GROUP_HI(32, 36, 40, 44, , , , )
+      QZ_SHA256_GROUP_LO(64, 68, 72, 76, , , , )
+      QZ_SHA256_GROUP_HI(96, 100, 104, 108, , , , )
+      QZ_SHA256_STORE(640, 672)
+      : [wp] "+r"(wp), [x0] "+x"(x[0]), [x1] "+x"(x[1]), [x2] "+x"(x[2]), [x3] "+x"(x[3])
+      : [lo] "x"(lo), [hi] "x"(hi)
+      : QZ_SHA256_CLOBBERS);
 }
 
-// Group G of both blocks, W + K stored for the rounds.
-template <int G>
-QZ_AVX2_TARGET inline __attribute__((always_inline)) void Schedule256(__m256i (&x)[16], uint32_t (&wk)[16][8]) {
-  if constexpr (G >= 4 && G < 16) {
-    const __m256i s0 = Sigma0V32(_mm256_alignr_epi8(x[G - 3], x[G - 4], 4));
-    const __m256i w7 = _mm256_alignr_epi8(x[G - 1], x[G - 2], 4);
-    __m256i t = _mm256_add_epi32(_mm256_add_epi32(x[G - 4], s0), w7);
-    t = _mm256_add_epi32(t, _mm256_srli_si256(Sigma1V32(x[G - 1]), 8));
-    x[G] = _mm256_add_epi32(t, _mm256_slli_si256(Sigma1V32(t), 8));
-    const __m256i k = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(K256 + 4 * G)));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(wk[G]), _mm256_add_epi32(x[G], k));
-  }
-}
-
-// The first block's rounds with the schedule a few groups ahead woven in, so the vector work
-// fills the gaps of the scalar rounds' dependency chain instead of running before them.
-constexpr int kAhead256 = 3;
-template <size_t... G>
-QZ_AVX2_TARGET inline __attribute__((always_inline)) void FirstBlock256(uint32_t (&v)[8], __m256i (&x)[16],
-                                                                         uint32_t (&wk)[16][8],
-                                                                         std::index_sequence<G...>) {
-  ((Schedule256<G + kAhead256>(x, wk), Round<uint32_t, 4 * G, Sigmas256Flat>(v, wk[G][0]),
-    Round<uint32_t, 4 * G + 1, Sigmas256Flat>(v, wk[G][1]), Round<uint32_t, 4 * G + 2, Sigmas256Flat>(v, wk[G][2]),
-    Round<uint32_t, 4 * G + 3, Sigmas256Flat>(v, wk[G][3])),
-   ...);
-}
-
-template <size_t... G>
-QZ_AVX2_TARGET inline __attribute__((always_inline)) void ScheduleFirst256(__m256i (&x)[16], uint32_t (&wk)[16][8],
-                                                                            std::index_sequence<G...>) {
-  (Schedule256<G>(x, wk), ...);
+// The second block's 64 rounds, from lane 1 of wk; wp ends 512 bytes on.
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void SecondBlockAsm(Frame256& f) {
+  Frame256* wp = &f;
+  asm volatile(QZ_SHA256_LOAD(1024, 1056) QZ_SHA256_LOOP_START(4)
+      QZ_SHA256_GROUP_LO(16, 20, 24, 28, , , , )
+      QZ_SHA256_GROUP_HI(48, 52, 56, 60, , , , )
+      QZ_SHA256_GROUP_LO(80, 84, 88, 92, , , , )
+      QZ_SHA256_GROUP_HI(112, 116, 120, 124, , , , )
+      QZ_SHA256_LOOP_END
+      QZ_SHA256_STORE(512, 544)
+      : [wp] "+r"(wp)
+      :
+      : QZ_SHA256_CLOBBERS);
 }
 
 QZ_AVX2_TARGET void Compress256Avx2(uint32_t* state, const uint8_t* p, size_t count) {
   const __m256i bswap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6,
                                          5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
-  uint32_t v[8];
-  for (int i = 0; i < 8; ++i) v[i] = state[i];
-  alignas(32) uint32_t wk[16][8];
+  Frame256 f;
+  // K of groups 4..15, for the assembly (in vector moves: a copy call starts slowly for 384 bytes).
+  // The empty assembly keeps the compiler from turning the loop back into such a call.
+#pragma GCC unroll 12
+  for (int g = 4; g < 16; ++g) {
+    __m256i k = _mm256_load_si256(reinterpret_cast<const __m256i*>(kK256Pairs.k[g]));
+    asm("" : "+x"(k));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(f.k[g]), k);
+  }
+  std::memcpy(f.v, state, sizeof f.v);
   while (count != 0) {
     // An odd last block is scheduled in both lanes and run once.
     const uint8_t* second = count >= 2 ? p + 64 : p;
-    __m256i x[16];
+    __m256i x[4];
     for (int g = 0; g < 4; ++g) {
       const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g));
       const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 16 * g));
       x[g] = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), bswap);
-      const __m256i k = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(K256 + 4 * g)));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(wk[g]), _mm256_add_epi32(x[g], k));
+      const __m256i k = _mm256_load_si256(reinterpret_cast<const __m256i*>(kK256Pairs.k[g]));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(f.wk[g]), _mm256_add_epi32(x[g], k));
     }
-    ScheduleFirst256(x, wk, std::index_sequence<4, 5, 6>());
-    static_assert(kAhead256 == 3);
     uint32_t saved[8];
-    for (int i = 0; i < 8; ++i) saved[i] = v[i];
-    FirstBlock256(v, x, wk, std::make_index_sequence<16>());
-    for (int i = 0; i < 8; ++i) v[i] += saved[i];
+    std::memcpy(saved, f.v, sizeof saved);
+    StartCarry(f);
+    FirstBlockAsm(f, x);
+    FinishCarry(f);
+    for (int i = 0; i < 8; ++i) f.v[i] += saved[i];
     if (count >= 2) {
-      for (int i = 0; i < 8; ++i) saved[i] = v[i];
-      Rounds256From<1>(v, wk, std::make_index_sequence<64>());
-      for (int i = 0; i < 8; ++i) v[i] += saved[i];
+      std::memcpy(saved, f.v, sizeof saved);
+      StartCarry(f);
+      SecondBlockAsm(f);
+      FinishCarry(f);
+      for (int i = 0; i < 8; ++i) f.v[i] += saved[i];
       count -= 2;
       p += 128;
     } else {
       count = 0;
     }
   }
-  for (int i = 0; i < 8; ++i) state[i] = v[i];
+  std::memcpy(state, f.v, sizeof f.v);
 }
 
 #endif  // QZ_SHA256_X86
@@ -269,7 +453,8 @@ QZ_SHA_TARGET void Compress256SHANI(uint32_t* state, const uint8_t* p, size_t co
 #endif  // QZ_SHA256_X86
 
 constexpr uint32_t kSHANI = cpu::kSHA | cpu::kSSSE3 | cpu::kSSE41;
-constexpr uint32_t kAvx2Bmi2 = cpu::kAVX2 | cpu::kBMI2;
+// The AVX2 path's rounds use BMI2's rorx and BMI1's andn.
+constexpr uint32_t kAvx2Bmi2 = cpu::kAVX2 | cpu::kBMI1 | cpu::kBMI2;
 
 // The path is chosen at each call, so a feature masked by tests or benchmarks takes effect at once.
 void Compress256(uint32_t* state, const uint8_t* blocks, size_t count) {
@@ -283,6 +468,8 @@ void Compress256(uint32_t* state, const uint8_t* blocks, size_t count) {
 struct SHA256Family {
   static constexpr md::ByteOrder kOrder = md::ByteOrder::Big;
   static constexpr size_t kStateWords = 8;
+  // The AVX2 path schedules two blocks at once: a short message goes as one call with its padding.
+  static constexpr size_t kJoinBytes = 2 * md::kBlockBytes;
   static void Compress(uint32_t* state, const uint8_t* blocks, size_t count) {
     Compress256(state, blocks, count);
   }

@@ -154,7 +154,7 @@ TEST(DigestDifferential, SHA256AllPaths) {
       continue;
     }
     if (avx2 && !SHA256Avx2Available()) {
-      std::printf("[  SKIPPED ] SHA-256 AVX2 path: no AVX2 and BMI2 here\n");
+      std::printf("[  SKIPPED ] SHA-256 AVX2 path: no AVX2, BMI1 and BMI2 here\n");
       continue;
     }
     SHA256UseHardware(hw);

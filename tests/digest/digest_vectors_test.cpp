@@ -111,7 +111,7 @@ class SHA256Paths : public ::testing::TestWithParam<SHA2Path> {
     if (path == SHA2Path::Hardware && !SHA256HardwareAvailable())
       GTEST_SKIP() << "SHA-256 Hardware path: no SHA extensions here";
     if (path == SHA2Path::Avx2 && !SHA256Avx2Available())
-      GTEST_SKIP() << "SHA-256 AVX2 path: no AVX2 and BMI2 here";
+      GTEST_SKIP() << "SHA-256 AVX2 path: no AVX2, BMI1 and BMI2 here";
     if (path != SHA2Path::Portable && !SHA512Avx2Available())
       GTEST_SKIP() << "SHA-512 AVX2 path: no AVX2 and BMI2 here";
     saved_ = SHA256UsingHardware();
