@@ -22,8 +22,8 @@ int RunX509(const Args& args);
 
 const Command kX509Command{
     "x509", "show, verify and make X.509 certificates",
-    "usage: qz x509 show [FILE]\n"
-    "       qz x509 verify [--ca CA] FILE\n"
+    "usage: qz x509 show [--out FILE] [FILE]\n"
+    "       qz x509 verify [--ca CA] [--out FILE] FILE\n"
     "       qz x509 selfsign --key KEY --subject OID=VALUE... [VALIDITY] [--serial HEX]\n"
     "                        [--digest md2|md4|md5|sha1|sha224|sha256|sha384|sha512] [--ext OID=HEXVALUECC...]\n"
     "                        [--out FILE] [--der]\n"
@@ -253,18 +253,18 @@ std::string ShowFields(const TQZ_X509Certificate& c) {
 }
 
 int Show(const Args& args) {
-  const Options opt(args, {});
+  const Options opt(args, {"--out="});
   if (opt.Operands().size() > 1) Refuse("more than one FILE given");
   TQZ_X509Certificate cert(nullptr);
   LoadCertificate(cert, opt.Operands().empty() ? std::string() : opt.Operands()[0]);
-  Output out("");
+  Output out(opt.Value("--out"));
   out.Write(ShowFields(cert));
   out.Commit();
   return kExitOk;
 }
 
 int Verify(const Args& args) {
-  const Options opt(args, {"--ca="});
+  const Options opt(args, {"--ca=", "--out="});
   if (opt.Operands().size() != 1) Refuse(opt.Operands().empty() ? "missing FILE" : "more than one FILE given");
   TComponent owner(nullptr);
   auto* cert = new TQZ_X509Certificate(&owner);
@@ -282,7 +282,7 @@ int Verify(const Args& args) {
     const std::string by = opt.Has("--ca") ? "the key of '" + opt.Value("--ca") + "'" : std::string("its own key");
     throw ErrorCipher("'" + opt.Operands()[0] + "' is not signed by " + by + ": " + e.what());
   }
-  Output out("");
+  Output out(opt.Value("--out"));
   out.Write("OK\n");
   out.Commit();
   return kExitOk;

@@ -58,6 +58,8 @@ const ErrorCase kErrorCases[] = {
     {"keygen --cipher des --out $DIR/no/such/file", "", 1, "Cannot create file \"$DIR/no/such/file\""},
     {"x509 selfsign --key $DIR/key.pem --subject CN=a --out $DIR/no/such/file", "", 1,
      "Cannot create file \"$DIR/no/such/file\""},
+    {"x509 show --out $DIR/no/such/file $DIR/root.pem", "", 1, "Cannot create file \"$DIR/no/such/file\""},
+    {"x509 verify --out $DIR/no/such/file $DIR/root.pem", "", 1, "Cannot create file \"$DIR/no/such/file\""},
     // Base64 and hex: the first thing that is not the coding.
     {"base64 decode", "Zm9v*mFy", 1, "qz base64: standard input: Invalid base64 character code: 0x2A\n"},
     {"base64 decode --out $DIR/out $DIR/bad.b64", "", 1, "qz base64: $DIR/bad.b64: Invalid base64 character code: 0x2A\n", "",

@@ -96,6 +96,11 @@ TEST(CliX509, ShowPrintsEveryFieldInPEMAndDER) {
   r = RunQz("x509 show " + pemFile);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, expected);
+  const std::string shown = CliTemp("x509", "show.txt");
+  r = RunQz("x509 show --out=" + shown + " " + pemFile);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ReadFile(shown), expected);
 }
 
 TEST(CliX509, SelfsignAndSignPassOpenSSLVerify) {
