@@ -143,6 +143,38 @@ inline void DoubleAddSquaresAdx(u64* r, const u64* a) {
       : "rdx", "cc", "memory");
 }
 
+// r[0..L) := a[0..L) * b, returning the carry limb, for any L >= 1 fixed at compile time:
+// the square's first row, written without reading r (so no zero-fill first, whose string
+// store costs more to start than the row).
+template <int L>
+inline u64 FixedMul1AnyAdx(u64* r, const u64* a, u64 b) {
+  u64 carry = 0, lo, hi;
+  asm volatile(
+      "xor %k[lo], %k[lo]\n\t" /* CF = 0 */
+      ".set qzo, 0\n\t"
+      ".rept %c[pairs]\n\t"
+      "mulx qzo(%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "mov %[lo], qzo(%[r])\n\t"
+      "mulx qzo+8(%[a]), %[lo], %[carry]\n\t"
+      "adcx %[hi], %[lo]\n\t"
+      "mov %[lo], qzo+8(%[r])\n\t"
+      ".set qzo, qzo+16\n\t"
+      ".endr\n\t"
+      ".if %c[odd]\n\t"
+      "mulx qzo(%[a]), %[lo], %[hi]\n\t"
+      "adcx %[carry], %[lo]\n\t"
+      "mov %[lo], qzo(%[r])\n\t"
+      "mov %[hi], %[carry]\n\t"
+      ".endif\n\t"
+      "mov $0, %k[lo]\n\t"
+      "adcx %[lo], %[carry]\n\t"
+      : [carry] "+&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi)
+      : [r] "r"(r), [a] "r"(a), "d"(b), [pairs] "i"(L / 2), [odd] "i"(L % 2)
+      : "cc", "memory");
+  return carry;
+}
+
 template <int N, size_t... I>
 inline void TriangleRowsAdx(u64* r, const u64* a, std::index_sequence<I...>) {
   // Row i (from 1): a[i] * a[i+1..N) into r[2i+1..), its carry at r[N+i].
@@ -228,20 +260,98 @@ inline u64 AddFixedAdx(u64* x, const u64* c) {
   return carry;
 }
 
+// r[0..2N) := a * a by the triangle of off-diagonal products once, then doubled with the
+// diagonal added (N >= 4).
+template <int N>
+inline void SquareTriangleAdx(u64* r, const u64* a) {
+  r[0] = 0;
+  r[N] = FixedMul1AnyAdx<N - 1>(r + 1, a + 1, a[0]);
+  TriangleRowsAdx<N>(r, a, std::make_index_sequence<N - 2>());
+  r[2 * N - 1] = 0;
+  DoubleAddSquaresAdx<N>(r, a);
+}
+
+// s[0..2H) := r[0..2H) + r[2H..4H) - s[0..2H), returning the limb above it (0 or 1): the
+// middle term 2 a0 a1 = a0^2 + a1^2 - (a0 - a1)^2 of a Karatsuba square. The subtraction adds
+// the complement and one (CF starts set), on the second flag chain beside the addition's.
+template <int H>
+inline u64 KaratsubaMiddleAdx(u64* s, const u64* r) {
+  u64 x, y;
+  asm volatile(
+      "xor %k[x], %k[x]\n\t" /* CF = OF = 0 */
+      "stc\n\t"
+      ".set qzo, 0\n\t"
+      ".rept %c[n]\n\t"
+      "mov qzo(%[r]), %[x]\n\t"
+      "adcx qzo+%c[half](%[r]), %[x]\n\t"
+      "mov qzo(%[s]), %[y]\n\t"
+      "not %[y]\n\t"
+      "adox %[y], %[x]\n\t"
+      "mov %[x], qzo(%[s])\n\t"
+      ".set qzo, qzo+8\n\t"
+      ".endr\n\t"
+      "mov $0, %k[x]\n\t"
+      "mov $0, %k[y]\n\t"
+      "adcx %[y], %[x]\n\t"
+      "adox %[y], %[x]\n\t" /* the sum's carries, one of them the complement's 2^(128H) */
+      : [x] "=&r"(x), [y] "=&r"(y)
+      : [s] "r"(s), [r] "r"(r), [n] "i"(2 * H), [half] "i"(16 * H)
+      : "cc", "memory");
+  return x - 1;
+}
+
+// r[H..4H) += s[0..2H) + top * 2^(128H); the square fits 4H limbs, so nothing carries out.
+template <int H>
+inline void KaratsubaAddMiddleAdx(u64* r, const u64* s, u64 top) {
+  u64 v;
+  asm volatile(
+      "mov (%[s]), %[v]\n\t"
+      "add %[v], (%[r])\n\t"
+      ".set qzo, 8\n\t"
+      ".rept %c[n]-1\n\t"
+      "mov qzo(%[s]), %[v]\n\t"
+      "adc %[v], qzo(%[r])\n\t"
+      ".set qzo, qzo+8\n\t"
+      ".endr\n\t"
+      "adc %[top], qzo(%[r])\n\t"
+      ".set qzo, qzo+8\n\t"
+      ".rept %c[h]-1\n\t"
+      "adcq $0, qzo(%[r])\n\t"
+      ".set qzo, qzo+8\n\t"
+      ".endr\n\t"
+      : [v] "=&r"(v)
+      : [r] "r"(r + H), [s] "r"(s), [top] "r"(top), [n] "i"(2 * H), [h] "i"(H)
+      : "cc", "memory");
+}
+
+// r[0..2N) := a * a, N = 2H, as three squares of H limbs (Karatsuba): a0^2 and a1^2 in place,
+// and (a0 - a1)^2 for the middle term, so 3/4 of the multiplications of one square of N
+// limbs. |a0 - a1| is chosen by a mask between both differences: the constant-time
+// exponentiation runs through here too.
+template <int N>
+inline void SquareKaratsubaAdx(u64* r, const u64* a) {
+  constexpr int H = N / 2;
+  u64 d0[H], d1[H], s[N];
+  SquareTriangleAdx<H>(r, a);
+  SquareTriangleAdx<H>(r + N, a + H);
+  const u64 neg = SubFixedAdx<H>(d0, a, a + H);  // all ones when a0 < a1
+  SubFixedAdx<H>(d1, a + H, a);
+  for (int j = 0; j < H; ++j) d0[j] = (d0[j] & ~neg) | (d1[j] & neg);
+  SquareTriangleAdx<H>(s, d0);
+  const u64 top = KaratsubaMiddleAdx<H>(s, r);
+  KaratsubaAddMiddleAdx<H>(r, s, top);
+}
+
 template <int N>
 struct AdxRowsFixed : FixedRowsAdx<N> {
   using Ops = AdxOps;
-  // The unrolled triangle grows with N^2; past 32 limbs its code would not stay in the
-  // instruction cache beside the rows.
-  static constexpr bool kFixedSquare = N <= 32;
+  // From 32 limbs on, three half-size squares (Karatsuba) save a quarter of the
+  // multiplications, which bound the time here, for some additions. The unrolled triangle
+  // grows with N^2, so its halves also keep the code small beside the rows.
+  static constexpr bool kFixedSquare = true;
   static void Square(u64* r, const u64* a) {
-    if constexpr (N <= 32) {
-      std::memset(r, 0, sizeof(u64) * N);
-      r[N] = FixedAddMulAdx<N - 1>(r + 1, a + 1, a[0]);
-      TriangleRowsAdx<N>(r, a, std::make_index_sequence<N - 2>());
-      r[2 * N - 1] = 0;
-      DoubleAddSquaresAdx<N>(r, a);
-    }
+    if constexpr (N >= 32) SquareKaratsubaAdx<N>(r, a);
+    else SquareTriangleAdx<N>(r, a);
   }
   // r := t / R mod m for t[0..2N) < m * R; destroys t.
   static void Redc(u64* r, u64* t, const MontModulus& mod) {
@@ -274,7 +384,9 @@ void WithRows(Kernel k, int n, F&& f) {
   switch (n) {
     case 8: return f.template operator()<AdxRowsFixed<8>>();
     case 16: return f.template operator()<AdxRowsFixed<16>>();
+    case 24: return f.template operator()<AdxRowsFixed<24>>();  // 1536 bits: CRT halves of 3072-bit keys
     case 32: return f.template operator()<AdxRowsFixed<32>>();
+    case 48: return f.template operator()<AdxRowsFixed<48>>();
     case 64: return f.template operator()<AdxRowsFixed<64>>();
     default: return f.template operator()<AdxRows>();
   }

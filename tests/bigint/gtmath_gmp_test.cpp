@@ -361,7 +361,7 @@ TEST_P(GmpDiffKernel, MontgomeryCarryEdges) {
   BalancedTemporaries balance;
   Giant x, e, m;
   Mpz zx, ze, zm, want;
-  for (const int digits : {16, 30, 32, 64, 128}) {
+  for (const int digits : {16, 30, 32, 48, 64, 96, 128}) {
     for (int shape = 0; shape < 5; ++shape) {
       mpz_set_ui(zm, 0);
       switch (shape) {
