@@ -529,6 +529,12 @@ void Mul(u64* r, const u64* a, int an, const u64* b, int bn) {
   MulLong<PortableKernel>(r, a, an, b, bn);
 }
 
+bool MulReadsInAssembly(int an, int bn) {
+  // The eight-row base case at 8, 16 and 24 limbs, and Karatsuba's even splits down to it, read
+  // a and b only in assembly (the products and the half differences' subtractions).
+  return ActiveKernel() == Kernel::Adx && an == bn && (an == 8 || an == 16 || an == 24 || an == 32 || an == 48);
+}
+
 void Sqr(u64* r, const u64* a, int n) {
   if (ActiveKernel() == Kernel::Adx) return SqrAny<AdxKernel>(r, a, n);
   SqrAny<PortableKernel>(r, a, n);

@@ -301,10 +301,11 @@ TEST_P(GmpDiffKernel, Multiply) {
   Mpz za, zb, want;
   for (int i = 0; i < 200; ++i) {
     SCOPED_TRACE(i);
-    // First the lengths with rows of their own (8 to 64 limbs, whole or with a half limb).
-    static const int kRowSizes[] = {15, 16, 31, 32, 63, 64, 127, 128};
-    const int an = i < 8 ? kRowSizes[i] : Digits(i % 4 ? 80 : 512);
-    MakePair(an, Digits(1024 - an), a, za, b, zb);
+    // First the lengths with rows of their own (8 to 64 limbs, whole or with a half limb), then
+    // those as balanced products (read in place on BMI2/ADX, Karatsuba from 32 limbs).
+    static const int kRowSizes[] = {15, 16, 31, 32, 47, 48, 63, 64, 95, 96, 127, 128};
+    const int an = i < 24 ? kRowSizes[i % 12] : Digits(i % 4 ? 80 : 512);
+    MakePair(an, i < 12 ? Digits(1024 - an) : i < 24 ? kRowSizes[i % 12] : Digits(1024 - an), a, za, b, zb);
     mpz_mul(want, zb, za);
     if (mpz_sizeinbase(want, 2) > 32768) continue;
     mulg(a, b);

@@ -391,6 +391,10 @@ extern template void SqrFixedAdx<32>(u64*, const u64*);
 void Mul(u64* r, const u64* a, int an, const u64* b, int bn);
 // r[0..2n) := a * a, the same way (n >= 1).
 void Sqr(u64* r, const u64* a, int n);
+// Whether Mul of an- by bn-limb operands, on the active kernel, reads them only in assembly, so
+// that a record's digits (4-byte aligned, the limbs' layout on this little-endian host) may be
+// passed as they stand instead of copied to limbs.
+bool MulReadsInAssembly(int an, int bn);
 
 // r[0..n) := a - b over n limbs; returns the borrow.
 inline u64 SubN(u64* r, const u64* a, const u64* b, int n) {
