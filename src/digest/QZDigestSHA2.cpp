@@ -358,6 +358,10 @@ QZ_AVX2_TARGET void Compress256Avx2(uint32_t* state, const uint8_t* p, size_t co
     // An odd last block is scheduled in both lanes and run once.
     const bool two = count >= 2;
     const uint8_t* second = two ? p + 64 : p;
+    // The next pair, fetched while this one runs: its loads come first in the next pair and the
+    // rounds wait for them at once (a prefetch past the end of the input is harmless).
+    _mm_prefetch(reinterpret_cast<const char*>(p + 128), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(p + 192), _MM_HINT_T0);
     __m256i x[4];
     for (int g = 0; g < 4; ++g) {
       const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g));
