@@ -15,6 +15,10 @@
 #include <immintrin.h>
 #define QZ_SHA256_X86 1
 #endif
+// The AVX2 path's rounds are x86-64 assembly (they need its sixteen general registers).
+#if defined(__x86_64__)
+#define QZ_SHA256_AVX2 1
+#endif
 
 namespace qz {
 
@@ -105,7 +109,7 @@ void Compress256Portable(uint32_t* state, const uint8_t* p, size_t count) {
   CompressWords<uint32_t, 64>(state, p, count, K256);
 }
 
-#ifdef QZ_SHA256_X86
+#ifdef QZ_SHA256_AVX2
 
 #define QZ_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2")))
 
@@ -378,7 +382,7 @@ QZ_AVX2_TARGET void Compress256Avx2(uint32_t* state, const uint8_t* p, size_t co
   std::memcpy(state, f.v, sizeof f.v);
 }
 
-#endif  // QZ_SHA256_X86
+#endif  // QZ_SHA256_AVX2
 
 // ---- SHA extensions ---------------------------------------------------------------------------
 
@@ -447,6 +451,8 @@ constexpr uint32_t kAvx2Bmi2 = cpu::kAVX2 | cpu::kBMI1 | cpu::kBMI2;
 void Compress256(uint32_t* state, const uint8_t* blocks, size_t count) {
 #ifdef QZ_SHA256_X86
   if (cpu::Has(kSHANI)) return Compress256SHANI(state, blocks, count);
+#endif
+#ifdef QZ_SHA256_AVX2
   if (cpu::Has(kAvx2Bmi2)) return Compress256Avx2(state, blocks, count);
 #endif
   Compress256Portable(state, blocks, count);
@@ -545,7 +551,7 @@ void SHA256UseHardware(bool use) { cpu::SetMask(use ? cpu::Mask() & ~kSHANI : cp
 bool SHA256UsingHardware() { return SHA256HardwareAvailable() && cpu::Has(kSHANI); }
 
 bool SHA256Avx2Available() {
-#ifdef QZ_SHA256_X86
+#ifdef QZ_SHA256_AVX2
   return (cpu::Detected() & kAvx2Bmi2) == kAvx2Bmi2;
 #else
   return false;
