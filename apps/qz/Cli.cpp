@@ -126,6 +126,10 @@ Options::Options(const Args& args, std::initializer_list<const char*> known) {
     } else {
       throw UsageFault(name + " needs a value");
     }
+    // An empty path is most often an unset shell variable: reading or writing standard input or
+    // output in its place would hang on the terminal or scatter the data, so '-' says that.
+    if (value.empty() && (name == "--in" || name == "--out"))
+      throw UsageFault(name + " needs a file name ('-' for standard " + (name == "--in" ? "input)" : "output)"));
     if (!repeatable && Has(name)) {
       if (valued) throw UsageFault(name + " is given more than once");
       continue;

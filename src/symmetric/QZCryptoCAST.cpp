@@ -388,32 +388,44 @@ using detail::Load32BE;
   const uint32_t j = Rot(km + d, kr);
   return ((S[0][Ia(j)] ^ S[1][Ib(j)]) - S[2][Ic(j)]) + S[3][Id(j)];
 }
-[[gnu::always_inline]] inline uint32_t F2(uint32_t d, uint32_t km, uint32_t kr) {
-  const uint32_t j = Rot(km ^ d, kr);
-  return ((S[0][Ia(j)] - S[1][Ib(j)]) + S[2][Ic(j)]) ^ S[3][Id(j)];
-}
 [[gnu::always_inline]] inline uint32_t F3(uint32_t d, uint32_t km, uint32_t kr) {
   const uint32_t j = Rot(km - d, kr);
   return ((S[0][Ia(j)] + S[1][Ib(j)]) ^ S[2][Ic(j)]) - S[3][Id(j)];
 }
 
-// Rounds 1..16 in pairs: f1, f2, f3 repeating (RFC 2144, 2.2).
+// f2, with its masking key already mixed in: x = Km ^ D.
+[[gnu::always_inline]] inline uint32_t F2Mixed(uint32_t x, uint32_t kr) {
+  const uint32_t j = Rot(x, kr);
+  return ((S[0][Ia(j)] - S[1][Ib(j)]) + S[2][Ic(j)]) ^ S[3][Id(j)];
+}
+
+// A value the compiler must take as it is, so that it does not fold Early(H ^ Km) ^ f back
+// into (H ^ f) ^ Km.
+[[gnu::always_inline]] inline uint32_t Early(uint32_t v) {
+  __asm__("" : "+r"(v));
+  return v;
+}
+
+// Rounds 1..16: f1, f2, f3 repeating (RFC 2144, 2.2). Each block waits on the one before in
+// the chained modes, so the rounds' latency is the time: a round of f2 starts from
+// Km ^ (H ^ f) of the previous round's output f, computed as (H ^ Km) ^ f with H ^ Km made
+// while f is still being looked up, one step less on the chain for five rounds of sixteen.
 [[gnu::always_inline]] inline void Encrypt(const uint32_t* K, uint32_t& l, uint32_t& r) {
-  uint32_t L = l, R = r;
-  L ^= F1(R, K[0], K[1]);
-  R ^= F2(L, K[2], K[3]);
+  uint32_t L = l, R = r, f, m;
+  f = F1(R, K[0], K[1]), m = Early(L ^ K[2]), L ^= f;
+  R ^= F2Mixed(m ^ f, K[3]);
   L ^= F3(R, K[4], K[5]);
-  R ^= F1(L, K[6], K[7]);
-  L ^= F2(R, K[8], K[9]);
+  f = F1(L, K[6], K[7]), m = Early(R ^ K[8]), R ^= f;
+  L ^= F2Mixed(m ^ f, K[9]);
   R ^= F3(L, K[10], K[11]);
-  L ^= F1(R, K[12], K[13]);
-  R ^= F2(L, K[14], K[15]);
+  f = F1(R, K[12], K[13]), m = Early(L ^ K[14]), L ^= f;
+  R ^= F2Mixed(m ^ f, K[15]);
   L ^= F3(R, K[16], K[17]);
-  R ^= F1(L, K[18], K[19]);
-  L ^= F2(R, K[20], K[21]);
+  f = F1(L, K[18], K[19]), m = Early(R ^ K[20]), R ^= f;
+  L ^= F2Mixed(m ^ f, K[21]);
   R ^= F3(L, K[22], K[23]);
-  L ^= F1(R, K[24], K[25]);
-  R ^= F2(L, K[26], K[27]);
+  f = F1(R, K[24], K[25]), m = Early(L ^ K[26]), L ^= f;
+  R ^= F2Mixed(m ^ f, K[27]);
   L ^= F3(R, K[28], K[29]);
   R ^= F1(L, K[30], K[31]);
   l = R;
@@ -421,22 +433,22 @@ using detail::Load32BE;
 }
 
 [[gnu::always_inline]] inline void Decrypt(const uint32_t* K, uint32_t& l, uint32_t& r) {
-  uint32_t L = l, R = r;
+  uint32_t L = l, R = r, f, m;
   L ^= F1(R, K[30], K[31]);
-  R ^= F3(L, K[28], K[29]);
-  L ^= F2(R, K[26], K[27]);
+  f = F3(L, K[28], K[29]), m = Early(R ^ K[26]), R ^= f;
+  L ^= F2Mixed(m ^ f, K[27]);
   R ^= F1(L, K[24], K[25]);
-  L ^= F3(R, K[22], K[23]);
-  R ^= F2(L, K[20], K[21]);
+  f = F3(R, K[22], K[23]), m = Early(L ^ K[20]), L ^= f;
+  R ^= F2Mixed(m ^ f, K[21]);
   L ^= F1(R, K[18], K[19]);
-  R ^= F3(L, K[16], K[17]);
-  L ^= F2(R, K[14], K[15]);
+  f = F3(L, K[16], K[17]), m = Early(R ^ K[14]), R ^= f;
+  L ^= F2Mixed(m ^ f, K[15]);
   R ^= F1(L, K[12], K[13]);
-  L ^= F3(R, K[10], K[11]);
-  R ^= F2(L, K[8], K[9]);
+  f = F3(R, K[10], K[11]), m = Early(L ^ K[8]), L ^= f;
+  R ^= F2Mixed(m ^ f, K[9]);
   L ^= F1(R, K[6], K[7]);
-  R ^= F3(L, K[4], K[5]);
-  L ^= F2(R, K[2], K[3]);
+  f = F3(L, K[4], K[5]), m = Early(R ^ K[2]), R ^= f;
+  L ^= F2Mixed(m ^ f, K[3]);
   R ^= F1(L, K[0], K[1]);
   l = R;
   r = L;

@@ -189,7 +189,8 @@ TQZ_SkipJackCryptography::TQZ_SkipJackCryptography(TComponent* AOwner)
 }
 
 void TQZ_SkipJackCryptography::DoExpandKey() {
-  SkipJackKeySetup(UserKey(), &MutableTypedKey());
+  cache_.Expand(MutableTypedKey(), UserKey(), UserKeyByteLen(), 0,
+                [&](SkipJackExtendedKey& X) { SkipJackKeySetup(UserKey(), &X); });
 }
 
 }  // namespace qz

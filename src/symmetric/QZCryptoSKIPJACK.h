@@ -40,6 +40,10 @@ class TQZ_SkipJackCryptography : public TBlockCipher<SkipJackExtendedKey> {
 
  protected:
   void DoExpandKey() override;
+
+ private:
+  // Building the 2560 bytes of tables costs more than a 64-byte message; copying them does not.
+  TExpansionCache<SkipJackExtendedKey, 10> cache_;
 };
 
 }  // namespace qz

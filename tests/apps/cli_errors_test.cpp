@@ -58,6 +58,8 @@ const ErrorCase kErrorCases[] = {
     {"keygen --cipher des --out $DIR/no/such/file", "", 1, "Cannot create file \"$DIR/no/such/file\""},
     {"x509 selfsign --key $DIR/key.pem --subject CN=a --out $DIR/no/such/file", "", 1,
      "Cannot create file \"$DIR/no/such/file\""},
+    {"dgst --md5 --out=", "x", 2, "--out needs a file name ('-' for standard output)\n"},
+    {"base64 encode --in ''", "x", 2, "--in needs a file name ('-' for standard input)\n"},
     {"x509 show --out $DIR/no/such/file $DIR/root.pem", "", 1, "Cannot create file \"$DIR/no/such/file\""},
     {"x509 verify --out $DIR/no/such/file $DIR/root.pem", "", 1, "Cannot create file \"$DIR/no/such/file\""},
     // Base64 and hex: the first thing that is not the coding.

@@ -1,8 +1,8 @@
 // The ciphers that keep their last key expansion between operations (Blowfish, CAST-128, RC2,
-// RC5, SAFER): after any sequence of key and property changes, a component that has been
-// used all along gives what a new component with the same key and properties gives, in both
-// directions, and shows the same expanded key. A stale expansion fails this at the step that
-// changed what the schedule reads.
+// RC5, SAFER, Skipjack): after any sequence of key and property changes, a component that has
+// been used all along gives what a new component with the same key and properties gives, in
+// both directions, and shows the same expanded key. A stale expansion fails this at the step
+// that changed what the schedule reads.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,6 +16,7 @@
 #include "symmetric/QZCryptoRC2.h"
 #include "symmetric/QZCryptoRC5.h"
 #include "symmetric/QZCryptoSAFER.h"
+#include "symmetric/QZCryptoSKIPJACK.h"
 
 namespace qz {
 namespace {
@@ -74,6 +75,8 @@ std::vector<CacheCase> Cases() {
        },
        {K(k16a), P("rounds", 8), P("sk", 0), K(k16b), P("rounds", 6), P("sk", 1), K(k16c), P("sk", 0),
         P("sk", 1), P("rounds", 13), K(""), P("sk", 0), K(k16c), P("rounds", 7), K(k16a)}},
+      {"Skipjack", Make<TQZ_SkipJackCryptography>(), nullptr,
+       {K("ten bytes!"), K("ten bytes?"), K("Ten bytes?"), K(""), K("Ten bytes?"), K("ten bytes!")}},
   };
 }
 

@@ -23,11 +23,7 @@ inline void CopyWords(void* d, const void* s, int n) {
   const char* sp = static_cast<const char*>(s);
   const size_t bytes = 4 * static_cast<size_t>(n);
   size_t i = 0;
-  for (; i + 32 <= bytes; i += 32) {
-    char t[32];
-    __builtin_memcpy(t, sp + i, 32);
-    __builtin_memcpy(dp + i, t, 32);
-  }
+  for (; i + 32 <= bytes; i += 32) __builtin_memcpy(dp + i, sp + i, 32);
   for (; i < bytes; i += 4) {
     u32 t;
     __builtin_memcpy(&t, sp + i, 4);
