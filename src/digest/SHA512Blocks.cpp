@@ -259,7 +259,10 @@ QZ_AVX2_TARGET __attribute__((noinline)) void Block512(uint64_t* state, __m256i*
                            std::make_index_sequence<16>());
   }
 #pragma GCC unroll 1
-  for (; g < 40; g += 8) Rounds16<Lane, false>(v, s0, bc, x, wk + g, nullptr, std::make_index_sequence<16>());
+  // The plain rounds leave k alone; it is only offset, so it must still point into the table.
+  for (; g < 40; g += 8)
+    Rounds16<Lane, false>(v, s0, bc, x, wk + g, reinterpret_cast<const __m256i*>(K512x2.data()),
+                          std::make_index_sequence<16>());
   state[0] += v[0] + s0, state[1] += v[1], state[2] += v[2], state[3] += v[3];
   state[4] += v[4], state[5] += v[5], state[6] += v[6], state[7] += v[7];
 }
