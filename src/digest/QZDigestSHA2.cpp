@@ -183,7 +183,7 @@ void Compress256Portable(uint32_t* state, const uint8_t* p, size_t count) {
 #define QZ_SHA256_WK(off) #off "(%[wp])"
 #define QZ_SHA256_APPLY(m, args) m args
 
-// The names of rounds 0..7 of every eight, with W + K at `o0`..`o3` and `o4`..`o7`.
+// The registers of rounds 0..7 of every eight: a, b, d, e, g, h, W + K, a ^ b, b ^ c.
 #define QZ_SHA256_N0(w) (rax, rbx, rdx, r8, r10, r11, w, r15, r13)
 #define QZ_SHA256_N1(w) (r11, rax, rcx, rdx, r9, r10, w, r13, r15)
 #define QZ_SHA256_N2(w) (r10, r11, rbx, rcx, r8, r9, w, r15, r13)
@@ -193,8 +193,8 @@ void Compress256Portable(uint32_t* state, const uint8_t* p, size_t count) {
 #define QZ_SHA256_N6(w) (rcx, rdx, r9, r10, rax, rbx, w, r15, r13)
 #define QZ_SHA256_N7(w) (rbx, rcx, r8, r9, r11, rax, w, r13, r15)
 
-// A group of four rounds: the first (N0..N3) or second (N4..N7) half of eight, W + K at byte
-// `base` + 0, 4, 8, 12 from wp.
+// A group of four rounds: the first (N0..N3) or second (N4..N7) half of eight, W + K `o0`..`o3`
+// bytes from wp, each round followed by the code P0..P3 (a part of the schedule, or nothing).
 #define QZ_SHA256_GROUP_LO(o0, o1, o2, o3, P0, P1, P2, P3)                                        \
   QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N0(QZ_SHA256_WK(o0))) P0 QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N1(QZ_SHA256_WK(o1))) P1 \
       QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N2(QZ_SHA256_WK(o2))) P2 QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N3(QZ_SHA256_WK(o3))) P3
