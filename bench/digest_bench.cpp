@@ -151,6 +151,11 @@ void SHA256_QZPortable(benchmark::State& s) {
   Run(s, qz::ExtractDigestSHA256);
   qz::SHA256UseHardware(saved);
 }
+// The portable C++ rounds: the SHA extensions and AVX2 masked.
+void SHA256_QZScalar(benchmark::State& s) {
+  qz::cpu::ScopedMask mask(qz::cpu::kSHA | qz::cpu::kAVX2);
+  Run(s, qz::ExtractDigestSHA256);
+}
 void SHA256_OpenSSL(benchmark::State& s) {
   RunOpenSSL<32, SHA256_CTX, SHA256_Init, SHA256_Update, SHA256_Final>(s);
 }
@@ -205,6 +210,7 @@ QZ_DIGEST_BENCH(RIPEMD160_Nettle);
 QZ_SHA2_BENCH(SHA256_QZ);
 QZ_SHA2_BENCH(SHA256_QZIncremental);
 QZ_SHA2_BENCH(SHA256_QZPortable);
+QZ_SHA2_BENCH(SHA256_QZScalar);
 QZ_SHA2_BENCH(SHA256_OpenSSL);
 QZ_SHA2_BENCH(SHA512_QZ);
 QZ_SHA2_BENCH(SHA512_QZPortable);

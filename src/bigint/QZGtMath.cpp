@@ -386,18 +386,23 @@ void mulg(const TGiantInt* A, GiantInt B) {
   // A product of an- and bn-digit numbers has an + bn - 1 or an + bn digits.
   if (an + bn - 1 > kMaxDigits) Fail("Multiplication overflow");
   // The limbs are the digits' own bytes on this little-endian host: a copy, with the half limb
-  // above an odd count cleared.
+  // above an odd count cleared; or, where only assembly reads them, the digits in place (that
+  // half limb is then the clean tail's zero digit; a count of 1024 is even).
   u64 lr[2 * kMaxLimbs], la[kMaxLimbs], lb[kMaxLimbs];
   const int na = (an + 1) / 2, nb = (bn + 1) / 2;
-  la[na - 1] = 0;
-  mp::CopyWords(la, A->Digits, an);
   int nr = na + nb;
-  if (A == B) {
-    mp::Sqr(lr, la, na);
+  if (A != B && mp::MulReadsInAssembly(na, nb)) {
+    mp::Mul(lr, reinterpret_cast<const u64*>(A->Digits), na, reinterpret_cast<const u64*>(B->Digits), nb);
   } else {
-    lb[nb - 1] = 0;
-    mp::CopyWords(lb, B->Digits, bn);
-    mp::Mul(lr, la, na, lb, nb);
+    la[na - 1] = 0;
+    mp::CopyWords(la, A->Digits, an);
+    if (A == B) {
+      mp::Sqr(lr, la, na);
+    } else {
+      lb[nb - 1] = 0;
+      mp::CopyWords(lb, B->Digits, bn);
+      mp::Mul(lr, la, na, lb, nb);
+    }
   }
   while (nr > 0 && lr[nr - 1] == 0) --nr;
   const int rn = nr == 0 ? 0 : 2 * nr - (lr[nr - 1] >> 32 == 0 ? 1 : 0);

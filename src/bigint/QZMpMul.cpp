@@ -2,6 +2,7 @@
 // products above a measured size. The base case on BMI2/ADX keeps four rows of the product in
 // registers while it walks the longer operand once, so each limb of the result is loaded and
 // stored once per four rows instead of once per row.
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -82,11 +83,61 @@ inline u64 XorIncPortable(u64* r, const u64* y, int n, u64 m, u64 c) {
 inline u64 AddNX86(u64* r, const u64* x, const u64* y, int n, u64 c) { QZ_ADD_SUB_N("adc"); }
 inline u64 SubNX86(u64* r, const u64* x, const u64* y, int n, u64 c) { QZ_ADD_SUB_N("sbb"); }
 #undef QZ_ADD_SUB_N
+
+// r[0..n) := x + y + c + d for c, d 0 or 1 (n >= 1): x + y + c on the CF chain (adcx), d on the
+// OF chain (adox) from limb 0; returns both carries out added. r may be x or y.
+inline u64 Add2X86(u64* r, const u64* x, const u64* y, int n, u64 c, u64 d) {
+  size_t count = static_cast<size_t>(n);
+  u64 t;
+  const u64 zero = 0;
+  asm volatile(
+      "neg %[c]\n\t"  // CF = c, OF = 0 (c is 0 or 1)
+      "mov (%[x]), %[t]\n\t"
+      "adcx (%[y]), %[t]\n\t"
+      "adox %[d], %[t]\n\t"
+      "mov %[t], (%[r])\n\t"
+      "lea 8(%[x]), %[x]\n\t"
+      "lea 8(%[y]), %[y]\n\t"
+      "lea 8(%[r]), %[r]\n\t"
+      "lea -1(%%rcx), %%rcx\n\t"
+      "jrcxz 2f\n"
+      "1:\n\t"
+      "mov (%[x]), %[t]\n\t"
+      "adcx (%[y]), %[t]\n\t"
+      "adox %[zero], %[t]\n\t"
+      "mov %[t], (%[r])\n\t"
+      "lea 8(%[x]), %[x]\n\t"
+      "lea 8(%[y]), %[y]\n\t"
+      "lea 8(%[r]), %[r]\n\t"
+      "lea -1(%%rcx), %%rcx\n\t"
+      "jrcxz 2f\n\t"
+      "jmp 1b\n"
+      "2:\n\t"
+      "mov $0, %k[c]\n\t"
+      "adcx %[zero], %[c]\n\t"
+      "adox %[zero], %[c]\n\t"
+      : [r] "+&r"(r), [x] "+&r"(x), [y] "+&r"(y), "+&c"(count), [c] "+&r"(c), [t] "=&r"(t)
+      : [d] "r"(d), [zero] "r"(zero)
+      : "cc", "memory");
+  return c;
+}
 #endif
 
 // y[0..n) ^= m: apart from the carry chains, so that it vectorises and the chains stay whole.
 inline void XorInPlace(u64* y, int n, u64 m) {
   for (int i = 0; i < n; ++i) y[i] ^= m;
+}
+
+// r[0..n) += d for a small signed d (|d| < 2^63; d < 0 to subtract), modulo 2^(64n): the limbs
+// above the first take d's sign. Runs to the end whatever the carry.
+inline void AddSigned(u64* r, int n, u64 d) {
+  const u64 ext = static_cast<u64>(static_cast<int64_t>(d) >> 63);
+  u64 c = 0;
+  for (int i = 0; i < n; ++i) {
+    const u128 s = static_cast<u128>(r[i]) + (i == 0 ? d : ext) + c;
+    r[i] = static_cast<u64>(s);
+    c = static_cast<u64>(s >> 64);
+  }
 }
 
 // r[0..n) += c (any c), returning the carry out (0 or 1). Runs to the end whatever the carry.
@@ -193,8 +244,111 @@ inline void Rows4Adx(u64* r, const u64* a, int n, const u64* b) {
 #undef QZ_RIN_NONE
 #undef QZ_RIN_ADD
 
+// Eight rows over a length N of a fixed at compile time (a multiple of 8), unrolled whole: the
+// same step with an eight-limb window, which halves the steps' fixed costs per product. Every
+// register the step names is taken (14, with rdx), so the new top's carries come in through hi,
+// zeroed by a mov once its product is added.
+#define QZ_W8_STEP(RIN, W0, W1, W2, W3, W4, W5, W6, W7) \
+  "mov qzo(%[a]), %%rdx\n\t"                            \
+  "xor %k[lo], %k[lo]\n\t"                              \
+  "mulx (%[b]), %[lo], %[hi]\n\t"                       \
+  RIN(W0)                                               \
+  "adox %[lo], " W0 "\n\t"                              \
+  "mov " W0 ", qzo(%[r])\n\t"                           \
+  "adcx %[hi], " W1 "\n\t"                              \
+  "mulx 8(%[b]), %[lo], %[hi]\n\t"                      \
+  "adox %[lo], " W1 "\n\t"                              \
+  "adcx %[hi], " W2 "\n\t"                              \
+  "mulx 16(%[b]), %[lo], %[hi]\n\t"                     \
+  "adox %[lo], " W2 "\n\t"                              \
+  "adcx %[hi], " W3 "\n\t"                              \
+  "mulx 24(%[b]), %[lo], %[hi]\n\t"                     \
+  "adox %[lo], " W3 "\n\t"                              \
+  "adcx %[hi], " W4 "\n\t"                              \
+  "mulx 32(%[b]), %[lo], %[hi]\n\t"                     \
+  "adox %[lo], " W4 "\n\t"                              \
+  "adcx %[hi], " W5 "\n\t"                              \
+  "mulx 40(%[b]), %[lo], %[hi]\n\t"                     \
+  "adox %[lo], " W5 "\n\t"                              \
+  "adcx %[hi], " W6 "\n\t"                              \
+  "mulx 48(%[b]), %[lo], %[hi]\n\t"                     \
+  "adox %[lo], " W6 "\n\t"                              \
+  "adcx %[hi], " W7 "\n\t"                              \
+  "mulx 56(%[b]), %[lo], " W0 "\n\t"                    \
+  "adox %[lo], " W7 "\n\t"                              \
+  "mov $0, %k[hi]\n\t"                                  \
+  "adcx %[hi], " W0 "\n\t"                              \
+  "adox %[hi], " W0 "\n\t"                              \
+  ".set qzo, qzo+8\n\t"
+#define QZ_W8_ADD(W0) "adcx qzo(%[r]), " W0 "\n\t"
+#define QZ_W8_NONE(W0) ""
+#define QZ_W8_BLOCK(RIN)                                                                     \
+  QZ_W8_STEP(RIN, "%[w0]", "%[w1]", "%[w2]", "%[w3]", "%[w4]", "%[w5]", "%[w6]", "%[w7]")    \
+  QZ_W8_STEP(RIN, "%[w1]", "%[w2]", "%[w3]", "%[w4]", "%[w5]", "%[w6]", "%[w7]", "%[w0]")    \
+  QZ_W8_STEP(RIN, "%[w2]", "%[w3]", "%[w4]", "%[w5]", "%[w6]", "%[w7]", "%[w0]", "%[w1]")    \
+  QZ_W8_STEP(RIN, "%[w3]", "%[w4]", "%[w5]", "%[w6]", "%[w7]", "%[w0]", "%[w1]", "%[w2]")    \
+  QZ_W8_STEP(RIN, "%[w4]", "%[w5]", "%[w6]", "%[w7]", "%[w0]", "%[w1]", "%[w2]", "%[w3]")    \
+  QZ_W8_STEP(RIN, "%[w5]", "%[w6]", "%[w7]", "%[w0]", "%[w1]", "%[w2]", "%[w3]", "%[w4]")    \
+  QZ_W8_STEP(RIN, "%[w6]", "%[w7]", "%[w0]", "%[w1]", "%[w2]", "%[w3]", "%[w4]", "%[w5]")    \
+  QZ_W8_STEP(RIN, "%[w7]", "%[w0]", "%[w1]", "%[w2]", "%[w3]", "%[w4]", "%[w5]", "%[w6]")
+#define QZ_ROWS8_BODY(RIN)                                                                   \
+  asm volatile(".set qzo, 0\n\t"                                                           \
+               ".rept %c[blocks]\n\t" QZ_W8_BLOCK(RIN) ".endr\n\t"                         \
+               "mov %[w0], qzo(%[r])\n\t"                                                  \
+               "mov %[w1], qzo+8(%[r])\n\t"                                                \
+               "mov %[w2], qzo+16(%[r])\n\t"                                               \
+               "mov %[w3], qzo+24(%[r])\n\t"                                               \
+               "mov %[w4], qzo+32(%[r])\n\t"                                               \
+               "mov %[w5], qzo+40(%[r])\n\t"                                               \
+               "mov %[w6], qzo+48(%[r])\n\t"                                               \
+               "mov %[w7], qzo+56(%[r])\n\t"                                               \
+               : [w0] "+&r"(w0), [w1] "+&r"(w1), [w2] "+&r"(w2), [w3] "+&r"(w3),            \
+                 [w4] "+&r"(w4), [w5] "+&r"(w5), [w6] "+&r"(w6), [w7] "+&r"(w7),            \
+                 [lo] "=&r"(lo), [hi] "=&r"(hi)                                             \
+               : [r] "r"(r), [a] "r"(a), [b] "r"(b), [blocks] "i"(N / 8)                    \
+               : "rdx", "cc", "memory")
+
+// r[0..N) (+)= a[0..N) * b[0..8), r[N..N+8) written, not read.
+template <int N, bool Accumulate>
+inline void Rows8FixedAdx(u64* r, const u64* a, const u64* b) {
+  static_assert(N % 8 == 0 && N > 0, "whole eight-step blocks");
+  u64 w0 = 0, w1 = 0, w2 = 0, w3 = 0, w4 = 0, w5 = 0, w6 = 0, w7 = 0, lo, hi;
+  if constexpr (Accumulate)
+    QZ_ROWS8_BODY(QZ_W8_ADD);
+  else
+    QZ_ROWS8_BODY(QZ_W8_NONE);
+}
+#undef QZ_ROWS8_BODY
+#undef QZ_W8_BLOCK
+#undef QZ_W8_NONE
+#undef QZ_W8_ADD
+#undef QZ_W8_STEP
+
+// r[0..N+bn) := a * b for a of N limbs: b eight limbs at a time, then four, then a row each.
+template <int N>
+void BaseMulFixedAdx(u64* r, const u64* a, const u64* b, int bn) {
+  int j = 0;
+  if (bn >= 8) {
+    Rows8FixedAdx<N, false>(r, a, b);
+    for (j = 8; j + 8 <= bn; j += 8) Rows8FixedAdx<N, true>(r + j, a, b + j);
+  } else if (bn >= 4) {
+    Rows4Adx<false>(r, a, N, b);
+    j = 4;
+  } else {
+    r[N] = Mul1Portable(r, a, N, b[0]);
+    j = 1;
+  }
+  for (; j + 4 <= bn; j += 4) Rows4Adx<true>(r + j, a, N, b + j);
+  for (; j < bn; ++j) r[N + j] = AddMul1Adx(r + j, a, N, b[j]);
+}
+
 // r[0..an+bn) := a * b, an >= bn >= 1: b four limbs at a time, the rest of b a row each.
 void BaseMulAdx(u64* r, const u64* a, int an, const u64* b, int bn) {
+  switch (an) {
+    case 8: return BaseMulFixedAdx<8>(r, a, b, bn);
+    case 16: return BaseMulFixedAdx<16>(r, a, b, bn);
+    case 24: return BaseMulFixedAdx<24>(r, a, b, bn);
+  }
   int j;
   if (bn >= 4) {
     Rows4Adx<false>(r, a, an, b);
@@ -224,6 +378,8 @@ struct PortableKernel {
   static void BaseSqr(u64* r, const u64* a, int n) { SqrWith<PortableOps>(r, a, n); }
   static u64 Add(u64* r, const u64* x, const u64* y, int n, u64 c = 0) { return AddXorPortable(r, x, y, n, 0, c); }
   static u64 Sub(u64* r, const u64* x, const u64* y, int n) { return 1 - AddXorPortable(r, x, y, n, ~u64{0}, 1); }
+  // x + y + c + d (c, d 0 or 1): the carry word takes 2 and stays at most 2.
+  static u64 Add2(u64* r, const u64* x, const u64* y, int n, u64 c, u64 d) { return AddXorPortable(r, x, y, n, 0, c + d); }
 };
 #if defined(__x86_64__)
 struct AdxKernel {
@@ -231,6 +387,7 @@ struct AdxKernel {
   static void BaseSqr(u64* r, const u64* a, int n) { BaseSqrAdx(r, a, n); }
   static u64 Add(u64* r, const u64* x, const u64* y, int n, u64 c = 0) { return AddNX86(r, x, y, n, c); }
   static u64 Sub(u64* r, const u64* x, const u64* y, int n) { return SubNX86(r, x, y, n, 0); }
+  static u64 Add2(u64* r, const u64* x, const u64* y, int n, u64 c, u64 d) { return Add2X86(r, x, y, n, c, d); }
 };
 #else
 using AdxKernel = PortableKernel;
@@ -240,6 +397,13 @@ using AdxKernel = PortableKernel;
 // the values: the difference is negated under a mask.
 template <class K>
 u64 AbsDiff(u64* d, const u64* x, int l, const u64* y, int h) {
+  if (h == l) {  // x - y tells the order; then the larger less the smaller, chosen by a mask
+    const u64 neg = 0 - K::Sub(d, x, y, l);
+    const uintptr_t swap = (reinterpret_cast<uintptr_t>(x) ^ reinterpret_cast<uintptr_t>(y)) & neg;
+    K::Sub(d, reinterpret_cast<const u64*>(reinterpret_cast<uintptr_t>(x) ^ swap),
+           reinterpret_cast<const u64*>(reinterpret_cast<uintptr_t>(y) ^ swap), l);
+    return neg;
+  }
   u64 borrow = K::Sub(d, x, y, h);
   for (int i = h; i < l; ++i) {  // the borrow through x's top limbs
     const u64 v = x[i] - borrow;
@@ -293,6 +457,20 @@ void Karatsuba(u64* r, const u64* a, const u64* b, int n, u64* scratch) {
   }
   Karatsuba<K, Square>(r, a, b, l, next);                   // z0 at r[0..2l)
   Karatsuba<K, Square>(r + 2 * l, a + l, b + l, h, next);   // z2 at r[2l..2n)
+  if (h == l) {
+    // r holds z0L z0H z2L z2H, l limbs each, and takes (z0 + z2 -/+ z1) X. With H = z0H + z2L
+    // (carry cH), the limbs [l, 2l) become H + z0L, the limbs [2l, 3l) H + z2H + cH plus the
+    // carry from below, and [3l, 4l) takes cH and that sum's carry; then -/+ z1 over [l, 3l),
+    // whose carry (less the 2^(128l) of the two's complement) goes to [3l, 4l) as well.
+    u64 *r1 = r + l, *r2 = r + 2 * l, *r3 = r + 3 * l;
+    const u64 cH = K::Add(r2, r1, r2, l);
+    const u64 c1 = K::Add(r1, r2, r, l);
+    const u64 c2 = K::Add2(r2, r2, r3, l, c1, cH);
+    XorInPlace(z1, 2 * l, subtract);
+    const u64 c3 = K::Add(r1, r1, z1, 2 * l, subtract & 1);
+    AddSigned(r3, l, cH + c2 + c3 - (subtract & 1));
+    return;
+  }
   // mid = z0 + z2 -/+ z1 (below 2^(128l+1): its top word ends 0 or 1, though the partial sums
   // wrap it); then r[l..2n) += mid.
   u64* mid = scratch;
@@ -349,6 +527,12 @@ void Mul(u64* r, const u64* a, int an, const u64* b, int bn) {
   }
   if (ActiveKernel() == Kernel::Adx) return MulLong<AdxKernel>(r, a, an, b, bn);
   MulLong<PortableKernel>(r, a, an, b, bn);
+}
+
+bool MulReadsInAssembly(int an, int bn) {
+  // The eight-row base case at 8, 16 and 24 limbs, and Karatsuba's even splits down to it, read
+  // a and b only in assembly (the products and the half differences' subtractions).
+  return ActiveKernel() == Kernel::Adx && an == bn && (an == 8 || an == 16 || an == 24 || an == 32 || an == 48);
 }
 
 void Sqr(u64* r, const u64* a, int n) {

@@ -107,8 +107,7 @@ inline __attribute__((always_inline)) void SHA1StepsWK(uint32_t (&v)[5], const u
 #ifdef QZ_SHA1_X86
 constexpr uint32_t kRoundK[4] = {0x5A827999u, 0x6ED9EBA1u, 0x8F1BBCDCu, 0xCA62C1D6u};
 
-// The same code twice: for SSSE3, and for AVX2 processors with the VEX encoding and BMI's
-// rorx and andn in the rounds.
+// One block at a time in 128-bit vectors, for processors without AVX2.
 namespace ssse3 {
 #define QZ_SHA1_VECTOR_TARGET __attribute__((target("ssse3")))
 #include "digest/internal/SHA1VectorSchedule.inc"
@@ -116,9 +115,11 @@ namespace ssse3 {
 }  // namespace ssse3
 
 // AVX2 with BMI: the schedule of two blocks at once, one per 128-bit lane of a ymm register,
-// and rounds written for rorx and andn, whose three operands spare the copies a two-operand
-// form needs. Each value is rotated by 30 as soon as its raw form has had its last use but one,
-// so that last use (a destructive and/xor) may overwrite it.
+// and rounds with rorx and andn. The rounds bound the speed (without the schedule a block
+// takes as long), at about 2.3 cycles a round against the 2 of the rotl5-and-add chain. Tried
+// on Zen 3, and none faster than this: rounds in inline assembly (fixed registers, several
+// instruction orders, the next round's function computed a round ahead), -mtune for the
+// processor, and one 80-round body run for both lanes (20 % slower than the pair written out).
 namespace avx2 {
 #define QZ_SHA1_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2")))
 
@@ -142,10 +143,10 @@ inline __attribute__((always_inline)) void Step(uint32_t (&v)[5], const uint32_t
   } else if constexpr (J < 40 || J >= 60) {
     e += braw ^ c ^ d;
   } else {
-    // Majority: where c and d differ it is b, where they agree it is c & d.
-    const uint32_t x = c ^ d;
-    e += ~x & c;
-    e += braw & x;
+    // Majority, as two disjoint terms. Its rounds are the ones that keep all four ALUs busy
+    // (nine operations); this form measured 2 % faster over a block than (b & x) + (~x & c)
+    // with x = c ^ d.
+    e += (c & d) + (braw & (c ^ d));
   }
   e += rotl(a, 5);
 }

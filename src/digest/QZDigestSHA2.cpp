@@ -15,6 +15,10 @@
 #include <immintrin.h>
 #define QZ_SHA256_X86 1
 #endif
+// The AVX2 path's rounds are x86-64 assembly (they need its sixteen general registers).
+#if defined(__x86_64__)
+#define QZ_SHA256_AVX2 1
+#endif
 
 namespace qz {
 
@@ -105,7 +109,7 @@ void Compress256Portable(uint32_t* state, const uint8_t* p, size_t count) {
   CompressWords<uint32_t, 64>(state, p, count, K256);
 }
 
-#ifdef QZ_SHA256_X86
+#ifdef QZ_SHA256_AVX2
 
 #define QZ_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2")))
 
@@ -179,7 +183,7 @@ void Compress256Portable(uint32_t* state, const uint8_t* p, size_t count) {
 #define QZ_SHA256_WK(off) #off "(%[wp])"
 #define QZ_SHA256_APPLY(m, args) m args
 
-// The names of rounds 0..7 of every eight, with W + K at `o0`..`o3` and `o4`..`o7`.
+// The registers of rounds 0..7 of every eight: a, b, d, e, g, h, W + K, a ^ b, b ^ c.
 #define QZ_SHA256_N0(w) (rax, rbx, rdx, r8, r10, r11, w, r15, r13)
 #define QZ_SHA256_N1(w) (r11, rax, rcx, rdx, r9, r10, w, r13, r15)
 #define QZ_SHA256_N2(w) (r10, r11, rbx, rcx, r8, r9, w, r15, r13)
@@ -189,8 +193,8 @@ void Compress256Portable(uint32_t* state, const uint8_t* p, size_t count) {
 #define QZ_SHA256_N6(w) (rcx, rdx, r9, r10, rax, rbx, w, r15, r13)
 #define QZ_SHA256_N7(w) (rbx, rcx, r8, r9, r11, rax, w, r13, r15)
 
-// A group of four rounds: the first (N0..N3) or second (N4..N7) half of eight, W + K at byte
-// `base` + 0, 4, 8, 12 from wp.
+// A group of four rounds: the first (N0..N3) or second (N4..N7) half of eight, W + K `o0`..`o3`
+// bytes from wp, each round followed by the code P0..P3 (a part of the schedule, or nothing).
 #define QZ_SHA256_GROUP_LO(o0, o1, o2, o3, P0, P1, P2, P3)                                        \
   QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N0(QZ_SHA256_WK(o0))) P0 QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N1(QZ_SHA256_WK(o1))) P1 \
       QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N2(QZ_SHA256_WK(o2))) P2 QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N3(QZ_SHA256_WK(o3))) P3
@@ -262,40 +266,55 @@ alignas(32) constexpr K256Pairs kK256Pairs = MakeK256Pairs();
 
 // Everything the assembly reads and writes, at fixed offsets from one pointer register (the
 // rounds use all the others): W + K of both blocks (group G at 32 G bytes, the first block in the
-// low 16 bytes), K in the same layout, the state and the carried words: the deferred Sigma0, b ^ c
-// and the copy of f.
+// low 16 bytes), K in the same layout, and the state.
 struct alignas(32) Frame256 {
   uint32_t wk[16][8];  // at 0
   uint32_t k[16][8];   // at 512
   uint32_t v[8];       // at 1024
-  uint32_t s0, bc, fe, unused;  // at 1056
 };
-static_assert(offsetof(Frame256, k) == 512 && offsetof(Frame256, v) == 1024 && offsetof(Frame256, s0) == 1056);
+static_assert(offsetof(Frame256, k) == 512 && offsetof(Frame256, v) == 1024);
 
-// Before round 0 and after round 63 (where a is v[0] again).
-inline void StartCarry(Frame256& f) {
-  f.s0 = 0;
-  f.bc = f.v[1] ^ f.v[2];
-  f.fe = f.v[5];
-}
-inline void FinishCarry(Frame256& f) { f.v[0] += f.s0; }
-
-// The state and the carried words go in and out through the frame, `at` bytes below its v.
-#define QZ_SHA256_LOAD(v, c)                                                                        \
+// The state comes in from the frame's v, `v` bytes from wp, with the carried words for round 0:
+// no deferred Sigma0, b ^ c, and f.
+#define QZ_SHA256_LOAD(v)                                                                           \
   "movl " #v "+0(%[wp]), %%eax\n\tmovl " #v "+4(%[wp]), %%ebx\n\tmovl " #v "+8(%[wp]), %%ecx\n\t"       \
   "movl " #v "+12(%[wp]), %%edx\n\tmovl " #v "+16(%[wp]), %%r8d\n\tmovl " #v "+20(%[wp]), %%r9d\n\t"    \
-  "movl " #v "+24(%[wp]), %%r10d\n\tmovl " #v "+28(%[wp]), %%r11d\n\tmovl " #c "+0(%[wp]), %%r12d\n\t" \
-  "movl " #c "+4(%[wp]), %%r13d\n\tmovl " #c "+8(%[wp]), %%r14d\n\t"
-#define QZ_SHA256_STORE(v, c)                                                                       \
+  "movl " #v "+24(%[wp]), %%r10d\n\tmovl " #v "+28(%[wp]), %%r11d\n\t" QZ_SHA256_CARRY
+#define QZ_SHA256_CARRY "xorl %%r12d, %%r12d\n\tmovl %%ebx, %%r13d\n\txorl %%ecx, %%r13d\n\tmovl %%r9d, %%r14d\n\t"
+// After round 63 (the words back in their registers): the deferred Sigma0 into a, then the
+// block's input state (still in v, `v` bytes from wp) added in, and the sum stored as the next.
+#define QZ_SHA256_FEED(v)                                                                            \
+  "addl %%r12d, %%eax\n\t"                                                                            \
+  "addl " #v "+0(%[wp]), %%eax\n\taddl " #v "+4(%[wp]), %%ebx\n\taddl " #v "+8(%[wp]), %%ecx\n\t"        \
+  "addl " #v "+12(%[wp]), %%edx\n\taddl " #v "+16(%[wp]), %%r8d\n\taddl " #v "+20(%[wp]), %%r9d\n\t"     \
+  "addl " #v "+24(%[wp]), %%r10d\n\taddl " #v "+28(%[wp]), %%r11d\n\t"                                 \
   "movl %%eax, " #v "+0(%[wp])\n\tmovl %%ebx, " #v "+4(%[wp])\n\tmovl %%ecx, " #v "+8(%[wp])\n\t"       \
   "movl %%edx, " #v "+12(%[wp])\n\tmovl %%r8d, " #v "+16(%[wp])\n\tmovl %%r9d, " #v "+20(%[wp])\n\t"    \
-  "movl %%r10d, " #v "+24(%[wp])\n\tmovl %%r11d, " #v "+28(%[wp])\n\tmovl %%r12d, " #c "+0(%[wp])\n\t" \
-  "movl %%r13d, " #c "+4(%[wp])\n\tmovl %%r14d, " #c "+8(%[wp])\n\t"
+  "movl %%r10d, " #v "+24(%[wp])\n\tmovl %%r11d, " #v "+28(%[wp])\n\t"
 // The loop count lives in xmm11: the rounds leave no general register free.
-#define QZ_SHA256_LOOP_START(n) "movl $" #n ", %%esi\n\tvmovd %%esi, %%xmm11\n\t.p2align 6\n\t1:\n\t"
+#define QZ_SHA256_LOOP_START(n) "movl $" #n ", %%esi\n\tvmovd %%esi, %%xmm11\n\t.p2align 5\n\t1:\n\t"
 #define QZ_SHA256_LOOP_END                                                               \
   "subq $-128, %[wp]\n\tvmovd %%xmm11, %%esi\n\tdecl %%esi\n\tvmovd %%esi, %%xmm11\n\t" \
   "jnz 1b\n\t"
+// The first block's 64 rounds (lane 0 of wk) with the schedule of groups 4..15 of both blocks
+// woven into rounds 0..47, each group four groups ahead of the rounds: three passes of sixteen
+// rounds, each scheduling the next four groups (K at 512 + 128 + 32 g from wp, stored at
+// 128 + 32 g), then sixteen more. wp ends 384 bytes on.
+#define QZ_SHA256_FIRST_BLOCK                                                        \
+  QZ_SHA256_LOOP_START(3)                                                            \
+  QZ_SHA256_SCHEDULED_GROUP_LO(0, 4, 8, 12, x0, x1, x2, x3, 640, 128)                \
+  QZ_SHA256_SCHEDULED_GROUP_HI(32, 36, 40, 44, x1, x2, x3, x0, 672, 160)             \
+  QZ_SHA256_SCHEDULED_GROUP_LO(64, 68, 72, 76, x2, x3, x0, x1, 704, 192)             \
+  QZ_SHA256_SCHEDULED_GROUP_HI(96, 100, 104, 108, x3, x0, x1, x2, 736, 224)          \
+  QZ_SHA256_LOOP_END                                                                 \
+  QZ_SHA256_GROUP_LO(0, 4, 8, 12, , , , ) QZ_SHA256_GROUP_HI(32, 36, 40, 44, , , , ) \
+  QZ_SHA256_GROUP_LO(64, 68, 72, 76, , , , ) QZ_SHA256_GROUP_HI(96, 100, 104, 108, , , , )
+// The second block's 64 rounds, from lane 1 of wk; wp ends 512 bytes on.
+#define QZ_SHA256_SECOND_BLOCK                                                           \
+  QZ_SHA256_LOOP_START(4)                                                                \
+  QZ_SHA256_GROUP_LO(16, 20, 24, 28, , , , ) QZ_SHA256_GROUP_HI(48, 52, 56, 60, , , , ) \
+  QZ_SHA256_GROUP_LO(80, 84, 88, 92, , , , ) QZ_SHA256_GROUP_HI(112, 116, 120, 124, , , , ) \
+  QZ_SHA256_LOOP_END
 // The frame is reached through wp alone, so "memory" stands for it (a memory operand for it would
 // need one more register, which builds with sanitizers or frame pointers do not have), and the
 // statements are volatile: their register outputs are not used, and the compiler could otherwise
@@ -304,54 +323,34 @@ inline void FinishCarry(Frame256& f) { f.v[0] += f.s0; }
   "rax", "rbx", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15", "xmm11", \
       "xmm12", "xmm13", "xmm14", "xmm15", "cc", "memory"
 
-// The first block's 64 rounds (lane 0 of wk) with the schedule of groups 4..15 of both blocks
-// woven into rounds 0..47, each group four groups ahead of the rounds. The frame holds groups
-// 0..3, x their W.
-QZ_AVX2_TARGET inline __attribute__((always_inline)) void FirstBlockAsm(Frame256& f, __m256i (&x)[4]) {
+// One or two blocks from the frame's state to the next, the frame holding groups 0..3 of W + K
+// and x their W (of both blocks; for one block, the same block twice).
+QZ_AVX2_TARGET inline __attribute__((always_inline)) void BlocksAsm(Frame256& f, __m256i (&x)[4], bool two) {
   const __m256i lo = _mm256_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 3, 8,
                                       9, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1);
   const __m256i hi = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 3, 8, 9, 10, 11, -1, -1, -1, -1,
                                       -1, -1, -1, -1, 0, 1, 2, 3, 8, 9, 10, 11);
   Frame256* wp = &f;
-  // Three passes of sixteen rounds, each scheduling the next four groups (K at 512 + 128 + 32 g
-  // from wp, stored at 128 + 32 g), then sixteen more; wp ends 384 bytes on.
-  asm volatile(QZ_SHA256_LOAD(1024, 1056) QZ_SHA256_LOOP_START(3)
-      QZ_SHA256_SCHEDULED_GROUP_LO(0, 4, 8, 12, x0, x1, x2, x3, 640, 128)
-      QZ_SHA256_SCHEDULED_GROUP_HI(32, 36, 40, 44, x1, x2, x3, x0, 672, 160)
-      QZ_SHA256_SCHEDULED_GROUP_LO(64, 68, 72, 76, x2, x3, x0, x1, 704, 192)
-      QZ_SHA256_SCHEDULED_GROUP_HI(96, 100, 104, 108, x3, x0, x1, x2, 736, 224)
-      QZ_SHA256_LOOP_END
-      QZ_SHA256_GROUP_LO(0, 4, 8, 12, , , , )
-      QZ_SHA256_GROUP_HI(32, 36, 40, 44, , , , )
-      QZ_SHA256_GROUP_LO(64, 68, 72, 76, , , , )
-      QZ_SHA256_GROUP_HI(96, 100, 104, 108, , , , )
-      QZ_SHA256_STORE(640, 672)
-      : [wp] "+r"(wp), [x0] "+x"(x[0]), [x1] "+x"(x[1]), [x2] "+x"(x[2]), [x3] "+x"(x[3])
-      : [lo] "x"(lo), [hi] "x"(hi)
-      : QZ_SHA256_CLOBBERS);
-}
-
-// The second block's 64 rounds, from lane 1 of wk; wp ends 512 bytes on.
-QZ_AVX2_TARGET inline __attribute__((always_inline)) void SecondBlockAsm(Frame256& f) {
-  Frame256* wp = &f;
-  asm volatile(QZ_SHA256_LOAD(1024, 1056) QZ_SHA256_LOOP_START(4)
-      QZ_SHA256_GROUP_LO(16, 20, 24, 28, , , , )
-      QZ_SHA256_GROUP_HI(48, 52, 56, 60, , , , )
-      QZ_SHA256_GROUP_LO(80, 84, 88, 92, , , , )
-      QZ_SHA256_GROUP_HI(112, 116, 120, 124, , , , )
-      QZ_SHA256_LOOP_END
-      QZ_SHA256_STORE(512, 544)
-      : [wp] "+r"(wp)
-      :
-      : QZ_SHA256_CLOBBERS);
+  if (two) {
+    asm volatile(QZ_SHA256_LOAD(1024) QZ_SHA256_FIRST_BLOCK QZ_SHA256_FEED(640) QZ_SHA256_CARRY
+                 "addq $-384, %[wp]\n\t" QZ_SHA256_SECOND_BLOCK QZ_SHA256_FEED(512)
+                 : [wp] "+r"(wp), [x0] "+x"(x[0]), [x1] "+x"(x[1]), [x2] "+x"(x[2]), [x3] "+x"(x[3])
+                 : [lo] "x"(lo), [hi] "x"(hi)
+                 : QZ_SHA256_CLOBBERS);
+  } else {
+    asm volatile(QZ_SHA256_LOAD(1024) QZ_SHA256_FIRST_BLOCK QZ_SHA256_FEED(640)
+                 : [wp] "+r"(wp), [x0] "+x"(x[0]), [x1] "+x"(x[1]), [x2] "+x"(x[2]), [x3] "+x"(x[3])
+                 : [lo] "x"(lo), [hi] "x"(hi)
+                 : QZ_SHA256_CLOBBERS);
+  }
 }
 
 QZ_AVX2_TARGET void Compress256Avx2(uint32_t* state, const uint8_t* p, size_t count) {
   const __m256i bswap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6,
                                          5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
   Frame256 f;
-  // K of groups 4..15, for the assembly (in vector moves: a copy call starts slowly for 384 bytes).
-  // The empty assembly keeps the compiler from turning the loop back into such a call.
+  // K of groups 4..15, for the assembly, in vector moves (a copy call starts slowly for 384
+  // bytes); the empty assembly keeps the compiler from turning the loop back into such a call.
 #pragma GCC unroll 12
   for (int g = 4; g < 16; ++g) {
     __m256i k = _mm256_load_si256(reinterpret_cast<const __m256i*>(kK256Pairs.k[g]));
@@ -361,7 +360,12 @@ QZ_AVX2_TARGET void Compress256Avx2(uint32_t* state, const uint8_t* p, size_t co
   std::memcpy(f.v, state, sizeof f.v);
   while (count != 0) {
     // An odd last block is scheduled in both lanes and run once.
-    const uint8_t* second = count >= 2 ? p + 64 : p;
+    const bool two = count >= 2;
+    const uint8_t* second = two ? p + 64 : p;
+    // The next pair, fetched while this one runs: its loads come first in the next pair and the
+    // rounds wait for them at once (a prefetch past the end of the input is harmless).
+    _mm_prefetch(reinterpret_cast<const char*>(p + 128), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(p + 192), _MM_HINT_T0);
     __m256i x[4];
     for (int g = 0; g < 4; ++g) {
       const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g));
@@ -370,28 +374,15 @@ QZ_AVX2_TARGET void Compress256Avx2(uint32_t* state, const uint8_t* p, size_t co
       const __m256i k = _mm256_load_si256(reinterpret_cast<const __m256i*>(kK256Pairs.k[g]));
       _mm256_store_si256(reinterpret_cast<__m256i*>(f.wk[g]), _mm256_add_epi32(x[g], k));
     }
-    uint32_t saved[8];
-    std::memcpy(saved, f.v, sizeof saved);
-    StartCarry(f);
-    FirstBlockAsm(f, x);
-    FinishCarry(f);
-    for (int i = 0; i < 8; ++i) f.v[i] += saved[i];
-    if (count >= 2) {
-      std::memcpy(saved, f.v, sizeof saved);
-      StartCarry(f);
-      SecondBlockAsm(f);
-      FinishCarry(f);
-      for (int i = 0; i < 8; ++i) f.v[i] += saved[i];
-      count -= 2;
-      p += 128;
-    } else {
-      count = 0;
-    }
+    BlocksAsm(f, x, two);
+    const size_t done = two ? 2 : 1;
+    count -= done;
+    p += 64 * done;
   }
   std::memcpy(state, f.v, sizeof f.v);
 }
 
-#endif  // QZ_SHA256_X86
+#endif  // QZ_SHA256_AVX2
 
 // ---- SHA extensions ---------------------------------------------------------------------------
 
@@ -460,6 +451,8 @@ constexpr uint32_t kAvx2Bmi2 = cpu::kAVX2 | cpu::kBMI1 | cpu::kBMI2;
 void Compress256(uint32_t* state, const uint8_t* blocks, size_t count) {
 #ifdef QZ_SHA256_X86
   if (cpu::Has(kSHANI)) return Compress256SHANI(state, blocks, count);
+#endif
+#ifdef QZ_SHA256_AVX2
   if (cpu::Has(kAvx2Bmi2)) return Compress256Avx2(state, blocks, count);
 #endif
   Compress256Portable(state, blocks, count);
@@ -558,7 +551,7 @@ void SHA256UseHardware(bool use) { cpu::SetMask(use ? cpu::Mask() & ~kSHANI : cp
 bool SHA256UsingHardware() { return SHA256HardwareAvailable() && cpu::Has(kSHANI); }
 
 bool SHA256Avx2Available() {
-#ifdef QZ_SHA256_X86
+#ifdef QZ_SHA256_AVX2
   return (cpu::Detected() & kAvx2Bmi2) == kAvx2Bmi2;
 #else
   return false;

@@ -33,8 +33,8 @@ bool SHA256UsingHardware();
 bool SHA256Avx2Available();
 bool SHA256UsingAvx2();
 
-// SHA-384/512 schedule the message with AVX2 (two blocks at a time) and round with BMI2 where the
-// processor has both; the portable code can be forced the same way.
+// SHA-384/512 schedule the message with AVX2 (two blocks at a time) and round with BMI1 and BMI2
+// (andn, rorx) where the processor has all three; the portable code can be forced the same way.
 bool SHA512Avx2Available();
 void SHA512UseAvx2(bool use);  // no effect when the AVX2 path is unavailable
 bool SHA512UsingAvx2();

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <bit>
-#include <cstring>
 #include <utility>
 
 #include "core/internal/CpuFeatures.h"
@@ -43,7 +42,6 @@ alignas(64) constexpr uint64_t K512[80] = {
     0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
     0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817};
 
-
 // The functions of FIPS 180-4, 4.1.3. The big sigmas are written as nested rotations (one copy
 // of the word instead of three), which is fewer instructions on processors whose rotate
 // overwrites its operand.
@@ -53,8 +51,8 @@ template <>
 struct Sigmas<uint64_t> {
   static uint64_t S0(uint64_t x) { return rotr(rotr(rotr(x, 5) ^ x, 6) ^ x, 28); }
   static uint64_t S1(uint64_t x) { return rotr(rotr(rotr(x, 23) ^ x, 4) ^ x, 14); }
-  static uint64_t s0(uint64_t x) { return rotr(x, 1) ^ rotr(x, 8) ^ (x >> 7); }
-  static uint64_t s1(uint64_t x) { return rotr(x, 19) ^ rotr(x, 61) ^ (x >> 6); }
+  static uint64_t s0(uint64_t x) { return rotr(rotr(x, 7) ^ x, 1) ^ (x >> 7); }
+  static uint64_t s1(uint64_t x) { return rotr(rotr(x, 42) ^ x, 19) ^ (x >> 6); }
 };
 
 // With BMI2's rorx (a copying rotate) the flat form is as short and keeps the critical path at
@@ -83,43 +81,38 @@ inline __attribute__((always_inline)) void Round(W (&v)[8], W wk) {
   h = t1 + t2;
 }
 
-template <class W, int J>
-inline __attribute__((always_inline)) void Step(W (&v)[8], W (&w)[16], const W* k) {
-  using S = Sigmas<W>;
-  if constexpr (J >= 16) {
-    w[J & 15] += S::s1(w[(J - 2) & 15]) + w[(J - 7) & 15] + S::s0(w[(J - 15) & 15]);
-  }
-  Round<W, J>(v, k[J] + w[J & 15]);
+// Sixteen steps at a time, extending the schedule when Extend: sixteen steps bring the working
+// words and the ring back to the same places, so a block is a loop over this body rather than
+// eighty steps written out, whose code (each K an immediate) does not fit the decoded-instruction
+// cache and runs at the decoders' pace.
+template <bool Extend, int J>
+inline __attribute__((always_inline)) void Step512(uint64_t (&v)[8], uint64_t (&w)[16], const uint64_t* k) {
+  using S = Sigmas<uint64_t>;
+  if constexpr (Extend) w[J] += S::s1(w[(J + 14) & 15]) + w[(J + 9) & 15] + S::s0(w[(J + 1) & 15]);
+  Round<uint64_t, J>(v, k[J] + w[J]);
 }
 
-template <class W, size_t... J>
-inline __attribute__((always_inline)) void Steps(W (&v)[8], W (&w)[16], const W* k,
-                                                 std::index_sequence<J...>) {
-  (Step<W, J>(v, w, k), ...);
-}
-
-template <class W, size_t Rounds>
-inline void CompressWords(W* state, const uint8_t* p, size_t count, const W* k) {
-  W v[8];
-  for (int i = 0; i < 8; ++i) v[i] = state[i];
-  for (; count != 0; --count, p += 16 * sizeof(W)) {
-    W w[16];
-    for (int i = 0; i < 16; ++i) {
-      if constexpr (sizeof(W) == 8)
-        w[i] = md::Load64<md::ByteOrder::Big>(p + 8 * i);
-      else
-        w[i] = md::Load32<md::ByteOrder::Big>(p + 4 * i);
-    }
-    W saved[8];
-    for (int i = 0; i < 8; ++i) saved[i] = v[i];
-    Steps<W>(v, w, k, std::make_index_sequence<Rounds>());
-    for (int i = 0; i < 8; ++i) v[i] += saved[i];
-  }
-  for (int i = 0; i < 8; ++i) state[i] = v[i];
+template <bool Extend, size_t... J>
+inline __attribute__((always_inline)) void Steps16(uint64_t (&v)[8], uint64_t (&w)[16], const uint64_t* k,
+                                                   std::index_sequence<J...>) {
+  (Step512<Extend, J>(v, w, k), ...);
 }
 
 void Compress512Portable(uint64_t* state, const uint8_t* p, size_t count) {
-  CompressWords<uint64_t, 80>(state, p, count, K512);
+  // Constant indices only, so that the words are scalars from the start.
+  uint64_t v[8] = {state[0], state[1], state[2], state[3], state[4], state[5], state[6], state[7]};
+  for (; count != 0; --count, p += 128) {
+    uint64_t w[16];
+    for (int i = 0; i < 16; ++i) w[i] = md::Load64<md::ByteOrder::Big>(p + 8 * i);
+    const uint64_t saved[8] = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+    Steps16<false>(v, w, K512, std::make_index_sequence<16>());
+#pragma GCC unroll 1
+    for (int r = 16; r < 80; r += 16) Steps16<true>(v, w, K512 + r, std::make_index_sequence<16>());
+    v[0] += saved[0], v[1] += saved[1], v[2] += saved[2], v[3] += saved[3];
+    v[4] += saved[4], v[5] += saved[5], v[6] += saved[6], v[7] += saved[7];
+  }
+  state[0] = v[0], state[1] = v[1], state[2] = v[2], state[3] = v[3];
+  state[4] = v[4], state[5] = v[5], state[6] = v[6], state[7] = v[7];
 }
 
 // ---- SHA-512 with an AVX2 message schedule ---------------------------------------------------
@@ -232,17 +225,14 @@ QZ_AVX2_TARGET inline __attribute__((always_inline)) void RoundX(uint64_t (&v)[8
 // from w; when Scheduled, with the schedule of the next eight groups of both blocks. Sixteen
 // rounds bring the working words and the ring of groups back to the same places, so a block is a
 // loop over this body rather than eighty rounds written out: unrolled, the code no longer fits
-// the decoded-instruction cache and runs at the decoders' pace. The K of the groups being
-// scheduled lie kKRows rows after the group eight before them, in the same frame, so one pointer
-// serves the whole loop.
-constexpr int kKRows = 40;
+// the decoded-instruction cache and runs at the decoders' pace. k holds the K of the groups
+// being scheduled.
 template <int Lane, bool Scheduled, size_t... J>
 QZ_AVX2_TARGET inline __attribute__((always_inline)) void Rounds16(uint64_t (&v)[8], uint64_t& s0, uint64_t& bc,
-                                                                    __m256i (&x)[8], uint64_t (*w)[4],
+                                                                    __m256i (&x)[8], uint64_t (*w)[4], const __m256i* k,
                                                                     std::index_sequence<J...>) {
   (RoundX<J, Scheduled ? 1 + J % 2 : 0, 8 + J / 2>(v, s0, bc, w[J / 2][2 * Lane + J % 2], x,
-                                                    reinterpret_cast<__m256i*>(w[8 + J / 2]),
-                                                    reinterpret_cast<const __m256i*>(w[kKRows + J / 2])),
+                                                    reinterpret_cast<__m256i*>(w[8 + J / 2]), k + J / 2),
    ...);
 }
 
@@ -264,10 +254,15 @@ QZ_AVX2_TARGET __attribute__((noinline)) void Block512(uint64_t* state, __m256i*
   int g = 0;
   if constexpr (Scheduled) {
 #pragma GCC unroll 1
-    for (; g < 32; g += 8) Rounds16<Lane, true>(v, s0, bc, x, wk + g, std::make_index_sequence<16>());
+    for (; g < 32; g += 8)
+      Rounds16<Lane, true>(v, s0, bc, x, wk + g, reinterpret_cast<const __m256i*>(K512x2.data()) + 8 + g,
+                           std::make_index_sequence<16>());
   }
 #pragma GCC unroll 1
-  for (; g < 40; g += 8) Rounds16<Lane, false>(v, s0, bc, x, wk + g, std::make_index_sequence<16>());
+  // The plain rounds leave k alone; it is only offset, so it must still point into the table.
+  for (; g < 40; g += 8)
+    Rounds16<Lane, false>(v, s0, bc, x, wk + g, reinterpret_cast<const __m256i*>(K512x2.data()),
+                          std::make_index_sequence<16>());
   state[0] += v[0] + s0, state[1] += v[1], state[2] += v[2], state[3] += v[3];
   state[4] += v[4], state[5] += v[5], state[6] += v[6], state[7] += v[7];
 }
@@ -275,9 +270,7 @@ QZ_AVX2_TARGET __attribute__((noinline)) void Block512(uint64_t* state, __m256i*
 QZ_AVX2_TARGET void Compress512Avx2(uint64_t* state, const uint8_t* p, size_t count) {
   const __m256i bswap = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1,
                                          0, 15, 14, 13, 12, 11, 10, 9, 8);
-  // W + K of the 40 groups, then K of groups 8..39.
-  alignas(32) uint64_t wk[kKRows + 32][4];
-  std::memcpy(wk[kKRows], K512x2.data() + 32, 32 * 32);
+  alignas(32) uint64_t wk[40][4];  // W + K of the 40 groups
   __m256i x[8];
   while (count != 0) {
     // An odd last block is scheduled in both lanes and run once.

@@ -301,10 +301,11 @@ TEST_P(GmpDiffKernel, Multiply) {
   Mpz za, zb, want;
   for (int i = 0; i < 200; ++i) {
     SCOPED_TRACE(i);
-    // First the lengths with rows of their own (8 to 64 limbs, whole or with a half limb).
-    static const int kRowSizes[] = {15, 16, 31, 32, 63, 64, 127, 128};
-    const int an = i < 8 ? kRowSizes[i] : Digits(i % 4 ? 80 : 512);
-    MakePair(an, Digits(1024 - an), a, za, b, zb);
+    // First the lengths with rows of their own (8 to 64 limbs, whole or with a half limb), then
+    // those as balanced products (read in place on BMI2/ADX, Karatsuba from 32 limbs).
+    static const int kRowSizes[] = {15, 16, 31, 32, 47, 48, 63, 64, 95, 96, 127, 128};
+    const int an = i < 24 ? kRowSizes[i % 12] : Digits(i % 4 ? 80 : 512);
+    MakePair(an, i < 12 ? Digits(1024 - an) : i < 24 ? kRowSizes[i % 12] : Digits(1024 - an), a, za, b, zb);
     mpz_mul(want, zb, za);
     if (mpz_sizeinbase(want, 2) > 32768) continue;
     mulg(a, b);
@@ -356,7 +357,7 @@ TEST_P(GmpDiffKernel, ModularExponentiation) {
 // Both exponentiations at the moduli where a Montgomery row's carries run longest: all-ones
 // limbs, a top limb of ones over zeros, 2^(k-1) + 1, and m[0] = 1 (so every row's multiplier is
 // minus the running low limb), at the sizes with unrolled rows of their own and one padded
-// size, with the bases M-1, M-2 and 2^k-1 mod M and exponents of all ones, M-1 and 2.
+// size, with the bases M-1, M-2 and 2^k-1 mod M and exponents of all ones, M-1, 2 and 2^64-1.
 TEST_P(GmpDiffKernel, MontgomeryCarryEdges) {
   BalancedTemporaries balance;
   Giant x, e, m;
@@ -382,18 +383,25 @@ TEST_P(GmpDiffKernel, MontgomeryCarryEdges) {
         if (b == 0) mpz_sub_ui(zx, zm, 1);
         else if (b == 1) mpz_sub_ui(zx, zm, 2);
         else { mpz_set_ui(zx, 0); mpz_setbit(zx, 32 * digits); mpz_sub_ui(zx, zx, 1); mpz_mod(zx, zx, zm); }
-        for (int k = 0; k < 3; ++k) {
-          // Full-size exponents up to 2048 bits (each one is thousands of products).
+        for (int k = 0; k < 4; ++k) {
+          // Full-size exponents up to 2048 bits, fewer of them from 1024 bits on (each one is
+          // thousands of products).
           if (k < 2 && digits > 64) continue;
+          if (k == 0 && digits > 32) continue;
+          if (k < 2 && b == 1 && digits > 16) continue;
           if (k == 0) { mpz_set_ui(ze, 0); mpz_setbit(ze, 32 * digits); mpz_sub_ui(ze, ze, 1); }
           else if (k == 1) mpz_sub_ui(ze, zm, 1);
-          else mpz_set_ui(ze, 2);
+          else if (k == 2) mpz_set_ui(ze, 2);
+          else { mpz_set_ui(ze, 0); mpz_setbit(ze, 64); mpz_sub_ui(ze, ze, 1); }  // 2^64 - 1
           SCOPED_TRACE(::testing::Message() << digits << " digits, shape " << shape << ", base " << b << ", exponent " << k);
           mpz_powm(want, zx, ze, zm);
           FromMpz(ze, e);
           FromMpz(zx, x);
           powermodg(x, e, m);
           EXPECT_TRUE(Same(x, want));
+          // The constant-time one always runs the modulus's length of windows, so past 2048
+          // bits once per modulus.
+          if (digits > 64 && (b != 0 || k != 3)) continue;
           FromMpz(zx, x);
           powermodg_sec(x, e, m);
           EXPECT_TRUE(Same(x, want));

@@ -142,7 +142,7 @@ constexpr uint32_t kSHANI = cpu::kSHA | cpu::kSSSE3 | cpu::kSSE41;
 constexpr uint32_t kSHA1AVX2 = cpu::kAVX2 | cpu::kBMI1 | cpu::kBMI2;
 constexpr uint32_t kWideSafer = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI;
 constexpr uint32_t kMulx = cpu::kBMI2 | cpu::kADX;
-constexpr uint32_t kSHA512Vector = cpu::kAVX2 | cpu::kBMI2;
+constexpr uint32_t kSHA512Vector = cpu::kAVX2 | cpu::kBMI1 | cpu::kBMI2;
 
 void PrintTo(const Path& p, std::ostream* os) { *os << p.name; }
 

@@ -174,7 +174,7 @@ TEST(DigestDifferential, SHA512BothPaths) {
   const bool saved = SHA512UsingAvx2();
   for (bool avx2 : {false, true}) {
     if (avx2 && !SHA512Avx2Available()) {
-      std::printf("[  SKIPPED ] SHA-512 AVX2 path: no AVX2 and BMI2 here\n");
+      std::printf("[  SKIPPED ] SHA-512 AVX2 path: no AVX2, BMI1 and BMI2 here\n");
       continue;
     }
     SHA512UseAvx2(avx2);

@@ -123,7 +123,10 @@ std::string CryptoPPMode(const PeerCall& call, const std::string& key, const std
   CryptoPP::AlgorithmParameters params;
   if (m.IVRequirement() != CryptoPP::SimpleKeyingInterface::NOT_RESYNCHRONIZABLE)
     params(CryptoPP::Name::IV(), CryptoPP::ConstByteArrayParameter(B(iv), kBlock));
-  if (call.rounds) params(CryptoPP::Name::Rounds(), call.rounds);
+  // Only the ciphers with a round count take the parameter; Crypto++ raises for one left unused.
+  const bool hasRounds =
+      call.cipher == PeerCipher::RC5 || call.cipher == PeerCipher::SaferK || call.cipher == PeerCipher::SaferSK;
+  if (call.rounds && hasRounds) params(CryptoPP::Name::Rounds(), call.rounds);
   if (call.cipher == PeerCipher::RC2) params(CryptoPP::Name::EffectiveKeyLength(), int(call.effectiveBits));
   m.SetKey(B(key), key.size(), params);
   std::string out(in.size(), '\0');

@@ -23,11 +23,7 @@ inline void CopyWords(void* d, const void* s, int n) {
   const char* sp = static_cast<const char*>(s);
   const size_t bytes = 4 * static_cast<size_t>(n);
   size_t i = 0;
-  for (; i + 32 <= bytes; i += 32) {
-    char t[32];
-    __builtin_memcpy(t, sp + i, 32);
-    __builtin_memcpy(dp + i, t, 32);
-  }
+  for (; i + 32 <= bytes; i += 32) __builtin_memcpy(dp + i, sp + i, 32);
   for (; i < bytes; i += 4) {
     u32 t;
     __builtin_memcpy(&t, sp + i, 4);
@@ -395,6 +391,10 @@ extern template void SqrFixedAdx<32>(u64*, const u64*);
 void Mul(u64* r, const u64* a, int an, const u64* b, int bn);
 // r[0..2n) := a * a, the same way (n >= 1).
 void Sqr(u64* r, const u64* a, int n);
+// Whether Mul of an- by bn-limb operands, on the active kernel, reads them only in assembly, so
+// that a record's digits (4-byte aligned, the limbs' layout on this little-endian host) may be
+// passed as they stand instead of copied to limbs.
+bool MulReadsInAssembly(int an, int bn);
 
 // r[0..n) := a - b over n limbs; returns the borrow.
 inline u64 SubN(u64* r, const u64* a, const u64* b, int n) {

@@ -1,10 +1,10 @@
 // The processor features that choose the library's run-time paths (SHA-1 and SHA-256 with the SHA
-// extensions, SHA-1 with a vector message schedule, SHA-512 with AVX2 and BMI2, big-number
-// kernels with BMI2/ADX, SAFER with AVX-512, RC4 in x86-64 assembly), detected once, in one
-// place. Every dispatched path asks Has() when it runs, so a feature masked here is not used from
-// the next call on: the way tests run every path on any machine, and benchmarks time the portable
-// ones. QZ_CPU_MASK in the environment (a comma-separated list of the names below, or "all")
-// masks features from the start of the process.
+// extensions, SHA-1 with an SSSE3 message schedule, SHA-1, SHA-256 and SHA-512 with AVX2, BMI1
+// and BMI2, big-number kernels with BMI2/ADX, SAFER with AVX-512, RC4 in x86-64 assembly),
+// detected once, in one place. Every dispatched path asks Has() when it runs, so a feature masked
+// here is not used from the next call on: the way tests run every path on any machine, and
+// benchmarks time the portable ones. QZ_CPU_MASK in the environment (a comma-separated list of
+// the names below, or "all") masks features from the start of the process.
 #pragma once
 
 #include <cstdint>
