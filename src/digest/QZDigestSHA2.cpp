@@ -9,6 +9,7 @@
 #include "core/internal/CpuFeatures.h"
 #include "digest/internal/QZDigestEngines.h"
 #include "digest/internal/QZMerkleDamgard.h"
+#include "digest/internal/SHA2Round.h"
 #include "digest/internal/SHA512Blocks.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -53,30 +54,14 @@ struct Sigmas<uint32_t> {
 
 // ---- Portable compression (FIPS 180-4, 6.2.2) ------------------------------------------------
 
-// The eight working words rotate one place per step instead of being moved: step J reads a at
-// v[(8 - J % 8) % 8]. The schedule is a ring of sixteen words, extended in place from step 16 on.
-// One round given K[J] + W[J].
-template <class W, int J, class S = Sigmas<W>>
-inline __attribute__((always_inline)) void Round(W (&v)[8], W wk) {
-  constexpr int o = (8 - J % 8) % 8;
-  const W a = v[o], b = v[(o + 1) % 8], c = v[(o + 2) % 8];
-  W& d = v[(o + 3) % 8];
-  const W e = v[(o + 4) % 8], f = v[(o + 5) % 8], g = v[(o + 6) % 8];
-  W& h = v[(o + 7) % 8];
-  const W t1 = h + S::S1(e) + (((f ^ g) & e) ^ g) + wk;
-  // Maj as b ^ ((a ^ b) & (b ^ c)): this step's a ^ b is the next step's b ^ c, computed once.
-  const W t2 = S::S0(a) + (b ^ ((a ^ b) & (b ^ c)));
-  d += t1;
-  h = t1 + t2;
-}
-
+// The schedule is a ring of sixteen words, extended in place from step 16 on.
 template <class W, int J>
 inline __attribute__((always_inline)) void Step(W (&v)[8], W (&w)[16], const W* k) {
   using S = Sigmas<W>;
   if constexpr (J >= 16) {
     w[J & 15] += S::s1(w[(J - 2) & 15]) + w[(J - 7) & 15] + S::s0(w[(J - 15) & 15]);
   }
-  Round<W, J>(v, k[J] + w[J & 15]);
+  sha2::Round<W, J, S>(v, k[J] + w[J & 15]);
 }
 
 template <class W, size_t... J>

@@ -7,6 +7,7 @@
 #include "core/internal/CpuFeatures.h"
 #include "digest/QZDigestSHA2.h"
 #include "digest/internal/QZMerkleDamgard.h"
+#include "digest/internal/SHA2Round.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -64,23 +65,6 @@ struct Sigmas512Flat {
 
 // ---- Portable compression (FIPS 180-4, 6.4.2) ------------------------------------------------
 
-// The eight working words rotate one place per step instead of being moved: step J reads a at
-// v[(8 - J % 8) % 8]. The schedule is a ring of sixteen words, extended in place from step 16 on.
-// One round given K[J] + W[J].
-template <class W, int J, class S = Sigmas<W>>
-inline __attribute__((always_inline)) void Round(W (&v)[8], W wk) {
-  constexpr int o = (8 - J % 8) % 8;
-  const W a = v[o], b = v[(o + 1) % 8], c = v[(o + 2) % 8];
-  W& d = v[(o + 3) % 8];
-  const W e = v[(o + 4) % 8], f = v[(o + 5) % 8], g = v[(o + 6) % 8];
-  W& h = v[(o + 7) % 8];
-  const W t1 = h + S::S1(e) + (((f ^ g) & e) ^ g) + wk;
-  // Maj as b ^ ((a ^ b) & (b ^ c)): this step's a ^ b is the next step's b ^ c, computed once.
-  const W t2 = S::S0(a) + (b ^ ((a ^ b) & (b ^ c)));
-  d += t1;
-  h = t1 + t2;
-}
-
 // Sixteen steps at a time, extending the schedule when Extend: sixteen steps bring the working
 // words and the ring back to the same places, so a block is a loop over this body rather than
 // eighty steps written out, whose code (each K an immediate) does not fit the decoded-instruction
@@ -89,7 +73,7 @@ template <bool Extend, int J>
 inline __attribute__((always_inline)) void Step512(uint64_t (&v)[8], uint64_t (&w)[16], const uint64_t* k) {
   using S = Sigmas<uint64_t>;
   if constexpr (Extend) w[J] += S::s1(w[(J + 14) & 15]) + w[(J + 9) & 15] + S::s0(w[(J + 1) & 15]);
-  Round<uint64_t, J>(v, k[J] + w[J]);
+  sha2::Round<uint64_t, J, S>(v, k[J] + w[J]);
 }
 
 template <bool Extend, size_t... J>

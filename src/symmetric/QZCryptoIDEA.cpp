@@ -195,7 +195,8 @@ TQZ_IDEACryptography::TQZ_IDEACryptography(TComponent* AOwner)
 
 // The frame's length checks guarantee 16 key bytes here.
 void TQZ_IDEACryptography::DoExpandKey() {
-  IdeaKeySetup(UserKey(), MutableTypedKey());
+  cache_.Expand(MutableTypedKey(), UserKey(), UserKeyByteLen(), 0,
+                [&](IdeaExtendedKey& X) { IdeaKeySetup(UserKey(), X); });
 }
 
 }  // namespace qz

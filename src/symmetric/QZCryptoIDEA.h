@@ -53,6 +53,10 @@ class TQZ_IDEACryptography final : public TBlockCipher<IdeaExtendedKey> {
 
  protected:
   void DoExpandKey() override;
+
+ private:
+  // The schedule's 52 inverses cost about as much as encrypting a 64-byte message.
+  TExpansionCache<IdeaExtendedKey, 16> cache_;
 };
 
 }  // namespace qz

@@ -19,6 +19,7 @@ namespace {
 using qz::test::CliRun;
 using qz::test::ReadFile;
 using qz::test::RunQz;
+using qz::test::OpenSSLHex;
 using qz::test::WriteFile;
 
 // Runs `qz dgst ARGS` with `input` on standard input.
@@ -26,36 +27,8 @@ CliRun Dgst(const std::string& args, const std::string& input = "") { return Run
 
 std::string Temp(const std::string& tag) { return qz::test::CliTemp("qz_cli_dgst_", tag); }
 
-// Runs a shell command line; its standard output, and its exit status in `status`.
-std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  const int s = ::pclose(p);
-  if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  return out;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// The first word of `openssl dgst -r` output, upper-cased.
-std::string OpenSSLHex(const std::string& args) {
-  const std::string out = Shell("openssl dgst -r " + args + " 2>/dev/null");
-  return Upper(out.substr(0, out.find(' ')));
-}
-
 std::string RandomFile(const std::string& tag, size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string data(n, '\0');
-  for (char& c : data) c = static_cast<char>(rng());
-  const std::string path = Temp(tag);
-  WriteFile(path, data);
-  return path;
+  return qz::test::WriteRandomFile(Temp(tag), n, seed);
 }
 
 TEST(CliDgst, EveryDigestOfStandardInput) {

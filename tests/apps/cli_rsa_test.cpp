@@ -17,29 +17,13 @@ namespace {
 using qz::test::CliRun;
 using qz::test::ReadFile;
 using qz::test::RunQz;
+using qz::test::Shell;
 using qz::test::WriteFile;
 
 std::string Temp(const std::string& tag) { return qz::test::CliTemp("qz_cli_rsa_", tag); }
 
-// Runs a shell command line; its standard output, and its exit status in `status`.
-std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  const int s = ::pclose(p);
-  if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  return out;
-}
-
 std::string RandomFile(const std::string& tag, size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string data(n, '\0');
-  for (char& c : data) c = static_cast<char>(rng());
-  const std::string path = Temp(tag);
-  WriteFile(path, data);
-  return path;
+  return qz::test::WriteRandomFile(Temp(tag), n, seed);
 }
 
 int Sh(const std::string& cmd) {

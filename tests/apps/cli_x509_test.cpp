@@ -18,21 +18,10 @@ using test::CliRun;
 using test::CliTemp;
 using test::ReadFile;
 using test::RunQz;
+using test::Shell;
 using test::WriteFile;
 
 std::string Temp(const std::string& tag) { return CliTemp("qz_cli_x509_", tag); }
-
-// Runs a shell command line; its standard output, and its exit status in `status`.
-std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  const int s = ::pclose(p);
-  if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  return out;
-}
 
 // A CA key and a subject key made by openssl once, with the subject's public key apart.
 struct Keys {

@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <random>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -36,6 +39,32 @@ CliRun RunQz(const std::string& args, const std::string& input) {
   std::remove(out.c_str());
   std::remove(err.c_str());
   return r;
+}
+
+std::string Shell(const std::string& command, int* status) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  const int s = ::pclose(p);
+  if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+  return out;
+}
+
+std::string OpenSSLHex(const std::string& args) {
+  std::string out = Shell("openssl dgst -r " + args + " 2>/dev/null");
+  out.resize(std::min(out.size(), out.find(' ')));
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string WriteRandomFile(const std::string& path, size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string data(n, '\0');
+  for (char& c : data) c = static_cast<char>(rng());
+  WriteFile(path, data);
+  return path;
 }
 
 }  // namespace qz::test

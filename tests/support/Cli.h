@@ -2,6 +2,7 @@
 // and returned.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace qz::test {
@@ -19,5 +20,15 @@ void WriteFile(const std::string& path, const std::string& data);
 
 // Runs `qz ARGS` (ARGS as shell words, quoted by the caller) with `input` on standard input.
 CliRun RunQz(const std::string& args, const std::string& input = "");
+
+// Runs a shell command line (a peer tool, as a user would); its standard output, and its exit
+// status in `status` (-1 when it did not exit normally).
+std::string Shell(const std::string& command, int* status = nullptr);
+
+// The digest `openssl dgst -r ARGS` prints, upper-cased as the tool writes it.
+std::string OpenSSLHex(const std::string& args);
+
+// Writes `n` bytes of a fixed pseudo-random sequence to `path`; returns the path.
+std::string WriteRandomFile(const std::string& path, size_t n, unsigned seed);
 
 }  // namespace qz::test

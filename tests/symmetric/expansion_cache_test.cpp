@@ -1,5 +1,5 @@
-// The ciphers that keep their last key expansion between operations (Blowfish, CAST-128, RC2,
-// RC5, SAFER, Skipjack): after any sequence of key and property changes, a component that has
+// The ciphers that keep their last key expansion between operations (Blowfish, CAST-128, IDEA,
+// RC2, RC5, SAFER, Skipjack): after any sequence of key and property changes, a component that has
 // been used all along gives what a new component with the same key and properties gives, in
 // both directions, and shows the same expanded key. A stale expansion fails this at the step
 // that changed what the schedule reads.
@@ -13,6 +13,7 @@
 
 #include "symmetric/QZCryptoBF.h"
 #include "symmetric/QZCryptoCAST.h"
+#include "symmetric/QZCryptoIDEA.h"
 #include "symmetric/QZCryptoRC2.h"
 #include "symmetric/QZCryptoRC5.h"
 #include "symmetric/QZCryptoSAFER.h"
@@ -53,6 +54,7 @@ std::vector<CacheCase> Cases() {
        {K("first key"), K("first keY"), K("first ke"), K("first key!"), K(""), K("first key!"), K("first key")}},
       {"CAST", Make<TQZ_CASTCryptography>(), nullptr,
        {K(k16a), K(k16b), K("short"), K("shor"), K(std::string("short\0", 6)), K(""), K("short"), K(k16a)}},
+      {"IDEA", Make<TQZ_IDEACryptography>(), nullptr, {K(k16a), K(k16b), K(k16c), K(""), K(k16c), K(k16a)}},
       {"RC2",
        Make<TQZ_RC2Cryptography>(),
        [](TQZ_SymmCryptography& c, const char*, int32_t v) {
