@@ -17,22 +17,12 @@ namespace {
 using test::CliRun;
 using test::ReadFile;
 using test::RunQz;
+using test::Shell;
 using test::WriteFile;
 
 const char kBundle[] = "/etc/ssl/certs/ca-certificates.crt";
 
 bool HaveOpenSSLTool() { return std::system("openssl version >/dev/null 2>&1") == 0; }
-
-// Runs a shell command and returns its standard output.
-std::string Capture(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
 
 TEST(CliDerDump, Tree) {
   const std::string der("\x30\x0D\x02\x01\x05\x06\x03\x55\x04\x03\xA0\x03\x01\x01\xFF", 15);
@@ -95,7 +85,7 @@ TEST(CliDerDump, AgreesWithOpenSSLAsn1parse) {
   for (size_t i = 0; i < certs.size(); i += certs.size() / 10) {
     SCOPED_TRACE(i);
     WriteFile(file, certs[i].bytes);
-    const std::vector<Asn1Line> theirs = Fields(Capture("openssl asn1parse -inform DER -in '" + file + "'"));
+    const std::vector<Asn1Line> theirs = Fields(Shell("openssl asn1parse -inform DER -in '" + file + "'"));
     const CliRun r = RunQz("der dump '" + file + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<Asn1Line> ours = Fields(r.out);

@@ -18,21 +18,11 @@ namespace {
 using test::CliRun;
 using test::ReadFile;
 using test::RunQz;
+using test::Shell;
 
 const char kBundle[] = "/etc/ssl/certs/ca-certificates.crt";
 
 bool HaveOpenSSLTool() { return std::system("openssl version >/dev/null 2>&1") == 0; }
-
-// Runs a shell command and returns its standard output.
-std::string Capture(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
 
 std::string Bytes(size_t n) {
   std::string s(n, '\0');
@@ -56,7 +46,7 @@ TEST(CliPem, BundlesTheFirstBlockAfterAnyTextOrEveryBlock) {
   if (!HaveOpenSSLTool()) GTEST_SKIP() << "the openssl tool is not installed";
   const std::string bundle = ReadFile(kBundle);
   if (bundle.empty()) GTEST_SKIP() << kBundle << " is not readable";
-  const std::string first = Capture(std::string("openssl x509 -in ") + kBundle + " -outform DER");
+  const std::string first = Shell(std::string("openssl x509 -in ") + kBundle + " -outform DER");
   ASSERT_FALSE(first.empty());
 
   CliRun r = RunQz(std::string("pem decode ") + kBundle);
@@ -65,7 +55,7 @@ TEST(CliPem, BundlesTheFirstBlockAfterAnyTextOrEveryBlock) {
   EXPECT_EQ(r.err, "CERTIFICATE\n");
 
   // The text form of another tool: the certificate comes after its description.
-  const std::string text = Capture(std::string("openssl x509 -in ") + kBundle + " -text");
+  const std::string text = Shell(std::string("openssl x509 -in ") + kBundle + " -text");
   ASSERT_NE(text.find("-----BEGIN"), 0u);
   r = RunQz("pem decode", text);
   EXPECT_EQ(r.status, 0) << r.err;
