@@ -90,8 +90,10 @@ template <typename Key>
 struct TBlockOps {
   void (*Encrypt)(const Key& K, void* Block);
   void (*Decrypt)(const Key& K, void* Block);
-  // The frame's mode (cmECB .. cmOFB) over Size bytes from the register R (8 bytes).
-  void (*Run)(const Key& K, TCipherMode Mode, bool Encrypting, uint8_t* Data, uint32_t Size, uint8_t* R);
+  // The frame's mode (cmECB .. cmOFB) over Size bytes from In to Out (the same bytes, or apart)
+  // from the register R (8 bytes).
+  void (*Run)(const Key& K, TCipherMode Mode, bool Encrypting, const uint8_t* In, uint8_t* Out, uint32_t Size,
+              uint8_t* R);
 };
 
 // A block cipher of 8-byte blocks: the frame's block contract and its modes come from `Ops`.
@@ -106,8 +108,8 @@ class TBlockCipher : public TKeyedCipher<Key> {
   void SetBlockOps(const TBlockOps<Key>& Ops) { ops_ = &Ops; }
   void BlockEncrypt(void* Block) final { ops_->Encrypt(this->TypedKey(), Block); }
   void BlockDecrypt(void* Block) final { ops_->Decrypt(this->TypedKey(), Block); }
-  void RunModes(uint8_t* Data, uint32_t Size, uint8_t* R, bool Encrypting) final {
-    ops_->Run(this->TypedKey(), this->GetCipherMode(), Encrypting, Data, Size, R);
+  void RunModes(const uint8_t* In, uint8_t* Out, uint32_t Size, uint8_t* R, bool Encrypting) final {
+    ops_->Run(this->TypedKey(), this->GetCipherMode(), Encrypting, In, Out, Size, R);
   }
 
  private:

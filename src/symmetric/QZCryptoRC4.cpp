@@ -1,5 +1,7 @@
 #include "symmetric/QZCryptoRC4.h"
 
+#include <cstring>
+
 
 #include "core/internal/ByteOrder.h"
 #include "core/internal/CpuFeatures.h"
@@ -141,14 +143,16 @@ void TQZ_RC4Cryptography::DoDecrypt(void* Data, uint32_t Size) { Stream(Data, Si
 
 void TQZ_RC4Cryptography::Stream(void* Data, uint32_t Size, bool Encrypting) {
   ExpandKeyForOperation();  // the keystream starts again from the key
-  CipherPiece(WorkingBytes(Data, Size, Encrypting), Size, nullptr, Encrypting, 0);
+  CipherPiece(static_cast<const uint8_t*>(Data), ResultBytes(Data, Size, Encrypting), Size, nullptr, Encrypting, 0);
 }
 
 // The keystream continues from the state in the expanded key, so the pieces of a stream follow
 // one another; the events see pieces of BlockByteLen bytes from the message's start, the last
 // one 1 .. BlockByteLen bytes (a stream hands whole blocks until its finish, so its events are
 // the one-shot form's).
-void TQZ_RC4Cryptography::CipherPiece(uint8_t* W, uint32_t Size, uint8_t*, bool Encrypting, uint64_t Offset) {
+void TQZ_RC4Cryptography::CipherPiece(const uint8_t* In, uint8_t* W, uint32_t Size, uint8_t*, bool Encrypting,
+                                      uint64_t Offset) {
+  if (In != W && Size) std::memcpy(W, In, Size);
   auto* state = &MutableTypedKey();
   const TCipherBlockEvent& before = Encrypting ? OnBeforeEncryptBlock : OnBeforeDecryptBlock;
   const TCipherBlockEvent& after = Encrypting ? OnAfterEncryptBlock : OnAfterDecryptBlock;

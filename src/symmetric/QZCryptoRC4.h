@@ -46,7 +46,8 @@ class TQZ_RC4Cryptography : public TKeyedCipher<RC4ExtendedKey> {
   void DoExpandKey() override;
   void DoEncrypt(void* Data, uint32_t Size) override;
   void DoDecrypt(void* Data, uint32_t Size) override;
-  void CipherPiece(uint8_t* W, uint32_t Size, uint8_t* R, bool Encrypting, uint64_t Offset) override;
+  void CipherPiece(const uint8_t* In, uint8_t* Out, uint32_t Size, uint8_t* R, bool Encrypting,
+                   uint64_t Offset) override;
   // A stream cipher encrypts every byte, a final partial block included.
   bool LeavesPartialBlock() const override { return false; }
   // Never called: the frame's modes do not run for a stream cipher.

@@ -110,21 +110,30 @@ constexpr int kLanes = 4;
 // The block as the engine's modes hold it: the two words apart, so that a chained mode goes from
 // one block's rounds to the next without packing them into one register and out again. A
 // chained mode (CFB encryption above all) is then bound by the rounds alone: three dependent
-// steps per half-round (xor, rotate, add), 72 cycles a block at 12 rounds, which the looped
-// rounds already reach (24 ns a block at 3 GHz, as Crypto++); rounds written out measured no
-// faster.
+// steps per half-round (xor, rotate, add) and two between blocks (the data's xor, the first
+// subkey's add), 74 cycles a block at 12 rounds, which the looped rounds reach; rounds written
+// out measured no faster. The words are read and written as two 4-byte accesses, which the
+// chained modes fold into the xor and the stores: packing them into one 8-byte access took a
+// shift each way per block, on the ports the rotates need, and cost 1.3 % of CFB encryption.
 struct RC5Kernel {
   using Key = RC5ExtendedKey;
   struct State {
     uint32_t A, B;
   };
-  [[gnu::always_inline]] static State Load(const uint8_t* p) {
-    State s;
-    ::qz::Load(p, s.A, s.B);
-    return s;
+  [[gnu::always_inline]] static State Load(const uint8_t* p) { return {detail::Load32LE(p), detail::Load32LE(p + 4)}; }
+  [[gnu::always_inline]] static void Store(uint8_t* p, State s) {
+    detail::Store32LE(p, s.A);
+    detail::Store32LE(p + 4, s.B);
   }
-  [[gnu::always_inline]] static void Store(uint8_t* p, State s) { ::qz::Store(p, s.A, s.B); }
-  [[gnu::always_inline]] static State Xor(State a, State b) { return {a.A ^ b.A, a.B ^ b.B}; }
+  [[gnu::always_inline]] static State Xor(State a, State b) {
+    State x = {a.A ^ b.A, a.B ^ b.B};
+#if defined(__GNUC__)
+    // Keeps the two words in general registers: the vectoriser would otherwise pair the loads,
+    // the xors and the stores in a vector register and put two transfers on the chain.
+    asm("" : "+r"(x.A), "+r"(x.B));
+#endif
+    return x;
+  }
   [[gnu::always_inline]] static State Encrypt(const Key& k, State s) {
     uint32_t A[1] = {s.A}, B[1] = {s.B};
     EncryptWords<1>(&k, A, B);

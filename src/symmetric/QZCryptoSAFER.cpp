@@ -454,39 +454,42 @@ template <int R>
 }
 
 template <int R>
-void ChainedFixed(const uint8_t* ExtKey, TCipherMode Mode, uint8_t* p, uint32_t Size, uint8_t* Reg) {
+void ChainedFixed(const uint8_t* ExtKey, TCipherMode Mode, const uint8_t* in, uint8_t* p, uint32_t Size,
+                  uint8_t* Reg) {
   const uint8_t* k = ExtKey + 1;
   Bytes8 r = LoadBytes(Reg);
   uint32_t n = Size / 8;
   switch (Mode) {
     case cmCBC:
-      for (; n; --n, p += 8) StoreBytes(p, r = EncryptBytes<R>(k, XorBytes(r, p)));
+      for (; n; --n, in += 8, p += 8) StoreBytes(p, r = EncryptBytes<R>(k, XorBytes(r, in)));
       StoreBytes(Reg, r);
+      if (in != p) std::memcpy(p, in, Size % 8);  // a final partial block stays as it is
       return;
     case cmCFB:
-      for (; n; --n, p += 8) StoreBytes(p, r = XorBytes(EncryptBytes<R>(k, r), p));
+      for (; n; --n, in += 8, p += 8) StoreBytes(p, r = XorBytes(EncryptBytes<R>(k, r), in));
       break;
     default:  // cmOFB
-      for (; n; --n, p += 8) StoreBytes(p, XorBytes(r = EncryptBytes<R>(k, r), p));
+      for (; n; --n, in += 8, p += 8) StoreBytes(p, XorBytes(r = EncryptBytes<R>(k, r), in));
       break;
   }
   if (Size % 8) {
     const Bytes8 t = EncryptBytes<R>(k, r);
     const u8 ks[8] = {t.a, t.b, t.c, t.d, t.e, t.f, t.g, t.h};
-    for (uint32_t i = 0; i < Size % 8; ++i) p[i] ^= ks[i];
+    for (uint32_t i = 0; i < Size % 8; ++i) p[i] = in[i] ^ ks[i];
   }
 }
 
 // The component's round counts (6..13) get their fixed forms; any other count, and the
 // parallel modes, the engine's loops.
-void SaferRun(const SaferExtendedKey& k, TCipherMode Mode, bool Encrypting, uint8_t* W, uint32_t n, uint8_t* R) {
-  using Chained = void (*)(const uint8_t*, TCipherMode, uint8_t*, uint32_t, uint8_t*);
+void SaferRun(const SaferExtendedKey& k, TCipherMode Mode, bool Encrypting, const uint8_t* In, uint8_t* W, uint32_t n,
+              uint8_t* R) {
+  using Chained = void (*)(const uint8_t*, TCipherMode, const uint8_t*, uint8_t*, uint32_t, uint8_t*);
   static constexpr Chained kFixed[] = {&ChainedFixed<6>,  &ChainedFixed<7>,  &ChainedFixed<8>,  &ChainedFixed<9>,
                                        &ChainedFixed<10>, &ChainedFixed<11>, &ChainedFixed<12>, &ChainedFixed<13>};
   const int r = k.Bytes[0];
   const bool chained = Mode == cmOFB || (Encrypting && (Mode == cmCBC || Mode == cmCFB));
-  if (chained && r >= 6 && r <= SAFER_MAX_NOF_ROUNDS) return kFixed[r - 6](k.Bytes, Mode, W, n, R);
-  detail::BlockModes<SaferKernel>::Run(k, Mode, Encrypting, W, n, R);
+  if (chained && r >= 6 && r <= SAFER_MAX_NOF_ROUNDS) return kFixed[r - 6](k.Bytes, Mode, In, W, n, R);
+  detail::BlockModes<SaferKernel>::Run(k, Mode, Encrypting, In, W, n, R);
 }
 
 constexpr TBlockOps<SaferExtendedKey> kSaferOps = {&detail::BlockModes<SaferKernel>::Encrypt1,

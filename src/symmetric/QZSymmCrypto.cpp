@@ -205,12 +205,11 @@ void TQZ_SymmCryptography::SetInitVectorText(const std::string& Value) {
 
 // ---- modes ----
 
-uint8_t* TQZ_SymmCryptography::WorkingBytes(void* Data, uint32_t Size, bool Encrypting) {
+uint8_t* TQZ_SymmCryptography::ResultBytes(void* Data, uint32_t Size, bool Encrypting) {
   if (cipherInPlace_) return static_cast<uint8_t*>(Data);
   TMemoryStream& out = Encrypting ? EncryptedData() : DecryptedData();
   out.Clear();
   out.SetSize(Size);
-  if (Size) std::memcpy(out.Memory(), Data, Size);
   return out.Memory();
 }
 
@@ -225,18 +224,18 @@ void TQZ_SymmCryptography::DoEncrypt(void* Data, uint32_t Size) {
     out.SetSize(static_cast<int64_t>(Size) + pad);
     if (Size) std::memcpy(out.Memory(), Data, Size);
     PKCS7Fill(out.Memory() + Size, pad);
-    Cipher(out.Memory(), Size + pad, true);
+    Cipher(out.Memory(), out.Memory(), Size + pad, true);
     return;
   }
   ExpandKeyForOperation();
-  Cipher(WorkingBytes(Data, Size, true), Size, true);
+  Cipher(static_cast<const uint8_t*>(Data), ResultBytes(Data, Size, true), Size, true);
 }
 
 void TQZ_SymmCryptography::DoDecrypt(void* Data, uint32_t Size) {
   if (Pads() && cipherInPlace_) Error(sPaddingInPlace, {GetName()});
   ExpandKeyForOperation();
-  uint8_t* W = WorkingBytes(Data, Size, false);
-  Cipher(W, Size, false);
+  uint8_t* W = ResultBytes(Data, Size, false);
+  Cipher(static_cast<const uint8_t*>(Data), W, Size, false);
   if (!Pads()) return;
   uint32_t unpadded = 0;
   if (!PKCS7Check(W, Size, blockByteLen_, unpadded)) {
@@ -252,10 +251,10 @@ void TQZ_SymmCryptography::DoDecrypt(void* Data, uint32_t Size) {
 
 // The modes of NIST SP 800-38A with CFB and OFB feeding back whole blocks, and no padding: ECB
 // and CBC leave a final partial block as it is.
-void TQZ_SymmCryptography::Cipher(uint8_t* W, uint32_t n, bool Encrypting) {
+void TQZ_SymmCryptography::Cipher(const uint8_t* In, uint8_t* Out, uint32_t n, bool Encrypting) {
   uint8_t R[kMaxBlock];
   InitialRegister(R);
-  CipherPiece(W, n, R, Encrypting, 0);
+  CipherPiece(In, Out, n, R, Encrypting, 0);
 }
 
 // The feedback register at the start of an operation: zeros, with the first bytes of the vector
@@ -267,11 +266,13 @@ void TQZ_SymmCryptography::InitialRegister(uint8_t* R) const {
   if (!initVector_.empty()) std::memcpy(R, initVector_.data(), initVector_.size() < B ? initVector_.size() : B);
 }
 
-void TQZ_SymmCryptography::CipherPiece(uint8_t* W, uint32_t n, uint8_t* R, bool Encrypting, uint64_t Offset) {
+void TQZ_SymmCryptography::CipherPiece(const uint8_t* In, uint8_t* Out, uint32_t n, uint8_t* R, bool Encrypting,
+                                       uint64_t Offset) {
   const bool events = Encrypting ? (OnBeforeEncryptBlock || OnAfterEncryptBlock)
                                  : (OnBeforeDecryptBlock || OnAfterDecryptBlock);
   if (events) {
-    CipherBlockByBlock(W, n, R, Encrypting, Offset);  // keeps the register itself
+    if (In != Out && n) std::memcpy(Out, In, n);
+    CipherBlockByBlock(Out, n, R, Encrypting, Offset);  // keeps the register itself
     return;
   }
   // RunModes need not leave the register; after whole blocks it follows from the data: the last
@@ -279,10 +280,10 @@ void TQZ_SymmCryptography::CipherPiece(uint8_t* W, uint32_t n, uint8_t* R, bool 
   const uint32_t B = blockByteLen_;
   const uint32_t whole = n / B * B;
   uint8_t lastIn[kMaxBlock];
-  if (whole != 0) std::memcpy(lastIn, W + whole - B, B);
-  RunModes(W, n, R, Encrypting);
+  if (whole != 0) std::memcpy(lastIn, In + whole - B, B);
+  RunModes(In, Out, n, R, Encrypting);
   if (whole == 0 || whole != n) return;  // nothing follows a partial block
-  const uint8_t* lastOut = W + whole - B;
+  const uint8_t* lastOut = Out + whole - B;
   switch (cipherMode_) {
     case cmECB: break;
     case cmCBC:
@@ -293,8 +294,9 @@ void TQZ_SymmCryptography::CipherPiece(uint8_t* W, uint32_t n, uint8_t* R, bool 
   }
 }
 
-void TQZ_SymmCryptography::RunModes(uint8_t* Data, uint32_t Size, uint8_t* R, bool Encrypting) {
-  CipherBlockByBlock(Data, Size, R, Encrypting, 0);
+void TQZ_SymmCryptography::RunModes(const uint8_t* In, uint8_t* Out, uint32_t Size, uint8_t* R, bool Encrypting) {
+  if (In != Out && Size) std::memcpy(Out, In, Size);
+  CipherBlockByBlock(Out, Size, R, Encrypting, 0);
 }
 
 // The modes as the block events see them: one block (or CFB/OFB segment) at a time, the
@@ -403,7 +405,7 @@ void TSymmCipherStream::Run(uint8_t* W, size_t Size) {
   constexpr size_t kMaxPiece = size_t{1} << 30;  // a multiple of every block length up to 64
   while (Size != 0) {
     const size_t n = Size < kMaxPiece ? Size : kMaxPiece;
-    cipher_->CipherPiece(W, static_cast<uint32_t>(n), register_, encrypting_, offset_);
+    cipher_->CipherPiece(W, W, static_cast<uint32_t>(n), register_, encrypting_, offset_);
     offset_ += n;
     W += n;
     Size -= n;
@@ -473,7 +475,7 @@ void TSymmCipherStream::Finish(std::string& Out) {
   if (pending_ != 0) {
     // The one-shot rule for the final partial block: ECB and CBC leave it, with no event.
     if (!cipher_->LeavesPartialBlock())
-      cipher_->CipherPiece(held_, static_cast<uint32_t>(pending_), register_, encrypting_, offset_);
+      cipher_->CipherPiece(held_, held_, static_cast<uint32_t>(pending_), register_, encrypting_, offset_);
     Out.append(reinterpret_cast<const char*>(held_), pending_);
     offset_ += pending_;
     pending_ = 0;

@@ -144,17 +144,20 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   virtual void DoExpandKey() = 0;
   // Key too short / too long / null, in that order, as ErrorCipher.
   virtual void DoValidateKey(const void* Key, uint32_t KeyByteLen);
-  // The current mode over the `Size` working bytes, from the feedback register `R`
-  // (BlockByteLen bytes, set up from the vector), when no block event is assigned. The frame's
-  // own form goes block by block through BlockEncrypt/BlockDecrypt; the block-cipher engine runs
-  // the same modes with the cipher's functions inlined. Results must be identical.
-  virtual void RunModes(uint8_t* Data, uint32_t Size, uint8_t* R, bool Encrypting);
-  // One piece of an operation: the mode over Size working bytes from the register R, which is
-  // left as the next piece needs it when Size is whole blocks; block events (when assigned) fire
-  // with offsets from Offset, the piece's place in the message. The one-shot form is one piece;
-  // a stream hands whole blocks, and the final partial block at its finish. A stream cipher
-  // overrides it (with no register) and LeavesPartialBlock.
-  virtual void CipherPiece(uint8_t* W, uint32_t Size, uint8_t* R, bool Encrypting, uint64_t Offset);
+  // The current mode over `Size` bytes from In to Out (the same bytes, or apart), from the
+  // feedback register `R` (BlockByteLen bytes, set up from the vector), when no block event is
+  // assigned. The frame's own form goes block by block through BlockEncrypt/BlockDecrypt; the
+  // block-cipher engine runs the same modes with the cipher's functions inlined. Results must be
+  // identical.
+  virtual void RunModes(const uint8_t* In, uint8_t* Out, uint32_t Size, uint8_t* R, bool Encrypting);
+  // One piece of an operation: the mode over Size bytes from In to Out (the same bytes, or
+  // apart) from the register R, which is left as the next piece needs it when Size is whole
+  // blocks; block events (when assigned) fire with offsets from Offset, the piece's place in the
+  // message, and see the bytes in Out. The one-shot form is one piece; a stream hands whole
+  // blocks, and the final partial block at its finish. A stream cipher overrides it (with no
+  // register) and LeavesPartialBlock.
+  virtual void CipherPiece(const uint8_t* In, uint8_t* Out, uint32_t Size, uint8_t* R, bool Encrypting,
+                           uint64_t Offset);
   // Whether a final partial block stays as it is: ECB and CBC of a block cipher.
   virtual bool LeavesPartialBlock() const { return cipherMode_ == cmECB || cipherMode_ == cmCBC; }
 
@@ -177,14 +180,14 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   void LendExtKeyStorage(void* Storage, uint32_t Capacity);
   void ReleaseExtKeyStorage();
 
-  // The working bytes of an operation: the caller's buffer in place, or the result stream
-  // filled with a copy of it.
-  uint8_t* WorkingBytes(void* Data, uint32_t Size, bool Encrypting);
+  // Where an operation writes its result: the caller's buffer in place, or the result stream,
+  // sized for Size bytes (the mode fills it from the caller's bytes).
+  uint8_t* ResultBytes(void* Data, uint32_t Size, bool Encrypting);
   // Runs DoExpandKey, first resizing the expanded key should its length have changed.
   void ExpandKeyForOperation();
 
  private:
-  void Cipher(uint8_t* W, uint32_t n, bool Encrypting);
+  void Cipher(const uint8_t* In, uint8_t* Out, uint32_t n, bool Encrypting);
   void CipherBlockByBlock(uint8_t* W, uint32_t n, uint8_t* R, bool Encrypting, uint64_t Offset);
   void InitialRegister(uint8_t* R) const;
   friend class TSymmCipherStream;
