@@ -3,10 +3,14 @@
 // all-ones digits, equal values), each result checked for value and for a clean record.
 #include <gmp.h>
 #include <gtest/gtest.h>
+#include <openssl/bn.h>
+#include <openssl/crypto.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bigint/GiantSupport.h"
 #include "bigint/QZGtMath.h"
@@ -110,6 +114,90 @@ class GmpDiff : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 };
+
+// The text and byte forms against GMP's: the hex text keeps every counted digit in full (and
+// the "00" sign byte only when asked for and missing); the reader takes leading zeros, either
+// case and an odd digit count; the byte forms are GMP's big- and little-endian exports, padded
+// to a fixed width on request. Each form one digit or byte under its capacity, at it, and past
+// it, where the target is left as it was.
+TEST_F(GmpDiff, TextAndBytesMatchGmp) {
+  Giant g, back;
+  Mpz z, zabs;
+  for (int i = 0; i < 200; ++i) {
+    SCOPED_TRACE(i);
+    const int digits = i < 3 ? 1024 - i : Digits(1024);
+    Make(digits, g, z);
+    mpz_abs(zabs, z);
+    std::string hex = zabs.Str();
+    for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (mpz_sgn(z) <= 0) {
+      EXPECT_EQ(GiantIntToHex(g, false), "");
+      EXPECT_EQ(GiantIntToHex(g, true), "");
+    } else {
+      const std::string full = std::string(8 * digits - hex.size(), '0') + hex;
+      EXPECT_EQ(GiantIntToHex(g, false), full);
+      EXPECT_EQ(GiantIntToHex(g, true), full.compare(0, 2, "00") == 0 ? full : "00" + full);
+    }
+    // Read back from GMP's text with leading zeros up to the 8192-digit limit, in mixed case.
+    std::string text = mpz_sgn(zabs) ? hex : "";
+    text.insert(0, static_cast<size_t>(Below(static_cast<int>(8193 - text.size()))), '0');
+    for (char& c : text)
+      if (Below(2)) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    HexToGiantInt(text, back);
+    EXPECT_TRUE(Same(back, zabs)) << text.size() << " digits";
+    // Bytes: exactly as many as the magnitude needs, and a fixed width of up to 4096.
+    const int len = bytelen(g);
+    const int width = std::min(4096, len + Below(9));
+    std::vector<uint8_t> be(width + 1, 0xEE), le(width + 1, 0xEE), want(width, 0);
+    gtopb(g, be.data(), width, true);
+    gtopb(g, le.data(), width, false);
+    size_t count = 0;
+    mpz_export(want.data() + (width - len), &count, 1, 1, 0, 0, zabs);
+    EXPECT_EQ(std::vector<uint8_t>(be.begin(), be.end() - 1), want);
+    EXPECT_EQ(be[width], 0xEE);  // nothing written past Count
+    std::reverse(want.begin(), want.end());
+    EXPECT_EQ(std::vector<uint8_t>(le.begin(), le.end() - 1), want);
+    pbtog(be.data(), width, back, true);
+    EXPECT_TRUE(Same(back, zabs));
+    pbtog(le.data(), width, back, false);
+    EXPECT_TRUE(Same(back, zabs));
+  }
+  // One under, at and past the capacity: 8191, 8192 and 8193 hex digits, 4095, 4096 and 4097
+  // bytes.
+  Giant before("ABCDEF");
+  for (const int n : {8191, 8192, 8193}) {
+    SCOPED_TRACE(n);
+    gtog(before, g);
+    const std::string text = "1" + std::string(n - 1, '0');
+    if (n > 8192) {
+      EXPECT_THROW(HexToGiantInt(text, g), EGiantIntError);
+      EXPECT_EQ(g.Hex(), "ABCDEF");
+    } else {
+      HexToGiantInt(text, g);
+      EXPECT_EQ(bitlen(g), 4 * (n - 1) + 1);
+      EXPECT_TRUE(WellFormed(g));
+    }
+  }
+  for (const int n : {4095, 4096, 4097}) {
+    SCOPED_TRACE(n);
+    std::vector<uint8_t> bytes(n + 1, 0);
+    bytes[0] = 0x80;  // big-endian: the top bit of the number
+    gtog(before, g);
+    if (n > 4096) {
+      EXPECT_THROW(pbtog(bytes.data(), n, g, true), EGiantIntError);
+      EXPECT_EQ(g.Hex(), "ABCDEF");
+      EXPECT_THROW(gtopb(before, bytes.data(), n, true), EGiantIntError);
+      EXPECT_EQ(bytes[0], 0x80);
+    } else {
+      pbtog(bytes.data(), n, g, true);
+      EXPECT_EQ(bitlen(g), 8 * n);
+      EXPECT_TRUE(WellFormed(g));
+      gtopb(before, bytes.data(), n, true);
+      EXPECT_EQ(bytes[n - 3], 0xAB);
+      EXPECT_EQ(bytes[n], 0);  // nothing past Count
+    }
+  }
+}
 
 TEST_F(GmpDiff, AddSubCompare) {
   BalancedTemporaries balance;
@@ -557,6 +645,103 @@ TEST_F(GmpDiff, PrimalityOfKnownNumbers) {
       EXPECT_FALSE(isprime(g, 5));
     }
   }
+}
+
+// The decisions that the Fermat step alone cannot make, against GMP and OpenSSL: Mersenne primes
+// and composite Mersenne numbers (2^1277 - 1 has no known factor), the primes next to powers of
+// two and the odd numbers between them, Carmichael numbers of Chernick's form (6k+1)(12k+1)(18k+1)
+// with large factors, which pass the base-210 step and fall only to the random rounds, prime
+// squares and cubes, safe primes of OpenSSL's making, and random odd numbers of every length.
+TEST_F(GmpDiff, PrimalityOfStructuredAndRandomNumbers) {
+  BalancedTemporaries balance;
+  Giant g;
+  Mpz z, p, q, k;
+  auto qzPrime = [&](mpz_ptr v, int rounds) {
+    FromMpz(v, g);
+    return isprime(g, rounds);
+  };
+  for (const int e : {61, 89, 107, 127, 521, 607, 1279}) {
+    mpz_set_ui(z, 0);
+    mpz_setbit(z, e);
+    mpz_sub_ui(z, z, 1);
+    EXPECT_TRUE(qzPrime(z, 3)) << "2^" << e << " - 1";
+  }
+  for (const int e : {67, 257, 1277}) {
+    mpz_set_ui(z, 0);
+    mpz_setbit(z, e);
+    mpz_sub_ui(z, z, 1);
+    EXPECT_FALSE(qzPrime(z, 3)) << "2^" << e << " - 1";
+  }
+  for (const int bits : {32, 33, 63, 64, 65, 96, 128, 255, 512, 1024}) {
+    SCOPED_TRACE(bits);
+    mpz_set_ui(z, 0);
+    mpz_setbit(z, bits);
+    mpz_nextprime(p, z);
+    EXPECT_TRUE(qzPrime(p, 3)) << p.Str();
+    mpz_sub_ui(q, z, 1);
+    while (!mpz_probab_prime_p(q, 30)) {
+      EXPECT_FALSE(qzPrime(q, 3)) << q.Str();
+      mpz_sub_ui(q, q, 2);
+    }
+    EXPECT_TRUE(qzPrime(q, 3)) << q.Str();
+    for (mpz_add_ui(z, z, 1); mpz_cmp(z, p) < 0; mpz_add_ui(z, z, 2)) EXPECT_FALSE(qzPrime(z, 3)) << z.Str();
+  }
+  gmp_randstate_t state;
+  gmp_randinit_default(state);
+  gmp_randseed_ui(state, 210);
+  for (const int bits : {30, 64, 120}) {  // bits of k: Carmichael numbers of about 3 * bits + 11 bits
+    SCOPED_TRACE(bits);
+    mpz_urandomb(k, state, bits);
+    for (;; mpz_add_ui(k, k, 1)) {
+      mpz_mul_ui(p, k, 6);
+      mpz_add_ui(p, p, 1);
+      mpz_mul_ui(q, k, 12);
+      mpz_add_ui(q, q, 1);
+      mpz_mul_ui(z, k, 18);
+      mpz_add_ui(z, z, 1);
+      if (mpz_probab_prime_p(p, 30) && mpz_probab_prime_p(q, 30) && mpz_probab_prime_p(z, 30)) break;
+    }
+    mpz_mul(z, z, p);
+    mpz_mul(z, z, q);
+    FromMpz(z, g);
+    EXPECT_TRUE(MillerRabinPrimeTest(g, 0)) << z.Str();  // a Fermat liar to every base prime to it
+    EXPECT_FALSE(MillerRabinPrimeTest(g, 20)) << z.Str();
+    EXPECT_FALSE(isprime(g, 20));
+  }
+  for (int i = 0; i < 20; ++i) {
+    mpz_urandomb(p, state, 17 + Below(200));
+    mpz_setbit(p, 16);
+    mpz_nextprime(p, p);
+    mpz_mul(z, p, p);
+    EXPECT_FALSE(qzPrime(z, 3)) << "square of " << p.Str();
+    mpz_mul(z, z, p);
+    EXPECT_FALSE(qzPrime(z, 3)) << "cube of " << p.Str();
+  }
+  for (int i = 0; i < 300; ++i) {
+    mpz_urandomb(z, state, 2 + (i < 150 ? Below(63) : Below(700)));
+    mpz_setbit(z, 0);
+    if (i % 3 == 0) mpz_nextprime(z, z);
+    const bool prime = mpz_probab_prime_p(z, 40) != 0;
+    EXPECT_EQ(qzPrime(z, 2), prime) << z.Str();
+    if (mpz_sizeinbase(z, 2) < 63) {
+      EXPECT_EQ(IntIsPrime(static_cast<int64_t>(mpz_get_ui(z))), prime) << z.Str();
+    }
+  }
+  gmp_randclear(state);
+
+  // Safe primes p = 2q + 1 of OpenSSL's making: both p and q are prime here too.
+  BIGNUM* bp = BN_new();
+  for (const int bits : {64, 160, 256}) {
+    SCOPED_TRACE(bits);
+    ASSERT_EQ(BN_generate_prime_ex(bp, bits, 1, nullptr, nullptr, nullptr), 1);
+    char* hex = BN_bn2hex(bp);
+    mpz_set_str(z, hex, 16);
+    OPENSSL_free(hex);
+    EXPECT_TRUE(qzPrime(z, 5)) << z.Str();
+    mpz_tdiv_q_2exp(q, z, 1);
+    EXPECT_TRUE(qzPrime(q, 5)) << q.Str();
+  }
+  BN_free(bp);
 }
 
 }  // namespace

@@ -550,6 +550,55 @@ TEST(GiantInt, RandomNumbers) {
   ExpectGiantError([&] { randg(a, 32769, false, false); }, "Bit count out of range in randg");
 }
 
+// Every length from 1 to 65 bits and the longest, with each pair of forced bits: the size counts
+// exactly (Bits + 31) / 32 digits, no bit at or above Bits is ever set, the forced bits always
+// are, and every free bit is seen both ways. Then bit counts over 2000 free 96-bit numbers: each
+// bit is set 1000 +- 150 times (6.7 standard deviations), so a stuck or biased bit shows while a
+// correct source fails about once in 10^9 runs.
+TEST(GiantInt, RandomNumbersCoverTheirRangeEvenly) {
+  Giant g;
+  std::vector<int> lengths;
+  for (int bits = 1; bits <= 65; ++bits) lengths.push_back(bits);
+  lengths.insert(lengths.end(), {kGiantIntBits - 1, kGiantIntBits});
+  for (const int bits : lengths) {
+    for (int flags = 0; flags < 4; ++flags) {
+      const bool top = flags & 1, bottom = flags & 2;
+      SCOPED_TRACE(std::to_string(bits) + " bits, top " + std::to_string(top) + ", bottom " + std::to_string(bottom));
+      const int draws = bits > 64 ? 3 : 64;
+      std::vector<int> ones(bits, 0);
+      for (int i = 0; i < draws; ++i) {
+        clearg(g);
+        randg(g, bits, top, bottom);
+        ASSERT_EQ(g->SignedSize, (bits + 31) / 32);
+        ASSERT_LE(bitlen(g), bits);
+        if (top) {
+          ASSERT_EQ(bitlen(g), bits);
+        }
+        if (bottom) {
+          ASSERT_TRUE(isodd(g));
+        }
+        if (bits <= 64)
+          for (int b = 0; b < bits; ++b) ones[b] += bitval(g, b) != 0;
+      }
+      if (bits > 64) continue;
+      for (int b = 0; b < bits; ++b) {
+        const bool forced = (top && b == bits - 1) || (bottom && b == 0);
+        if (forced) {
+          EXPECT_EQ(ones[b], draws) << "bit " << b;
+        } else {
+          EXPECT_TRUE(ones[b] > 0 && ones[b] < draws) << "bit " << b << " set " << ones[b] << " of " << draws;
+        }
+      }
+    }
+  }
+  std::vector<int> ones(96, 0);
+  for (int i = 0; i < 2000; ++i) {
+    randg(g, 96, false, false);
+    for (int b = 0; b < 96; ++b) ones[b] += bitval(g, b) != 0;
+  }
+  for (int b = 0; b < 96; ++b) EXPECT_NEAR(ones[b], 1000, 150) << "bit " << b;
+}
+
 TEST(GiantInt, SmallPrimality) {
   for (int64_t n : {0LL, 1LL, 4LL, 9LL, 25LL, 4294967295LL, -7LL, 1LL << 62, 4294967297LL, 3215031751LL,
                     3825123056546413051LL})

@@ -1,6 +1,7 @@
 // The random and prime generator components: properties, the four requests, the event order,
 // the custom generation, and the prime search with its candidates, messages and stop.
 #include <gtest/gtest.h>
+#include <openssl/bn.h>
 
 #include <cstdlib>
 #include <memory>
@@ -146,6 +147,13 @@ TEST(PrimeGenerator, ProbablePrimesOfTheLength) {
     mpz_init(z);
     ToMpz(p, z);
     EXPECT_NE(mpz_probab_prime_p(z, 30), 0);
+    // OpenSSL's test agrees.
+    char* hex = mpz_get_str(nullptr, 16, z);
+    BIGNUM* bn = nullptr;
+    ASSERT_GT(BN_hex2bn(&bn, hex), 0);
+    free(hex);
+    EXPECT_EQ(BN_check_prime(bn, nullptr, nullptr), 1);
+    BN_free(bn);
     mpz_clear(z);
   }
   gen.SetLengthBits(256);
