@@ -129,6 +129,59 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
+  // gcd and the three inverses modulo |a| agree with each other: an inverse times |b| is 1
+  // modulo |a|; without one, invmodg and binvg leave the gcd of |a| and |b| mod |a|, which
+  // gcdg finds too, and mod_inverse leaves |b| as it was.
+  if (!iszero(a) && bitlen(a) <= 2048 && bitlen(b) <= 2048) {
+    Owned n, x, g, y;
+    gtog(a, n);
+    absg(n);
+    gtog(b, x);
+    absg(x);
+    gtog(x, g);
+    modg(n, g);
+    gcdg(n, g);  // gcd(|a|, |b| mod |a|); |a| itself when |a| divides b
+    Check(WellFormed(g) && signg(g) > 0);
+    for (int fn = 0; fn < 3; ++fn) {
+      gtog(b, y);
+      absg(y);
+      const bool ok = fn == 0 ? invmodg(n, y) : fn == 1 ? binvg(n, y) : mod_inverse(n, y);
+      Check(WellFormed(y));
+      Check(ok == isone(g));
+      if (ok) {
+        if (isone(n)) continue;  // every number is its own inverse modulo 1
+        Check(signg(y) >= 0 && compg(y, n) < 0);
+        mulg(x, y);
+        modg(n, y);
+        Check(isone(y));
+      } else if (fn < 2) {
+        Check(compg(y, g) == 0);
+      } else {
+        Check(compg(y, x) == 0);
+      }
+    }
+  }
+  // Division by one word: q * |w| + r == |b| with 0 <= r < |w|, the quotient's sign the product's.
+  {
+    const int32_t w = static_cast<int32_t>(static_cast<uint32_t>(data[size - 1]) << 24 | data[size - 2] << 16 |
+                                           data[size - 3] << 8 | data[0]);
+    if (w != 0) {
+      Owned wq, wg;
+      gtog(b, wq);
+      const int32_t rem = idivg(w, wq);
+      Check(WellFormed(wq) && rem >= 0 && imodg(w, b) == rem);
+      Check(iszero(wq) || (signg(wq) < 0) == ((signg(b) < 0) != (w < 0)));
+      const uint32_t mag = w < 0 ? 0u - static_cast<uint32_t>(w) : static_cast<uint32_t>(w);
+      Check(static_cast<uint32_t>(rem) < mag);
+      utog(mag, wg);
+      absg(wq);
+      mulg(wg, wq);
+      iaddg(rem, wq);
+      gtog(b, wg);
+      absg(wg);
+      Check(compg(wq, wg) == 0);
+    }
+  }
   // Shifts: left then right restores the value when it fits.
   const int bits = data[size - 1] * 7;
   gtog(b, t);
