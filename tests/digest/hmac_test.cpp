@@ -231,6 +231,21 @@ TEST(HMAC, ChainsOfHMAC) {
   EXPECT_EQ(outer.GetDigestByteLen(), 32);
   const std::string mac = outer.CalcDigestOfString("message");
   EXPECT_EQ(mac.size(), 64u);
+  // Re-pointing the inner HMAC changes the outer one's length: every form, the stream and file
+  // forms included, gives the MAC of the algorithm referenced now and only its bytes.
+  TQZ_DigestMDX md5(nullptr);
+  TQZ_DigestSHA512 sha512(nullptr);
+  for (TQZ_Digest* d : {static_cast<TQZ_Digest*>(&md5), static_cast<TQZ_Digest*>(&sha512),
+                        static_cast<TQZ_Digest*>(&sha)}) {
+    inner.SetDigestComponent(d);
+    const std::string expect = ToHex(HMACBytes(inner, "outer key", "message"));
+    ASSERT_EQ(expect.size(), 2u * d->GetDigestByteLen());
+    TMemoryStream s;
+    s.WriteString("message");
+    outer.CalcDigestOfStream(s);
+    EXPECT_EQ(outer.GetDigestHex(), expect) << d->ClassName();
+    EXPECT_EQ(outer.CalcDigestOfString("message"), expect) << d->ClassName();
+  }
   inner.SetDigestComponent(&outer);  // would close the loop
   EXPECT_EQ(inner.GetDigestComponent(), nullptr);
   outer.SetDigestComponent(&outer);
