@@ -12,7 +12,7 @@ using qz::test::CliRun;
 using qz::test::RunQz;
 
 TEST(CliRand, ExactlyTheBitsAsked) {
-  for (int bits : {1, 31, 100, 4097}) {
+  for (int bits : {1, 31, 32, 33, 100, 4097, 32768}) {  // digit edges and the capacity
     const CliRun r = RunQz("rand --bits " + std::to_string(bits));
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_FALSE(r.out.empty());
