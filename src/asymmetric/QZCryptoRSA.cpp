@@ -753,25 +753,31 @@ void TQZ_RSACryptography::ExportKeyPairToPEM(const std::string& FileName) {
   SaveSecretBytes(FileName, pem.ToString());
 }
 
-namespace {
-void ImportKeyPairHex(TQZ_RSACryptography& C, const std::string& Hex) {
+void TQZ_RSACryptography::ImportKeyPairHex(const std::string& Hex, const std::string& FileName) {
   std::string n, e, d, p, q;
   BitStrToRSAKeyPair(Hex, n, e, d, p, q);
-  C.AssignPrimes(p, q);
-  C.AssignPrivateKey(n, d);
-  C.AssignPublicKey(n, e);
+  // A key of more than two primes (a tenth element, OtherPrimeInfos: RFC 8017, A.1.2) has
+  // primes the component cannot hold; with only its first two it would be written back as a
+  // two-prime key whose primes do not make its modulus.
+  if (!Hex.empty()) {
+    TDERNode root;
+    ParseBitStr(Hex, root);
+    if (root.GetChildCount() > 9) Error(sRSAKeyPairImportPEMError, {FileName});
+  }
+  AssignPrimes(p, q);
+  AssignPrivateKey(n, d);
+  AssignPublicKey(n, e);
 }
-}  // namespace
 
 void TQZ_RSACryptography::ImportKeyPairFromDER(const std::string& FileName) {
-  ImportKeyPairHex(*this, LoadHexStrFromFile(FileName));
+  ImportKeyPairHex(LoadHexStrFromFile(FileName), FileName);
 }
 
 void TQZ_RSACryptography::ImportKeyPairFromPEM(const std::string& FileName) {
   std::string label, hex;
   if (!LoadHexStrFromPEMFile(FileName, label, hex) || !SameText(label, "RSA PRIVATE KEY"))
     Error(sRSAKeyPairImportPEMError, {FileName});
-  ImportKeyPairHex(*this, hex);
+  ImportKeyPairHex(hex, FileName);
 }
 
 void TQZ_RSACryptography::DoSaveKeys(const std::string& FileName) {
