@@ -234,8 +234,8 @@ void TQZ_RSACryptography::ExtractPrivateKey(std::string& N, std::string& D) cons
 
 void TQZ_RSACryptography::AssignPrimes(const std::string& P, const std::string& Q) {
   Temp p = NewTemp(), q = NewTemp();
-  HexToGiantInt(P, p.get());
-  HexToGiantInt(Q, q.get());
+  ToWorkingNumber(P, p.get(), sRSAKeyPrimeInvalid);
+  ToWorkingNumber(Q, q.get(), sRSAKeyPrimeInvalid);
   gtog(p.get(), p_.get());
   gtog(q.get(), q_.get());
   WipeGiant(p.get());
@@ -294,14 +294,14 @@ void TQZ_RSACryptography::SetKeyNPrivHexStr(const std::string& Value) {
 std::string TQZ_RSACryptography::GetPrimePHexStr() const { return HexOfNumber(p_.get()); }
 
 void TQZ_RSACryptography::SetPrimePHexStr(const std::string& Value) {
-  HexToGiantInt(Value, p_.get());
+  ToWorkingNumber(Value, p_.get(), sRSAKeyPrimeInvalid);
   KeysChanged();
 }
 
 std::string TQZ_RSACryptography::GetPrimeQHexStr() const { return HexOfNumber(q_.get()); }
 
 void TQZ_RSACryptography::SetPrimeQHexStr(const std::string& Value) {
-  HexToGiantInt(Value, q_.get());
+  ToWorkingNumber(Value, q_.get(), sRSAKeyPrimeInvalid);
   KeysChanged();
 }
 

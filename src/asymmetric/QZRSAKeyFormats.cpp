@@ -254,6 +254,10 @@ TRSAKeyParts ParseRSAKey(const std::string& Bytes, const std::string& SourceName
     // A structure that parses but holds nonsense (an out-of-range index, an oversized number).
     NotAKey(SourceName, std::string(kExpected) + " (" + e.what() + ")");
   }
+  // The working numbers hold 32768 bits; a longer part is no key this library can use, and is
+  // refused here rather than by the arithmetic of whatever uses it.
+  for (const std::string* part : {&k.N, &k.E, &k.D, &k.P, &k.Q, &k.DP, &k.DQ, &k.QInv})
+    if (part->size() > 8192) NotAKey(SourceName, "a key part is longer than 32768 bits");
   if (Format) *Format = format;
   return k;
 }
