@@ -139,14 +139,14 @@ Pkey WithPrimesExchanged(const EVP_PKEY* k) {
   return Pkey(out);
 }
 
-// OpenSSL keys, made once per shape; the 4096-bit one, whose generation would dominate the run
-// of every test here, is one openssl made for the repository's test data.
+// OpenSSL keys, made once per shape; the 3072- and 4096-bit ones, whose generation would
+// dominate the run of every test here, are ones openssl made for the repository's test data.
 const EVP_PKEY* OpenSSLKey(const Shape& shape) {
   static std::map<std::string, Pkey> keys;
   Pkey& k = keys[shape.name];
   if (k) return k.get();
-  if (shape.bits == 4096) {
-    const std::string pem = test::ReadFile(test::VectorPath("rsa-4096.pem"));
+  if (shape.bits == 3072 || shape.bits == 4096) {
+    const std::string pem = test::ReadFile(test::VectorPath(shape.bits == 3072 ? "rsa-3072-e17.pem" : "rsa-4096.pem"));
     BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
     k.reset(PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr));
     BIO_free(bio);
@@ -270,8 +270,10 @@ TEST(RSAOpenSSL, KeysWrittenByEitherSideReadByTheOther) {
       EXPECT_EQ(got.P, expected.P);
       EXPECT_EQ(got.DQ, expected.DQ);
       EXPECT_EQ(got.QInv, expected.QInv);
-      Ctx check(EVP_PKEY_CTX_new(back.get(), nullptr));
-      EXPECT_EQ(EVP_PKEY_check(check.get()), 1);
+      if (!fromPem) {  // the same numbers either way; OpenSSL's check tests the primes, which takes time
+        Ctx check(EVP_PKEY_CTX_new(back.get(), nullptr));
+        EXPECT_EQ(EVP_PKEY_check(check.get()), 1);
+      }
     }
     // The public bit value is PKCS#1 RSAPublicKey: OpenSSL's file in, the same bytes out.
     const std::string pub = Temp("pub.der"), pubOut = Temp("pub.out");
