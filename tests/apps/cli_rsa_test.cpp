@@ -126,6 +126,19 @@ TEST(CliRsa, LongInputGoesThroughInPiecesOfWholeBlocks) {
     EXPECT_EQ(d.status, 0);
     EXPECT_TRUE(d.out == msg) << d.err;
   }
+  // Equal chunks give blocks that differ: each block has its own OAEP seed, as it has its own
+  // PKCS#1 padding, so the ciphertext does not show where the input repeats.
+  for (const char* scheme : {"pkcs1", "oaep"}) {
+    SCOPED_TRACE(scheme);
+    const size_t chunk = std::string(scheme) == "pkcs1" ? 53 : 22;
+    const std::string same(3 * chunk, 'A');
+    ASSERT_EQ(RunQz("rsa encrypt --key " + key + " --scheme " + scheme + " --out " + ct, same).status, 0);
+    const std::string blocks = ReadFile(ct);
+    ASSERT_EQ(blocks.size(), 3u * 64);
+    EXPECT_NE(blocks.substr(0, 64), blocks.substr(64, 64));
+    EXPECT_NE(blocks.substr(64, 64), blocks.substr(128, 64));
+    EXPECT_EQ(RunQz("rsa decrypt --key " + key + " --scheme " + scheme + " --in " + ct).out, same);
+  }
 }
 
 TEST(CliRsa, EveryKeyFormatIsRead) {
