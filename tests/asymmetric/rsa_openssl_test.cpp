@@ -295,9 +295,14 @@ Pkey ToOpenSSL(const TRSAKeyParts& k) {
 
 TEST(RSAOpenSSL, GeneratedKeysPassOpenSSLsCheck) {
   TQZ_PrimeGenerator gen(nullptr);
-  for (int bits : {512, 1024, 1031, 2048}) {
+  // Lengths on either side of whole bytes, and exponents up to the largest the tool takes.
+  const struct {
+    int bits;
+    uint32_t e;
+  } rows[] = {{512, 65537}, {513, 3}, {1023, 17}, {1024, 65537}, {1025, 2147483647}, {1031, 3}, {2047, 65537}, {2048, 65537}};
+  for (const auto& [bits, e] : rows) {
     SCOPED_TRACE(bits);
-    const TRSAKeyParts k = RSAGenerateKeyParts(bits, bits == 1031 ? 3 : 65537, gen);
+    const TRSAKeyParts k = RSAGenerateKeyParts(bits, e, gen);
     EXPECT_EQ(k.Bits(), bits);
     Pkey pk = ToOpenSSL(k);
     ASSERT_TRUE(pk);
@@ -329,6 +334,22 @@ TEST(RSAOpenSSL, GeneratedKeysPassOpenSSLsCheck) {
   EXPECT_EQ(EVP_PKEY_verify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
                             reinterpret_cast<const unsigned char*>(info.data()), info.size()),
             1);
+  // Its key-pair files (no primes: generation keeps none) and key file give the same keys back.
+  const std::string der = Temp("gen.der"), pem = Temp("gen.pem"), keys = Temp("gen.keys");
+  rsa.ExportKeyPairToDER(der);
+  rsa.ExportKeyPairToPEM(pem);
+  rsa.SaveKeysToFile(keys);
+  for (int how = 0; how < 3; ++how) {
+    SCOPED_TRACE(how);
+    TQZ_RSACryptography back(nullptr);
+    if (how == 0) back.ImportKeyPairFromDER(der);
+    else if (how == 1) back.ImportKeyPairFromPEM(pem);
+    else back.LoadKeysFromFile(keys);
+    EXPECT_EQ(back.GetPublicKeyBitValue(), rsa.GetPublicKeyBitValue());
+    EXPECT_EQ(back.GetPrivateKeyBitValue(), rsa.GetPrivateKeyBitValue());
+    back.SignString("x");
+    EXPECT_EQ(back.GetSignatureValueHexStr(), rsa.GetSignatureValueHexStr());
+  }
 }
 
 struct DigestRow {
