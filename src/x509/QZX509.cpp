@@ -47,6 +47,17 @@ void ParseName(const TDERNode* name, TStrings& lines) {
   }
 }
 
+// A validity time in the form its text has: the four-digit year of GeneralizedTime
+// (YYYYMMDDHHMMSSZ, the only form for the years from 2050 and before 1950, RFC 5280 4.1.2.5)
+// cannot be written as a UTCTime, whose readers take two digits for the year. Every other text
+// is written as the UTCTime it is meant to be.
+void SetValidityTime(TDERNode* node, const std::string& text) {
+  const bool generalized = text.size() == 15 && (text[14] == 'Z' || text[14] == 'z') &&
+                           std::all_of(text.begin(), text.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
+  if (generalized) node->TagNumber = 24;
+  node->SetTimeVal(text);
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -207,8 +218,8 @@ void TQZ_X509Certificate::BuildTBSCode() {
   MakeAlgorithmID(root.AddChild(), signature_);
   BuildName(root.AddChild(), issuer_);
   TDERNode* validity = root.AddChild();
-  validity->AddChild()->SetTimeVal(notValidBefore_);
-  validity->AddChild()->SetTimeVal(notValidAfter_);
+  SetValidityTime(validity->AddChild(), notValidBefore_);
+  SetValidityTime(validity->AddChild(), notValidAfter_);
   BuildName(root.AddChild(), subject_);
   TDERNode* spki = root.AddChild();
   MakeAlgorithmID(spki->AddChild(), publicKeyAlgorithm_);

@@ -61,7 +61,8 @@ class TQZ_X509Certificate : public TQZ_DERComponent {
   const TStrings& GetIssuer() const { return issuer_; }
   void SetIssuer(const TStrings& Value);
   // Published, default "". Validity start and end as the time element's content (built as
-  // UTCTime "YYMMDDHHMMSSZ"; a parsed GeneralizedTime text is kept as it is).
+  // UTCTime "YYMMDDHHMMSSZ", a text of the GeneralizedTime form "YYYYMMDDHHMMSSZ" as
+  // GeneralizedTime; a parsed text is kept as it is).
   const std::string& GetNotValidBefore() const { return notValidBefore_; }
   void SetNotValidBefore(const std::string& Value);
   const std::string& GetNotValidAfter() const { return notValidAfter_; }

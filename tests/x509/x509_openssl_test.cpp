@@ -3,9 +3,13 @@
 // encoded again, and the certificates the component builds read back by OpenSSL.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "asymmetric/QZCryptoRSA.h"
+#include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZUtils.h"
 #include "support/VectorFile.h"
 #include "x509/QZX509.h"
@@ -31,6 +35,27 @@ bool OuterParametersAreNull(const std::string& der) {
          alg->GetChild(1)->GetDataSize() == 0;
 }
 
+// Every field the component exposes against OpenSSL's reading of the same certificate, and
+// the to-be-signed part and the whole certificate as OpenSSL encodes them again.
+void ExpectFieldsAgree(TQZ_X509Certificate& cert, const test::PeerFields& peer) {
+  EXPECT_TRUE(cert.GetConsistent());
+  if (cert.GetVersion() == 0) EXPECT_EQ(peer.version, 0);
+  else EXPECT_EQ(cert.GetVersion() - 1, peer.version);
+  EXPECT_EQ(cert.GetSerialNumber(), peer.serial);
+  EXPECT_EQ(cert.GetSignature(), peer.signature);
+  EXPECT_EQ(Lines(cert.GetIssuer()), peer.issuer);
+  EXPECT_EQ(cert.GetNotValidBefore(), peer.notBefore);
+  EXPECT_EQ(cert.GetNotValidAfter(), peer.notAfter);
+  EXPECT_EQ(Lines(cert.GetSubject()), peer.subject);
+  EXPECT_EQ(cert.GetPublicKeyAlgorithm(), peer.publicKeyAlgorithm);
+  EXPECT_EQ(cert.GetPublicKeyBitValue(), peer.publicKeyBitValue);
+  EXPECT_EQ(Lines(cert.GetExtensions()), peer.extensions);
+  EXPECT_EQ(cert.GetSignatureAlgorithm(), peer.signatureAlgorithm);
+  EXPECT_EQ(cert.GetSignatureValue(), peer.signatureValue);
+  EXPECT_EQ(cert.GetTBSCode(), peer.tbs);
+  EXPECT_EQ(cert.GetDERCode(), peer.der);
+}
+
 TEST(X509OpenSSL, EveryBundleCertificateAgreesFieldByField) {
   const std::vector<std::string> bundle = test::ReadPEMBundle(kBundle);
   if (bundle.empty()) GTEST_SKIP() << "no CA bundle at " << kBundle;
@@ -43,22 +68,7 @@ TEST(X509OpenSSL, EveryBundleCertificateAgreesFieldByField) {
 
     TQZ_X509Certificate cert(nullptr);
     cert.SetDERCode(ToHex(der));
-    EXPECT_TRUE(cert.GetConsistent());
-    if (cert.GetVersion() == 0) EXPECT_EQ(peer.version, 0);
-    else EXPECT_EQ(cert.GetVersion() - 1, peer.version);
-    EXPECT_EQ(cert.GetSerialNumber(), peer.serial);
-    EXPECT_EQ(cert.GetSignature(), peer.signature);
-    EXPECT_EQ(Lines(cert.GetIssuer()), peer.issuer);
-    EXPECT_EQ(cert.GetNotValidBefore(), peer.notBefore);
-    EXPECT_EQ(cert.GetNotValidAfter(), peer.notAfter);
-    EXPECT_EQ(Lines(cert.GetSubject()), peer.subject);
-    EXPECT_EQ(cert.GetPublicKeyAlgorithm(), peer.publicKeyAlgorithm);
-    EXPECT_EQ(cert.GetPublicKeyBitValue(), peer.publicKeyBitValue);
-    EXPECT_EQ(Lines(cert.GetExtensions()), peer.extensions);
-    EXPECT_EQ(cert.GetSignatureAlgorithm(), peer.signatureAlgorithm);
-    EXPECT_EQ(cert.GetSignatureValue(), peer.signatureValue);
-    EXPECT_EQ(cert.GetTBSCode(), peer.tbs);
-    EXPECT_EQ(cert.GetDERCode(), peer.der);
+    ExpectFieldsAgree(cert, peer);
 
     // Built again from the to-be-signed code and the signature fields.
     if (OuterParametersAreNull(der)) {
@@ -104,6 +114,122 @@ TEST(X509OpenSSL, BuiltCertificateReadsBackInOpenSSL) {
   EXPECT_EQ(peer.signatureValue, "0102030405");
   EXPECT_EQ(peer.tbs, cert.GetTBSCode());
   EXPECT_EQ(ToHex(der), peer.der);
+}
+
+// The corpus OpenSSL makes (key kinds and sizes, v1 and v3, serials, string types, both time
+// forms, the common extensions, PKCS #1 v1.5 and PSS signatures), read field by field and
+// encoded again byte for byte.
+TEST(X509Corpus, AgreesFieldByFieldAndRoundTrips) {
+  for (const test::CorpusCertificate& c : test::GeneratedCorpus()) {
+    SCOPED_TRACE(c.name);
+    const test::PeerFields peer = test::ReadWithOpenSSL(c.der);
+    ASSERT_TRUE(peer.parsed);
+    TQZ_X509Certificate cert(nullptr);
+    cert.SetDERCode(ToHex(c.der));
+    ExpectFieldsAgree(cert, peer);
+    EXPECT_EQ(cert.GetDERCode(), ToHex(c.der));
+    if (OuterParametersAreNull(c.der)) {
+      cert.SetConsistent(false);
+      EXPECT_EQ(cert.GetDERCode(), ToHex(c.der));
+    }
+  }
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// Verification agrees with X509_verify where the component has the scheme (RSASSA-PKCS1-v1_5
+// under an RSA key); a certificate whose signing key is no RSA key is refused by name, and a PSS
+// signature does not pass for a PKCS #1 v1.5 one.
+TEST(X509Corpus, VerificationAgreesWithOpenSSL) {
+  const std::vector<test::CorpusCertificate>& corpus = test::GeneratedCorpus();
+  TQZ_X509Certificate root(nullptr);
+  root.SetDERCode(ToHex(corpus.front().der));
+  int verified = 0;
+  for (const test::CorpusCertificate& c : corpus) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(test::VerifyWithOpenSSL(c.der, c.issuerDer));
+    TQZ_X509Certificate cert(nullptr);
+    cert.SetName("Cert");
+    cert.SetDERCode(ToHex(c.der));
+    if (!c.issuerDer.empty()) cert.SetParentCertificate(&root);
+    const bool rsaSigner = c.issuerDer.empty() ? c.rsaKey : true;
+    const std::string err = ErrorOf([&] { cert.VerifySignature(); });
+    if (c.pkcs1) {
+      EXPECT_EQ(err, "");
+      ++verified;
+    } else if (!rsaSigner) {
+      EXPECT_EQ(err, "Unknown or unsupported public key algorithm: '" + cert.GetPublicKeyAlgorithm() + "'");
+    } else {
+      EXPECT_NE(err, "");  // RSA-PSS
+    }
+    // A changed signature octet fails in both.
+    std::string bad = c.der;
+    bad[bad.size() - 5] ^= 0x01;
+    EXPECT_FALSE(test::VerifyWithOpenSSL(bad, c.issuerDer));
+    if (c.pkcs1) {
+      TQZ_X509Certificate tampered(nullptr);
+      tampered.SetDERCode(ToHex(bad));
+      if (!c.issuerDer.empty()) tampered.SetParentCertificate(&root);
+      EXPECT_THROW(tampered.VerifySignature(), ErrorCipher);
+    }
+  }
+  EXPECT_GT(verified, 20);
+}
+
+// Every corpus certificate, read by the component and signed again under a root of its own:
+// OpenSSL verifies it and reads the fields that were set, times in the form they came in.
+TEST(X509Corpus, ResignedCertificatesReadBackInOpenSSL) {
+  TComponent form(nullptr);
+  auto* caKey = new TQZ_RSACryptography(&form);
+  TRSAKeyParts key = ParseRSAKey(test::GenerateRSAKeyPEM(1024), "CA key");
+  AssignRSAKeyParts(*caKey, key);
+  caKey->SetPublicKeyBitValue(ToHex(RSAPublicKeyToDER(key)));
+  caKey->GetSigningDigestMap().Insert(0, "2.16.840.1.101.3.4.2.1=1.2.840.113549.1.1.11");
+  caKey->SetSignatureAlgorithm("1.2.840.113549.1.1.11");
+  auto* root = new TQZ_X509Certificate(&form);
+  root->SetCACryptoHelper(caKey);
+  root->SetSerialNumber("01");
+  root->GetIssuer().Add("2.5.4.3=Component Root");
+  root->SetNotValidBefore("200101000000Z");
+  root->SetNotValidAfter("491231235959Z");
+  root->UpdateSignature();
+  const std::string rootDer = FromHex(root->GetDERCode());
+  ASSERT_TRUE(test::VerifyWithOpenSSL(rootDer));
+
+  for (const test::CorpusCertificate& c : test::GeneratedCorpus()) {
+    SCOPED_TRACE(c.name);
+    const test::PeerFields original = test::ReadWithOpenSSL(c.der);
+    TQZ_X509Certificate cert(nullptr);
+    cert.SetDERCode(ToHex(c.der));
+    cert.SetParentCertificate(root);
+    cert.SetIssuer(root->GetSubject());
+    cert.UpdateSignature();
+    const std::string der = FromHex(cert.GetDERCode());
+    const test::PeerFields peer = test::ReadWithOpenSSL(der);
+    ASSERT_TRUE(peer.parsed);
+    EXPECT_TRUE(test::VerifyWithOpenSSL(der, rootDer));
+    cert.VerifySignature();
+    EXPECT_EQ(peer.version, original.version);
+    EXPECT_EQ(peer.serial, original.serial);
+    EXPECT_EQ(peer.issuer, Lines(root->GetSubject()));
+    EXPECT_EQ(peer.subject, original.subject);
+    EXPECT_EQ(peer.notBefore, original.notBefore);
+    EXPECT_EQ(peer.notAfter, original.notAfter);
+    EXPECT_EQ(peer.notBeforeType, original.notBeforeType);
+    EXPECT_EQ(peer.notAfterType, original.notAfterType);
+    EXPECT_TRUE(peer.timesWellFormed);
+    EXPECT_EQ(peer.publicKeyAlgorithm, original.publicKeyAlgorithm);
+    EXPECT_EQ(peer.publicKeyBitValue, original.publicKeyBitValue);
+    EXPECT_EQ(peer.extensions, original.extensions);
+    EXPECT_EQ(peer.signatureAlgorithm, "1.2.840.113549.1.1.11");
+  }
 }
 
 }  // namespace

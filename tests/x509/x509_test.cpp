@@ -232,6 +232,30 @@ TEST(X509Certificate, ToBeSignedLayout) {
   EXPECT_EQ(back.GetTBSCode(), ToHex(expected0));
 }
 
+// A four-digit year cannot go into a UTCTime: such a text is written as the GeneralizedTime it
+// is, any other text as the UTCTime it has always been.
+TEST(X509Certificate, ValidityTimesKeepTheirForm) {
+  struct Case {
+    const char* text;
+    int tag;
+  } const cases[] = {{"491231235959Z", 0x17},   {"500101000000Z", 0x17},  {"20500101000000Z", 0x18},
+                     {"19491231235959z", 0x18}, {"2050010100000Z", 0x17}, {"205001010000A0Z", 0x17},
+                     {"20500101000000", 0x17},  {"", 0x17}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TQZ_X509Certificate cert(nullptr);
+    cert.SetNotValidBefore("200101000000Z");
+    cert.SetNotValidAfter(c.text);
+    cert.BuildTBSCode();
+    const std::string validity = Seq(Tlv(0x17, "200101000000Z") + Tlv(c.tag, c.text));
+    EXPECT_NE(cert.GetTBSCode().find(ToHex(validity)), std::string::npos);
+    TQZ_X509Certificate back(nullptr);
+    cert.SetSignatureAlgorithm(cert.GetSignature());
+    back.SetDERCode(cert.GetDERCode());
+    EXPECT_EQ(back.GetNotValidAfter(), c.text);
+  }
+}
+
 TEST(X509Certificate, ParsesByPosition) {
   Parts p;
   p.rest = Tlv(0x81, FromHex("00AA")) + Tlv(0x82, FromHex("00BB")) +  // unique identifiers
