@@ -16,6 +16,7 @@
 #include <tuple>
 #include <utility>
 
+#include "support/Cli.h"
 #include "support/VectorFile.h"
 
 namespace qz::test {
@@ -287,7 +288,12 @@ std::string Build(const Recipe& r, EVP_PKEY* rootKey, X509* root, CONF* conf) {
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
 std::vector<CorpusCertificate> MakeCorpus() {
-  KeyPtr rsa1024(EVP_RSA_gen(1024)), rsa2048(EVP_RSA_gen(2048)), rsa3072(EVP_RSA_gen(3072)), rsa4096(EVP_RSA_gen(4096));
+  // The 4096-bit key comes from the vectors: generating it would take most of the corpus's time.
+  const std::string pem4096 = ReadFile(VectorPath("rsa-4096.pem"));
+  BIO* pemBio = BIO_new_mem_buf(pem4096.data(), static_cast<int>(pem4096.size()));
+  KeyPtr rsa4096(PEM_read_bio_PrivateKey(pemBio, nullptr, nullptr, nullptr));
+  BIO_free(pemBio);
+  KeyPtr rsa1024(EVP_RSA_gen(1024)), rsa2048(EVP_RSA_gen(2048)), rsa3072(EVP_RSA_gen(3072));
   KeyPtr p256(EVP_EC_gen("P-256")), p384(EVP_EC_gen("P-384"));
   KeyPtr ed25519(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
   Check(rsa1024 && rsa2048 && rsa3072 && rsa4096 && p256 && p384 && ed25519, "key generation");
