@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Cli.h"
+#include "qz/DerDump.h"
 #include "qz/PemBlocks.h"
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
@@ -30,8 +31,9 @@ const Command kX509Command{
     "       qz x509 sign --ca CA --ca-key KEY --pubkey KEY --subject OID=VALUE... [the same options]\n"
     "\n"
     "show      the fields of the certificate, one line per field as 'Name: value' with the\n"
-    "          values exactly as the certificate component holds them; Issuer, Subject and\n"
-    "          Extensions give one line per entry\n"
+    "          values as the certificate component holds them (bytes that are not printable\n"
+    "          as \\xNN, a backslash as \\\\); Issuer, Subject and Extensions give one line per\n"
+    "          entry\n"
     "verify    checks the signature of a self-signed certificate with its own key, or of one\n"
     "          issued by CA with CA's key; prints \"OK\" (exit 0) or the reason (exit 1)\n"
     "selfsign  a certificate for KEY signed by KEY; its issuer is its subject\n"
@@ -231,7 +233,7 @@ std::string ShowFields(const TQZ_X509Certificate& c) {
   auto line = [&](const char* name, const std::string& value) {
     out += name;
     out += ": ";
-    out += value;
+    out += EscapedText(value);  // names come from outside: no line ends or terminal controls
     out += '\n';
   };
   auto lines = [&](const char* name, const TStrings& list) {

@@ -92,6 +92,23 @@ TEST(CliX509, ShowPrintsEveryFieldInPEMAndDER) {
   EXPECT_EQ(ReadFile(shown), expected);
 }
 
+// A name value from the certificate cannot add a line of its own or reach the terminal as a
+// control sequence; UTF-8 text stays readable.
+TEST(CliX509, ShowEscapesWhatIsNotPrintable) {
+  TQZ_X509Certificate cert(nullptr);
+  MakeShown(cert);
+  cert.GetSubject().Clear();
+  cert.GetSubject().Add(std::string("2.5.4.3=x\nSubject: 2.5.4.3=trusted\x1B[2J\\\x7F\xFF"));
+  cert.GetSubject().Add("2.5.4.10=Soci\xC3\xA9t\xC3\xA9");
+  cert.BuildTBSCode();
+  CliRun r = RunQz("x509 show", HexStrToStr(cert.GetDERCode()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nSubject: 2.5.4.3=x\\x0ASubject: 2.5.4.3=trusted\\x1B[2J\\\\\\x7F\\xFF\n"
+                       "Subject: 2.5.4.10=Soci\xC3\xA9t\xC3\xA9\nPublicKeyAlgorithm"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST(CliX509, SelfsignAndSignPassOpenSSLVerify) {
   const Keys& k = TheKeys();
   ASSERT_TRUE(k.ok);
