@@ -1,6 +1,7 @@
 #include "x509/QZX509.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "coding/QZUtils.h"
 #include "coding/QZUtilsText.h"
@@ -16,7 +17,45 @@ constexpr const char* kRSAEncryption = "1.2.840.113549.1.1.1";
 constexpr const char* kMD5WithRSA = "1.2.840.113549.1.1.4";
 constexpr const char* kEmailAddress = "1.2.840.113549.1.9.1";
 
-// A Name (RFC 5280, 4.1.2.4) with one attribute per RDN, in the order of the lines.
+// The characters of PrintableString (X.680, 41.4).
+bool IsPrintableString(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::string_view(" '()+,-./:=?").find(static_cast<char>(c)) != std::string_view::npos;
+  });
+}
+
+// Well-formed UTF-8 (RFC 3629: shortest form, no surrogates, at most U+10FFFF) of characters
+// that are not C0 controls or DEL.
+bool IsUTF8Text(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      if (b < 0x20 || b == 0x7F) return false;
+      ++i;
+      continue;
+    }
+    const size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    uint32_t cp = b & (0xFFu >> (len + 1));
+    for (size_t k = 1; k < len; ++k) {
+      const auto c = static_cast<unsigned char>(s[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3Fu);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+// A Name (RFC 5280, 4.1.2.4) with one attribute per RDN, in the order of the lines. A value is a
+// PrintableString as long as it can be one; text beyond that character set (a wildcard, an
+// underscore, letters outside ASCII) goes into a UTF8String (RFC 5280, 4.1.2.6), since a
+// PrintableString holding it is read by other implementations as something else: as Latin-1
+// octets, so that the name no longer matches its issuer's. Other octets stay as they were.
 void BuildName(TDERNode* name, const TStrings& lines) {
   // An empty name is an empty SEQUENCE (30 00), not an untyped element.
   name->TagNumber = 16;
@@ -30,6 +69,7 @@ void BuildName(TDERNode* name, const TStrings& lines) {
     atv->AddChild()->SetOIDVal(type);
     TDERNode* v = atv->AddChild();
     if (type == kEmailAddress) v->TagNumber = 22;  // IA5String (RFC 5280, appendix A.1)
+    else if (!IsPrintableString(value) && IsUTF8Text(value)) v->TagNumber = 12;
     v->SetStrVal(value);
   }
 }

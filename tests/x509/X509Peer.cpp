@@ -158,6 +158,11 @@ bool VerifyWithOpenSSL(const std::string& der, const std::string& issuerDer) {
   return key && X509_verify(x.get(), key) == 1;
 }
 
+bool IssuerNameMatches(const std::string& der, const std::string& issuerDer) {
+  X509Ptr x = Parse(der), issuer = Parse(issuerDer);
+  return x && issuer && X509_NAME_cmp(X509_get_issuer_name(x.get()), X509_get_subject_name(issuer.get())) == 0;
+}
+
 std::string GenerateRSAKeyPEM(int bits) {
   EVP_PKEY* key = EVP_RSA_gen(static_cast<unsigned>(bits));
   if (!key) return "";
@@ -380,6 +385,11 @@ std::vector<CorpusCertificate> MakeCorpus() {
                             {"OU", V_ASN1_BMPSTRING, std::string("\0U\0n\0i\0t\x00\xe9", 10)},
                             {"L", V_ASN1_T61STRING, "Ville \xE9t\xE9"},
                             {"emailAddress", V_ASN1_IA5STRING, "someone@example.org"},
+                            {"CN", V_ASN1_UTF8STRING, "*.example.org"}};
+  recipes.push_back(leaf("UTF-8 names", rsa1024.get()));
+  recipes.back().subject = {{"C", V_ASN1_PRINTABLESTRING, "FR"},
+                            {"O", V_ASN1_UTF8STRING, "Soci\xC3\xA9t\xC3\xA9 G\xC3\xA9n\xC3\xA9rale"},
+                            {"OU", V_ASN1_UTF8STRING, "R&D_1"},
                             {"CN", V_ASN1_UTF8STRING, "*.example.org"}};
   recipes.push_back(leaf("multi-valued RDN", rsa1024.get()));
   recipes.back().subject = {{"C", V_ASN1_PRINTABLESTRING, "DE"},

@@ -34,6 +34,10 @@ std::vector<std::string> ReadPEMBundle(const std::string& path);
 // `issuerDer` (its own key when empty).
 bool VerifyWithOpenSSL(const std::string& der, const std::string& issuerDer = "");
 
+// True when OpenSSL takes the issuer name of `der` for the subject name of `issuerDer`
+// (X509_NAME_cmp, which compares the names as RFC 5280 says, whatever their string types).
+bool IssuerNameMatches(const std::string& der, const std::string& issuerDer);
+
 // A new RSA private key of `bits` bits made by OpenSSL, as PKCS#1 PEM.
 std::string GenerateRSAKeyPEM(int bits);
 

@@ -229,6 +229,22 @@ TEST(X509Corpus, ResignedCertificatesReadBackInOpenSSL) {
     EXPECT_EQ(peer.publicKeyBitValue, original.publicKeyBitValue);
     EXPECT_EQ(peer.extensions, original.extensions);
     EXPECT_EQ(peer.signatureAlgorithm, "1.2.840.113549.1.1.11");
+
+    // Named as issued under this certificate: OpenSSL finds the names equal, the string types
+    // the component chose read as the text they hold. (A BMPString's octets are no text the
+    // component can write again, and the lines of a multi-valued RDN are built one per RDN.)
+    if (c.name == "string types" || c.name == "multi-valued RDN") continue;
+    TQZ_X509Certificate issued(nullptr);
+    issued.SetParentCertificate(root);
+    issued.SetSerialNumber("02");
+    issued.SetIssuer(cert.GetSubject());
+    issued.SetSubject(cert.GetSubject());
+    issued.SetNotValidBefore("200101000000Z");
+    issued.SetNotValidAfter("491231235959Z");
+    issued.UpdateSignature();
+    const std::string issuedDer = FromHex(issued.GetDERCode());
+    EXPECT_TRUE(test::IssuerNameMatches(issuedDer, c.der));
+    EXPECT_EQ(test::ReadWithOpenSSL(issuedDer).subject, original.subject);
   }
 }
 

@@ -256,6 +256,40 @@ TEST(X509Certificate, ValidityTimesKeepTheirForm) {
   }
 }
 
+// A name value is a PrintableString while it can be one; text beyond that set is a UTF8String,
+// the e-mail address an IA5String, and octets that are no UTF-8 text stay a PrintableString.
+TEST(X509Certificate, NameValueStringTypes) {
+  struct Case {
+    const char* line;
+    int tag;
+  } const cases[] = {
+      {"2.5.4.3=Root", 0x13},
+      {"2.5.4.10=A (B), C+D-E./:=?'", 0x13},
+      {"2.5.4.3=", 0x13},
+      {"2.5.4.3=*.example.org", 0x0C},
+      {"2.5.4.11=R&D_1", 0x0C},
+      {"2.5.4.10=Soci\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x94\x91", 0x0C},
+      {"1.2.840.113549.1.9.1=a@b", 0x16},
+      {"1.2.840.113549.1.9.1=Soci\xC3\xA9t\xC3\xA9", 0x16},
+      {"2.5.4.7=Ville \xE9t\xE9", 0x13},       // Latin-1
+      {"2.5.4.7=\xC0\xAF", 0x13},              // overlong
+      {"2.5.4.7=\xED\xA0\x80", 0x13},         // surrogate
+      {"2.5.4.7=\xF4\x90\x80\x80", 0x13},     // past U+10FFFF
+      {"2.5.4.7=\xE2\x82", 0x13},              // cut short
+      {"2.5.4.7=tab\there", 0x13},             // control character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TQZ_X509Certificate cert(nullptr);
+    cert.GetSubject().Add(c.line);
+    cert.BuildTBSCode();
+    const std::string line = c.line;
+    const size_t eq = line.find('=');
+    const std::string name = Seq(Tlv(0x31, Atv(line.substr(0, eq), static_cast<uint8_t>(c.tag), line.substr(eq + 1))));
+    EXPECT_NE(cert.GetTBSCode().find(ToHex(Seq(Tlv(0x17, "") + Tlv(0x17, "")) + name)), std::string::npos) << cert.GetTBSCode();
+  }
+}
+
 TEST(X509Certificate, ParsesByPosition) {
   Parts p;
   p.rest = Tlv(0x81, FromHex("00AA")) + Tlv(0x82, FromHex("00BB")) +  // unique identifiers
