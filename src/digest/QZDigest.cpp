@@ -57,8 +57,12 @@ void TQZ_Digest::CalcDigestIncrementally(Feed feed) {
   if (OnBeforeCalcDigest) OnBeforeCalcDigest(this);
   std::unique_ptr<TDigestContext> context = NewDigestContext();
   feed(*context);
-  // GetDigest points at the component's own stored bytes, DigestByteLen of them.
+  // GetDigest points at the component's own stored bytes, room for what its contexts produce.
   context->Finish(const_cast<void*>(GetDigest()));
+  // The context states the length of what it wrote. For an HMAC keyed over another HMAC, the
+  // length taken when the reference was set goes stale once the inner one is re-pointed, and
+  // the hex would show too few bytes, or the previous MAC's tail after the new one.
+  SetDigestByteLen(static_cast<int32_t>(context->DigestByteLen()));
   if (OnAfterCalcDigest) OnAfterCalcDigest(this);
 }
 

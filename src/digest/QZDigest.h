@@ -62,7 +62,7 @@ class TQZ_Digest : public TQZ_Component {
 
  protected:
   virtual void DoCalcDigest(const void* Data, uint32_t DataSize) = 0;
-  // For the concrete constructors only.
+  // For the concrete constructors, and for a digest whose length follows what it references.
   void SetDigestByteLen(int32_t Len) { digestByteLen_ = Len; }
 
  private:

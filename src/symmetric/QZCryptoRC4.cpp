@@ -143,7 +143,8 @@ void TQZ_RC4Cryptography::DoDecrypt(void* Data, uint32_t Size) { Stream(Data, Si
 
 void TQZ_RC4Cryptography::Stream(void* Data, uint32_t Size, bool Encrypting) {
   ExpandKeyForOperation();  // the keystream starts again from the key
-  CipherPiece(static_cast<const uint8_t*>(Data), ResultBytes(Data, Size, Encrypting), Size, nullptr, Encrypting, 0);
+  const TOperationBytes b = OperationBytes(Data, Size, Encrypting);
+  CipherPiece(b.In, b.Out, Size, nullptr, Encrypting, 0);
 }
 
 // The keystream continues from the state in the expanded key, so the pieces of a stream follow

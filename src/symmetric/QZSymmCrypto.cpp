@@ -8,6 +8,7 @@
 #include "coding/QZUtils.h"
 #include "framework/Random.h"
 #include "symmetric/QZPadding.h"
+#include "symmetric/internal/CopyBytes.h"
 
 namespace qz {
 
@@ -205,12 +206,15 @@ void TQZ_SymmCryptography::SetInitVectorText(const std::string& Value) {
 
 // ---- modes ----
 
-uint8_t* TQZ_SymmCryptography::ResultBytes(void* Data, uint32_t Size, bool Encrypting) {
-  if (cipherInPlace_) return static_cast<uint8_t*>(Data);
+TQZ_SymmCryptography::TOperationBytes TQZ_SymmCryptography::OperationBytes(void* Data, uint32_t Size, bool Encrypting) {
+  uint8_t* data = static_cast<uint8_t*>(Data);
+  if (cipherInPlace_) return {data, data};
   TMemoryStream& out = Encrypting ? EncryptedData() : DecryptedData();
   out.Clear();
   out.SetSize(Size);
-  return out.Memory();
+  if (cipherMode_ == cmCFB || cipherMode_ == cmOFB) return {data, out.Memory()};
+  detail::CopyBytes(out.Memory(), data, Size);
+  return {out.Memory(), out.Memory()};
 }
 
 void TQZ_SymmCryptography::DoEncrypt(void* Data, uint32_t Size) {
@@ -222,20 +226,22 @@ void TQZ_SymmCryptography::DoEncrypt(void* Data, uint32_t Size) {
     TMemoryStream& out = EncryptedData();
     out.Clear();
     out.SetSize(static_cast<int64_t>(Size) + pad);
-    if (Size) std::memcpy(out.Memory(), Data, Size);
+    detail::CopyBytes(out.Memory(), static_cast<const uint8_t*>(Data), Size);
     PKCS7Fill(out.Memory() + Size, pad);
     Cipher(out.Memory(), out.Memory(), Size + pad, true);
     return;
   }
   ExpandKeyForOperation();
-  Cipher(static_cast<const uint8_t*>(Data), ResultBytes(Data, Size, true), Size, true);
+  const TOperationBytes b = OperationBytes(Data, Size, true);
+  Cipher(b.In, b.Out, Size, true);
 }
 
 void TQZ_SymmCryptography::DoDecrypt(void* Data, uint32_t Size) {
   if (Pads() && cipherInPlace_) Error(sPaddingInPlace, {GetName()});
   ExpandKeyForOperation();
-  uint8_t* W = ResultBytes(Data, Size, false);
-  Cipher(static_cast<const uint8_t*>(Data), W, Size, false);
+  const TOperationBytes b = OperationBytes(Data, Size, false);
+  uint8_t* W = b.Out;
+  Cipher(b.In, W, Size, false);
   if (!Pads()) return;
   uint32_t unpadded = 0;
   if (!PKCS7Check(W, Size, blockByteLen_, unpadded)) {

@@ -144,14 +144,15 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   virtual void DoExpandKey() = 0;
   // Key too short / too long / null, in that order, as ErrorCipher.
   virtual void DoValidateKey(const void* Key, uint32_t KeyByteLen);
-  // The current mode over `Size` bytes from In to Out (the same bytes, or apart), from the
-  // feedback register `R` (BlockByteLen bytes, set up from the vector), when no block event is
-  // assigned. The frame's own form goes block by block through BlockEncrypt/BlockDecrypt; the
+  // The current mode over `Size` bytes from In to Out, from the feedback register `R`
+  // (BlockByteLen bytes, set up from the vector), when no block event is assigned. In and Out
+  // are the same bytes except in CFB and OFB, which read their input as they go (see
+  // OperationBytes). The frame's own form goes block by block through BlockEncrypt/BlockDecrypt; the
   // block-cipher engine runs the same modes with the cipher's functions inlined. Results must be
   // identical.
   virtual void RunModes(const uint8_t* In, uint8_t* Out, uint32_t Size, uint8_t* R, bool Encrypting);
-  // One piece of an operation: the mode over Size bytes from In to Out (the same bytes, or
-  // apart) from the register R, which is left as the next piece needs it when Size is whole
+  // One piece of an operation: the mode over Size bytes from In to Out (the same bytes, or,
+  // in CFB and OFB, apart) from the register R, which is left as the next piece needs it when Size is whole
   // blocks; block events (when assigned) fire with offsets from Offset, the piece's place in the
   // message, and see the bytes in Out. The one-shot form is one piece; a stream hands whole
   // blocks, and the final partial block at its finish. A stream cipher overrides it (with no
@@ -180,9 +181,15 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   void LendExtKeyStorage(void* Storage, uint32_t Capacity);
   void ReleaseExtKeyStorage();
 
-  // Where an operation writes its result: the caller's buffer in place, or the result stream,
-  // sized for Size bytes (the mode fills it from the caller's bytes).
-  uint8_t* ResultBytes(void* Data, uint32_t Size, bool Encrypting);
+  // The bytes of an operation over Data: Out, where the result goes (the caller's buffer in
+  // place, or the result stream sized for it), and In, what the mode reads: the caller's bytes
+  // for CFB and OFB, which read their input as they go, and otherwise Out, holding a copy made
+  // here, well before the cipher reads it.
+  struct TOperationBytes {
+    const uint8_t* In;
+    uint8_t* Out;
+  };
+  TOperationBytes OperationBytes(void* Data, uint32_t Size, bool Encrypting);
   // Runs DoExpandKey, first resizing the expanded key should its length have changed.
   void ExpandKeyForOperation();
 

@@ -12,7 +12,6 @@
 #include <openssl/sha.h>
 
 #include <array>
-#include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
@@ -21,7 +20,7 @@
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
 #include "digest/QZDigestSHA2.h"
-#include "digest/SHA1Paths.h"
+#include "digest/DigestPaths.h"
 #include "support/VectorFile.h"
 
 namespace qz {
@@ -132,7 +131,7 @@ TEST(DigestDifferential, AgainstPeers) {
 }
 
 // Each SHA-1 compression path against OpenSSL.
-class SHA1PathDifferential : public test::SHA1PathTest {};
+class SHA1PathDifferential : public test::DigestPathTest {};
 
 TEST_P(SHA1PathDifferential, AgainstOpenSSL) {
   std::mt19937 rng(7);
@@ -140,51 +139,19 @@ TEST_P(SHA1PathDifferential, AgainstOpenSSL) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Digest, SHA1PathDifferential, ::testing::ValuesIn(test::kSHA1Paths),
-                         test::SHA1PathName);
+                         test::DigestPathName);
 
-// Each SHA-224/256 compression path against OpenSSL: the SHA extensions, the AVX2 schedule (odd
-// and even block counts meet its two-block form) and the portable code.
-TEST(DigestDifferential, SHA256AllPaths) {
-  const bool saved = SHA256UsingHardware();
-  const bool saved512 = SHA512UsingAvx2();
-  for (const char* path : {"portable", "avx2", "hardware"}) {
-    const bool hw = path[0] == 'h', avx2 = path[0] == 'a';
-    if (hw && !SHA256HardwareAvailable()) {
-      std::printf("[  SKIPPED ] SHA-256 Hardware path: no SHA extensions here\n");
-      continue;
-    }
-    if (avx2 && !SHA256Avx2Available()) {
-      std::printf("[  SKIPPED ] SHA-256 AVX2 path: no AVX2, BMI1 and BMI2 here\n");
-      continue;
-    }
-    SHA256UseHardware(hw);
-    SHA512UseAvx2(avx2);
-    ASSERT_EQ(SHA256UsingAvx2(), avx2);
-    SCOPED_TRACE(path);
-    std::mt19937 rng(11);
-    Compare(Cases()[5], rng);
-    Compare(Cases()[6], rng);
-  }
-  SHA256UseHardware(saved);
-  SHA512UseAvx2(saved512);
+// Each SHA-2 compression path against OpenSSL: the SHA extensions, the AVX2 schedules (odd and
+// even block counts meet their two-block form) and the portable code.
+class SHA2PathDifferential : public test::DigestPathTest {};
+
+TEST_P(SHA2PathDifferential, AgainstOpenSSL) {
+  std::mt19937 rng(11);
+  for (size_t i = 5; i <= 8; ++i) Compare(Cases()[i], rng);
 }
 
-// Both SHA-384/512 paths against OpenSSL: odd and even block counts meet the two-block schedule.
-TEST(DigestDifferential, SHA512BothPaths) {
-  const bool saved = SHA512UsingAvx2();
-  for (bool avx2 : {false, true}) {
-    if (avx2 && !SHA512Avx2Available()) {
-      std::printf("[  SKIPPED ] SHA-512 AVX2 path: no AVX2, BMI1 and BMI2 here\n");
-      continue;
-    }
-    SHA512UseAvx2(avx2);
-    SCOPED_TRACE(avx2 ? "avx2" : "portable");
-    std::mt19937 rng(13);
-    Compare(Cases()[7], rng);
-    Compare(Cases()[8], rng);
-  }
-  SHA512UseAvx2(saved);
-}
+INSTANTIATE_TEST_SUITE_P(Digest, SHA2PathDifferential, ::testing::ValuesIn(test::kSHA2Paths),
+                         test::DigestPathName);
 
 }  // namespace
 }  // namespace qz

@@ -13,7 +13,7 @@
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
 #include "digest/QZDigestSHA2.h"
-#include "digest/SHA1Paths.h"
+#include "digest/DigestPaths.h"
 #include "support/VectorFile.h"
 
 namespace qz {
@@ -66,7 +66,7 @@ TEST(DigestVectors, MDX) {
   for (int c : counts) EXPECT_GE(c, 7);
 }
 
-class SHA1Paths : public test::SHA1PathTest {};
+class SHA1Paths : public test::DigestPathTest {};
 
 TEST_P(SHA1Paths, Vectors) {
   const int n = ForEachVector("sha1.txt", [](const VectorRecord& r) {
@@ -82,7 +82,7 @@ TEST_P(SHA1Paths, NullBufferIsTheEmptyMessage) {
   EXPECT_EQ(ToHex(Str(ExtractDigestSHA1("abc", 0))), empty);
 }
 
-INSTANTIATE_TEST_SUITE_P(Digest, SHA1Paths, ::testing::ValuesIn(test::kSHA1Paths), test::SHA1PathName);
+INSTANTIATE_TEST_SUITE_P(Digest, SHA1Paths, ::testing::ValuesIn(test::kSHA1Paths), test::DigestPathName);
 
 // The hardware switch of the public surface picks the SHA extensions or the best other path.
 TEST(DigestVectors, SHA1HardwareSwitch) {
@@ -94,39 +94,21 @@ TEST(DigestVectors, SHA1HardwareSwitch) {
   SHA1UseHardware(saved);
 }
 
-// SHA-2 on each compression path: the param forces SHA-224/256 to the SHA extensions and
-// SHA-384/512 to the AVX2 schedule, or SHA-224/256 to the AVX2 schedule (SHA extensions masked),
-// or both families to the portable code; a path this processor lacks is skipped by name.
-enum class SHA2Path { Portable, Avx2, Hardware };
-
-// Test names and failure messages show the path, not its bytes.
-void PrintTo(SHA2Path p, std::ostream* os) {
-  *os << (p == SHA2Path::Hardware ? "Hardware" : p == SHA2Path::Avx2 ? "Avx2" : "Portable");
-}
-
-class SHA256Paths : public ::testing::TestWithParam<SHA2Path> {
+// SHA-2 on each compression path (the SHA extensions, the AVX2 schedule, the portable code); a
+// path this processor lacks is skipped by name.
+class SHA256Paths : public test::DigestPathTest {
  protected:
   void SetUp() override {
-    const SHA2Path path = GetParam();
-    if (path == SHA2Path::Hardware && !SHA256HardwareAvailable())
-      GTEST_SKIP() << "SHA-256 Hardware path: no SHA extensions here";
-    if (path == SHA2Path::Avx2 && !SHA256Avx2Available())
-      GTEST_SKIP() << "SHA-256 AVX2 path: no AVX2, BMI1 and BMI2 here";
-    if (path != SHA2Path::Portable && !SHA512Avx2Available())
-      GTEST_SKIP() << "SHA-512 AVX2 path: no AVX2 and BMI2 here";
-    saved_ = SHA256UsingHardware();
-    saved512_ = SHA512UsingAvx2();
-    SHA256UseHardware(path == SHA2Path::Hardware);
-    SHA512UseAvx2(path != SHA2Path::Portable);
-    ASSERT_EQ(SHA256UsingHardware(), path == SHA2Path::Hardware);
-    ASSERT_EQ(SHA256UsingAvx2(), path == SHA2Path::Avx2);
-    ASSERT_EQ(SHA512UsingAvx2(), path != SHA2Path::Portable);
+    test::DigestPathTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // The mask reaches the dispatch: the path the param names is the one that runs.
+    const std::string path = GetParam().name;
+    ASSERT_EQ(SHA256UsingHardware(), path == "SHANI");
+    ASSERT_EQ(SHA256UsingAvx2(), path == "AVX2");
+    if (path == "Portable") {
+      ASSERT_FALSE(SHA512UsingAvx2());
+    }
   }
-  void TearDown() override {
-    SHA256UseHardware(saved_);
-    SHA512UseAvx2(saved512_);
-  }
-  bool saved_ = false, saved512_ = false;
 };
 
 DigestFn SHA2(const std::string& alg) {
@@ -157,15 +139,7 @@ TEST_P(SHA256Paths, NullBufferIsTheEmptyMessage) {
             "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855");
 }
 
-INSTANTIATE_TEST_SUITE_P(Digest, SHA256Paths,
-                         ::testing::Values(SHA2Path::Portable, SHA2Path::Avx2, SHA2Path::Hardware),
-                         [](const auto& info) {
-                           switch (info.param) {
-                             case SHA2Path::Avx2: return "Avx2";
-                             case SHA2Path::Hardware: return "Hardware";
-                             default: return "Portable";
-                           }
-                         });
+INSTANTIATE_TEST_SUITE_P(Digest, SHA256Paths, ::testing::ValuesIn(test::kSHA2Paths), test::DigestPathName);
 
 TEST(DigestVectors, RIPEMD160) {
   const int n = ForEachVector("ripemd160.txt", [](const VectorRecord& r) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/QZComponent.h"
+#include "digest/DigestPaths.h"
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
@@ -94,63 +95,72 @@ TEST(PBKDF2, Vectors) {
 }
 
 // Random keys (shorter, equal to and longer than a block), messages and parameters against
-// OpenSSL's HMAC, PKCS5_PBKDF2_HMAC and EVP_BytesToKey, on both SHA-256 compression paths.
-TEST(HMAC, DifferentialAgainstOpenSSL) {
-  const bool saved = SHA256UsingHardware();
-  std::mt19937 rng(4231);
-  for (bool hw : {false, true}) {
-    if (hw && !SHA256HardwareAvailable()) {
-      std::printf("[  SKIPPED ] SHA-256 Hardware path: no SHA extensions here\n");
-      continue;
-    }
-    SHA256UseHardware(hw);
-    for (const Alg& a : Algs()) {
-      SCOPED_TRACE(std::string(a.name) + (hw ? " hardware" : " portable"));
-      std::unique_ptr<TQZ_Digest> d = Make(a);
-      const EVP_MD* md = a.evp();
-      for (int i = 0; i < 60; ++i) {
-        const std::string key = RandomBytes(rng, rng() % 300), msg = RandomBytes(rng, rng() % 700);
-        unsigned char out[EVP_MAX_MD_SIZE];
-        unsigned int len = 0;
-        ASSERT_NE(HMAC(md, key.data(), static_cast<int>(key.size()),
-                       reinterpret_cast<const unsigned char*>(msg.data()), msg.size(), out, &len),
-                  nullptr);
-        ASSERT_EQ(ToHex(HMACBytes(*d, key, msg)), ToHex(std::string(reinterpret_cast<char*>(out), len)));
-      }
-      for (int i = 0; i < 6; ++i) {
-        const std::string pw = RandomBytes(rng, rng() % 200), salt = RandomBytes(rng, rng() % 40);
-        const uint32_t iter = 1 + rng() % 300, n = 1 + rng() % 150;
-        std::string expect(n, '\0');
-        ASSERT_EQ(PKCS5_PBKDF2_HMAC(pw.data(), static_cast<int>(pw.size()),
-                                    reinterpret_cast<const unsigned char*>(salt.data()),
-                                    static_cast<int>(salt.size()), static_cast<int>(iter), md,
-                                    static_cast<int>(n), reinterpret_cast<unsigned char*>(expect.data())),
-                  1);
-        ASSERT_EQ(ToHex(PBKDF2(*d, pw, salt, iter, n)), ToHex(expect)) << iter << " " << n;
-      }
-      for (int i = 0; i < 6; ++i) {
-        const std::string pw = RandomBytes(rng, rng() % 40);
-        const std::string salt = i % 2 ? RandomBytes(rng, 8) : std::string();
-        const uint32_t count = 1 + rng() % 3, keyLen = 1 + rng() % 64, ivLen = rng() % 17;
-        std::string key(keyLen, '\0'), iv(ivLen, '\0');
-        // OpenSSL derives at most EVP_MAX_KEY_LENGTH/EVP_MAX_IV_LENGTH through a cipher; its
-        // loop is what BytesToKey follows, so compare through a cipher of the same lengths.
-        EVP_CIPHER* c = EVP_CIPHER_meth_new(NID_undef, 1, static_cast<int>(keyLen));
-        ASSERT_TRUE(EVP_CIPHER_meth_set_iv_length(c, static_cast<int>(ivLen)));
-        ASSERT_EQ(EVP_BytesToKey(c, md, salt.empty() ? nullptr : reinterpret_cast<const unsigned char*>(salt.data()),
-                                 reinterpret_cast<const unsigned char*>(pw.data()), static_cast<int>(pw.size()),
-                                 static_cast<int>(count), reinterpret_cast<unsigned char*>(key.data()),
-                                 reinterpret_cast<unsigned char*>(iv.data())),
-                  static_cast<int>(keyLen));
-        EVP_CIPHER_meth_free(c);
-        const TDerivedKey k = BytesToKey(*d, pw, salt, count, keyLen, ivLen);
-        ASSERT_EQ(ToHex(k.Key), ToHex(key));
-        ASSERT_EQ(ToHex(k.IV), ToHex(iv));
-      }
-    }
+// OpenSSL's HMAC, PKCS5_PBKDF2_HMAC and EVP_BytesToKey.
+void CompareWithOpenSSL(const Alg& a, std::mt19937& rng) {
+  SCOPED_TRACE(a.name);
+  std::unique_ptr<TQZ_Digest> d = Make(a);
+  const EVP_MD* md = a.evp();
+  for (int i = 0; i < 60; ++i) {
+    const std::string key = RandomBytes(rng, rng() % 300), msg = RandomBytes(rng, rng() % 700);
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    ASSERT_NE(HMAC(md, key.data(), static_cast<int>(key.size()),
+                   reinterpret_cast<const unsigned char*>(msg.data()), msg.size(), out, &len),
+              nullptr);
+    ASSERT_EQ(ToHex(HMACBytes(*d, key, msg)), ToHex(std::string(reinterpret_cast<char*>(out), len)));
   }
-  SHA256UseHardware(saved);
+  for (int i = 0; i < 6; ++i) {
+    const std::string pw = RandomBytes(rng, rng() % 200), salt = RandomBytes(rng, rng() % 40);
+    const uint32_t iter = 1 + rng() % 300, n = 1 + rng() % 150;
+    std::string expect(n, '\0');
+    ASSERT_EQ(PKCS5_PBKDF2_HMAC(pw.data(), static_cast<int>(pw.size()),
+                                reinterpret_cast<const unsigned char*>(salt.data()),
+                                static_cast<int>(salt.size()), static_cast<int>(iter), md,
+                                static_cast<int>(n), reinterpret_cast<unsigned char*>(expect.data())),
+              1);
+    ASSERT_EQ(ToHex(PBKDF2(*d, pw, salt, iter, n)), ToHex(expect)) << iter << " " << n;
+  }
+  for (int i = 0; i < 6; ++i) {
+    const std::string pw = RandomBytes(rng, rng() % 40);
+    const std::string salt = i % 2 ? RandomBytes(rng, 8) : std::string();
+    const uint32_t count = 1 + rng() % 3, keyLen = 1 + rng() % 64, ivLen = rng() % 17;
+    std::string key(keyLen, '\0'), iv(ivLen, '\0');
+    // OpenSSL derives at most EVP_MAX_KEY_LENGTH/EVP_MAX_IV_LENGTH through a cipher; its
+    // loop is what BytesToKey follows, so compare through a cipher of the same lengths.
+    EVP_CIPHER* c = EVP_CIPHER_meth_new(NID_undef, 1, static_cast<int>(keyLen));
+    ASSERT_TRUE(EVP_CIPHER_meth_set_iv_length(c, static_cast<int>(ivLen)));
+    ASSERT_EQ(EVP_BytesToKey(c, md, salt.empty() ? nullptr : reinterpret_cast<const unsigned char*>(salt.data()),
+                             reinterpret_cast<const unsigned char*>(pw.data()), static_cast<int>(pw.size()),
+                             static_cast<int>(count), reinterpret_cast<unsigned char*>(key.data()),
+                             reinterpret_cast<unsigned char*>(iv.data())),
+              static_cast<int>(keyLen));
+    EVP_CIPHER_meth_free(c);
+    const TDerivedKey k = BytesToKey(*d, pw, salt, count, keyLen, ivLen);
+    ASSERT_EQ(ToHex(k.Key), ToHex(key));
+    ASSERT_EQ(ToHex(k.IV), ToHex(iv));
+  }
 }
+
+// Every algorithm on each SHA-2 compression path, and SHA-1 on each of its own: the keyed
+// states and PBKDF2's fixed-layout blocks go through the same dispatch as the digests.
+class HMACSHA2Paths : public test::DigestPathTest {};
+
+TEST_P(HMACSHA2Paths, DifferentialAgainstOpenSSL) {
+  std::mt19937 rng(4231);
+  for (const Alg& a : Algs()) CompareWithOpenSSL(a, rng);
+}
+
+INSTANTIATE_TEST_SUITE_P(HMAC, HMACSHA2Paths, ::testing::ValuesIn(test::kSHA2Paths), test::DigestPathName);
+
+class HMACSHA1Paths : public test::DigestPathTest {};
+
+TEST_P(HMACSHA1Paths, DifferentialAgainstOpenSSL) {
+  std::mt19937 rng(4232);
+  for (const Alg& a : Algs())
+    if (std::string(a.name) == "SHA-1") CompareWithOpenSSL(a, rng);
+}
+
+INSTANTIATE_TEST_SUITE_P(HMAC, HMACSHA1Paths, ::testing::ValuesIn(test::kSHA1Paths), test::DigestPathName);
 
 // MD2 is not built on the Merkle–Damgård engine; its HMAC (16-byte blocks) against Crypto++.
 TEST(HMAC, MD2AgainstCryptoPP) {
@@ -231,6 +241,21 @@ TEST(HMAC, ChainsOfHMAC) {
   EXPECT_EQ(outer.GetDigestByteLen(), 32);
   const std::string mac = outer.CalcDigestOfString("message");
   EXPECT_EQ(mac.size(), 64u);
+  // Re-pointing the inner HMAC changes the outer one's length: every form, the stream and file
+  // forms included, gives the MAC of the algorithm referenced now and only its bytes.
+  TQZ_DigestMDX md5(nullptr);
+  TQZ_DigestSHA512 sha512(nullptr);
+  for (TQZ_Digest* d : {static_cast<TQZ_Digest*>(&md5), static_cast<TQZ_Digest*>(&sha512),
+                        static_cast<TQZ_Digest*>(&sha)}) {
+    inner.SetDigestComponent(d);
+    const std::string expect = ToHex(HMACBytes(inner, "outer key", "message"));
+    ASSERT_EQ(expect.size(), 2u * d->GetDigestByteLen());
+    TMemoryStream s;
+    s.WriteString("message");
+    outer.CalcDigestOfStream(s);
+    EXPECT_EQ(outer.GetDigestHex(), expect) << d->ClassName();
+    EXPECT_EQ(outer.CalcDigestOfString("message"), expect) << d->ClassName();
+  }
   inner.SetDigestComponent(&outer);  // would close the loop
   EXPECT_EQ(inner.GetDigestComponent(), nullptr);
   outer.SetDigestComponent(&outer);

@@ -16,14 +16,16 @@
 // Load and Store would undo; the parallel ones (ECB, CBC and CFB decryption) run the cipher's
 // many-blocks function over chunks and xor afterwards, word by word.
 //
-// Every mode reads the input `in` and writes the output `out`, which are the same bytes (in
-// place) or apart. The chained modes and CFB decryption read the input as they go, so a
-// result in another buffer costs no copy; ECB and CBC decryption copy first and run in place.
-// A copy beforehand is not free even where the cipher is slow: a source and destination whose
-// addresses differ by a little more than a multiple of 4 KiB (a result stream allocated just
-// after the caller's buffer) made the copy of 16 KiB cost a tenth of RC5's CFB encryption.
+// CFB and OFB read their input `in` as they go and write `out`, the same bytes or apart, so a
+// result kept apart from the caller's bytes costs no copy: their input is wanted only when a
+// block's keystream is done (or, decrypting, many blocks ahead). ECB and CBC run in place, over
+// bytes the frame copied beforehand: CBC encryption wants each input block at the start of the
+// chain, where a load waiting on a store to the other buffer (an address 4 KiB apart by the
+// low bits looks the same to the processor at first) stretches every block, and the parallel
+// modes' many-blocks functions work in place.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -50,16 +52,12 @@ struct BlockModes {
     K::Store(b, K::Decrypt(k, K::Load(b)));
   }
 
-  // In place, for the ciphers' public CBC functions.
-  static void CBCEncrypt(const Key& k, uint8_t* p, uint32_t Blocks, uint8_t* R) { CBCEncrypt(k, p, p, Blocks, R); }
-  static void CBCDecrypt(const Key& k, uint8_t* p, uint32_t Blocks, uint8_t* R) { CBCDecrypt(k, p, p, Blocks, R); }
-
   // CBC over `Blocks` blocks from the register R, which is left holding the last ciphertext.
-  static void CBCEncrypt(const Key& k, const uint8_t* in, uint8_t* out, uint32_t Blocks, uint8_t* R) {
+  static void CBCEncrypt(const Key& k, uint8_t* p, uint32_t Blocks, uint8_t* R) {
     State r = K::Load(R);
-    for (; Blocks; --Blocks, in += kBlockBytes, out += kBlockBytes) {
-      r = K::Encrypt(k, K::Xor(K::Load(in), r));
-      K::Store(out, r);
+    for (; Blocks; --Blocks, p += kBlockBytes) {
+      r = K::Encrypt(k, K::Xor(K::Load(p), r));
+      K::Store(p, r);
     }
     K::Store(R, r);
   }
@@ -67,9 +65,8 @@ struct BlockModes {
   // The chunk's ciphertext is kept as words (c[i + 1] for block i, c[0] the one before the
   // chunk), copied and xored by the compiler's inline loops rather than through memcpy calls,
   // which cost more than the xor on short messages.
-  static void CBCDecrypt(const Key& k, const uint8_t* in, uint8_t* p, uint32_t Blocks, uint8_t* R) {
-    if constexpr (requires { K::kDecryptInPairs; }) return CBCDecryptInPairs(k, in, p, Blocks, R);
-    if (in != p && Blocks) std::memcpy(p, in, size_t{Blocks} * kBlockBytes);
+  static void CBCDecrypt(const Key& k, uint8_t* p, uint32_t Blocks, uint8_t* R) {
+    if constexpr (requires { K::kDecryptInPairs; }) return CBCDecryptInPairs(k, p, Blocks, R);
     uint64_t c[kChunkBlocks + 1];
     c[0] = LoadNative<uint64_t>(R);
     while (Blocks) {
@@ -87,18 +84,18 @@ struct BlockModes {
   // A kernel whose rounds are unrolled says kDecryptInPairs: two inlined decryptions side by side
   // fill the pipeline as well as its many-blocks function would, and the xor stays in registers
   // (measured 1.09 x the chunked form for Blowfish at 64 bytes).
-  static void CBCDecryptInPairs(const Key& k, const uint8_t* in, uint8_t* out, uint32_t Blocks, uint8_t* R) {
+  static void CBCDecryptInPairs(const Key& k, uint8_t* p, uint32_t Blocks, uint8_t* R) {
     State prev = K::Load(R);
-    for (; Blocks >= 2; Blocks -= 2, in += 2 * kBlockBytes, out += 2 * kBlockBytes) {
-      const State c0 = K::Load(in), c1 = K::Load(in + kBlockBytes);
+    for (; Blocks >= 2; Blocks -= 2, p += 2 * kBlockBytes) {
+      const State c0 = K::Load(p), c1 = K::Load(p + kBlockBytes);
       const State a = K::Decrypt(k, c0), b = K::Decrypt(k, c1);
-      K::Store(out, K::Xor(a, prev));
-      K::Store(out + kBlockBytes, K::Xor(b, c0));
+      K::Store(p, K::Xor(a, prev));
+      K::Store(p + kBlockBytes, K::Xor(b, c0));
       prev = c1;
     }
     if (Blocks) {
-      const State c = K::Load(in);
-      K::Store(out, K::Xor(K::Decrypt(k, c), prev));
+      const State c = K::Load(p);
+      K::Store(p, K::Xor(K::Decrypt(k, c), prev));
       prev = c;
     }
     K::Store(R, prev);
@@ -148,20 +145,18 @@ struct BlockModes {
     if (Size) XorTail(in, out, Size, K::Encrypt(k, r));
   }
 
-  // ECB and CBC leave a final partial block as it is: copied, when the output is apart.
   static void Run(const Key& k, TCipherMode Mode, bool Encrypting, const uint8_t* in, uint8_t* out, uint32_t n,
                   uint8_t* R) {
-    const uint32_t whole = n / kBlockBytes * kBlockBytes;
     switch (Mode) {
       case cmECB:
-        if (in != out && n) std::memcpy(out, in, n);
+        assert(in == out);  // the frame copies first; see above
         if (Encrypting) K::EncryptBlocks(k, out, n / kBlockBytes);
         else K::DecryptBlocks(k, out, n / kBlockBytes);
         break;
       case cmCBC:
-        if (in != out && whole != n) std::memcpy(out + whole, in + whole, n - whole);
-        if (Encrypting) CBCEncrypt(k, in, out, n / kBlockBytes, R);
-        else CBCDecrypt(k, in, out, n / kBlockBytes, R);
+        assert(in == out);
+        if (Encrypting) CBCEncrypt(k, out, n / kBlockBytes, R);
+        else CBCDecrypt(k, out, n / kBlockBytes, R);
         break;
       case cmCFB:
         if (Encrypting) CFBEncrypt(k, in, out, n, R);
