@@ -121,6 +121,21 @@ void MakeAlgorithmID(TDERNode* Node, const std::string& OID) {
   Node->AddChild()->TagNumber = 5;  // NULL
 }
 
+void TQZ_X509Certificate::ReadParameters(const TDERNode* algorithm, AlgorithmParameters& into) {
+  into.oid = algorithm->GetChild(0)->GetOIDVal();
+  into.elements.clear();
+  for (int32_t i = 1; i < algorithm->GetChildCount(); ++i) into.elements.push_back(algorithm->GetChild(i)->GetDERCode());
+}
+
+void TQZ_X509Certificate::WriteAlgorithmID(TDERNode* node, const std::string& oid, const AlgorithmParameters& parsed) {
+  if (oid.empty() || oid != parsed.oid) {
+    MakeAlgorithmID(node, oid);
+    return;
+  }
+  node->AddChild()->SetOIDVal(oid);
+  for (const std::string& element : parsed.elements) node->AddChild()->SetDERCode(element);
+}
+
 QZ_IMPLEMENT_COMPONENT(TQZ_X509Certificate, TQZ_DERComponent) {
   using T = TQZ_X509Certificate;
   b.Component("CACryptoHelper", &T::GetCACryptoHelper, &T::SetCACryptoHelper).Doc =
@@ -181,6 +196,7 @@ void TQZ_X509Certificate::ResetFields() {
   issuer_.Clear();
   subject_.Clear();
   extensions_.Clear();
+  signatureParameters_ = publicKeyParameters_ = signatureAlgorithmParameters_ = AlgorithmParameters();
 }
 
 void TQZ_X509Certificate::Clear() {
@@ -255,14 +271,14 @@ void TQZ_X509Certificate::BuildTBSCode() {
     v->AddChild()->SetSmallVal(static_cast<int32_t>(static_cast<uint32_t>(version_) - 1u));
   }
   root.AddChild()->SetIntVal(serialNumber_);
-  MakeAlgorithmID(root.AddChild(), signature_);
+  WriteAlgorithmID(root.AddChild(), signature_, signatureParameters_);
   BuildName(root.AddChild(), issuer_);
   TDERNode* validity = root.AddChild();
   SetValidityTime(validity->AddChild(), notValidBefore_);
   SetValidityTime(validity->AddChild(), notValidAfter_);
   BuildName(root.AddChild(), subject_);
   TDERNode* spki = root.AddChild();
-  MakeAlgorithmID(spki->AddChild(), publicKeyAlgorithm_);
+  WriteAlgorithmID(spki->AddChild(), publicKeyAlgorithm_, publicKeyParameters_);
   spki->AddChild()->SetBitVal(publicKeyBitValue_);
   if (extensions_.Count() > 0) {
     TDERNode* explicitTag = root.AddChild();
@@ -287,7 +303,7 @@ void TQZ_X509Certificate::BuildTBSCode() {
 void TQZ_X509Certificate::DoBuildDERCode() {
   TDERNode root;
   root.AddChild()->SetDERCode(tbsCode_);
-  MakeAlgorithmID(root.AddChild(), signatureAlgorithm_);
+  WriteAlgorithmID(root.AddChild(), signatureAlgorithm_, signatureAlgorithmParameters_);
   root.AddChild()->SetBitVal(signatureValue_);
   derCode_ = root.GetDERCode();
 }
@@ -307,14 +323,16 @@ void TQZ_X509Certificate::DoParseDERCode() {
     }
   }
   serialNumber_ = tbs->GetChild(k)->GetIntVal();
-  signature_ = tbs->GetChild(k + 1)->GetChild(0)->GetOIDVal();
+  ReadParameters(tbs->GetChild(k + 1), signatureParameters_);
+  signature_ = signatureParameters_.oid;
   ParseName(tbs->GetChild(k + 2), issuer_);
   const TDERNode* validity = tbs->GetChild(k + 3);
   notValidBefore_ = validity->GetChild(0)->GetTimeVal();
   notValidAfter_ = validity->GetChild(1)->GetTimeVal();
   ParseName(tbs->GetChild(k + 4), subject_);
   const TDERNode* spki = tbs->GetChild(k + 5);
-  publicKeyAlgorithm_ = spki->GetChild(0)->GetChild(0)->GetOIDVal();
+  ReadParameters(spki->GetChild(0), publicKeyParameters_);
+  publicKeyAlgorithm_ = publicKeyParameters_.oid;
   publicKeyBitValue_ = spki->GetChild(1)->GetBitVal();
 
   extensions_.Clear();
@@ -338,7 +356,8 @@ void TQZ_X509Certificate::DoParseDERCode() {
   }
 
   tbsCode_ = tbs->GetDERCode();
-  signatureAlgorithm_ = cert.GetChild(1)->GetChild(0)->GetOIDVal();
+  ReadParameters(cert.GetChild(1), signatureAlgorithmParameters_);
+  signatureAlgorithm_ = signatureAlgorithmParameters_.oid;
   signatureValue_ = cert.GetChild(2)->GetBitVal();
   if (signatureAlgorithm_ != signature_)
     Error(sX509AlgorithmDisparity, {signatureAlgorithm_, signature_, GetName()});

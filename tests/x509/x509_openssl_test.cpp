@@ -25,16 +25,6 @@ constexpr const char* kBundle = "/etc/ssl/certs/ca-certificates.crt";
 
 std::vector<std::string> Lines(const TStrings& s) { return s.Lines(); }
 
-// The outer AlgorithmIdentifier is OID + NULL, so that the component's rebuild (which always
-// writes NULL parameters) must give the certificate back byte for byte.
-bool OuterParametersAreNull(const std::string& der) {
-  TDERNode n;
-  n.SetDERCode(ToHex(der));
-  const TDERNode* alg = n.GetChild(1);
-  return alg->GetChildCount() == 2 && alg->GetChild(1)->TagClass == 0 && alg->GetChild(1)->TagNumber == 5 &&
-         alg->GetChild(1)->GetDataSize() == 0;
-}
-
 // Every field the component exposes against OpenSSL's reading of the same certificate, and
 // the to-be-signed part and the whole certificate as OpenSSL encodes them again.
 void ExpectFieldsAgree(TQZ_X509Certificate& cert, const test::PeerFields& peer) {
@@ -59,7 +49,6 @@ void ExpectFieldsAgree(TQZ_X509Certificate& cert, const test::PeerFields& peer) 
 TEST(X509OpenSSL, EveryBundleCertificateAgreesFieldByField) {
   const std::vector<std::string> bundle = test::ReadPEMBundle(kBundle);
   if (bundle.empty()) GTEST_SKIP() << "no CA bundle at " << kBundle;
-  int rebuilt = 0;
   for (size_t i = 0; i < bundle.size(); ++i) {
     const std::string& der = bundle[i];
     const test::PeerFields peer = test::ReadWithOpenSSL(der);
@@ -70,14 +59,11 @@ TEST(X509OpenSSL, EveryBundleCertificateAgreesFieldByField) {
     cert.SetDERCode(ToHex(der));
     ExpectFieldsAgree(cert, peer);
 
-    // Built again from the to-be-signed code and the signature fields.
-    if (OuterParametersAreNull(der)) {
-      cert.SetConsistent(false);
-      EXPECT_EQ(cert.GetDERCode(), peer.der);
-      ++rebuilt;
-    }
+    // Built again from the to-be-signed code and the signature fields, the parameters of the
+    // outer algorithm as they were (NULL, absent for ECDSA, those of RSA-PSS).
+    cert.SetConsistent(false);
+    EXPECT_EQ(cert.GetDERCode(), peer.der);
   }
-  EXPECT_GT(rebuilt, 0);
 }
 
 // A certificate built from the fields, read by OpenSSL: string types, times, flags and the
@@ -128,10 +114,16 @@ TEST(X509Corpus, AgreesFieldByFieldAndRoundTrips) {
     cert.SetDERCode(ToHex(c.der));
     ExpectFieldsAgree(cert, peer);
     EXPECT_EQ(cert.GetDERCode(), ToHex(c.der));
-    if (OuterParametersAreNull(c.der)) {
-      cert.SetConsistent(false);
-      EXPECT_EQ(cert.GetDERCode(), ToHex(c.der));
-    }
+    // Built again from the to-be-signed code and the signature fields, whatever the parameters
+    // of the signature algorithm (none for ECDSA and EdDSA, those of RSA-PSS).
+    cert.SetConsistent(false);
+    EXPECT_EQ(cert.GetDERCode(), ToHex(c.der));
+    // The to-be-signed part built from the fields keeps the algorithms' parameters too.
+    cert.BuildTBSCode();
+    const test::PeerFields built = test::ReadWithOpenSSL(FromHex(cert.GetDERCode()));
+    EXPECT_EQ(built.publicKeyPEM, peer.publicKeyPEM);
+    EXPECT_FALSE(built.publicKeyPEM.empty());
+    EXPECT_EQ(built.signature, peer.signature);
   }
 }
 
@@ -227,6 +219,7 @@ TEST(X509Corpus, ResignedCertificatesReadBackInOpenSSL) {
     EXPECT_TRUE(peer.timesWellFormed);
     EXPECT_EQ(peer.publicKeyAlgorithm, original.publicKeyAlgorithm);
     EXPECT_EQ(peer.publicKeyBitValue, original.publicKeyBitValue);
+    EXPECT_EQ(peer.publicKeyPEM, original.publicKeyPEM);  // the key with its parameters (an EC curve)
     EXPECT_EQ(peer.extensions, original.extensions);
     EXPECT_EQ(peer.signatureAlgorithm, "1.2.840.113549.1.1.11");
 

@@ -290,6 +290,48 @@ TEST(X509Certificate, NameValueStringTypes) {
   }
 }
 
+// The parameters of a parsed algorithm identifier are written again while its field names the
+// same algorithm: an ECDSA signature has none, an EC key names its curve there. Another
+// algorithm gets NULL parameters.
+TEST(X509Certificate, ParsedAlgorithmParametersAreKept) {
+  const std::string kECDSA = "1.2.840.10045.4.3.2", kECKey = "1.2.840.10045.2.1";
+  Parts p;
+  p.signature = p.outerAlg = Seq(Oid(kECDSA));
+  p.spki = Seq(Seq(Oid(kECKey) + Oid("1.2.840.10045.3.1.7")) + Tlv(0x03, FromHex("0004ABCD")));
+  TQZ_X509Certificate cert(nullptr);
+  cert.SetDERCode(ToHex(p.Der()));
+  EXPECT_EQ(cert.GetSignatureAlgorithm(), kECDSA);
+  EXPECT_EQ(cert.GetPublicKeyAlgorithm(), kECKey);
+  // Changing a field and reading the code without signing gives the same certificate.
+  cert.GetSubject().Clear();
+  cert.SetSubject(cert.GetIssuer());
+  EXPECT_FALSE(cert.GetConsistent());
+  EXPECT_EQ(cert.GetDERCode(), ToHex(p.Der()));
+  // Built from the fields, with the subject changed back.
+  Parts changed = p;
+  changed.subject = p.issuer;
+  cert.BuildTBSCode();
+  EXPECT_EQ(cert.GetTBSCode(), ToHex(changed.Tbs()));
+
+  // Another algorithm in a field gets NULL; the parsed one brings its parameters back.
+  cert.SetPublicKeyAlgorithm("1.2.840.113549.1.1.1");
+  cert.SetSignatureAlgorithm(kSHA1RSA);
+  cert.BuildTBSCode();
+  EXPECT_NE(cert.GetTBSCode().find(ToHex(Seq(Alg("1.2.840.113549.1.1.1") + Tlv(0x03, FromHex("0004ABCD"))))),
+            std::string::npos);
+  EXPECT_EQ(cert.GetDERCode(), ToHex(Seq(FromHex(cert.GetTBSCode()) + Alg(kSHA1RSA) + p.signatureValue)));
+  cert.SetPublicKeyAlgorithm(kECKey);
+  cert.BuildTBSCode();
+  EXPECT_EQ(cert.GetTBSCode(), ToHex(changed.Tbs()));
+  // Clear forgets them.
+  cert.Clear();
+  cert.SetSignature(kECDSA);
+  cert.SetPublicKeyAlgorithm(kECKey);
+  cert.BuildTBSCode();
+  EXPECT_NE(cert.GetTBSCode().find(ToHex(Alg(kECDSA))), std::string::npos);
+  EXPECT_NE(cert.GetTBSCode().find(ToHex(Alg(kECKey))), std::string::npos);
+}
+
 TEST(X509Certificate, ParsesByPosition) {
   Parts p;
   p.rest = Tlv(0x81, FromHex("00AA")) + Tlv(0x82, FromHex("00BB")) +  // unique identifiers
