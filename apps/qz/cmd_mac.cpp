@@ -1,7 +1,9 @@
-// qz mac --hmac DIGEST --key HEX [FILE...]: one line per input, the HMAC in upper-case hex, two
-// spaces, the file name ("-" for standard input), as qz dgst prints digests.
+// qz mac --hmac DIGEST (--key HEX | --key-file FILE | --key-env VAR) [FILE...]: one line per
+// input, the HMAC in upper-case hex, two spaces, the file name ("-" for standard input), as qz
+// dgst prints digests.
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -19,27 +21,48 @@ namespace {
 int RunMac(const Args& args);
 
 const std::string kMacHelp =
-    "usage: qz mac --hmac DIGEST --key HEX [--out FILE] [FILE...]\n"
+    "usage: qz mac --hmac DIGEST (--key HEX | --key-file FILE | --key-env VAR)\n"
+    "              [--out FILE] [FILE...]\n"
     "\n"
     "Prints one line per FILE: its HMAC (RFC 2104) under the key, in upper-case hex, two spaces,\n"
     "the file name, to standard output or the --out file. --key is the key in hex, of any length\n"
-    "(--key \"\" is the empty key). DIGEST is one of: " + DigestNames() + ".\n"
+    "(--key \"\" is the empty key); --key-file reads the same hex from the first line of FILE,\n"
+    "--key-env from the environment variable VAR. --key shows the key to other users of the\n"
+    "machine; --key-file and --key-env do not. DIGEST is one of: " + DigestNames() + ".\n"
     "Standard input is read for '-', and when no FILE is given ('-' is then printed).\n"
     "A file that cannot be read is reported on standard error, the others are still done, and\n"
     "the exit status is 1.\n";
 
 const Command kMacCommand{"mac", "keyed message digest (HMAC) of files", kMacHelp.c_str(), RunMac};
 
+// The key's hex of --key, --key-file (its first line, without the line end) or --key-env.
+std::string KeyHex(const Options& opt) {
+  if (opt.Has("--key")) return opt.Value("--key");
+  if (opt.Has("--key-env")) {
+    const std::string& name = opt.Value("--key-env");
+    const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+    if (!value) throw UsageFault("--key-env: no environment variable '" + name + "'");
+    return value;
+  }
+  std::string text = ReadInput(opt.Value("--key-file"));
+  const size_t end = text.find_first_of("\r\n");
+  if (end != std::string::npos) text.resize(end);
+  return text;
+}
+
 int RunMac(const Args& args) {
-  const Options opt(args, {"--hmac=", "--key=", "--out="});
+  const Options opt(args, {"--hmac=", "--key=", "--key-file=", "--key-env=", "--out="});
   if (!opt.Has("--hmac")) return UsageError(kMacCommand, "no digest given (--hmac)");
   const DigestRow* row = FindDigest(opt.Value("--hmac"));
   if (!row) return UsageError(kMacCommand, "--hmac: unknown digest '" + opt.Value("--hmac") + "'; " + DigestNames());
-  if (!opt.Has("--key")) return UsageError(kMacCommand, "no key given (--key)");
-  const std::string& hex = opt.Value("--key");
+  const int keys = opt.Has("--key") + opt.Has("--key-file") + opt.Has("--key-env");
+  if (keys == 0) return UsageError(kMacCommand, "no key given (--key)");
+  if (keys > 1) return UsageError(kMacCommand, "give one of --key, --key-file and --key-env");
+  const std::string source = opt.Has("--key") ? "--key" : opt.Has("--key-file") ? "--key-file" : "--key-env";
+  const std::string hex = KeyHex(opt);
   bool valid = hex.size() % 2 == 0;
   for (unsigned char ch : hex) valid &= std::isxdigit(ch) != 0;
-  if (!valid) return UsageError(kMacCommand, "--key: not a hex string (two digits 0-9 or A-F for each byte)");
+  if (!valid) return UsageError(kMacCommand, source + ": not a hex string (two digits 0-9 or A-F for each byte)");
   std::string key = HexStrToStr(hex);
 
   const std::unique_ptr<TQZ_Digest> digest = row->make();

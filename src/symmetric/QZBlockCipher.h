@@ -91,8 +91,8 @@ struct TBlockOps {
   void (*Encrypt)(const Key& K, void* Block);
   void (*Decrypt)(const Key& K, void* Block);
   // The frame's mode (cmECB .. cmOFB) over Size bytes from In to Out from the register R (8
-  // bytes). In and Out are the same bytes for ECB and CBC, which run in place; CFB and OFB also
-  // take them apart.
+  // bytes). In and Out are the same bytes, except that CFB encryption and OFB also take them
+  // apart.
   void (*Run)(const Key& K, TCipherMode Mode, bool Encrypting, const uint8_t* In, uint8_t* Out, uint32_t Size,
               uint8_t* R);
 };

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 #include "core/internal/ByteOrder.h"
 #include "core/internal/CpuFeatures.h"
 

@@ -212,7 +212,7 @@ TQZ_SymmCryptography::TOperationBytes TQZ_SymmCryptography::OperationBytes(void*
   TMemoryStream& out = Encrypting ? EncryptedData() : DecryptedData();
   out.Clear();
   out.SetSize(Size);
-  if (cipherMode_ == cmCFB || cipherMode_ == cmOFB) return {data, out.Memory()};
+  if (cipherMode_ == cmOFB || (cipherMode_ == cmCFB && Encrypting)) return {data, out.Memory()};
   detail::CopyBytes(out.Memory(), data, Size);
   return {out.Memory(), out.Memory()};
 }

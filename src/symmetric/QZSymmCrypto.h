@@ -146,15 +146,15 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   virtual void DoValidateKey(const void* Key, uint32_t KeyByteLen);
   // The current mode over `Size` bytes from In to Out, from the feedback register `R`
   // (BlockByteLen bytes, set up from the vector), when no block event is assigned. In and Out
-  // are the same bytes except in CFB and OFB, which read their input as they go (see
-  // OperationBytes). The frame's own form goes block by block through BlockEncrypt/BlockDecrypt; the
-  // block-cipher engine runs the same modes with the cipher's functions inlined. Results must be
-  // identical.
+  // are the same bytes, except that CFB encryption and OFB may read apart (see
+  // OperationBytes). The frame's own form goes block by block through BlockEncrypt and
+  // BlockDecrypt; the block-cipher engine runs the same modes with the cipher's functions
+  // inlined. Results must be identical.
   virtual void RunModes(const uint8_t* In, uint8_t* Out, uint32_t Size, uint8_t* R, bool Encrypting);
   // One piece of an operation: the mode over Size bytes from In to Out (the same bytes, or,
-  // in CFB and OFB, apart) from the register R, which is left as the next piece needs it when Size is whole
-  // blocks; block events (when assigned) fire with offsets from Offset, the piece's place in the
-  // message, and see the bytes in Out. The one-shot form is one piece; a stream hands whole
+  // in CFB encryption and OFB, apart) from the register R, which is left as the next piece needs it when
+  // Size is whole blocks; block events (when assigned) fire with offsets from Offset, the
+  // piece's place in the message, and see the bytes in Out. The one-shot form is one piece; a stream hands whole
   // blocks, and the final partial block at its finish. A stream cipher overrides it (with no
   // register) and LeavesPartialBlock.
   virtual void CipherPiece(const uint8_t* In, uint8_t* Out, uint32_t Size, uint8_t* R, bool Encrypting,
@@ -183,8 +183,9 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
 
   // The bytes of an operation over Data: Out, where the result goes (the caller's buffer in
   // place, or the result stream sized for it), and In, what the mode reads: the caller's bytes
-  // for CFB and OFB, which read their input as they go, and otherwise Out, holding a copy made
-  // here, well before the cipher reads it.
+  // for CFB encryption and OFB, which read their input as they go, and otherwise Out, holding a
+  // copy made here, well before the cipher reads it (measured faster for the other modes; see
+  // symmetric/internal/BlockModes.h).
   struct TOperationBytes {
     const uint8_t* In;
     uint8_t* Out;

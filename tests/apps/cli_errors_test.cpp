@@ -85,6 +85,11 @@ const ErrorCase kErrorCases[] = {
     {"mac --hmac sha3 --key 00", "x", 2, "--hmac: unknown digest 'sha3'"},
     {"mac --hmac sha256", "x", 2, "qz mac: no key given (--key)\n"},
     {"mac --hmac sha256 --key 0G", "x", 2, "--key: not a hex string"},
+    {"mac --hmac sha256 --key 00 --key-env HOME", "x", 2, "qz mac: give one of --key, --key-file and --key-env\n"},
+    {"mac --hmac sha256 --key-env QZ_TEST_NO_SUCH_VARIABLE", "x", 2,
+     "qz mac: --key-env: no environment variable 'QZ_TEST_NO_SUCH_VARIABLE'\n"},
+    {"mac --hmac sha256 --key-file $DIR/missing", "x", 1, "$DIR/missing"},
+    {"mac --hmac sha256 --key-file $DIR/abc", "x", 2, "--key-file: not a hex string"},
     // enc and keygen: keys and vectors, what was given and what the cipher takes.
     {"enc -e --cipher des --key EZ", "", 2, "--key: not a hex string"},
     {"enc -e --cipher des --key 012", "", 2, "--key: not a hex string"},

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -39,6 +40,28 @@ TEST(CliMac, AgainstOpenSSL) {
     }
   }
   std::remove(file.c_str());
+}
+
+// The key read from a file's first line or from the environment, where other users of the
+// machine cannot see it, gives the MAC that --key gives.
+TEST(CliMac, KeyFromFileOrEnvironment) {
+  const std::string file = RandomFile("macenvdata", 1000, 3);
+  const std::string keyFile = Temp("key");
+  const std::string key = "0B0B0B0B0B0B0B0B0B0B0B0B0B0B0B0B0B0B0B0B";
+  const CliRun expect = RunQz("mac --hmac sha1 --key " + key + " '" + file + "'");
+  ASSERT_EQ(expect.status, 0) << expect.err;
+  // The line end and whatever follows the first line are not part of the key.
+  WriteFile(keyFile, key + "\r\nnot the key\n");
+  const CliRun fromFile = RunQz("mac --hmac sha1 --key-file '" + keyFile + "' '" + file + "'");
+  EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+  EXPECT_EQ(fromFile.out, expect.out);
+  ASSERT_EQ(setenv("QZ_TEST_MAC_KEY", "0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b", 1), 0);
+  const CliRun fromEnv = RunQz("mac --hmac sha1 --key-env QZ_TEST_MAC_KEY '" + file + "'");
+  unsetenv("QZ_TEST_MAC_KEY");
+  EXPECT_EQ(fromEnv.status, 0) << fromEnv.err;
+  EXPECT_EQ(fromEnv.out, expect.out);
+  std::remove(file.c_str());
+  std::remove(keyFile.c_str());
 }
 
 }  // namespace

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include "coding/QZUtils.h"
 #include "framework/Persistence.h"
 #include "symmetric/QZSymmCrypto.h"
+#include "symmetric/internal/CopyBytes.h"
 
 namespace qz {
 namespace {
@@ -344,6 +347,25 @@ TEST(SymmFrame, KeyIsReexpandedForEveryOperationAndPersists) {
   EXPECT_EQ(t->GetInitVectorHexStr(), "0011");
   EXPECT_EQ(t->GetCipherMode(), cmOFB);
   EXPECT_EQ(t->EncryptString("abcdefgh"), c.EncryptString("abcdefgh"));
+}
+
+// The copy into the result stream splits itself when the destination lies just past a multiple
+// of 4 KiB from the source: every placement and length, pieces and tail, lands whole and stays
+// within its bytes.
+TEST(SymmFrame, CopyBytesIsWholeAtEveryPlacement) {
+  std::vector<uint8_t> arena(3 * 16384 + 3 * 4096);
+  uint8_t* base = arena.data() + (4096 - reinterpret_cast<uintptr_t>(arena.data()) % 4096);
+  for (uint8_t& b : arena) b = 0xEE;
+  for (uint32_t i = 0; i < 16384 + 8; ++i) base[i] = static_cast<uint8_t>(i * 131 + 7);
+  for (const uint32_t apart : {0u, 8u, 16u, 24u, 63u, 64u, 200u}) {
+    for (const uint32_t n : {0u, 1u, 2047u, 2048u, 2049u, 4101u, 16384u}) {
+      uint8_t* to = base + 16384 + 4096 + apart;
+      std::fill(to, to + 16384 + 16, 0xEE);
+      detail::CopyBytes(to, base, n);
+      EXPECT_TRUE(std::equal(base, base + n, to)) << "apart " << apart << ", " << n << " bytes";
+      EXPECT_EQ(to[n], 0xEE) << "apart " << apart << ", " << n << " bytes";
+    }
+  }
 }
 
 }  // namespace

@@ -16,13 +16,14 @@
 // Load and Store would undo; the parallel ones (ECB, CBC and CFB decryption) run the cipher's
 // many-blocks function over chunks and xor afterwards, word by word.
 //
-// CFB and OFB read their input `in` as they go and write `out`, the same bytes or apart, so a
-// result kept apart from the caller's bytes costs no copy: their input is wanted only when a
-// block's keystream is done (or, decrypting, many blocks ahead). ECB and CBC run in place, over
-// bytes the frame copied beforehand: CBC encryption wants each input block at the start of the
-// chain, where a load waiting on a store to the other buffer (an address 4 KiB apart by the
-// low bits looks the same to the processor at first) stretches every block, and the parallel
-// modes' many-blocks functions work in place.
+// CFB encryption and OFB read their input `in` as they go and write `out`, the same bytes or
+// apart, so a result kept apart from the caller's bytes costs them no copy: their input is
+// wanted only when a block's keystream is done. The other modes run in place, over a copy the
+// frame made before the cipher starts, as measured faster: CBC encryption wants each input
+// block at the start of the chain, where a load that waits on a store to the other buffer
+// (addresses a multiple of 4 KiB apart look the same to the processor at first) stretches
+// every block; the parallel modes' many-blocks functions work in place, and CFB decryption
+// reading apart was 2-4 % slower for RC5, its loops a register short.
 #pragma once
 
 #include <cassert>
@@ -113,26 +114,25 @@ struct BlockModes {
 
   // Every keystream block is the encryption of the ciphertext block before it, so decryption
   // runs the cipher over the ciphertext shifted by one block, many blocks at a time.
-  static void CFBDecrypt(const Key& k, const uint8_t* in, uint8_t* out, uint32_t Size, uint8_t* R) {
+  static void CFBDecrypt(const Key& k, uint8_t* p, uint32_t Size, uint8_t* R) {
     alignas(8) uint8_t ks[kChunkBlocks * kBlockBytes];
     uint64_t prev = LoadNative<uint64_t>(R);
     uint32_t Blocks = Size / kBlockBytes;
     while (Blocks) {
       const uint32_t m = Blocks < kChunkBlocks ? Blocks : kChunkBlocks;
       StoreNative(ks, prev);
-      for (uint32_t i = 1; i < m; ++i) StoreNative(ks + 8 * i, LoadNative<uint64_t>(in + 8 * (i - 1)));
-      prev = LoadNative<uint64_t>(in + 8 * (m - 1));
+      for (uint32_t i = 1; i < m; ++i) StoreNative(ks + 8 * i, LoadNative<uint64_t>(p + 8 * (i - 1)));
+      prev = LoadNative<uint64_t>(p + 8 * (m - 1));
       K::EncryptBlocks(k, ks, m);
       for (uint32_t i = 0; i < m; ++i)
-        StoreNative(out + 8 * i, LoadNative<uint64_t>(in + 8 * i) ^ LoadNative<uint64_t>(ks + 8 * i));
-      in += m * kBlockBytes;
-      out += m * kBlockBytes;
+        StoreNative(p + 8 * i, LoadNative<uint64_t>(p + 8 * i) ^ LoadNative<uint64_t>(ks + 8 * i));
+      p += m * kBlockBytes;
       Blocks -= m;
     }
     if (Size % kBlockBytes) {
       uint8_t last[kBlockBytes];
       StoreNative(last, prev);
-      XorTail(in, out, Size % kBlockBytes, K::Encrypt(k, K::Load(last)));
+      XorTail(p, p, Size % kBlockBytes, K::Encrypt(k, K::Load(last)));
     }
   }
 
@@ -159,8 +159,12 @@ struct BlockModes {
         else CBCDecrypt(k, out, n / kBlockBytes, R);
         break;
       case cmCFB:
-        if (Encrypting) CFBEncrypt(k, in, out, n, R);
-        else CFBDecrypt(k, in, out, n, R);
+        if (Encrypting) {
+          CFBEncrypt(k, in, out, n, R);
+        } else {
+          assert(in == out);
+          CFBDecrypt(k, out, n, R);
+        }
         break;
       case cmOFB:
         OFB(k, in, out, n, R);
