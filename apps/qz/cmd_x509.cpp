@@ -125,10 +125,16 @@ std::string ExtensionLine(const std::string& arg) {
   return id + "=" + UpperCase(value);
 }
 
+// A UTCTime that names a day of the calendar: its two-digit year stands for 1950 to 2049
+// (RFC 5280, 4.1.2.5.1), which decides whether February has 29 days.
 bool IsUTCTime(const std::string& t) {
   int32_t y, mo, d, h, mi, s;
-  return StrToYMDHNS(t, y, mo, d, h, mi, s) && mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h <= 23 && mi <= 59 &&
-         s <= 59 && t.back() == 'Z';
+  if (!StrToYMDHNS(t, y, mo, d, h, mi, s) || t.back() != 'Z' || mo < 1 || mo > 12) return false;
+  const int32_t year = y < 50 ? 2000 + y : 1900 + y;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  constexpr int32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int32_t days = kDays[mo - 1] + (mo == 2 && leap ? 1 : 0);
+  return d >= 1 && d <= days && h <= 23 && mi <= 59 && s <= 59;
 }
 
 // UTCTime holds the years 1950 to 2049 (RFC 5280, 4.1.2.5.1).

@@ -166,6 +166,14 @@ TEST(CliX509, FieldsFollowTheOptions) {
   EXPECT_NE(r.out.find("Extensions: 1.2.3.4=0400\n"), std::string::npos);
   EXPECT_NE(r.out.find("SignatureAlgorithm: 1.2.840.113549.1.1.5\n"), std::string::npos);
 
+  // February 29 of a leap year (2000 and 2048 under the two-digit years) is a day.
+  const std::string leap = Temp("leap.pem");
+  r = RunQz("x509 selfsign --key " + k.ca + " --subject CN=x --not-before 000229000000Z --not-after 480229235959Z --out " +
+            leap);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Shell("openssl x509 -in '" + leap + "' -noout -dates"),
+            "notBefore=Feb 29 00:00:00 2000 GMT\nnotAfter=Feb 29 23:59:59 2048 GMT\n");
+
   // The default serial: eight octets, a positive INTEGER in its minimal form.
   r = RunQz("x509 selfsign --key " + k.ca + " --subject CN=x");
   ASSERT_EQ(r.status, 0) << r.err;
