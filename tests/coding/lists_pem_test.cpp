@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,6 +14,7 @@
 #include "framework/Application.h"
 #include "framework/Streams.h"
 #include "framework/Strings.h"
+#include "support/Cli.h"
 #include "support/Opener.h"
 #include "support/VectorFile.h"
 
@@ -159,6 +161,53 @@ TEST(PEM, ReadsFromTheStreamPosition) {
   std::string label, hex;
   EXPECT_TRUE(PEMStreamToHexStr(s, label, hex));
   EXPECT_EQ(hex, "0102");
+}
+
+// What OpenSSL writes: keys, a certificate and a request, each read back as the DER that
+// OpenSSL gives for the same object, also with CR LF line ends and without the last line end.
+// An encrypted key's header lines raise; text before the block (x509 -text) is not one block.
+TEST(PEM, ReadsWhatOpenSSLWrites) {
+  if (std::system("openssl version >/dev/null 2>&1") != 0) GTEST_SKIP() << "the openssl tool is not installed";
+  const std::string dir = testing::TempDir() + "qz_pem_openssl_" + std::to_string(::getpid());
+  int status = -1;
+  test::Shell("mkdir -p '" + dir + "' && cd '" + dir + "' && "
+              "openssl ecparam -name prime256v1 -genkey -noout -out ec.pem && "
+              "openssl pkey -in ec.pem -out p8.pem && openssl pkey -in ec.pem -pubout -out pub.pem && "
+              "openssl ec -in ec.pem -aes128 -passout pass:x -out enc.pem 2>/dev/null && "
+              "openssl req -new -x509 -key ec.pem -subj /CN=qz -days 1 -out cert.pem && "
+              "openssl req -new -key ec.pem -subj /CN=qz -out req.pem && "
+              "openssl x509 -in cert.pem -text -out text.pem",
+              &status);
+  ASSERT_EQ(status, 0);
+  const auto der = [&](const std::string& command) {
+    return StrToHexStr(test::Shell("cd '" + dir + "' && " + command + " -outform DER"));
+  };
+  const struct {
+    const char* file;
+    const char* label;
+    std::string hex;
+  } blocks[] = {
+      {"ec.pem", "EC PRIVATE KEY", der("openssl ec -in ec.pem 2>/dev/null")},
+      {"p8.pem", "PRIVATE KEY", der("openssl pkcs8 -topk8 -nocrypt -in p8.pem")},
+      {"pub.pem", "PUBLIC KEY", der("openssl pkey -pubin -in pub.pem")},
+      {"cert.pem", "CERTIFICATE", der("openssl x509 -in cert.pem")},
+      {"req.pem", "CERTIFICATE REQUEST", der("openssl req -in req.pem")},
+  };
+  for (const auto& b : blocks) {
+    SCOPED_TRACE(b.file);
+    ASSERT_FALSE(b.hex.empty());
+    std::string text = LoadFileToString(dir + "/" + b.file), crlf;
+    for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const std::string& t : {text, crlf, text.substr(0, text.size() - 1)}) {
+      const PEMRead r = ReadPEM(t);
+      EXPECT_TRUE(r.ok);
+      EXPECT_EQ(r.label, b.label);
+      EXPECT_EQ(r.hex, b.hex);
+    }
+  }
+  EXPECT_THROW(ReadPEM(LoadFileToString(dir + "/enc.pem")), ErrorBase64);
+  EXPECT_FALSE(ReadPEM(LoadFileToString(dir + "/text.pem")).ok);
+  test::Shell("rm -rf '" + dir + "'");
 }
 
 TEST(PEM, Files) {
