@@ -153,6 +153,9 @@ TEST_P(DispatchedPath, SameResultsAsThePeer) {
   if ((cpu::Detected() & p.needs) != p.needs)
     GTEST_SKIP() << "path " << p.name << " needs " << cpu::Names(p.needs & ~cpu::Detected())
                  << ", which this processor lacks";
+  // A run with QZ_CPU_MASK set (to force the slower paths) cannot run the ones it masks.
+  if (!cpu::Has(p.needs))
+    GTEST_SKIP() << "path " << p.name << ": " << cpu::Names(p.needs & cpu::Mask()) << " masked (QZ_CPU_MASK)";
   cpu::ScopedMask mask(p.masks);
   ASSERT_TRUE(cpu::Has(p.needs));
   p.check();
