@@ -425,4 +425,8 @@ std::string DumpDER(const std::string& data, bool all) {
   return std::move(w.Out());
 }
 
+std::string EscapedText(const std::string& bytes) {
+  return Text(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true);
+}
+
 }  // namespace qz::cli

@@ -24,6 +24,11 @@ namespace qz::cli {
 // nesting deeper than 256 levels.
 std::string DumpDER(const std::string& data, bool all);
 
+// Bytes as they may go into one line of output: valid UTF-8 of printable characters as it is, a
+// backslash doubled, every other byte as \xNN, so that a value read from outside cannot end the
+// line or send control sequences to a terminal.
+std::string EscapedText(const std::string& bytes);
+
 // The name of a common object identifier ("2.5.4.3" gives "commonName"), or "".
 const char* OIDName(const std::string& dotted);
 

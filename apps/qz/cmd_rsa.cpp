@@ -2,6 +2,7 @@
 // encryption in the formats other tools exchange. Every key option reads PEM or DER of PKCS#1
 // private and public keys, unencrypted PKCS#8 and SubjectPublicKeyInfo, or the component's key
 // file (asymmetric/QZRSAKeyFormats.h).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -269,14 +270,25 @@ int Cipher(const Args& args, bool encrypting) {
     const size_t got = in.Read(piece.data(), piece.size());
     if (got == 0 && !first) break;
     first = false;
-    try {
-      if (encrypting) rsa.Encrypt(piece.data(), static_cast<uint32_t>(got));
-      else rsa.Decrypt(piece.data(), static_cast<uint32_t>(got));
-    } catch (const Exception& e) {
-      throw ErrorCipher(in.Name() + ": " + e.what());  // the component's message names only itself
-    }
-    const TMemoryStream& result = encrypting ? rsa.GetEncryptedData() : rsa.GetDecryptedData();
-    out.Write(result.Memory(), static_cast<size_t>(result.Size()));
+    // The component keeps one OAEP seed for all its blocks, so equal chunks would give equal
+    // ciphertext blocks and show where the input repeats; each OAEP block here gets a seed of
+    // its own, as every OAEP encryption should (RFC 8017, 7.1.1 step 2d). The blocks are those
+    // of one call otherwise.
+    const size_t step = encrypting && scheme == esOaep ? block : got;
+    size_t at = 0;
+    do {
+      const size_t n = std::min(step, got - at);
+      try {
+        if (encrypting && scheme == esOaep) rsa.SetSeedHexStr("");
+        if (encrypting) rsa.Encrypt(piece.data() + at, static_cast<uint32_t>(n));
+        else rsa.Decrypt(piece.data() + at, static_cast<uint32_t>(n));
+      } catch (const Exception& e) {
+        throw ErrorCipher(in.Name() + ": " + e.what());  // the component's message names only itself
+      }
+      const TMemoryStream& result = encrypting ? rsa.GetEncryptedData() : rsa.GetDecryptedData();
+      out.Write(result.Memory(), static_cast<size_t>(result.Size()));
+      at += n;
+    } while (at < got);
     if (got < piece.size()) break;
   }
   out.Commit();

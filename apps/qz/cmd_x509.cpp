@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Cli.h"
+#include "qz/DerDump.h"
 #include "qz/PemBlocks.h"
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
@@ -30,8 +31,9 @@ const Command kX509Command{
     "       qz x509 sign --ca CA --ca-key KEY --pubkey KEY --subject OID=VALUE... [the same options]\n"
     "\n"
     "show      the fields of the certificate, one line per field as 'Name: value' with the\n"
-    "          values exactly as the certificate component holds them; Issuer, Subject and\n"
-    "          Extensions give one line per entry\n"
+    "          values as the certificate component holds them (bytes that are not printable\n"
+    "          as \\xNN, a backslash as \\\\); Issuer, Subject and Extensions give one line per\n"
+    "          entry\n"
     "verify    checks the signature of a self-signed certificate with its own key, or of one\n"
     "          issued by CA with CA's key; prints \"OK\" (exit 0) or the reason (exit 1)\n"
     "selfsign  a certificate for KEY signed by KEY; its issuer is its subject\n"
@@ -123,10 +125,16 @@ std::string ExtensionLine(const std::string& arg) {
   return id + "=" + UpperCase(value);
 }
 
+// A UTCTime that names a day of the calendar: its two-digit year stands for 1950 to 2049
+// (RFC 5280, 4.1.2.5.1), which decides whether February has 29 days.
 bool IsUTCTime(const std::string& t) {
   int32_t y, mo, d, h, mi, s;
-  return StrToYMDHNS(t, y, mo, d, h, mi, s) && mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h <= 23 && mi <= 59 &&
-         s <= 59 && t.back() == 'Z';
+  if (!StrToYMDHNS(t, y, mo, d, h, mi, s) || t.back() != 'Z' || mo < 1 || mo > 12) return false;
+  const int32_t year = y < 50 ? 2000 + y : 1900 + y;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  constexpr int32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int32_t days = kDays[mo - 1] + (mo == 2 && leap ? 1 : 0);
+  return d >= 1 && d <= days && h <= 23 && mi <= 59 && s <= 59;
 }
 
 // UTCTime holds the years 1950 to 2049 (RFC 5280, 4.1.2.5.1).
@@ -231,7 +239,7 @@ std::string ShowFields(const TQZ_X509Certificate& c) {
   auto line = [&](const char* name, const std::string& value) {
     out += name;
     out += ": ";
-    out += value;
+    out += EscapedText(value);  // names come from outside: no line ends or terminal controls
     out += '\n';
   };
   auto lines = [&](const char* name, const TStrings& list) {

@@ -234,8 +234,8 @@ void TQZ_RSACryptography::ExtractPrivateKey(std::string& N, std::string& D) cons
 
 void TQZ_RSACryptography::AssignPrimes(const std::string& P, const std::string& Q) {
   Temp p = NewTemp(), q = NewTemp();
-  HexToGiantInt(P, p.get());
-  HexToGiantInt(Q, q.get());
+  ToWorkingNumber(P, p.get(), sRSAKeyPrimeInvalid);
+  ToWorkingNumber(Q, q.get(), sRSAKeyPrimeInvalid);
   gtog(p.get(), p_.get());
   gtog(q.get(), q_.get());
   WipeGiant(p.get());
@@ -294,14 +294,14 @@ void TQZ_RSACryptography::SetKeyNPrivHexStr(const std::string& Value) {
 std::string TQZ_RSACryptography::GetPrimePHexStr() const { return HexOfNumber(p_.get()); }
 
 void TQZ_RSACryptography::SetPrimePHexStr(const std::string& Value) {
-  HexToGiantInt(Value, p_.get());
+  ToWorkingNumber(Value, p_.get(), sRSAKeyPrimeInvalid);
   KeysChanged();
 }
 
 std::string TQZ_RSACryptography::GetPrimeQHexStr() const { return HexOfNumber(q_.get()); }
 
 void TQZ_RSACryptography::SetPrimeQHexStr(const std::string& Value) {
-  HexToGiantInt(Value, q_.get());
+  ToWorkingNumber(Value, q_.get(), sRSAKeyPrimeInvalid);
   KeysChanged();
 }
 
@@ -753,25 +753,31 @@ void TQZ_RSACryptography::ExportKeyPairToPEM(const std::string& FileName) {
   SaveSecretBytes(FileName, pem.ToString());
 }
 
-namespace {
-void ImportKeyPairHex(TQZ_RSACryptography& C, const std::string& Hex) {
+void TQZ_RSACryptography::ImportKeyPairHex(const std::string& Hex, const std::string& FileName) {
   std::string n, e, d, p, q;
   BitStrToRSAKeyPair(Hex, n, e, d, p, q);
-  C.AssignPrimes(p, q);
-  C.AssignPrivateKey(n, d);
-  C.AssignPublicKey(n, e);
+  // A key of more than two primes (a tenth element, OtherPrimeInfos: RFC 8017, A.1.2) has
+  // primes the component cannot hold; with only its first two it would be written back as a
+  // two-prime key whose primes do not make its modulus.
+  if (!Hex.empty()) {
+    TDERNode root;
+    ParseBitStr(Hex, root);
+    if (root.GetChildCount() > 9) Error(sRSAKeyPairImportPEMError, {FileName});
+  }
+  AssignPrimes(p, q);
+  AssignPrivateKey(n, d);
+  AssignPublicKey(n, e);
 }
-}  // namespace
 
 void TQZ_RSACryptography::ImportKeyPairFromDER(const std::string& FileName) {
-  ImportKeyPairHex(*this, LoadHexStrFromFile(FileName));
+  ImportKeyPairHex(LoadHexStrFromFile(FileName), FileName);
 }
 
 void TQZ_RSACryptography::ImportKeyPairFromPEM(const std::string& FileName) {
   std::string label, hex;
   if (!LoadHexStrFromPEMFile(FileName, label, hex) || !SameText(label, "RSA PRIVATE KEY"))
     Error(sRSAKeyPairImportPEMError, {FileName});
-  ImportKeyPairHex(*this, hex);
+  ImportKeyPairHex(hex, FileName);
 }
 
 void TQZ_RSACryptography::DoSaveKeys(const std::string& FileName) {

@@ -122,6 +122,8 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
 
   // Writes nothing when the public and private moduli differ as texts, or all parts are empty.
   void ExportKeyPairToDER(const std::string& FileName);
+  // Both imports raise sRSAKeyPairImportPEMError for a key of more than two primes, which the
+  // component cannot hold; nothing is assigned then.
   void ImportKeyPairFromDER(const std::string& FileName);
   // Writes the public modulus; nothing when all parts are empty.
   void ExportKeyPairToPEM(const std::string& FileName);
@@ -176,6 +178,8 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
   void DecryptBlocks(uint8_t* Data, uint32_t DataSize, Decode&& DecodeFn);
   void CheckOaepDigest() const;
   void ToWorkingNumber(const std::string& Hex, GiantInt G, const TResString& Msg) const;
+  // The key-pair imports after reading the file: the key's DER as hex.
+  void ImportKeyPairHex(const std::string& Hex, const std::string& FileName);
   // Any change of n', d, e, p or q: the private engine is prepared again before its next use.
   void KeysChanged();
 

@@ -15,7 +15,8 @@ namespace qz {
 
 // ---- The RSA operation ----------------------------------------------------------------------
 
-// X := X^E mod N. Public data only: may take time that depends on E and X.
+// X := X^E mod N. Public data only: may take time that depends on E and X. Moduli up to 16384
+// bits; a longer one raises ErrorCipher (sRSAModulusTooLong) with X unchanged.
 void RSAPublicOp(GiantInt X, const TGiantInt* E, const TGiantInt* N);
 // X := X^D mod N with a constant-time exponentiation (fixed window, no branch or memory
 // index on the bits of D or X). Every use of a private exponent goes through here.

@@ -71,7 +71,12 @@ bool ReadPrivateKey(const TDERNode& root, TRSAKeyParts& k) {
   if (!IsIntegerSequence(root, 0, 6)) return false;
   const std::string version = IntOf(root, 0);
   if (!version.empty() && version != "01") return false;
-  k.N = IntOf(root, 1), k.E = IntOf(root, 2), k.D = IntOf(root, 3), k.P = IntOf(root, 4), k.Q = IntOf(root, 5);
+  k.N = IntOf(root, 1), k.E = IntOf(root, 2), k.D = IntOf(root, 3);
+  // A key of more than two primes (version 1, OtherPrimeInfos: RFC 8017, A.1.2) is used through
+  // n and d alone: its first two primes are not the key's primes, and written out as a
+  // two-prime key they would make one whose primes do not give its modulus.
+  if (version == "01" || root.GetChildCount() > 9) return k.HasPrivate();
+  k.P = IntOf(root, 4), k.Q = IntOf(root, 5);
   if (IsIntegerSequence(root, 6, 3)) k.DP = IntOf(root, 6), k.DQ = IntOf(root, 7), k.QInv = IntOf(root, 8);
   return k.HasPrivate();
 }
@@ -249,6 +254,10 @@ TRSAKeyParts ParseRSAKey(const std::string& Bytes, const std::string& SourceName
     // A structure that parses but holds nonsense (an out-of-range index, an oversized number).
     NotAKey(SourceName, std::string(kExpected) + " (" + e.what() + ")");
   }
+  // The working numbers hold 32768 bits; a longer part is no key this library can use, and is
+  // refused here rather than by the arithmetic of whatever uses it.
+  for (const std::string* part : {&k.N, &k.E, &k.D, &k.P, &k.Q, &k.DP, &k.DQ, &k.QInv})
+    if (part->size() > 8192) NotAKey(SourceName, "a key part is longer than 32768 bits");
   if (Format) *Format = format;
   return k;
 }

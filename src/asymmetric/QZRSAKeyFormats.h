@@ -31,7 +31,7 @@ enum class TRSAKeyFormat { Pkcs1Private, Pkcs8Private, Pkcs1Public, SubjectPubli
 // "PUBLIC KEY"; text around the block is ignored) or DER of the same four structures, or the
 // component's key file. Anything else, an encrypted PEM key or a PKCS#8 key of another algorithm
 // raises ErrorCipher naming `SourceName` and what was expected. The parts are not checked
-// against each other.
+// against each other. A private key of more than two primes gives N, E and D only.
 TRSAKeyParts ParseRSAKey(const std::string& Bytes, const std::string& SourceName,
                          TRSAKeyFormat* Format = nullptr);
 // ParseRSAKey of a whole file (its open error names it).

@@ -85,6 +85,10 @@ extern const TResString sInvalidDateTimeDelta;
 // Key generation refusals (beyond the original table).
 extern const TResString sRSAPublicExpInvalid;
 extern const TResString sRSAGenKeysNoInverse;
+// A prime of an RSA key past the working numbers' capacity.
+extern const TResString sRSAKeyPrimeInvalid;
+// An RSA modulus longer than the public operation's products can hold.
+extern const TResString sRSAModulusTooLong;
 
 // Messages of the keyed digests and password-based encryption.
 extern const TResString sHMACNeedsDigest;

@@ -1,6 +1,7 @@
 #include "x509/QZX509.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "coding/QZUtils.h"
 #include "coding/QZUtilsText.h"
@@ -16,7 +17,45 @@ constexpr const char* kRSAEncryption = "1.2.840.113549.1.1.1";
 constexpr const char* kMD5WithRSA = "1.2.840.113549.1.1.4";
 constexpr const char* kEmailAddress = "1.2.840.113549.1.9.1";
 
-// A Name (RFC 5280, 4.1.2.4) with one attribute per RDN, in the order of the lines.
+// The characters of PrintableString (X.680, 41.4).
+bool IsPrintableString(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::string_view(" '()+,-./:=?").find(static_cast<char>(c)) != std::string_view::npos;
+  });
+}
+
+// Well-formed UTF-8 (RFC 3629: shortest form, no surrogates, at most U+10FFFF) of characters
+// that are not C0 controls or DEL.
+bool IsUTF8Text(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      if (b < 0x20 || b == 0x7F) return false;
+      ++i;
+      continue;
+    }
+    const size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    uint32_t cp = b & (0xFFu >> (len + 1));
+    for (size_t k = 1; k < len; ++k) {
+      const auto c = static_cast<unsigned char>(s[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3Fu);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+// A Name (RFC 5280, 4.1.2.4) with one attribute per RDN, in the order of the lines. A value is a
+// PrintableString as long as it can be one; text beyond that character set (a wildcard, an
+// underscore, letters outside ASCII) goes into a UTF8String (RFC 5280, 4.1.2.6), since a
+// PrintableString holding it is read by other implementations as something else: as Latin-1
+// octets, so that the name no longer matches its issuer's. Other octets stay as they were.
 void BuildName(TDERNode* name, const TStrings& lines) {
   // An empty name is an empty SEQUENCE (30 00), not an untyped element.
   name->TagNumber = 16;
@@ -30,6 +69,7 @@ void BuildName(TDERNode* name, const TStrings& lines) {
     atv->AddChild()->SetOIDVal(type);
     TDERNode* v = atv->AddChild();
     if (type == kEmailAddress) v->TagNumber = 22;  // IA5String (RFC 5280, appendix A.1)
+    else if (!IsPrintableString(value) && IsUTF8Text(value)) v->TagNumber = 12;
     v->SetStrVal(value);
   }
 }
@@ -45,6 +85,17 @@ void ParseName(const TDERNode* name, TStrings& lines) {
       AddValue(lines, type, atv->GetChild(1)->GetStrVal());
     }
   }
+}
+
+// A validity time in the form its text has: the four-digit year of GeneralizedTime
+// (YYYYMMDDHHMMSSZ, the only form for the years from 2050 and before 1950, RFC 5280 4.1.2.5)
+// cannot be written as a UTCTime, whose readers take two digits for the year. Every other text
+// is written as the UTCTime it is meant to be.
+void SetValidityTime(TDERNode* node, const std::string& text) {
+  const bool generalized = text.size() == 15 && (text[14] == 'Z' || text[14] == 'z') &&
+                           std::all_of(text.begin(), text.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
+  if (generalized) node->TagNumber = 24;
+  node->SetTimeVal(text);
 }
 
 int HexDigit(char c) {
@@ -68,6 +119,21 @@ uint8_t ExtensionFlag(const std::string& value) {
 void MakeAlgorithmID(TDERNode* Node, const std::string& OID) {
   Node->AddChild()->SetOIDVal(OID);
   Node->AddChild()->TagNumber = 5;  // NULL
+}
+
+void TQZ_X509Certificate::ReadParameters(const TDERNode* algorithm, AlgorithmParameters& into) {
+  into.oid = algorithm->GetChild(0)->GetOIDVal();
+  into.elements.clear();
+  for (int32_t i = 1; i < algorithm->GetChildCount(); ++i) into.elements.push_back(algorithm->GetChild(i)->GetDERCode());
+}
+
+void TQZ_X509Certificate::WriteAlgorithmID(TDERNode* node, const std::string& oid, const AlgorithmParameters& parsed) {
+  if (oid.empty() || oid != parsed.oid) {
+    MakeAlgorithmID(node, oid);
+    return;
+  }
+  node->AddChild()->SetOIDVal(oid);
+  for (const std::string& element : parsed.elements) node->AddChild()->SetDERCode(element);
 }
 
 QZ_IMPLEMENT_COMPONENT(TQZ_X509Certificate, TQZ_DERComponent) {
@@ -130,6 +196,7 @@ void TQZ_X509Certificate::ResetFields() {
   issuer_.Clear();
   subject_.Clear();
   extensions_.Clear();
+  signatureParameters_ = publicKeyParameters_ = signatureAlgorithmParameters_ = AlgorithmParameters();
 }
 
 void TQZ_X509Certificate::Clear() {
@@ -204,14 +271,14 @@ void TQZ_X509Certificate::BuildTBSCode() {
     v->AddChild()->SetSmallVal(static_cast<int32_t>(static_cast<uint32_t>(version_) - 1u));
   }
   root.AddChild()->SetIntVal(serialNumber_);
-  MakeAlgorithmID(root.AddChild(), signature_);
+  WriteAlgorithmID(root.AddChild(), signature_, signatureParameters_);
   BuildName(root.AddChild(), issuer_);
   TDERNode* validity = root.AddChild();
-  validity->AddChild()->SetTimeVal(notValidBefore_);
-  validity->AddChild()->SetTimeVal(notValidAfter_);
+  SetValidityTime(validity->AddChild(), notValidBefore_);
+  SetValidityTime(validity->AddChild(), notValidAfter_);
   BuildName(root.AddChild(), subject_);
   TDERNode* spki = root.AddChild();
-  MakeAlgorithmID(spki->AddChild(), publicKeyAlgorithm_);
+  WriteAlgorithmID(spki->AddChild(), publicKeyAlgorithm_, publicKeyParameters_);
   spki->AddChild()->SetBitVal(publicKeyBitValue_);
   if (extensions_.Count() > 0) {
     TDERNode* explicitTag = root.AddChild();
@@ -236,7 +303,7 @@ void TQZ_X509Certificate::BuildTBSCode() {
 void TQZ_X509Certificate::DoBuildDERCode() {
   TDERNode root;
   root.AddChild()->SetDERCode(tbsCode_);
-  MakeAlgorithmID(root.AddChild(), signatureAlgorithm_);
+  WriteAlgorithmID(root.AddChild(), signatureAlgorithm_, signatureAlgorithmParameters_);
   root.AddChild()->SetBitVal(signatureValue_);
   derCode_ = root.GetDERCode();
 }
@@ -256,14 +323,16 @@ void TQZ_X509Certificate::DoParseDERCode() {
     }
   }
   serialNumber_ = tbs->GetChild(k)->GetIntVal();
-  signature_ = tbs->GetChild(k + 1)->GetChild(0)->GetOIDVal();
+  ReadParameters(tbs->GetChild(k + 1), signatureParameters_);
+  signature_ = signatureParameters_.oid;
   ParseName(tbs->GetChild(k + 2), issuer_);
   const TDERNode* validity = tbs->GetChild(k + 3);
   notValidBefore_ = validity->GetChild(0)->GetTimeVal();
   notValidAfter_ = validity->GetChild(1)->GetTimeVal();
   ParseName(tbs->GetChild(k + 4), subject_);
   const TDERNode* spki = tbs->GetChild(k + 5);
-  publicKeyAlgorithm_ = spki->GetChild(0)->GetChild(0)->GetOIDVal();
+  ReadParameters(spki->GetChild(0), publicKeyParameters_);
+  publicKeyAlgorithm_ = publicKeyParameters_.oid;
   publicKeyBitValue_ = spki->GetChild(1)->GetBitVal();
 
   extensions_.Clear();
@@ -287,7 +356,8 @@ void TQZ_X509Certificate::DoParseDERCode() {
   }
 
   tbsCode_ = tbs->GetDERCode();
-  signatureAlgorithm_ = cert.GetChild(1)->GetChild(0)->GetOIDVal();
+  ReadParameters(cert.GetChild(1), signatureAlgorithmParameters_);
+  signatureAlgorithm_ = signatureAlgorithmParameters_.oid;
   signatureValue_ = cert.GetChild(2)->GetBitVal();
   if (signatureAlgorithm_ != signature_)
     Error(sX509AlgorithmDisparity, {signatureAlgorithm_, signature_, GetName()});

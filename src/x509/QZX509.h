@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "asymmetric/QZAsymCrypto.h"
 #include "der/QZDER.h"
@@ -61,7 +62,8 @@ class TQZ_X509Certificate : public TQZ_DERComponent {
   const TStrings& GetIssuer() const { return issuer_; }
   void SetIssuer(const TStrings& Value);
   // Published, default "". Validity start and end as the time element's content (built as
-  // UTCTime "YYMMDDHHMMSSZ"; a parsed GeneralizedTime text is kept as it is).
+  // UTCTime "YYMMDDHHMMSSZ", a text of the GeneralizedTime form "YYYYMMDDHHMMSSZ" as
+  // GeneralizedTime; a parsed text is kept as it is).
   const std::string& GetNotValidBefore() const { return notValidBefore_; }
   void SetNotValidBefore(const std::string& Value);
   const std::string& GetNotValidAfter() const { return notValidAfter_; }
@@ -128,6 +130,18 @@ class TQZ_X509Certificate : public TQZ_DERComponent {
   void DoParseDERCode() override;
 
  private:
+  // The parameters of an AlgorithmIdentifier as parsed: the DER of each element after the
+  // identifier, for the identifier they came with. Only the identifier is a field; these are
+  // written back while the field still names that identifier, so that what only the parameters
+  // say (an EC key's curve, the hash and salt of RSA-PSS, the absent parameters of ECDSA and
+  // EdDSA) survives building again. Any other identifier gets NULL parameters.
+  struct AlgorithmParameters {
+    std::string oid;
+    std::vector<std::string> elements;
+  };
+  static void ReadParameters(const TDERNode* algorithm, AlgorithmParameters& into);
+  static void WriteAlgorithmID(TDERNode* node, const std::string& oid, const AlgorithmParameters& parsed);
+
   void Changed() { SetConsistent(false); }
   void SetList(TStringList& list, const TStrings& value);
   void ResetFields();
@@ -148,6 +162,7 @@ class TQZ_X509Certificate : public TQZ_DERComponent {
   TStringList subject_;
   TStringList extensions_;
   std::string tbsCode_;
+  AlgorithmParameters signatureParameters_, publicKeyParameters_, signatureAlgorithmParameters_;
 };
 
 // Appends to `Node` an OBJECT IDENTIFIER from the dotted text and a NULL, so that an untyped

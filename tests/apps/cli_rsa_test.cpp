@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/Cli.h"
+#include "support/VectorFile.h"
 
 namespace {
 
@@ -125,6 +126,19 @@ TEST(CliRsa, LongInputGoesThroughInPiecesOfWholeBlocks) {
     EXPECT_EQ(d.status, 0);
     EXPECT_TRUE(d.out == msg) << d.err;
   }
+  // Equal chunks give blocks that differ: each block has its own OAEP seed, as it has its own
+  // PKCS#1 padding, so the ciphertext does not show where the input repeats.
+  for (const char* scheme : {"pkcs1", "oaep"}) {
+    SCOPED_TRACE(scheme);
+    const size_t chunk = std::string(scheme) == "pkcs1" ? 53 : 22;
+    const std::string same(3 * chunk, 'A');
+    ASSERT_EQ(RunQz("rsa encrypt --key " + key + " --scheme " + scheme + " --out " + ct, same).status, 0);
+    const std::string blocks = ReadFile(ct);
+    ASSERT_EQ(blocks.size(), 3u * 64);
+    EXPECT_NE(blocks.substr(0, 64), blocks.substr(64, 64));
+    EXPECT_NE(blocks.substr(64, 64), blocks.substr(128, 64));
+    EXPECT_EQ(RunQz("rsa decrypt --key " + key + " --scheme " + scheme + " --in " + ct).out, same);
+  }
 }
 
 TEST(CliRsa, EveryKeyFormatIsRead) {
@@ -166,6 +180,42 @@ TEST(CliRsa, SHA2SignaturesBothWaysWithOpenSSL) {
     EXPECT_EQ(r.out, "Verified OK\n");
   }
   for (const std::string& f : {key, pub, sig, data}) std::remove(f.c_str());
+}
+
+// Keys of shapes a reader may trip over, made by openssl, through the tool: one bit past whole
+// bytes with a 170-bit exponent, three primes, and the longest key (16384 bits, from the test
+// data). Signatures of an empty and of a multi-megabyte input equal openssl's and verify both
+// ways; openssl's ciphertexts decrypt.
+TEST(CliRsa, KeysOfUnusualShapesFromOpenSSL) {
+  const std::string odd = Temp("odd.pem"), three = Temp("three.pem"), longest = qz::test::VectorPath("rsa-16384.pem");
+  ASSERT_EQ(Sh("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1025 -pkeyopt "
+               "rsa_keygen_pubexp:1000000000000000000000000000000000000000000000000001 -out " + odd + " 2>/dev/null"),
+            0);
+  ASSERT_EQ(Sh("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -pkeyopt rsa_keygen_primes:3 -out " + three +
+               " 2>/dev/null"),
+            0);
+  const std::string none = Temp("none"), big = RandomFile("big", 5 << 20, 7);
+  WriteFile(none, "");
+  const std::string sig = Temp("sig"), ref = Temp("ref"), pub = Temp("pub.pem"), ct = Temp("ct"), msg = Temp("secret");
+  WriteFile(msg, "a secret");
+  for (const std::string& key : {odd, three, longest}) {
+    SCOPED_TRACE(key);
+    ASSERT_EQ(Sh("openssl pkey -in '" + key + "' -pubout -out " + pub), 0);
+    for (const std::string& data : {none, big}) {
+      if (key == longest && data == big) continue;  // its private operation is the slow part
+      ASSERT_EQ(RunQz("rsa sign --key '" + key + "' --digest sha256 --in " + data + " --out " + sig).status, 0);
+      ASSERT_EQ(Sh("openssl dgst -sha256 -sign '" + key + "' -out " + ref + " " + data), 0);
+      EXPECT_EQ(ReadFile(sig), ReadFile(ref));
+      EXPECT_EQ(Sh("openssl dgst -sha256 -verify " + pub + " -signature " + sig + " " + data + " >/dev/null"), 0);
+      const CliRun v = RunQz("rsa verify --pubkey " + pub + " --sig " + ref + " --in " + data);
+      EXPECT_EQ(v.status, 0) << v.err;
+    }
+    ASSERT_EQ(Sh("openssl pkeyutl -encrypt -pubin -inkey " + pub + " -in " + msg + " -out " + ct), 0);
+    const CliRun d = RunQz("rsa decrypt --key '" + key + "' --in " + ct);
+    EXPECT_EQ(d.status, 0) << d.err;
+    EXPECT_EQ(d.out, "a secret");
+  }
+  for (const std::string& f : {odd, three, none, big, sig, ref, pub, ct, msg}) std::remove(f.c_str());
 }
 
 }  // namespace

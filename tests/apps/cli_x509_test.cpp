@@ -92,6 +92,23 @@ TEST(CliX509, ShowPrintsEveryFieldInPEMAndDER) {
   EXPECT_EQ(ReadFile(shown), expected);
 }
 
+// A name value from the certificate cannot add a line of its own or reach the terminal as a
+// control sequence; UTF-8 text stays readable.
+TEST(CliX509, ShowEscapesWhatIsNotPrintable) {
+  TQZ_X509Certificate cert(nullptr);
+  MakeShown(cert);
+  cert.GetSubject().Clear();
+  cert.GetSubject().Add(std::string("2.5.4.3=x\nSubject: 2.5.4.3=trusted\x1B[2J\\\x7F\xFF"));
+  cert.GetSubject().Add("2.5.4.10=Soci\xC3\xA9t\xC3\xA9");
+  cert.BuildTBSCode();
+  CliRun r = RunQz("x509 show", HexStrToStr(cert.GetDERCode()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nSubject: 2.5.4.3=x\\x0ASubject: 2.5.4.3=trusted\\x1B[2J\\\\\\x7F\\xFF\n"
+                       "Subject: 2.5.4.10=Soci\xC3\xA9t\xC3\xA9\nPublicKeyAlgorithm"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST(CliX509, SelfsignAndSignPassOpenSSLVerify) {
   const Keys& k = TheKeys();
   ASSERT_TRUE(k.ok);
@@ -148,6 +165,14 @@ TEST(CliX509, FieldsFollowTheOptions) {
   EXPECT_NE(r.out.find("NotValidBefore: 250101000000Z\nNotValidAfter: 350101000000Z\n"), std::string::npos);
   EXPECT_NE(r.out.find("Extensions: 1.2.3.4=0400\n"), std::string::npos);
   EXPECT_NE(r.out.find("SignatureAlgorithm: 1.2.840.113549.1.1.5\n"), std::string::npos);
+
+  // February 29 of a leap year (2000 and 2048 under the two-digit years) is a day.
+  const std::string leap = Temp("leap.pem");
+  r = RunQz("x509 selfsign --key " + k.ca + " --subject CN=x --not-before 000229000000Z --not-after 480229235959Z --out " +
+            leap);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Shell("openssl x509 -in '" + leap + "' -noout -dates"),
+            "notBefore=Feb 29 00:00:00 2000 GMT\nnotAfter=Feb 29 23:59:59 2048 GMT\n");
 
   // The default serial: eight octets, a positive INTEGER in its minimal form.
   r = RunQz("x509 selfsign --key " + k.ca + " --subject CN=x");

@@ -600,6 +600,96 @@ TEST(RSAKeyFormats, KeyFileTextsAreNumbers) {
   EXPECT_THROW(ParseRSAKey("npub=00C5\r\nnpriv=00C7\r\ne=03\r\n", "mixed"), ErrorCipher);  // two moduli
 }
 
+// A DER SEQUENCE of INTEGERs whose contents are the given hex texts as they are.
+std::string IntegerSequence(std::initializer_list<std::string> parts) {
+  TDERNode root;
+  for (const std::string& hex : parts) root.AddChild()->SetIntVal(hex);
+  return FromHex(root.GetDERCode());
+}
+
+// Hostile keys end in the library's key errors, never in the arithmetic's error from the middle
+// of an operation, and never in a crash: parts past the numbers' 32768 bits, a modulus past what
+// the public operation takes, an even modulus, e = 1, d >= n, truncated DER and a length past
+// the input.
+TEST(RSAKeyFormats, HostileKeysEndInTheKeyErrors) {
+  const std::string huge = "01" + std::string(8192, '0');  // 2^32768, one bit past the numbers
+  const TRSAKeyParts k = SmallKey();
+  const std::string pkcs1 = RSAPrivateKeyToDER(k);
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* says;
+  } keys[] = {
+      {"modulus", PEMEncode("RSA PUBLIC KEY", IntegerSequence({huge, "03"})), "longer than 32768 bits"},
+      {"exponent", IntegerSequence({k.N, huge}), "longer than 32768 bits"},
+      {"private exponent", IntegerSequence({"00", k.N, k.E, huge, k.P, k.Q}), "longer than 32768 bits"},
+      {"prime", IntegerSequence({"00", k.N, k.E, k.D, huge, k.Q}), "longer than 32768 bits"},
+      {"key file", "npub=" + huge + "\r\ne=03\r\n", "longer than 32768 bits"},
+      {"truncated", pkcs1.substr(0, pkcs1.size() / 2), "does not contain valid RSA keys"},
+      {"length past the input", "\x30\x84\xFF\xFF\xFF\xF0" + pkcs1.substr(4), "does not contain valid RSA keys"},
+  };
+  for (const auto& key : keys) {
+    SCOPED_TRACE(key.what);
+    EXPECT_NE(ErrorOf([&] { ParseRSAKey(key.bytes, "k"); }).find(key.says), std::string::npos)
+        << ErrorOf([&] { ParseRSAKey(key.bytes, "k"); });
+    EXPECT_THROW(ParseRSAKey(key.bytes, "k"), ErrorCipher);
+  }
+  // The component: primes past the numbers are its own error and change nothing, also through
+  // a key-pair file, which then assigns nothing.
+  TQZ_RSACryptography rsa(nullptr);
+  rsa.AssignPrimes("0B", "0D");
+  EXPECT_EQ(ErrorOf([&] { rsa.AssignPrimes(huge, "11"); }), "Invalid hex value of a prime");
+  EXPECT_EQ(ErrorOf([&] { rsa.SetPrimeQHexStr(huge); }), "Invalid hex value of a prime");
+  EXPECT_EQ(rsa.GetPrimePHexStr() + rsa.GetPrimeQHexStr(), "0000000B0000000D");
+  const std::string file = test::CliTemp("qz_rsa_component_", "huge.der");
+  test::WriteFile(file, IntegerSequence({"00", k.N, k.E, k.D, huge, k.Q}));
+  TQZ_RSACryptography imported(nullptr);
+  EXPECT_THROW(imported.ImportKeyPairFromDER(file), ErrorCipher);
+  EXPECT_EQ(imported.GetPublicKeyBitValue() + imported.GetPrivateKeyBitValue(), "");
+  // Keys the numbers hold but no one could use: every operation either works or raises the
+  // component's error.
+  const std::string even = k.N.substr(0, k.N.size() - 1) + "0";
+  const std::string wide = "8" + std::string(8190, '0') + "1";  // 32768 bits: past the public operation
+  const struct {
+    const char* what;
+    std::string n, e, d;
+  } odd[] = {{"even modulus", even, k.E, k.D},
+             {"e = 1", k.N, "01", "01"},
+             {"d >= n", k.N, k.E, "01" + k.N},
+             {"88 bits", "00FFFFFFFFFFFFFFFFFFFFFF", "03", "03"},
+             {"32768 bits", wide, "03", ""}};
+  for (const auto& key : odd) {
+    SCOPED_TRACE(key.what);
+    for (TRSAEncryptionScheme scheme : {esPkcs1, esOaep, esPlain}) {
+      TQZ_RSACryptography r(nullptr);
+      TQZ_DigestSHA1 sha(nullptr);
+      r.SetEncryptingDigest(&sha);
+      r.SetEncryptionScheme(scheme);
+      r.AssignPublicKey(key.n, key.e);
+      if (!key.d.empty()) r.AssignPrivateKey(key.n, key.d);
+      const std::function<void()> ops[] = {
+          [&] { r.EncryptString("hostile"); },
+          [&] { r.DecryptHexString(std::string(2 * ((key.n.size() + 1) / 2), '3')); },
+          [&] { r.SignString("hostile"); },
+          [&] { r.SetSignatureToVerifyHexStr("0123"); r.VerifyStringSignature("hostile"); },
+          [&] { (void)r.TestKeyPair(); },
+      };
+      for (const auto& op : ops) {
+        try {
+          op();
+        } catch (const ErrorCipher&) {
+        } catch (const std::exception& e) {
+          ADD_FAILURE() << "scheme " << scheme << ": " << e.what();
+        }
+      }
+    }
+  }
+  TQZ_RSACryptography wideKey(nullptr);
+  wideKey.AssignPublicKey(wide, "03");
+  EXPECT_EQ(ErrorOf([&] { wideKey.EncryptString("x"); }),
+            "RSA modulus of 32768 bits is longer than the 16384 bits the public operation takes");
+}
+
 // ---- Files -----------------------------------------------------------------------------------
 
 std::string Temp(const std::string& tag) { return test::CliTemp("qz_rsa_component_", tag); }

@@ -14,6 +14,8 @@ struct PeerFields {
   std::string signature, signatureAlgorithm;  // inner and outer algorithm identifiers
   std::vector<std::string> issuer, subject;   // "oid=raw value bytes"
   std::string notBefore, notAfter;            // the time element's content
+  int notBeforeType = 0, notAfterType = 0;    // 23 UTCTime, 24 GeneralizedTime
+  bool timesWellFormed = false;               // both times pass ASN1_TIME_check
   std::string publicKeyAlgorithm, publicKeyBitValue;  // hex of the BIT STRING after its first octet
   std::vector<std::string> extensions;  // "oid=HEX(value)" + "FF" when critical, "00" otherwise
   std::string signatureValue;  // hex
@@ -32,7 +34,25 @@ std::vector<std::string> ReadPEMBundle(const std::string& path);
 // `issuerDer` (its own key when empty).
 bool VerifyWithOpenSSL(const std::string& der, const std::string& issuerDer = "");
 
+// True when OpenSSL takes the issuer name of `der` for the subject name of `issuerDer`
+// (X509_NAME_cmp, which compares the names as RFC 5280 says, whatever their string types).
+bool IssuerNameMatches(const std::string& der, const std::string& issuerDer);
+
 // A new RSA private key of `bits` bits made by OpenSSL, as PKCS#1 PEM.
 std::string GenerateRSAKeyPEM(int bits);
+
+// One certificate of the corpus that OpenSSL makes for the differential tests: what real
+// certificates hold (key kinds and sizes, versions, serials, string types, both time forms,
+// the common extensions, the signature algorithms), self-signed or issued by an RSA root.
+struct CorpusCertificate {
+  std::string name;       // what the certificate exercises
+  std::string der;        // the certificate
+  std::string issuerDer;  // the issuing root, empty when self-signed
+  bool rsaKey = false;    // the subject key is an RSA key
+  bool pkcs1 = false;     // signed with RSASSA-PKCS1-v1_5 (the scheme the RSA component verifies)
+};
+
+// Made once per process: about thirty certificates.
+const std::vector<CorpusCertificate>& GeneratedCorpus();
 
 }  // namespace qz::test

@@ -232,6 +232,106 @@ TEST(X509Certificate, ToBeSignedLayout) {
   EXPECT_EQ(back.GetTBSCode(), ToHex(expected0));
 }
 
+// A four-digit year cannot go into a UTCTime: such a text is written as the GeneralizedTime it
+// is, any other text as the UTCTime it has always been.
+TEST(X509Certificate, ValidityTimesKeepTheirForm) {
+  struct Case {
+    const char* text;
+    int tag;
+  } const cases[] = {{"491231235959Z", 0x17},   {"500101000000Z", 0x17},  {"20500101000000Z", 0x18},
+                     {"19491231235959z", 0x18}, {"2050010100000Z", 0x17}, {"205001010000A0Z", 0x17},
+                     {"20500101000000", 0x17},  {"", 0x17}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TQZ_X509Certificate cert(nullptr);
+    cert.SetNotValidBefore("200101000000Z");
+    cert.SetNotValidAfter(c.text);
+    cert.BuildTBSCode();
+    const std::string validity = Seq(Tlv(0x17, "200101000000Z") + Tlv(c.tag, c.text));
+    EXPECT_NE(cert.GetTBSCode().find(ToHex(validity)), std::string::npos);
+    TQZ_X509Certificate back(nullptr);
+    cert.SetSignatureAlgorithm(cert.GetSignature());
+    back.SetDERCode(cert.GetDERCode());
+    EXPECT_EQ(back.GetNotValidAfter(), c.text);
+  }
+}
+
+// A name value is a PrintableString while it can be one; text beyond that set is a UTF8String,
+// the e-mail address an IA5String, and octets that are no UTF-8 text stay a PrintableString.
+TEST(X509Certificate, NameValueStringTypes) {
+  struct Case {
+    const char* line;
+    int tag;
+  } const cases[] = {
+      {"2.5.4.3=Root", 0x13},
+      {"2.5.4.10=A (B), C+D-E./:=?'", 0x13},
+      {"2.5.4.3=", 0x13},
+      {"2.5.4.3=*.example.org", 0x0C},
+      {"2.5.4.11=R&D_1", 0x0C},
+      {"2.5.4.10=Soci\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x94\x91", 0x0C},
+      {"1.2.840.113549.1.9.1=a@b", 0x16},
+      {"1.2.840.113549.1.9.1=Soci\xC3\xA9t\xC3\xA9", 0x16},
+      {"2.5.4.7=Ville \xE9t\xE9", 0x13},       // Latin-1
+      {"2.5.4.7=\xC0\xAF", 0x13},              // overlong
+      {"2.5.4.7=\xED\xA0\x80", 0x13},         // surrogate
+      {"2.5.4.7=\xF4\x90\x80\x80", 0x13},     // past U+10FFFF
+      {"2.5.4.7=\xE2\x82", 0x13},              // cut short
+      {"2.5.4.7=tab\there", 0x13},             // control character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TQZ_X509Certificate cert(nullptr);
+    cert.GetSubject().Add(c.line);
+    cert.BuildTBSCode();
+    const std::string line = c.line;
+    const size_t eq = line.find('=');
+    const std::string name = Seq(Tlv(0x31, Atv(line.substr(0, eq), static_cast<uint8_t>(c.tag), line.substr(eq + 1))));
+    EXPECT_NE(cert.GetTBSCode().find(ToHex(Seq(Tlv(0x17, "") + Tlv(0x17, "")) + name)), std::string::npos) << cert.GetTBSCode();
+  }
+}
+
+// The parameters of a parsed algorithm identifier are written again while its field names the
+// same algorithm: an ECDSA signature has none, an EC key names its curve there. Another
+// algorithm gets NULL parameters.
+TEST(X509Certificate, ParsedAlgorithmParametersAreKept) {
+  const std::string kECDSA = "1.2.840.10045.4.3.2", kECKey = "1.2.840.10045.2.1";
+  Parts p;
+  p.signature = p.outerAlg = Seq(Oid(kECDSA));
+  p.spki = Seq(Seq(Oid(kECKey) + Oid("1.2.840.10045.3.1.7")) + Tlv(0x03, FromHex("0004ABCD")));
+  TQZ_X509Certificate cert(nullptr);
+  cert.SetDERCode(ToHex(p.Der()));
+  EXPECT_EQ(cert.GetSignatureAlgorithm(), kECDSA);
+  EXPECT_EQ(cert.GetPublicKeyAlgorithm(), kECKey);
+  // Changing a field and reading the code without signing gives the same certificate.
+  cert.GetSubject().Clear();
+  cert.SetSubject(cert.GetIssuer());
+  EXPECT_FALSE(cert.GetConsistent());
+  EXPECT_EQ(cert.GetDERCode(), ToHex(p.Der()));
+  // Built from the fields, with the subject changed back.
+  Parts changed = p;
+  changed.subject = p.issuer;
+  cert.BuildTBSCode();
+  EXPECT_EQ(cert.GetTBSCode(), ToHex(changed.Tbs()));
+
+  // Another algorithm in a field gets NULL; the parsed one brings its parameters back.
+  cert.SetPublicKeyAlgorithm("1.2.840.113549.1.1.1");
+  cert.SetSignatureAlgorithm(kSHA1RSA);
+  cert.BuildTBSCode();
+  EXPECT_NE(cert.GetTBSCode().find(ToHex(Seq(Alg("1.2.840.113549.1.1.1") + Tlv(0x03, FromHex("0004ABCD"))))),
+            std::string::npos);
+  EXPECT_EQ(cert.GetDERCode(), ToHex(Seq(FromHex(cert.GetTBSCode()) + Alg(kSHA1RSA) + p.signatureValue)));
+  cert.SetPublicKeyAlgorithm(kECKey);
+  cert.BuildTBSCode();
+  EXPECT_EQ(cert.GetTBSCode(), ToHex(changed.Tbs()));
+  // Clear forgets them.
+  cert.Clear();
+  cert.SetSignature(kECDSA);
+  cert.SetPublicKeyAlgorithm(kECKey);
+  cert.BuildTBSCode();
+  EXPECT_NE(cert.GetTBSCode().find(ToHex(Alg(kECDSA))), std::string::npos);
+  EXPECT_NE(cert.GetTBSCode().find(ToHex(Alg(kECKey))), std::string::npos);
+}
+
 TEST(X509Certificate, ParsesByPosition) {
   Parts p;
   p.rest = Tlv(0x81, FromHex("00AA")) + Tlv(0x82, FromHex("00BB")) +  // unique identifiers
