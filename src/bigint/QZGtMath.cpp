@@ -962,11 +962,16 @@ bool MillerRabinPrimeTest(const TGiantInt* N, int32_t Rounds) {
   shrg(s, d);
   const int nbits = bitlen(N);
   for (; Rounds > 0; --Rounds) {
-    clearg(b);
-    randg(b, nbits, false, false);
-    justg(b);
-    while (compg(b, N) >= 0) subg(N, b);
-    iaddg(1, b);
+    // A base between 1 and N - 1. The base N itself, which this reduction gives when the draw
+    // is N - 1 or 2N - 1, is 0 to the power D: a prime would fail the round and be reported
+    // composite (for 11, in 72 % of the calls with 20 rounds). It is drawn again.
+    do {
+      clearg(b);
+      randg(b, nbits, false, false);
+      justg(b);
+      while (compg(b, N) >= 0) subg(N, b);
+      iaddg(1, b);
+    } while (compg(b, N) == 0);
     gtog(b, x);
     powermodg(x, d, N);
     if (isone(x) || compg(x, a) == 0) continue;

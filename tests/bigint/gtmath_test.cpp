@@ -622,6 +622,9 @@ TEST(GiantInt, Primality) {
   // 294409 is a Carmichael number prime to 210: only random bases expose it.
   EXPECT_TRUE(MillerRabinPrimeTest(Giant("47E09"), 0));
   EXPECT_FALSE(MillerRabinPrimeTest(Giant("47E09"), 20));
+  // A prime never fails a round: no base is N itself (for 11 that was a draw in sixteen).
+  for (const char* p : {"B", "D", "11", "13", "17", "1D", "61", "FB", "101"})
+    for (int i = 0; i < 40; ++i) EXPECT_TRUE(MillerRabinPrimeTest(Giant(p), 20)) << p;
   // 2^127 - 1 and 2^521 - 1 (Mersenne primes); 2^128 + 1 (composite Fermat number).
   EXPECT_TRUE(isprime(Giant("7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"), 10));
   EXPECT_TRUE(isprime(Giant("1" + std::string(130, 'F')), 5));
