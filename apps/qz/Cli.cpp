@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "framework/Streams.h"
@@ -249,6 +250,21 @@ void Output::Commit() {
 }
 
 std::string ReadInput(const std::string& path) { return Input(path).ReadAll(); }
+
+std::string SecretValue(const Options& opt, const std::string& Name) {
+  if (opt.Has(Name)) return opt.Value(Name);
+  const std::string env = Name + "-env";
+  if (opt.Has(env)) {
+    const std::string& var = opt.Value(env);
+    const char* value = var.empty() ? nullptr : std::getenv(var.c_str());
+    if (!value) throw UsageFault(env + ": no environment variable '" + var + "'");
+    return value;
+  }
+  std::string text = ReadInput(opt.Value(Name + "-file"));
+  const size_t end = text.find_first_of("\r\n");
+  if (end != std::string::npos) text.resize(end);
+  return text;
+}
 
 void WriteOutput(const std::string& path, const std::string& bytes) {
   Output out(path);

@@ -132,6 +132,11 @@ class Output {
 std::string ReadInput(const std::string& path);
 void WriteOutput(const std::string& path, const std::string& bytes);
 
+// A secret given as `Name` (e.g. --pass), as `Name`-file (the file's first line, without the
+// line end) or as `Name`-env (an environment variable), so that it need not stand in the
+// command line, where any user of the machine can read it. The command checks that one is given.
+std::string SecretValue(const Options& opt, const std::string& Name);
+
 // Set-up main() does before any command runs: standard descriptors that are closed are taken by
 // placeholders that refuse every transfer (so no file the tool opens lands on them and a write
 // to a closed standard output fails instead of vanishing), SIGPIPE is ignored so a broken pipe

@@ -2,7 +2,6 @@
 // symmetric key file.
 #include <cctype>
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -280,21 +279,6 @@ void CipherStreamed(TQZ_SymmCryptography& c, bool encrypting, Input& in, Output&
 constexpr char kMagic[] = "Salted__";
 constexpr size_t kSaltBytes = 8;
 
-// The password of --pass, --pass-file (its first line, without the line end) or --pass-env.
-std::string Password(const Options& opt) {
-  if (opt.Has("--pass")) return opt.Value("--pass");
-  if (opt.Has("--pass-env")) {
-    const std::string& name = opt.Value("--pass-env");
-    const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
-    if (!value) throw UsageFault("--pass-env: no environment variable '" + name + "'");
-    return value;
-  }
-  std::string text = ReadInput(opt.Value("--pass-file"));
-  const size_t end = text.find_first_of("\r\n");
-  if (end != std::string::npos) text.resize(end);
-  return text;
-}
-
 // The key length openssl enc derives for a cipher of the table.
 uint32_t PasswordKeyBytes(const CipherRow& row, const TQZ_SymmCryptography& c) {
   if (const auto* rc2 = dynamic_cast<const TQZ_RC2Cryptography*>(&c)) {
@@ -306,7 +290,7 @@ uint32_t PasswordKeyBytes(const CipherRow& row, const TQZ_SymmCryptography& c) {
 }
 
 int RunPasswordEnc(const Options& opt, EncOptions o) {
-  const std::string password = Password(opt);
+  const std::string password = SecretValue(opt, "--pass");
   const DigestRow* md = FindDigest(opt.Value("--md", "sha256"));
   if (!md) throw UsageFault("--md: unknown digest '" + opt.Value("--md") + "'; " + DigestNames());
   const bool pbkdf2 = opt.Has("--pbkdf2") || opt.Has("--iter");

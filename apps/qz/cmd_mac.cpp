@@ -3,7 +3,6 @@
 // dgst prints digests.
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -35,21 +34,6 @@ const std::string kMacHelp =
 
 const Command kMacCommand{"mac", "keyed message digest (HMAC) of files", kMacHelp.c_str(), RunMac};
 
-// The key's hex of --key, --key-file (its first line, without the line end) or --key-env.
-std::string KeyHex(const Options& opt) {
-  if (opt.Has("--key")) return opt.Value("--key");
-  if (opt.Has("--key-env")) {
-    const std::string& name = opt.Value("--key-env");
-    const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
-    if (!value) throw UsageFault("--key-env: no environment variable '" + name + "'");
-    return value;
-  }
-  std::string text = ReadInput(opt.Value("--key-file"));
-  const size_t end = text.find_first_of("\r\n");
-  if (end != std::string::npos) text.resize(end);
-  return text;
-}
-
 int RunMac(const Args& args) {
   const Options opt(args, {"--hmac=", "--key=", "--key-file=", "--key-env=", "--out="});
   if (!opt.Has("--hmac")) return UsageError(kMacCommand, "no digest given (--hmac)");
@@ -59,7 +43,7 @@ int RunMac(const Args& args) {
   if (keys == 0) return UsageError(kMacCommand, "no key given (--key)");
   if (keys > 1) return UsageError(kMacCommand, "give one of --key, --key-file and --key-env");
   const std::string source = opt.Has("--key") ? "--key" : opt.Has("--key-file") ? "--key-file" : "--key-env";
-  const std::string hex = KeyHex(opt);
+  const std::string hex = SecretValue(opt, "--key");
   bool valid = hex.size() % 2 == 0;
   for (unsigned char ch : hex) valid &= std::isxdigit(ch) != 0;
   if (!valid) return UsageError(kMacCommand, source + ": not a hex string (two digits 0-9 or A-F for each byte)");
