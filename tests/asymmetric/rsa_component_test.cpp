@@ -22,6 +22,7 @@
 #include "framework/Streams.h"
 #include "random/QZPrimes.h"
 #include "support/Cli.h"
+#include "support/ErrorOf.h"
 #include "support/VectorFile.h"
 
 namespace qz {
@@ -57,14 +58,7 @@ std::string StripZeros(std::string hex) {
   return hex;
 }
 
-std::string ErrorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using test::ErrorOf;
 
 TEST(RSAComponent, Defaults) {
   TQZ_RSACryptography rsa(nullptr);

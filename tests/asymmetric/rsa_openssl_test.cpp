@@ -31,6 +31,7 @@
 #include "framework/Streams.h"
 #include "random/QZPrimes.h"
 #include "support/Cli.h"
+#include "support/ErrorOf.h"
 #include "support/VectorFile.h"
 
 namespace qz {
@@ -170,14 +171,7 @@ TRSAKeyParts PartsOf(const EVP_PKEY* k) {
   return p;
 }
 
-std::string ErrorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using test::ErrorOf;
 
 std::string Temp(const std::string& tag) { return test::CliTemp("qz_rsa_openssl_", tag); }
 

@@ -11,6 +11,7 @@
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZUtils.h"
+#include "support/ErrorOf.h"
 #include "support/VectorFile.h"
 #include "x509/QZX509.h"
 #include "x509/X509Peer.h"
@@ -127,14 +128,7 @@ TEST(X509Corpus, AgreesFieldByFieldAndRoundTrips) {
   }
 }
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
+using test::ErrorOf;
 
 // Verification agrees with X509_verify where the component has the scheme (RSASSA-PKCS1-v1_5
 // under an RSA key); a certificate whose signing key is no RSA key is refused by name, and a PSS
@@ -154,12 +148,12 @@ TEST(X509Corpus, VerificationAgreesWithOpenSSL) {
     const bool rsaSigner = c.issuerDer.empty() ? c.rsaKey : true;
     const std::string err = ErrorOf([&] { cert.VerifySignature(); });
     if (c.pkcs1) {
-      EXPECT_EQ(err, "");
+      EXPECT_EQ(err, "(no error)");
       ++verified;
     } else if (!rsaSigner) {
       EXPECT_EQ(err, "Unknown or unsupported public key algorithm: '" + cert.GetPublicKeyAlgorithm() + "'");
     } else {
-      EXPECT_NE(err, "");  // RSA-PSS
+      EXPECT_NE(err, "(no error)");  // RSA-PSS
     }
     // A changed signature octet fails in both.
     std::string bad = c.der;
