@@ -1,6 +1,6 @@
 #include "symmetric/QZCryptoRC4.h"
 
-#include <cstring>
+#include <cassert>
 
 #include "core/internal/ByteOrder.h"
 #include "core/internal/CpuFeatures.h"
@@ -152,7 +152,7 @@ void TQZ_RC4Cryptography::Stream(void* Data, uint32_t Size, bool Encrypting) {
 // the one-shot form's).
 void TQZ_RC4Cryptography::CipherPiece(const uint8_t* In, uint8_t* W, uint32_t Size, uint8_t*, bool Encrypting,
                                       uint64_t Offset) {
-  if (In != W && Size) std::memcpy(W, In, Size);
+  assert(In == W);  // the frame copies first: a stream cipher runs as ECB (see OperationBytes)
   auto* state = &MutableTypedKey();
   const TCipherBlockEvent& before = Encrypting ? OnBeforeEncryptBlock : OnBeforeDecryptBlock;
   const TCipherBlockEvent& after = Encrypting ? OnAfterEncryptBlock : OnAfterDecryptBlock;
