@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/SecureMem.h"
 #include "framework/Streams.h"
 #include "framework/SysUtils.h"
 
@@ -314,12 +315,6 @@ std::string SecretValue(const Options& opt, const std::string& Name) {
   return text;
 }
 
-void WipeString(std::string& s) {
-  volatile char* p = s.data();
-  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
-}
-
 namespace {
 
 std::string FirstLine(std::string text) {
@@ -413,9 +408,9 @@ std::string PromptSecret(const std::string& prompt, bool confirm) {
   if (confirm) {
     std::string second = AskOnce(fd, "Verifying - " + prompt);
     const bool same = second == first;
-    WipeString(second);
+    SecureWipe(second);
     if (!same) {
-      WipeString(first);
+      SecureWipe(first);
       throw EReadError("the passwords do not match");
     }
   }

@@ -170,9 +170,6 @@ std::string SecretValue(const Options& opt, const std::string& Name);
 // which never show the secret itself.
 std::string SecretFromSpec(const std::string& option, const std::string& spec);
 
-// Overwrites a secret's bytes (through a volatile pointer, so the stores stay) and empties it.
-void WipeString(std::string& s);
-
 // True when the tool can talk to a user: a controlling terminal it can open.
 bool HaveTerminal();
 // Asks for a secret on the terminal without echo (`prompt`, then the answer); with `confirm`, a

@@ -18,6 +18,7 @@
 #include "coding/QZUtils.h"
 #include "digest/QZHMAC.h"
 #include "framework/Random.h"
+#include "framework/SecureMem.h"
 #include "framework/SysUtils.h"
 #include "symmetric/QZPadding.h"
 
@@ -372,7 +373,7 @@ void CipherStreamed(TQZ_SymmCryptography& c, bool encrypting, EncSource& in, Enc
   std::string buffer(kChunkBytes, '\0'), produced;
   const auto emit = [&] {
     out.Write(produced);
-    if (!encrypting) WipeString(produced);
+    if (!encrypting) SecureWipe(produced);
     produced.clear();
   };
   while (const size_t n = in.Read(buffer.data(), buffer.size())) {
@@ -392,7 +393,7 @@ void CipherStreamed(TQZ_SymmCryptography& c, bool encrypting, EncSource& in, Enc
     throw;
   }
   emit();
-  if (!encrypting) WipeString(buffer);
+  if (!encrypting) SecureWipe(buffer);
   out.Finish();
 }
 
@@ -451,21 +452,21 @@ int RunPasswordEnc(const Options& opt, EncOptions o, std::string password) {
     std::string material = PBKDF2(*digest, password, salt, iterations, keyBytes + ivBytes);
     key = material.substr(0, keyBytes);
     iv = material.substr(keyBytes);
-    WipeString(material);
+    SecureWipe(material);
   } else {
     TDerivedKey k = BytesToKey(*digest, password, salt, 1, keyBytes, ivBytes);
     key = k.Key;
     iv = k.IV;
-    WipeString(k.Key);
+    SecureWipe(k.Key);
   }
-  WipeString(password);
+  SecureWipe(password);
   o.key = BytesToHexStr(key.data(), static_cast<int32_t>(key.size()));
-  WipeString(key);
+  SecureWipe(key);
   o.haveKey = true;
   o.iv = BytesToHexStr(iv.data(), static_cast<int32_t>(iv.size()));
   o.haveIv = !iv.empty();
   const std::unique_ptr<TQZ_SymmCryptography> c = SetUpCipher(o);
-  WipeString(o.key);
+  SecureWipe(o.key);
 
   if (salted && o.direction > 0) sink.Write(std::string(kMagic) + salt);
   // openssl enc -nopad takes whole blocks only in ECB and CBC; so does this form.
@@ -547,7 +548,7 @@ int RunEnc(const Args& args) {
   if (o.haveIv && o.haveKeyfile) return UsageError(kEncCommand, "--iv goes with --key; a key file holds its vector");
   const CipherRow* row = nullptr;
   std::unique_ptr<TQZ_SymmCryptography> c = SetUpCipher(o, &row);
-  WipeString(o.key);
+  SecureWipe(o.key);
   // openssl enc -K pads unless -nopad; --key pads when asked.
   const bool padded = !row->stream && !opt.Has("--nopad") && (opt.Has("--pad") || o.keyOption == "-K") &&
                       (c->GetCipherMode() == cmECB || c->GetCipherMode() == cmCBC);
