@@ -14,6 +14,7 @@
 #include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZUtils.h"
 #include "coding/QZUtilsText.h"
+#include "core/QZOIDNames.h"
 #include "digest/QZDigestSHA1.h"
 #include "framework/Random.h"
 #include "framework/Streams.h"
@@ -56,8 +57,8 @@ const Command kX509Command{
     "\n"
     "Every certificate made carries a subjectKeyIdentifier and an authorityKeyIdentifier\n"
     "(RFC 5280, 4.2.1.1 and 4.2.1.2), unless --ext gives them.\n"
-    "--subject OID=VALUE  one attribute of the subject name, repeated in order; CN, O, OU, C, L,\n"
-    "                     ST and emailAddress may stand for their identifiers\n"
+    "--subject OID=VALUE  one attribute of the subject name, repeated in order; the short names\n"
+    "                     (CN, O, OU, C, L, ST, emailAddress, ...) may stand for identifiers\n"
     "VALIDITY             --days N from now (default 30), or --not-before T --not-after T with\n"
     "                     T a UTCTime text YYMMDDHHMMSSZ or a GeneralizedTime text\n"
     "                     YYYYMMDDHHMMSSZ; times from 2050 on are written as GeneralizedTime\n"
@@ -99,18 +100,14 @@ struct CertDigest {
   const char* digestOID;
   const char* signatureOID;
 };
+constexpr CertDigest WithRSA(const char* name) {
+  return {name, OIDOf(name), SignatureOIDFor(OIDOf("rsaEncryption"), OIDOf(name))};
+}
 constexpr CertDigest kCertDigests[] = {
-    {"md2", "1.2.840.113549.2.2", "1.2.840.113549.1.1.2"},
-    {"md4", "1.2.840.113549.2.4", "1.2.840.113549.1.1.3"},
-    {"md5", "1.2.840.113549.2.5", "1.2.840.113549.1.1.4"},
-    {"sha1", "1.3.14.3.2.26", "1.2.840.113549.1.1.5"},
-    {"sha224", "2.16.840.1.101.3.4.2.4", "1.2.840.113549.1.1.14"},
-    {"sha256", "2.16.840.1.101.3.4.2.1", "1.2.840.113549.1.1.11"},
-    {"sha384", "2.16.840.1.101.3.4.2.2", "1.2.840.113549.1.1.12"},
-    {"sha512", "2.16.840.1.101.3.4.2.3", "1.2.840.113549.1.1.13"},
+    WithRSA("md2"),    WithRSA("md4"),    WithRSA("md5"),    WithRSA("sha1"),
+    WithRSA("sha224"), WithRSA("sha256"), WithRSA("sha384"), WithRSA("sha512"),
 };
-constexpr const char* kRSAEncryption = "1.2.840.113549.1.1.1";
-constexpr const char* kSHA1WithRSAOIW = "1.3.14.3.2.29";
+constexpr const char* kRSAEncryption = OIDOf("rsaEncryption");
 
 const CertDigest& DigestByName(const std::string& name) {
   for (const CertDigest& d : kCertDigests)
@@ -121,28 +118,21 @@ const CertDigest& DigestByName(const std::string& name) {
   return kCertDigests[0];
 }
 
+// An RSA PKCS #1 v1.5 signature over a digest the tool signs with (under any of the
+// algorithm's identifiers, the OIW one for SHA-1 included).
 bool CanCheckSignature(const std::string& oid) {
-  if (oid == kSHA1WithRSAOIW) return true;
+  const TOIDInfo* row = FindOIDInfo(oid);
+  if (!row || row->Kind != TOIDKind::Signature || std::string_view(row->Key) != kRSAEncryption) return false;
   for (const CertDigest& d : kCertDigests)
-    if (oid == d.signatureOID) return true;
+    if (std::string_view(row->Digest) == d.digestOID) return true;
   return false;
 }
 
 // "2.5.4.3 (commonName)", or the dotted text alone when the identifier has no common name.
 std::string Named(const std::string& oid) {
-  const char* name = OIDName(oid);
+  const char* name = OIDLongName(oid);
   return *name ? oid + " (" + name + ")" : oid;
 }
-
-// Attribute types by the short names people write (RFC 4519; PKCS #9 for emailAddress).
-struct ShortName {
-  const char* name;
-  const char* oid;
-};
-constexpr ShortName kShortNames[] = {
-    {"CN", "2.5.4.3"}, {"O", "2.5.4.10"}, {"OU", "2.5.4.11"}, {"C", "2.5.4.6"},
-    {"L", "2.5.4.7"},  {"ST", "2.5.4.8"}, {"emailAddress", "1.2.840.113549.1.9.1"},
-};
 
 bool IsDottedOID(const std::string& s) {
   if (s.empty() || s.front() == '.' || s.back() == '.') return false;
@@ -161,8 +151,8 @@ std::string SubjectLine(const std::string& arg) {
   const size_t eq = arg.find('=');
   if (eq == std::string::npos) Refuse("--subject '" + arg + "' is not OID=VALUE");
   std::string type = arg.substr(0, eq);
-  for (const ShortName& s : kShortNames)
-    if (type == s.name) type = s.oid;
+  // Attribute types by the short names people write (RFC 4519; PKCS #9 for emailAddress).
+  if (const TOIDInfo* known = FindOIDInfoByName(type); known && known->Kind == TOIDKind::Attribute) type = known->OID;
   if (!IsDottedOID(type)) Refuse("--subject '" + arg + "': '" + arg.substr(0, eq) + "' is no identifier or known name");
   return type + "=" + arg.substr(eq + 1);
 }
@@ -173,8 +163,7 @@ std::string NameText(const TStrings& lines) {
   for (const std::string& line : lines.Lines()) {
     const size_t eq = line.find('=');
     std::string type = line.substr(0, eq);
-    for (const ShortName& s : kShortNames)
-      if (type == s.oid) type = s.name;
+    if (const TOIDInfo* known = FindOIDInfo(type); known && known->Kind == TOIDKind::Attribute) type = known->ShortName;
     out += (out.empty() ? "" : ", ") + type + (eq == std::string::npos ? "" : "=" + line.substr(eq + 1));
   }
   return out.empty() ? "an empty name" : EscapedText(out);
@@ -332,15 +321,14 @@ std::string KeyUsageLine(const std::string& list, bool ca) {
 }
 
 std::string ExtKeyUsageLine(const std::string& list) {
-  constexpr ShortName kPurposes[] = {{"serverAuth", "1.3.6.1.5.5.7.3.1"},   {"clientAuth", "1.3.6.1.5.5.7.3.2"},
-                                     {"codeSigning", "1.3.6.1.5.5.7.3.3"},  {"emailProtection", "1.3.6.1.5.5.7.3.4"},
-                                     {"timeStamping", "1.3.6.1.5.5.7.3.8"}, {"OCSPSigning", "1.3.6.1.5.5.7.3.9"}};
+  // The key purposes (RFC 5280, 4.2.1.12) are the arc id-kp.
+  constexpr std::string_view kKeyPurposeArc = "1.3.6.1.5.5.7.3.";
   TDERNode value;
   value.TagNumber = 16;
   for (const std::string& name : SplitList(list)) {
     std::string oid = name;
-    for (const ShortName& p : kPurposes)
-      if (name == p.name) oid = p.oid;
+    if (const TOIDInfo* known = FindOIDInfoByName(name); known && std::string_view(known->OID).starts_with(kKeyPurposeArc))
+      oid = known->OID;
     if (!IsDottedOID(oid)) Refuse("--ext-key-usage: unknown purpose '" + name + "'");
     value.AddChild()->SetOIDVal(oid);
   }
