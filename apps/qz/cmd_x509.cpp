@@ -11,6 +11,7 @@
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZUtils.h"
+#include "core/QZOIDNames.h"
 #include "framework/Random.h"
 #include "framework/Streams.h"
 #include "framework/SysUtils.h"
@@ -63,15 +64,12 @@ struct CertDigest {
   const char* digestOID;
   const char* signatureOID;
 };
+constexpr CertDigest WithRSA(const char* name) {
+  return {name, OIDOf(name), SignatureOIDFor(OIDOf("rsaEncryption"), OIDOf(name))};
+}
 constexpr CertDigest kCertDigests[] = {
-    {"md2", "1.2.840.113549.2.2", "1.2.840.113549.1.1.2"},
-    {"md4", "1.2.840.113549.2.4", "1.2.840.113549.1.1.3"},
-    {"md5", "1.2.840.113549.2.5", "1.2.840.113549.1.1.4"},
-    {"sha1", "1.3.14.3.2.26", "1.2.840.113549.1.1.5"},
-    {"sha224", "2.16.840.1.101.3.4.2.4", "1.2.840.113549.1.1.14"},
-    {"sha256", "2.16.840.1.101.3.4.2.1", "1.2.840.113549.1.1.11"},
-    {"sha384", "2.16.840.1.101.3.4.2.2", "1.2.840.113549.1.1.12"},
-    {"sha512", "2.16.840.1.101.3.4.2.3", "1.2.840.113549.1.1.13"},
+    WithRSA("md2"),    WithRSA("md4"),    WithRSA("md5"),    WithRSA("sha1"),
+    WithRSA("sha224"), WithRSA("sha256"), WithRSA("sha384"), WithRSA("sha512"),
 };
 
 const CertDigest& DigestByName(const std::string& name) {
@@ -82,16 +80,6 @@ const CertDigest& DigestByName(const std::string& name) {
   Refuse("unknown --digest '" + name + "' (" + names + ")");
   return kCertDigests[0];
 }
-
-// Attribute types by the short names people write (RFC 4519; PKCS #9 for emailAddress).
-struct ShortName {
-  const char* name;
-  const char* oid;
-};
-constexpr ShortName kShortNames[] = {
-    {"CN", "2.5.4.3"}, {"O", "2.5.4.10"}, {"OU", "2.5.4.11"}, {"C", "2.5.4.6"},
-    {"L", "2.5.4.7"},  {"ST", "2.5.4.8"}, {"emailAddress", "1.2.840.113549.1.9.1"},
-};
 
 bool IsDottedOID(const std::string& s) {
   if (s.empty() || s.front() == '.' || s.back() == '.') return false;
@@ -110,8 +98,8 @@ std::string SubjectLine(const std::string& arg) {
   const size_t eq = arg.find('=');
   if (eq == std::string::npos) Refuse("--subject '" + arg + "' is not OID=VALUE");
   std::string type = arg.substr(0, eq);
-  for (const ShortName& s : kShortNames)
-    if (type == s.name) type = s.oid;
+  // Attribute types by the short names people write (RFC 4519; PKCS #9 for emailAddress).
+  if (const TOIDInfo* known = FindOIDInfoByName(type); known && known->Kind == TOIDKind::Attribute) type = known->OID;
   if (!IsDottedOID(type)) Refuse("--subject '" + arg + "': '" + arg.substr(0, eq) + "' is no identifier or known name");
   return type + "=" + arg.substr(eq + 1);
 }
