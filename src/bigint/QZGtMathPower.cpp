@@ -140,12 +140,14 @@ void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
     const size_t need = mp::PowModScratch(n, BitLength(exp.d, exp.n));
     if (scratch.size() < need) scratch.resize(need);
     mp::PowMod(mp::ActiveKernel(), acc, g, exp.d, exp.n, BitLength(exp.d, exp.n), mm, scratch.data());
+    WipeScratch(need);
   } else {
     PlainEngine eng;
     eng.n = n;
     eng.m = mod.d;
     eng.mn = mod.n;
     SlidingPower(eng, acc, g, exp.d, exp.n);
+    WipeScratch((size_t{1} << (WindowBits(BitLength(exp.d, exp.n)) - 1)) * n);
   }
   mp::FromLimbs(result, acc, 2 * n);
   Store(X, result, 2 * n, false);

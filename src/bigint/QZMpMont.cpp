@@ -670,9 +670,6 @@ void PowModSec(Kernel k, u64* r, const u64* g, bool negateBase, const u32* e, in
   SecureWipe(scratch, sizeof(u64) * PowModSecScratch(mod.n));
 }
 
-void SecureWipe(void* p, size_t n) {
-  std::memset(p, 0, n);
-  asm volatile("" : : "r"(p) : "memory");  // the zeros must reach memory
-}
+void SecureWipe(void* p, size_t n) { explicit_bzero(p, n); }
 
 }  // namespace qz::mp
