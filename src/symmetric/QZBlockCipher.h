@@ -10,12 +10,11 @@
 // then holds only its key limits, its properties and its key expansion.
 #pragma once
 
-#include <string.h>  // explicit_bzero
-
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
+#include "framework/SecureMem.h"
 #include "symmetric/QZSymmCrypto.h"
 
 namespace qz {
@@ -54,8 +53,8 @@ class TExpansionCache {
   TExpansionCache(const TExpansionCache&) = delete;
   TExpansionCache& operator=(const TExpansionCache&) = delete;
   ~TExpansionCache() {
-    explicit_bzero(&key_, sizeof key_);
-    explicit_bzero(userKey_, sizeof userKey_);
+    SecureWipe(&key_, sizeof key_);
+    SecureWipe(userKey_, sizeof userKey_);
   }
 
   // Leaves in Out the expansion of the Len bytes of UserKey under Settings (every property the
