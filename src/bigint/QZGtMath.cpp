@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "bigint/internal/QZGtMathInternal.h"
+#include "framework/SecureMem.h"
 #include "bigint/internal/QZMpMont.h"
 
 namespace qz {
@@ -20,7 +21,7 @@ UnitState& State() {
 
 namespace {
 void WipeVector(std::vector<u64>& v) {
-  if (!v.empty()) mp::SecureWipe(v.data(), sizeof(u64) * v.size());
+  if (!v.empty()) SecureWipe(v.data(), sizeof(u64) * v.size());
 }
 
 // A given-back temporary: its counted digits cleared (the clean tail holds the rest at zero),
@@ -29,9 +30,9 @@ void ClearSlot(Slot& slot) {
   GiantInt g = slot.record;
   const int64_t n = std::abs(static_cast<int64_t>(g->SignedSize));
   if (slot.dirty || n > kMaxDigits) {
-    mp::SecureWipe(g, sizeof(TGiantInt));
+    SecureWipe(g, sizeof(TGiantInt));
   } else {
-    mp::SecureWipe(g->Digits, sizeof(u32) * static_cast<size_t>(n));
+    SecureWipe(g->Digits, sizeof(u32) * static_cast<size_t>(n));
     g->SignedSize = 0;
   }
   slot.dirty = false;
@@ -49,7 +50,7 @@ UnitState::~UnitState() {
 
 void WipeScratch(size_t limbs) {
   std::vector<u64>& v = State().powScratch;
-  mp::SecureWipe(v.data(), sizeof(u64) * std::min(limbs, v.size()));
+  SecureWipe(v.data(), sizeof(u64) * std::min(limbs, v.size()));
 }
 
 void ReleaseTemporaries(int32_t base, bool dirty) {
@@ -72,7 +73,7 @@ GiantInt NewGiantInt() { return new TGiantInt{}; }
 
 void FreeGiantInt(GiantInt G) {
   if (!G) return;
-  mp::SecureWipe(G, sizeof(TGiantInt));
+  SecureWipe(G, sizeof(TGiantInt));
   delete G;
 }
 

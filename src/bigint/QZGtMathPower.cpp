@@ -3,6 +3,7 @@
 #include "bigint/internal/QZMpMont.h"
 
 #include "bigint/internal/QZGtMathInternal.h"
+#include "framework/SecureMem.h"
 
 namespace qz {
 
@@ -162,7 +163,7 @@ void powermodg_sec(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
   struct Secrets {
     Mag<kMaxDigits> base, exp;
     u64 g[kMaxLimbs], r[kMaxLimbs];
-    ~Secrets() { mp::SecureWipe(this, sizeof *this); }
+    ~Secrets() { SecureWipe(this, sizeof *this); }
   } sec;
   Mag<kMaxDigits> mod;
   mod.n = mn;
@@ -194,7 +195,7 @@ void powermodg_sec(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
   u32 result[kMaxDigits + 2];
   mp::FromLimbs(result, sec.r, 2 * n);
   Store(X, result, 2 * n, false);
-  mp::SecureWipe(result, sizeof(u32) * 2 * n);
+  SecureWipe(result, sizeof(u32) * 2 * n);
 }
 
 }  // namespace qz

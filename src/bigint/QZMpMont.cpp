@@ -1,5 +1,7 @@
 #include "bigint/internal/QZMpMont.h"
 
+#include "framework/SecureMem.h"
+
 #include <cstring>
 #include <utility>
 
@@ -669,7 +671,5 @@ void PowModSec(Kernel k, u64* r, const u64* g, bool negateBase, const u32* e, in
   });
   SecureWipe(scratch, sizeof(u64) * PowModSecScratch(mod.n));
 }
-
-void SecureWipe(void* p, size_t n) { explicit_bzero(p, n); }
 
 }  // namespace qz::mp

@@ -1,10 +1,9 @@
 #include "random/QZPrimes.h"
 
-#include <string.h>
-
 #include <array>
 
 #include "framework/Application.h"
+#include "framework/SecureMem.h"
 
 namespace qz {
 
@@ -54,7 +53,7 @@ static_assert(kSmall.p[kSievePrimes - 1] == 17881, "the table holds the first 20
 class CandidateSieve {
  public:
   CandidateSieve() : shadow_(MakeGiantInt()) {}
-  ~CandidateSieve() { explicit_bzero(residue_.data(), sizeof residue_); }  // the prime's residues
+  ~CandidateSieve() { SecureWipe(residue_.data(), sizeof residue_); }  // the prime's residues
   CandidateSieve(const CandidateSieve&) = delete;
   CandidateSieve& operator=(const CandidateSieve&) = delete;
 
