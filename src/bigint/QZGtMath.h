@@ -1,4 +1,7 @@
 // Signed big integers of up to 32768 bits in a fixed-size record, handled through pointers.
+// The unit is one header over several sources by subject (QZGtMath.cpp: state, allocation and
+// temporaries; QZGtMathConvert, Arith, Divide, Power, Gcd, Prime), which share
+// bigint/internal/QZGtMathInternal.h.
 //
 // Argument convention of the whole unit: the number that receives the result is the last
 // GiantInt argument (gtog(a, b) sets b to a; addg(a, b) sets b to b + a), except powermodg,

@@ -1,7 +1,5 @@
 #include "digest/QZHMAC.h"
 
-#include <string.h>  // explicit_bzero
-
 #include <algorithm>
 #include <cstring>
 
@@ -9,19 +7,14 @@
 #include "core/QZResStr.h"
 #include "digest/internal/QZDigestEngines.h"
 #include "digest/QZDigestMDX.h"
+#include "framework/SecureMem.h"
 
 namespace qz {
 
 namespace {
 
-void Wipe(void* p, size_t n) {
-  if (n != 0) explicit_bzero(p, n);
-}
-
-void Wipe(std::string& s) {
-  Wipe(s.data(), s.size());
-  s.clear();
-}
+void Wipe(void* p, size_t n) { SecureWipe(p, n); }
+void Wipe(std::string& s) { SecureWipe(s); }
 
 }  // namespace
 

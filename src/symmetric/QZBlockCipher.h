@@ -10,13 +10,12 @@
 // then holds only its key limits, its properties and its key expansion.
 #pragma once
 
-#include <string.h>  // explicit_bzero
-
 #include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
+#include "framework/SecureMem.h"
 #include "symmetric/QZSymmCrypto.h"
 
 namespace qz {
@@ -55,8 +54,8 @@ class TExpansionCache {
   TExpansionCache(const TExpansionCache&) = delete;
   TExpansionCache& operator=(const TExpansionCache&) = delete;
   ~TExpansionCache() {
-    explicit_bzero(&key_, sizeof key_);
-    explicit_bzero(userKey_, sizeof userKey_);
+    SecureWipe(&key_, sizeof key_);
+    SecureWipe(userKey_, sizeof userKey_);
   }
 
   // Leaves in Out the expansion of the Len bytes of UserKey under Settings (every property the

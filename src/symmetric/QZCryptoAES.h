@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/QZOIDNames.h"
 #include "symmetric/QZBlockCipher.h"
 
 namespace qz {
@@ -61,9 +62,9 @@ class TQZ_AESCryptography final : public TBlockCipher<AESExtendedKey> {
   TExpansionCache<AESExtendedKey, 32> cache_;
 };
 
-inline constexpr char kOIDAES128CBC[] = "2.16.840.1.101.3.4.1.2";
-inline constexpr char kOIDAES192CBC[] = "2.16.840.1.101.3.4.1.22";
-inline constexpr char kOIDAES256CBC[] = "2.16.840.1.101.3.4.1.42";
+inline constexpr const char* kOIDAES128CBC = OIDOf("aes128-CBC");  // 2.16.840.1.101.3.4.1.2
+inline constexpr const char* kOIDAES192CBC = OIDOf("aes192-CBC");  // .22
+inline constexpr const char* kOIDAES256CBC = OIDOf("aes256-CBC");  // .42
 
 // Registers the class and its identifiers; called by the symmetric unit's start-up.
 void InitializeCryptoAESUnit();

@@ -1,12 +1,11 @@
 #include "symmetric/QZSymmCrypto.h"
 
-#include <string.h>  // explicit_bzero
-
 #include <cassert>
 #include <cstring>
 
 #include "coding/QZUtils.h"
 #include "framework/Random.h"
+#include "framework/SecureMem.h"
 #include "symmetric/QZPadding.h"
 #include "symmetric/internal/CopyBytes.h"
 
@@ -15,13 +14,7 @@ namespace qz {
 namespace {
 
 // Key material is wiped before its memory is released or reused.
-void Wipe(std::vector<uint8_t>& v) {
-  if (!v.empty()) {
-    volatile uint8_t* p = v.data();
-    for (size_t i = 0; i < v.size(); ++i) p[i] = 0;
-  }
-  v.clear();
-}
+void Wipe(std::vector<uint8_t>& v) { SecureWipe(v); }
 
 void AssignBytes(std::vector<uint8_t>& v, const void* data, uint32_t n) {
   std::vector<uint8_t> fresh(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + n);
@@ -31,10 +24,7 @@ void AssignBytes(std::vector<uint8_t>& v, const void* data, uint32_t n) {
 
 constexpr uint32_t kMaxBlock = 64;
 
-void WipeBytes(uint8_t* p, size_t n) {
-  volatile uint8_t* v = p;
-  for (size_t i = 0; i < n; ++i) v[i] = 0;
-}
+void WipeBytes(uint8_t* p, size_t n) { SecureWipe(p, n); }
 
 // CTR's counter: the B bytes of R as one big-endian number, wrapping (NIST SP 800-38A B.1).
 void AddToCounter(uint8_t* R, uint32_t B, uint64_t Count) {
@@ -95,8 +85,7 @@ void TQZ_SymmCryptography::ReleaseExtKeyStorage() {
 // expansion from before.
 void TQZ_SymmCryptography::WipeExtKey() {
   if (lentCapacity_) {
-    volatile uint8_t* p = extKey_;
-    for (uint32_t i = 0; i < lentCapacity_; ++i) p[i] = 0;
+    SecureWipe(extKey_, lentCapacity_);
   } else {
     Wipe(ownExtKey_);
     extKey_ = nullptr;
@@ -259,11 +248,11 @@ void TQZ_SymmCryptography::DoDecrypt(void* Data, uint32_t Size) {
   if (!PKCS7Check(W, Size, blockByteLen_, unpadded)) {
     // Nothing of a refused plaintext is left behind.
     TMemoryStream& out = DecryptedData();
-    if (out.GetSize() != 0) explicit_bzero(out.Memory(), static_cast<size_t>(out.GetSize()));
+    if (out.GetSize() != 0) SecureWipe(out.Memory(), static_cast<size_t>(out.GetSize()));
     out.Clear();
     Error(sBadPadding, {GetName()});
   }
-  if (unpadded < Size) explicit_bzero(W + unpadded, Size - unpadded);
+  if (unpadded < Size) SecureWipe(W + unpadded, Size - unpadded);
   DecryptedData().SetSize(unpadded);
 }
 

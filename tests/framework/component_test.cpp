@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "framework/Persistence.h"
+#include "framework/SecureMem.h"
 #include "framework/Streams.h"
 #include "framework/Strings.h"
 
@@ -265,3 +266,26 @@ TEST(Format, FrameworkSpecifiers) {
 
 }  // namespace
 }  // namespace qz
+
+TEST(SecureMem, WipesTheWholeCapacityOfAStringAndVector) {
+  std::string s(64, 'S');
+  s.assign("ab");  // the older, longer secret still sits past the end
+  const size_t cap = s.capacity();
+  const char* buf = s.data();
+  qz::SecureWipe(s);
+  EXPECT_TRUE(s.empty());
+  ASSERT_EQ(s.capacity(), cap);
+  for (size_t i = 0; i < cap; ++i) ASSERT_EQ(buf[i], 0) << i;
+
+  std::vector<uint8_t> v(48, 0xA5);
+  v.resize(3);
+  const uint8_t* vb = v.data();
+  qz::SecureWipe(v);
+  EXPECT_TRUE(v.empty());
+  for (size_t i = 0; i < 48; ++i) ASSERT_EQ(vb[i], 0) << i;
+
+  uint8_t raw[5] = {1, 2, 3, 4, 5};
+  qz::SecureWipe(raw, sizeof raw);
+  qz::SecureWipe(nullptr, 0);
+  for (uint8_t b : raw) EXPECT_EQ(b, 0);
+}
