@@ -142,6 +142,9 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   virtual void BlockEncrypt(void* Block) = 0;
   virtual void BlockDecrypt(void* Block) = 0;
   virtual void DoExpandKey() = 0;
+  // The key was cleared: a cipher that keeps anything made from it beyond the expanded key
+  // (a cache of the schedule) drops it here.
+  virtual void DoForgetKey() {}
   // Key too short / too long / null, in that order, as ErrorCipher.
   virtual void DoValidateKey(const void* Key, uint32_t KeyByteLen);
   // The current mode over `Size` bytes from In to Out, from the feedback register `R`
