@@ -13,6 +13,7 @@
 #include "core/QZAbout.h"
 #include "core/QZComponent.h"
 #include "core/QZOID.h"
+#include "core/QZOIDNames.h"
 #include "coding/QZUtils.h"
 #include "coding/QZUtilsText.h"
 #include "coding/QZUtilsPEM.h"

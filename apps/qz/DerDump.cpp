@@ -4,131 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/QZOIDNames.h"
 #include "der/QZDER.h"
 #include "framework/SysUtils.h"
 
 namespace qz::cli {
 
 namespace {
-
-// Common identifiers, named as their standards' ASN.1 modules name them.
-const struct {
-  const char* oid;
-  const char* name;
-} kOIDNames[] = {
-    // PKCS #1 (RFC 8017), PKCS #7 and #9
-    {"1.2.840.113549.1.1.1", "rsaEncryption"},
-    {"1.2.840.113549.1.1.2", "md2WithRSAEncryption"},
-    {"1.2.840.113549.1.1.3", "md4WithRSAEncryption"},
-    {"1.2.840.113549.1.1.4", "md5WithRSAEncryption"},
-    {"1.2.840.113549.1.1.5", "sha1WithRSAEncryption"},
-    {"1.2.840.113549.1.1.7", "id-RSAES-OAEP"},
-    {"1.2.840.113549.1.1.8", "id-mgf1"},
-    {"1.2.840.113549.1.1.9", "id-pSpecified"},
-    {"1.2.840.113549.1.1.10", "id-RSASSA-PSS"},
-    {"1.2.840.113549.1.1.11", "sha256WithRSAEncryption"},
-    {"1.2.840.113549.1.1.12", "sha384WithRSAEncryption"},
-    {"1.2.840.113549.1.1.13", "sha512WithRSAEncryption"},
-    {"1.2.840.113549.1.1.14", "sha224WithRSAEncryption"},
-    {"1.2.840.113549.1.7.1", "data"},
-    {"1.2.840.113549.1.7.2", "signedData"},
-    {"1.2.840.113549.1.7.3", "envelopedData"},
-    {"1.2.840.113549.1.7.6", "encryptedData"},
-    {"1.2.840.113549.1.9.1", "emailAddress"},
-    {"1.2.840.113549.1.9.3", "contentType"},
-    {"1.2.840.113549.1.9.4", "messageDigest"},
-    {"1.2.840.113549.1.9.5", "signingTime"},
-    {"1.2.840.113549.1.9.14", "extensionRequest"},
-    // Digests and ciphers
-    {"1.2.840.113549.2.2", "md2"},
-    {"1.2.840.113549.2.4", "md4"},
-    {"1.2.840.113549.2.5", "md5"},
-    {"1.3.14.3.2.26", "sha1"},
-    {"1.3.36.3.2.1", "ripemd160"},
-    {"2.16.840.1.101.3.4.2.1", "sha256"},
-    {"2.16.840.1.101.3.4.2.2", "sha384"},
-    {"2.16.840.1.101.3.4.2.3", "sha512"},
-    {"2.16.840.1.101.3.4.2.4", "sha224"},
-    {"1.3.14.3.2.7", "desCBC"},
-    {"1.2.840.113549.3.2", "rc2CBC"},
-    {"1.2.840.113549.3.4", "rc4"},
-    {"1.2.840.113549.3.7", "des-ede3-cbc"},
-    {"2.16.840.1.101.3.4.1.2", "aes128-CBC"},
-    {"2.16.840.1.101.3.4.1.22", "aes192-CBC"},
-    {"2.16.840.1.101.3.4.1.42", "aes256-CBC"},
-    // DSA, elliptic curves (RFC 3279, RFC 5480, RFC 8410)
-    {"1.2.840.10040.4.1", "id-dsa"},
-    {"1.2.840.10040.4.3", "id-dsa-with-sha1"},
-    {"1.2.840.10045.2.1", "id-ecPublicKey"},
-    {"1.2.840.10045.3.1.7", "secp256r1"},
-    {"1.3.132.0.34", "secp384r1"},
-    {"1.3.132.0.35", "secp521r1"},
-    {"1.2.840.10045.4.1", "ecdsa-with-SHA1"},
-    {"1.2.840.10045.4.3.2", "ecdsa-with-SHA256"},
-    {"1.2.840.10045.4.3.3", "ecdsa-with-SHA384"},
-    {"1.2.840.10045.4.3.4", "ecdsa-with-SHA512"},
-    {"1.3.101.110", "id-X25519"},
-    {"1.3.101.111", "id-X448"},
-    {"1.3.101.112", "id-Ed25519"},
-    {"1.3.101.113", "id-Ed448"},
-    // X.520 attribute types
-    {"2.5.4.3", "commonName"},
-    {"2.5.4.4", "surname"},
-    {"2.5.4.5", "serialNumber"},
-    {"2.5.4.6", "countryName"},
-    {"2.5.4.7", "localityName"},
-    {"2.5.4.8", "stateOrProvinceName"},
-    {"2.5.4.9", "streetAddress"},
-    {"2.5.4.10", "organizationName"},
-    {"2.5.4.11", "organizationalUnitName"},
-    {"2.5.4.12", "title"},
-    {"2.5.4.15", "businessCategory"},
-    {"2.5.4.17", "postalCode"},
-    {"2.5.4.42", "givenName"},
-    {"2.5.4.43", "initials"},
-    {"2.5.4.46", "dnQualifier"},
-    {"2.5.4.97", "organizationIdentifier"},
-    {"0.9.2342.19200300.100.1.1", "userId"},
-    {"0.9.2342.19200300.100.1.25", "domainComponent"},
-    {"1.3.6.1.4.1.311.60.2.1.3", "jurisdictionCountryName"},
-    // X.509 extensions (RFC 5280)
-    {"2.5.29.14", "subjectKeyIdentifier"},
-    {"2.5.29.15", "keyUsage"},
-    {"2.5.29.16", "privateKeyUsagePeriod"},
-    {"2.5.29.17", "subjectAltName"},
-    {"2.5.29.18", "issuerAltName"},
-    {"2.5.29.19", "basicConstraints"},
-    {"2.5.29.20", "cRLNumber"},
-    {"2.5.29.21", "reasonCode"},
-    {"2.5.29.30", "nameConstraints"},
-    {"2.5.29.31", "cRLDistributionPoints"},
-    {"2.5.29.32", "certificatePolicies"},
-    {"2.5.29.32.0", "anyPolicy"},
-    {"2.5.29.33", "policyMappings"},
-    {"2.5.29.35", "authorityKeyIdentifier"},
-    {"2.5.29.36", "policyConstraints"},
-    {"2.5.29.37", "extKeyUsage"},
-    {"2.5.29.54", "inhibitAnyPolicy"},
-    {"1.3.6.1.5.5.7.1.1", "authorityInfoAccess"},
-    {"1.3.6.1.5.5.7.1.11", "subjectInfoAccess"},
-    {"1.3.6.1.5.5.7.2.1", "id-qt-cps"},
-    {"1.3.6.1.5.5.7.2.2", "id-qt-unotice"},
-    {"1.3.6.1.5.5.7.3.1", "serverAuth"},
-    {"1.3.6.1.5.5.7.3.2", "clientAuth"},
-    {"1.3.6.1.5.5.7.3.3", "codeSigning"},
-    {"1.3.6.1.5.5.7.3.4", "emailProtection"},
-    {"1.3.6.1.5.5.7.3.8", "timeStamping"},
-    {"1.3.6.1.5.5.7.3.9", "OCSPSigning"},
-    {"1.3.6.1.5.5.7.48.1", "id-ad-ocsp"},
-    {"1.3.6.1.5.5.7.48.2", "id-ad-caIssuers"},
-    {"1.3.6.1.4.1.11129.2.4.2", "signedCertificateTimestampList"},
-    {"2.23.140.1.1", "ev-guidelines"},
-    {"2.23.140.1.2.1", "domain-validated"},
-    {"2.23.140.1.2.2", "organization-validated"},
-    {"2.23.140.1.2.3", "individual-validated"},
-    {"2.16.840.1.113730.1.1", "netscape-cert-type"},
-    {"2.16.840.1.113730.1.13", "netscape-comment"},
-};
 
 const char* const kUniversalNames[] = {
     "EOC",          "BOOLEAN",         "INTEGER",         "BIT STRING",       "OCTET STRING",   "NULL",
@@ -288,7 +170,7 @@ std::string Value(uint32_t tag, const uint8_t* p, size_t n) {
     case 6: {
       const std::string dotted = DottedOID(p, n);
       if (dotted.empty()) return "invalid identifier " + ShortHex(p, n);
-      const char* name = OIDName(dotted);
+      const char* name = OIDLongName(dotted);
       return *name ? dotted + " (" + name + ")" : dotted;
     }
     case 12: return Text(p, n, true);
@@ -342,7 +224,9 @@ class Walker {
       length = 0;
     } else if (lb > 0x80) {
       const size_t octets = lb & 0x7F;
-      if (octets > 4) Fail(start, "a length of " + IntToStr(static_cast<int64_t>(octets)) + " octets");
+      if (octets > 4)
+        Fail(start, "the length octet " + IntToHex(lb, 2) + " announces " + IntToStr(static_cast<int64_t>(octets)) +
+                        " length octets, more than 4 (" + IntToStr(static_cast<int64_t>(end - at)) + " bytes follow it)");
       if (octets > end - at) Fail(start, "the length runs past the end");
       length = 0;
       for (size_t k = 0; k < octets; ++k) length = (length << 8) | p_[at++];
@@ -407,12 +291,6 @@ class Walker {
 };
 
 }  // namespace
-
-const char* OIDName(const std::string& dotted) {
-  for (const auto& e : kOIDNames)
-    if (dotted == e.oid) return e.name;
-  return "";
-}
 
 std::string DumpDER(const std::string& data, bool all) {
   Walker w(data);

@@ -29,7 +29,4 @@ std::string DumpDER(const std::string& data, bool all);
 // line or send control sequences to a terminal.
 std::string EscapedText(const std::string& bytes);
 
-// The name of a common object identifier ("2.5.4.3" gives "commonName"), or "".
-const char* OIDName(const std::string& dotted);
-
 }  // namespace qz::cli

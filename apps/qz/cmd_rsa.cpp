@@ -13,6 +13,7 @@
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZUtils.h"
+#include "core/QZOIDNames.h"
 #include "digest/QZDigest.h"
 #include "digest/QZDigestContext.h"
 #include "digest/QZDigestMDX.h"
@@ -69,12 +70,12 @@ std::unique_ptr<TQZ_Digest> MakeMDX(TMDXVersion v) {
 
 const std::vector<SignDigest>& SignDigests() {
   static const std::vector<SignDigest> rows = {
-      {"md2", {"1.2.840.113549.2.2"}, [] { return MakeMDX(dgMD2); }},
-      {"md4", {"1.2.840.113549.2.4"}, [] { return MakeMDX(dgMD4); }},
-      {"md5", {"1.2.840.113549.2.5"}, [] { return MakeMDX(dgMD5); }},
+      {"md2", {OIDOf("md2")}, [] { return MakeMDX(dgMD2); }},
+      {"md4", {OIDOf("md4")}, [] { return MakeMDX(dgMD4); }},
+      {"md5", {OIDOf("md5")}, [] { return MakeMDX(dgMD5); }},
       // RFC 8017 names SHA-1 1.3.14.3.2.26; the SHA-1 component's own identifier is accepted too.
-      {"sha1", {"1.3.14.3.2.26", "1.2.840.113549.2.7"}, [] { return std::make_unique<TQZ_DigestSHA1>(nullptr); }},
-      {"ripemd160", {"1.3.36.3.2.1"}, [] { return std::make_unique<TQZ_DigestRIPEMD160>(nullptr); }},
+      {"sha1", {OIDOf("sha1"), OIDOf("hmacWithSHA1")}, [] { return std::make_unique<TQZ_DigestSHA1>(nullptr); }},
+      {"ripemd160", {OIDOf("ripemd160")}, [] { return std::make_unique<TQZ_DigestRIPEMD160>(nullptr); }},
       {"sha224", {kOIDSHA224}, [] { return std::make_unique<TQZ_DigestSHA224>(nullptr); }},
       {"sha256", {kOIDSHA256}, [] { return std::make_unique<TQZ_DigestSHA256>(nullptr); }},
       {"sha384", {kOIDSHA384}, [] { return std::make_unique<TQZ_DigestSHA384>(nullptr); }},

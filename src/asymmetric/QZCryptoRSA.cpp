@@ -5,6 +5,7 @@
 #include "asymmetric/QZRSACore.h"
 #include "coding/QZUtils.h"
 #include "core/QZOID.h"
+#include "core/QZOIDNames.h"
 #include "der/QZDER.h"
 #include "framework/Random.h"
 
@@ -12,9 +13,9 @@ namespace qz {
 
 namespace {
 
-constexpr const char* kOIDRsaEncryption = "1.2.840.113549.1.1.1";
-constexpr const char* kOIDRsaX500 = "2.5.8.1.1";
-constexpr const char* kOIDRsaOaep = "1.2.840.113549.1.1.6";
+constexpr const char* kOIDRsaEncryption = OIDOf("rsaEncryption");
+constexpr const char* kOIDRsaX500 = OIDOf("rsa");
+constexpr const char* kOIDRsaOaep = OIDOf("rsaOAEPEncryptionSET");
 constexpr int32_t kPkcs1MinBits = 89;
 
 struct GiantFree {

@@ -9,6 +9,7 @@
 #include "bigint/QZGtMath.h"
 #include "coding/QZBase64.h"
 #include "coding/QZUtils.h"
+#include "core/QZOIDNames.h"
 #include "der/QZDER.h"
 #include "framework/Streams.h"
 #include "framework/Strings.h"
@@ -18,7 +19,7 @@ namespace qz {
 
 namespace {
 
-constexpr const char* kOIDRsaEncryption = "1.2.840.113549.1.1.1";
+constexpr const char* kOIDRsaEncryption = OIDOf("rsaEncryption");
 
 struct GiantFree {
   void operator()(GiantInt g) const {

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "coding/QZUtils.h"
+#include "core/QZOIDNames.h"
 #include "core/QZResStr.h"
 #include "design/QZQtViews.h"
 #include "framework/Strings.h"
@@ -16,10 +17,10 @@
 namespace qz {
 
 const TQZ_RDNDialog::BasicField TQZ_RDNDialog::kBasicFields[kBasicCount] = {
-    {"Common Name (CN)", "2.5.4.3"},          {"Country (C)", "2.5.4.6"},
-    {"Locality (L)", "2.5.4.7"},              {"State / Province (ST)", "2.5.4.8"},
-    {"Organization (O)", "2.5.4.10"},         {"Organizational Unit (OU)", "2.5.4.11"},
-    {"E-Mail", "1.2.840.113549.1.9.1"}};
+    {"Common Name (CN)", OIDOf("CN")},       {"Country (C)", OIDOf("C")},
+    {"Locality (L)", OIDOf("L")},             {"State / Province (ST)", OIDOf("ST")},
+    {"Organization (O)", OIDOf("O")},         {"Organizational Unit (OU)", OIDOf("OU")},
+    {"E-Mail", OIDOf("emailAddress")}};
 
 std::string CellText(const QTableWidget& Grid, int Row, int Column) {
   const QTableWidgetItem* item = Grid.item(Row, Column);

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "core/QZOIDNames.h"
 #include "design/QZPropHexStr.h"
 #include "design/QZQtViews.h"
 
@@ -17,7 +18,8 @@ namespace qz {
 const char* const TRSASignatureDialog::kItems[kItemCount] = {"MD2 with RSA",  "MD4 with RSA",        "MD5 with RSA",
                                                              "SHA1 with RSA", "SHA1 with RSA (ISO)", "Other"};
 const char* const TRSASignatureDialog::kItemOIDs[kItemCount - 1] = {
-    "1.2.840.113549.1.1.2", "1.2.840.113549.1.1.3", "1.2.840.113549.1.1.4", "1.2.840.113549.1.1.5", "1.3.14.3.2.29"};
+    OIDOf("md2WithRSAEncryption"), OIDOf("md4WithRSAEncryption"), OIDOf("md5WithRSAEncryption"),
+    OIDOf("sha1WithRSAEncryption"), OIDOf("sha1WithRSASignature")};
 
 TRSASignatureDialog::TRSASignatureDialog(QWidget* Parent)
     : TQZ_Dialog(Parent, 354, 228, QStringLiteral("RSA Signature Algorithm")) {

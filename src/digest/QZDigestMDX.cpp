@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/QZOID.h"
+#include "core/QZOIDNames.h"
 #include "digest/internal/QZDigestEngines.h"
 #include "digest/internal/QZMerkleDamgard.h"
 #include "framework/SecureMem.h"
@@ -350,9 +351,9 @@ std::array<uint8_t, 16> ExtractDigestMDX(const void* Data, uint32_t DataSize,
 // ---- The component ---------------------------------------------------------------------------
 
 namespace {
-constexpr const char* kOIDMD2 = "1.2.840.113549.2.2";
-constexpr const char* kOIDMD4 = "1.2.840.113549.2.4";
-constexpr const char* kOIDMD5 = "1.2.840.113549.2.5";
+constexpr const char* kOIDMD2 = OIDOf("md2");
+constexpr const char* kOIDMD4 = OIDOf("md4");
+constexpr const char* kOIDMD5 = OIDOf("md5");
 }  // namespace
 
 QZ_IMPLEMENT_COMPONENT(TQZ_DigestMDX, TQZ_Digest) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/QZOID.h"
+#include "core/QZOIDNames.h"
 #include "core/internal/CpuFeatures.h"
 #include "digest/internal/QZDigestEngines.h"
 #include "digest/internal/QZMerkleDamgard.h"
@@ -363,7 +364,7 @@ QZ_IMPLEMENT_COMPONENT(TQZ_DigestSHA1, TQZ_Digest) {}
 
 TQZ_DigestSHA1::TQZ_DigestSHA1(TComponent* AOwner) : TQZ_Digest(AOwner) {
   GetAbout().SetProductName("Digest SHA-1");
-  SetObjectID("1.2.840.113549.2.7");
+  SetObjectID(OIDOf("hmacWithSHA1"));
   SetDigestByteLen(20);
 }
 
@@ -373,8 +374,8 @@ void TQZ_DigestSHA1::DoCalcDigest(const void* Data, uint32_t DataSize) {
 
 void InitializeDigestSHA1Unit() {
   RegisterClass(TQZ_DigestSHA1::StaticClass());
-  RegisterComponentOID("1.2.840.113549.2.7", TQZ_DigestSHA1::StaticClass());
-  RegisterComponentOID("1.3.14.3.2.26", TQZ_DigestSHA1::StaticClass());
+  RegisterComponentOID(OIDOf("hmacWithSHA1"), TQZ_DigestSHA1::StaticClass());
+  RegisterComponentOID(OIDOf("sha1"), TQZ_DigestSHA1::StaticClass());
 }
 
 }  // namespace qz

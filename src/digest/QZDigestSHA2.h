@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/QZOIDNames.h"
 #include "digest/QZDigest.h"
 
 namespace qz {
@@ -99,10 +100,10 @@ class TQZ_DigestSHA512 final : public TQZ_Digest {
 };
 
 // The identifiers (NIST CSOR, hashAlgs).
-inline constexpr const char* kOIDSHA256 = "2.16.840.1.101.3.4.2.1";
-inline constexpr const char* kOIDSHA384 = "2.16.840.1.101.3.4.2.2";
-inline constexpr const char* kOIDSHA512 = "2.16.840.1.101.3.4.2.3";
-inline constexpr const char* kOIDSHA224 = "2.16.840.1.101.3.4.2.4";
+inline constexpr const char* kOIDSHA256 = OIDOf("sha256");
+inline constexpr const char* kOIDSHA384 = OIDOf("sha384");
+inline constexpr const char* kOIDSHA512 = OIDOf("sha512");
+inline constexpr const char* kOIDSHA224 = OIDOf("sha224");
 
 // Unit start-up: registers the four classes and their identifiers.
 void InitializeDigestSHA2Unit();

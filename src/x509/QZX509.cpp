@@ -6,6 +6,7 @@
 #include "coding/QZUtils.h"
 #include "coding/QZUtilsText.h"
 #include "core/QZOID.h"
+#include "core/QZOIDNames.h"
 #include "core/QZResStr.h"
 #include "framework/SysUtils.h"
 
@@ -13,9 +14,9 @@ namespace qz {
 
 namespace {
 
-constexpr const char* kRSAEncryption = "1.2.840.113549.1.1.1";
-constexpr const char* kMD5WithRSA = "1.2.840.113549.1.1.4";
-constexpr const char* kEmailAddress = "1.2.840.113549.1.9.1";
+constexpr const char* kRSAEncryption = OIDOf("rsaEncryption");
+constexpr const char* kMD5WithRSA = OIDOf("md5WithRSAEncryption");
+constexpr const char* kEmailAddress = OIDOf("emailAddress");
 
 // The characters of PrintableString (X.680, 41.4).
 bool IsPrintableString(const std::string& s) {
@@ -410,24 +411,23 @@ void TQZ_X509Certificate::CreateVerifyingHelper() {
   // The SHA-2 signature algorithms (RFC 8017, A.2.4) for the helper made here, so that
   // certificates signed with them verify; the RSA component's own default map keeps its lines.
   TStrings& map = verifyingHelper_->GetSigningDigestMap();
-  for (const char* pair : {"2.16.840.1.101.3.4.2.4=1.2.840.113549.1.1.14", "2.16.840.1.101.3.4.2.1=1.2.840.113549.1.1.11",
-                           "2.16.840.1.101.3.4.2.2=1.2.840.113549.1.1.12", "2.16.840.1.101.3.4.2.3=1.2.840.113549.1.1.13"}) {
-    const std::string line = pair;
-    const std::string digest = line.substr(0, line.find('='));
-    if (map.IndexOfName(digest) < 0) map.Add(line);
+  for (const char* name : {"sha224", "sha256", "sha384", "sha512"}) {
+    const std::string digest = OIDOf(name);
+    if (map.IndexOfName(digest) < 0) map.Add(digest + "=" + SignatureOIDFor(kRSAEncryption, digest));
   }
   verifyingHelper_->SetPublicKeyBitValue(key);
 }
 
 namespace {
-// sha1WithRSAEncryption (PKCS #1) and the OIW sha1WithRSASignature name one algorithm; the
-// signing map gives the second for a DigestInfo naming SHA-1 by its standard identifier.
+// Two identifiers of one algorithm (sha1WithRSAEncryption of PKCS #1 and the OIW
+// sha1WithRSASignature) are the same signature: the signing map gives the second for a
+// DigestInfo naming SHA-1 by its standard identifier.
 bool SameSignatureAlgorithm(const std::string& found, const std::string& expected) {
   if (found == expected) return true;
-  auto isSHA1WithRSA = [](const std::string& oid) {
-    return oid == "1.3.14.3.2.29" || oid == "1.2.840.113549.1.1.5";
-  };
-  return isSHA1WithRSA(found) && isSHA1WithRSA(expected);
+  const TOIDInfo* a = FindOIDInfo(found);
+  const TOIDInfo* b = FindOIDInfo(expected);
+  return a != nullptr && b != nullptr && a->Kind == TOIDKind::Signature && b->Kind == TOIDKind::Signature &&
+         *a->Digest != '\0' && std::string_view(a->Digest) == b->Digest && std::string_view(a->Key) == b->Key;
 }
 }  // namespace
 
