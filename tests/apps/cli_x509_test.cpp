@@ -51,6 +51,14 @@ std::string OpenSSLVerify(const std::string& args, const std::string& cert) {
   return Shell("openssl verify -x509_strict " + args + " '" + cert + "' 2>&1");
 }
 
+// A certificate selfsign makes with the CA key and `options`, written to `cert`; what show
+// prints of it.
+std::string SelfSignAndShow(const std::string& options, const std::string& cert) {
+  const CliRun r = RunQz("x509 selfsign --key " + TheKeys().ca + " " + options + " --out " + cert);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return RunQz("x509 show " + cert).out;
+}
+
 // A small certificate built by the component (the signature is not a real one).
 TQZ_X509Certificate* MakeShown(TQZ_X509Certificate& cert) {
   cert.SetSerialNumber("0102");
@@ -327,10 +335,8 @@ TEST(CliX509, SerialsAreMinimalPositiveIntegers) {
   const std::string cert = Temp("serial.pem");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.given);
-    CliRun r = RunQz("x509 selfsign --key " + k.ca + " --subject CN=s --serial " + c.given + " --out " + cert);
-    ASSERT_EQ(r.status, 0) << r.err;
-    r = RunQz("x509 show " + cert);
-    EXPECT_NE(r.out.find(std::string("SerialNumber: ") + c.stored + "\n"), std::string::npos) << r.out;
+    const std::string shown = SelfSignAndShow(std::string("--subject CN=s --serial ") + c.given, cert);
+    EXPECT_NE(shown.find(std::string("SerialNumber: ") + c.stored + "\n"), std::string::npos) << shown;
     EXPECT_EQ(Shell("openssl x509 -in '" + cert + "' -noout -serial 2>&1"), std::string("serial=") + c.openssl + "\n");
     EXPECT_EQ(OpenSSLVerify("-CAfile '" + cert + "'", cert), cert + ": OK\n");
   }
@@ -358,11 +364,9 @@ TEST(CliX509, TimesFrom2050AreGeneralizedTime) {
   const std::string cert = Temp("times.pem");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.validity);
-    CliRun r = RunQz("x509 selfsign --key " + k.ca + " --subject CN=t " + c.validity + " --out " + cert);
-    ASSERT_EQ(r.status, 0) << r.err;
-    r = RunQz("x509 show " + cert);
-    EXPECT_NE(r.out.find(std::string("NotValidBefore: ") + c.before + " ("), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(std::string("NotValidAfter: ") + c.after + " ("), std::string::npos) << r.out;
+    const std::string shown = SelfSignAndShow(std::string("--subject CN=t ") + c.validity, cert);
+    EXPECT_NE(shown.find(std::string("NotValidBefore: ") + c.before + " ("), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::string("NotValidAfter: ") + c.after + " ("), std::string::npos) << shown;
     const std::string parsed = Shell("openssl asn1parse -in '" + cert + "' 2>&1");
     std::string types;
     for (size_t at = 0; (at = parsed.find("prim: ", at)) != std::string::npos; ++at) {
