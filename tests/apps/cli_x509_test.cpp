@@ -236,7 +236,8 @@ TEST(CliX509, ChainPassesOpenSSLStrictVerify) {
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
-// The older digests where the user asks for them, and an --ext given by hand, as before.
+// The older digests where the user asks for them, and extensions given by hand: a subject key
+// identifier of the user's own is the one the authority identifiers name.
 TEST(CliX509, OlderDigestsAndHandMadeExtensionsPassOpenSSLVerify) {
   QZ_NEED_OPENSSL();
   const Keys& k = TheKeys();
@@ -245,7 +246,7 @@ TEST(CliX509, OlderDigestsAndHandMadeExtensionsPassOpenSSLVerify) {
     SCOPED_TRACE(digest);
     const std::string root = Temp("root-" + digest + ".pem"), leaf = Temp("leaf-" + digest + ".pem");
     CliRun r = RunQz("x509 selfsign --key " + k.ca + " --subject 'CN=QZ Test Root' --subject O=QZ --days=10 --digest " +
-                     digest + " --ext 2.5.29.19=30030101FFFF --ext 2.5.29.15=03020106FF --out " + root);
+                     digest + " --ext 2.5.29.19=30030101FFFF --ext 2.5.29.15=03020106FF --ext 2.5.29.14=040301020300 --out " + root);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     r = RunQz("x509 sign --ca " + root + " --ca-key " + k.ca + " --pubkey " + k.leafPub +
@@ -259,6 +260,9 @@ TEST(CliX509, OlderDigestsAndHandMadeExtensionsPassOpenSSLVerify) {
     EXPECT_EQ(Shell("openssl x509 -in '" + leaf + "' -noout -issuer -subject -nameopt oneline"),
               "issuer=CN = QZ Test Root, O = QZ\nsubject=CN = leaf.example, C = DE\n");
     EXPECT_NE(Shell("openssl x509 -in '" + leaf + "' -noout -text").find(digest + "WithRSAEncryption"), std::string::npos);
+    for (const std::string& cert : {root, leaf})
+      EXPECT_EQ(Shell("openssl x509 -in '" + cert + "' -noout -ext authorityKeyIdentifier"),
+                "X509v3 Authority Key Identifier: \n    01:02:03\n");
 
     r = RunQz("x509 verify " + root);
     EXPECT_EQ(r.status, 0) << r.err;
