@@ -275,6 +275,25 @@ bool NothingToSync(int err) { return err == EINVAL || err == EROFS || err == ENO
 
 }  // namespace
 
+namespace {
+
+// The process's umask, read without changing it: umask() can only be read by setting it, which
+// would race with another thread creating a file. Linux states it in /proc (since 4.7); without
+// that the usual 022 is assumed.
+unsigned CurrentUmask() {
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 022;
+  char buf[4096];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return 022;
+  buf[n] = '\0';
+  const char* at = std::strstr(buf, "\nUmask:");
+  return at ? static_cast<unsigned>(std::strtoul(at + 8, nullptr, 8)) & 0777 : 022;
+}
+
+}  // namespace
+
 TAtomicFileStream::TAtomicFileStream(const std::string& FileName, bool Secret) : name_(FileName), target_(FileName) {
   if (FileName.empty()) CannotCreate(FileName, ENOENT);
   struct stat st;
@@ -304,8 +323,7 @@ TAtomicFileStream::TAtomicFileStream(const std::string& FileName, bool Secret) :
     std::string suffix;
     for (int i = 0; i < 10; ++i) suffix += kLetters[RandomBelow(sizeof kLetters - 1)];
     temp_ = (dir == "/" ? "" : dir) + "/." + base + "." + suffix + ".tmp";
-    // The umask applies to a new file exactly as it would to the target created directly.
-    fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, Secret ? 0600 : 0666);
+    fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0 && (errno != EEXIST || attempt == 100)) {
       const int err = errno;
       temp_.clear();
@@ -318,11 +336,7 @@ TAtomicFileStream::TAtomicFileStream(const std::string& FileName, bool Secret) :
     const int kept = ::fchown(fd_, st.st_uid, st.st_gid);
     (void)kept;  // not permitted for an ordinary caller on another's file: the file is then its own
   }
-  if (exists && !Secret && ::fchmod(fd_, st.st_mode & 07777) != 0) {
-    const int err = errno;
-    Discard();
-    CannotCreate(name_, err);
-  }
+  mode_ = Secret ? 0600 : exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
 }
 
 TAtomicFileStream::~TAtomicFileStream() { Discard(); }
@@ -355,6 +369,7 @@ void TAtomicFileStream::Commit() {
   if (fd_ < 0) CannotWrite(name_, EBADF);
   // The data reaches the disk before the name points at it, so a crash leaves one file or the other.
   if (::fsync(fd_) != 0 && !(direct_ && NothingToSync(errno))) CannotWrite(name_, errno);
+  if (!direct_ && ::fchmod(fd_, mode_) != 0) CannotWrite(name_, errno);
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) CannotWrite(name_, errno);
