@@ -10,6 +10,7 @@
 #include <new>
 
 #include "framework/Random.h"
+#include "framework/SecureMem.h"
 
 namespace qz {
 
@@ -213,9 +214,34 @@ void TFileStream::SetSize(int64_t NewSize) {
   if (GetPosition() > NewSize) SetPosition(NewSize);
 }
 
-std::string LoadFileToString(const std::string& FileName) {
+std::string LoadFileToString(const std::string& FileName, bool Secret) {
   TFileStream f(FileName, fmOpenRead);
-  return f.ReadRest();
+  if (!Secret) return f.ReadRest();
+  // Read straight into the result, and where it must grow, the old buffer is wiped before it
+  // is released: no piece of the content is left in freed memory.
+  std::string out;
+  int64_t size = 0;
+  try {
+    size = f.GetSize() - f.GetPosition();
+  } catch (const EStreamError&) {
+    size = 0;  // a pipe: grown as it comes
+  }
+  out.resize(static_cast<size_t>(size > 0 ? size + 1 : 4096));
+  size_t used = 0;
+  for (;;) {
+    if (used == out.size()) {
+      std::string bigger(out.size() * 2, '\0');
+      std::memcpy(bigger.data(), out.data(), used);
+      SecureWipe(out);
+      out.swap(bigger);
+    }
+    const int64_t n = f.Read(out.data() + used, static_cast<int64_t>(out.size() - used));
+    if (n <= 0) break;
+    used += static_cast<size_t>(n);
+  }
+  SecureWipe(out.data() + used, out.size() - used);
+  out.resize(used);
+  return out;
 }
 
 void SaveStringToFile(const std::string& FileName, const std::string& Data, bool Secret) {

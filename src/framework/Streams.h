@@ -144,7 +144,8 @@ class TAtomicFileStream final : public TStream {
 };
 
 // The whole content of a file, and writing a whole file (replaced as TAtomicFileStream does).
-std::string LoadFileToString(const std::string& FileName);
+// A `Secret` content leaves no copy of itself in memory released on the way.
+std::string LoadFileToString(const std::string& FileName, bool Secret = false);
 void SaveStringToFile(const std::string& FileName, const std::string& Data, bool Secret = false);
 
 }  // namespace qz

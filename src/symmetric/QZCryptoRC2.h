@@ -54,6 +54,7 @@ class TQZ_RC2Cryptography final : public TBlockCipher<RC2ExtendedKey> {
 
  protected:
   void DoExpandKey() override;
+  void DoForgetKey() override { cache_.Forget(); }
 
  private:
   uint32_t effectiveBits_ = 128;
