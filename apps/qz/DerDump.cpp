@@ -224,7 +224,9 @@ class Walker {
       length = 0;
     } else if (lb > 0x80) {
       const size_t octets = lb & 0x7F;
-      if (octets > 4) Fail(start, "a length of " + IntToStr(static_cast<int64_t>(octets)) + " octets");
+      if (octets > 4)
+        Fail(start, "the length octet " + IntToHex(lb, 2) + " announces " + IntToStr(static_cast<int64_t>(octets)) +
+                        " length octets, more than 4 (" + IntToStr(static_cast<int64_t>(end - at)) + " bytes follow it)");
       if (octets > end - at) Fail(start, "the length runs past the end");
       length = 0;
       for (size_t k = 0; k < octets; ++k) length = (length << 8) | p_[at++];

@@ -34,7 +34,7 @@ const Command kRsaCommand{
     "       qz rsa pubout [--in KEY] [--out FILE] [--spki]\n"
     "       qz rsa show [--in KEY]\n"
     "       qz rsa sign --key KEY [--digest md2|md4|md5|sha1|ripemd160|sha224|sha256|sha384|sha512] [--in FILE] [--out FILE]\n"
-    "       qz rsa verify (--key KEY | --pubkey KEY) --sig FILE [--in FILE]\n"
+    "       qz rsa verify (--key KEY | --pubkey KEY) --sig FILE [--digest NAME] [--in FILE]\n"
     "       qz rsa encrypt (--pubkey KEY | --key KEY) [--scheme pkcs1|oaep|plain] [--in FILE] [--out FILE]\n"
     "       qz rsa decrypt --key KEY [--scheme pkcs1|oaep|plain] [--in FILE] [--out FILE]\n"
     "\n"
@@ -45,7 +45,8 @@ const Command kRsaCommand{
     "         (SubjectPublicKeyInfo) with --spki\n"
     "show     the key's length, modulus, public exponent and whether it is private\n"
     "sign     a PKCS#1 v1.5 signature of the input (k bytes); the digest defaults to sha1\n"
-    "verify   prints \"Verified OK\" (exit 0) or \"Verification failure\" and the reason (exit 1)\n"
+    "verify   prints \"Verified OK\" (exit 0) or \"Verification failure\" and the reason (exit 1);\n"
+    "         with --digest, a signature naming another digest is a failure\n"
     "encrypt  PKCS#1 v1.5 (default), OAEP (SHA-1, empty label) or unpadded, block by block\n"
     "decrypt  the reverse of encrypt\n"
     "\n"
@@ -200,10 +201,15 @@ int Sign(const Args& args) {
 }
 
 int Verify(const Args& args) {
-  const Options opt(args, {"--key=", "--pubkey=", "--sig=", "--in="});
+  const Options opt(args, {"--key=", "--pubkey=", "--sig=", "--digest=", "--in="});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   if (opt.Has("--key") == opt.Has("--pubkey")) Refuse("give one of --key and --pubkey");
   if (!opt.Has("--sig")) Refuse("missing --sig");
+  // The signature names its digest; a caller who knows which one the signer uses says so, and
+  // a signature under another (a weaker one) is refused, as openssl dgst -verify does.
+  const SignDigest* required = nullptr;
+  if (opt.Has("--digest") && !(required = DigestByName(opt.Value("--digest"))))
+    Refuse("unknown --digest '" + opt.Value("--digest") + "'");
   const TRSAKeyParts key = ReadKey(opt.Has("--key") ? opt.Value("--key") : opt.Value("--pubkey"), false);
   const std::string sig = ReadSmall(opt.Value("--sig"), 1 << 16, "a signature");
   std::string oid, embedded;
@@ -214,6 +220,8 @@ int Verify(const Args& args) {
     const SignDigest* row = DigestByOID(oid);
     const std::string in = opt.Value("--in");
     if (!row) why = sigName + ": unknown digest algorithm " + oid;
+    else if (required && row != required)
+      why = sigName + ": the signature names digest " + row->name + ", not the required " + required->name;
     else if (DigestOfInput(*row, in) != embedded)
       why = "the " + std::string(row->name) + " digest of " + (in.empty() || in == "-" ? "standard input" : "'" + in + "'") +
             " does not match " + sigName;

@@ -1,5 +1,7 @@
 // qz x509 show|verify|selfsign|sign: X.509 certificates through the certificate component.
 // Keys are read as qz rsa reads them (asymmetric/QZRSAKeyFormats.h).
+#include <arpa/inet.h>
+
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -11,7 +13,9 @@
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZUtils.h"
+#include "coding/QZUtilsText.h"
 #include "core/QZOIDNames.h"
+#include "digest/QZDigestSHA1.h"
 #include "framework/Random.h"
 #include "framework/Streams.h"
 #include "framework/SysUtils.h"
@@ -22,40 +26,72 @@ namespace {
 
 int RunX509(const Args& args);
 
+// verify's answer when the certificate uses a key or signature algorithm qz has no code for:
+// neither valid nor invalid, so that a script can tell it from a bad certificate.
+constexpr int kExitCannotCheck = 3;
+
 const Command kX509Command{
     "x509", "show, verify and make X.509 certificates",
-    "usage: qz x509 show [--out FILE] [FILE]\n"
-    "       qz x509 verify [--ca CA] [--out FILE] FILE\n"
+    "usage: qz x509 show [--in FILE] [--out FILE] [FILE]\n"
+    "       qz x509 verify [--ca CA] [--at TIME] [--in FILE] [--out FILE] [FILE]\n"
     "       qz x509 selfsign --key KEY --subject OID=VALUE... [VALIDITY] [--serial HEX]\n"
-    "                        [--digest md2|md4|md5|sha1|sha224|sha256|sha384|sha512] [--ext OID=HEXVALUECC...]\n"
-    "                        [--out FILE] [--der]\n"
+    "                        [--digest md2|md4|md5|sha1|sha224|sha256|sha384|sha512]\n"
+    "                        [--is-ca] [--key-usage LIST] [--ext-key-usage LIST] [--san LIST...]\n"
+    "                        [--ext OID=HEXVALUECC...] [--out FILE] [--der]\n"
     "       qz x509 sign --ca CA --ca-key KEY --pubkey KEY --subject OID=VALUE... [the same options]\n"
     "\n"
     "show      the fields of the certificate, one line per field as 'Name: value' with the\n"
     "          values as the certificate component holds them (bytes that are not printable\n"
-    "          as \\xNN, a backslash as \\\\); Issuer, Subject and Extensions give one line per\n"
-    "          entry\n"
-    "verify    checks the signature of a self-signed certificate with its own key, or of one\n"
-    "          issued by CA with CA's key; prints \"OK\" (exit 0) or the reason (exit 1)\n"
+    "          as \\xNN, a backslash as \\\\); identifiers are followed by their names, times by\n"
+    "          their ISO 8601 form, the version by its stored value; Issuer, Subject and\n"
+    "          Extensions give one line per entry\n"
+    "verify    checks a certificate issued by CA (without --ca: a self-signed one): its issuer\n"
+    "          name is CA's subject, it and CA are valid at TIME (default now), and its\n"
+    "          signature matches CA's key. Prints \"OK\" and exits 0, or names the first check\n"
+    "          that fails and exits 1; exits 3 (\"cannot check\") when the signature or CA's key\n"
+    "          uses an algorithm qz does not implement (qz checks RSA PKCS #1 v1.5 signatures\n"
+    "          only: not ECDSA, DSA, Ed25519 or RSA-PSS)\n"
     "selfsign  a certificate for KEY signed by KEY; its issuer is its subject\n"
     "sign      a certificate for the public key in --pubkey issued under CA (its issuer is CA's\n"
     "          subject) and signed with --ca-key, which must be CA's key\n"
     "\n"
-    "--subject OID=VALUE  one attribute of the subject name, repeated in order; CN, O, OU, C, L,\n"
-    "                     ST and emailAddress may stand for their identifiers\n"
+    "Every certificate made carries a subjectKeyIdentifier and an authorityKeyIdentifier\n"
+    "(RFC 5280, 4.2.1.1 and 4.2.1.2), unless --ext gives them.\n"
+    "--subject OID=VALUE  one attribute of the subject name, repeated in order; the short names\n"
+    "                     (CN, O, OU, C, L, ST, emailAddress, ...) may stand for identifiers\n"
     "VALIDITY             --days N from now (default 30), or --not-before T --not-after T with\n"
-    "                     T a UTCTime text YYMMDDHHMMSSZ\n"
-    "--serial HEX         the serial number's octets (default 8 random bytes, top bit clear)\n"
-    "--digest NAME        default sha1 (sha1WithRSAEncryption)\n"
+    "                     T a UTCTime text YYMMDDHHMMSSZ or a GeneralizedTime text\n"
+    "                     YYYYMMDDHHMMSSZ; times from 2050 on are written as GeneralizedTime\n"
+    "--serial HEX         the serial number, a positive hex number of at most 20 octets\n"
+    "                     (default 8 random bytes)\n"
+    "--digest NAME        default sha256 (sha256WithRSAEncryption)\n"
+    "--is-ca              a CA certificate: basicConstraints CA:TRUE and keyUsage keyCertSign,\n"
+    "                     cRLSign, both critical\n"
+    "--key-usage LIST     keyUsage (critical), names separated by commas: digitalSignature,\n"
+    "                     nonRepudiation, keyEncipherment, dataEncipherment, keyAgreement,\n"
+    "                     keyCertSign and cRLSign (with --is-ca only), encipherOnly, decipherOnly\n"
+    "--ext-key-usage LIST extKeyUsage: serverAuth, clientAuth, codeSigning, emailProtection,\n"
+    "                     timeStamping, OCSPSigning or dotted identifiers, separated by commas\n"
+    "--san LIST           subjectAltName entries separated by commas, repeated as needed:\n"
+    "                     DNS:NAME, IP:ADDRESS (IPv4 or IPv6), email:ADDRESS, URI:URI\n"
     "--ext OID=HEXVALUECC an extension: the hex of its value, then its critical flag octet\n"
     "                     (00 or FF)\n"
+    "--at TIME            the time verify checks the validity at: YYMMDDHHMMSSZ,\n"
+    "                     YYYYMMDDHHMMSSZ or YYYY-MM-DDTHH:MM:SSZ\n"
     "--out FILE           default standard output; PEM unless --der\n"
     "\n"
-    "Certificates are read as PEM (the first block) or binary DER; KEY as qz rsa reads it.\n"
-    "Standard input is read when FILE is '-' or not given.\n",
+    "Certificates are read as PEM (the first block labelled CERTIFICATE, X509 CERTIFICATE or\n"
+    "TRUSTED CERTIFICATE) or binary DER; KEY as qz rsa reads it. Standard input is read when\n"
+    "FILE is '-' or not given.\n",
     RunX509};
 
 void Refuse(const std::string& message) { throw UsageFault(message); }
+
+// A certificate qz has no code to check: verify's third answer.
+class CannotCheck : public Exception {
+ public:
+  using Exception::Exception;
+};
 
 // The signature algorithms a certificate can be signed with: one row each. The DigestInfo names
 // the digest by its standard identifier (RFC 8017, appendix A.2.4), which every verifier takes.
@@ -71,6 +107,7 @@ constexpr CertDigest kCertDigests[] = {
     WithRSA("md2"),    WithRSA("md4"),    WithRSA("md5"),    WithRSA("sha1"),
     WithRSA("sha224"), WithRSA("sha256"), WithRSA("sha384"), WithRSA("sha512"),
 };
+constexpr const char* kRSAEncryption = OIDOf("rsaEncryption");
 
 const CertDigest& DigestByName(const std::string& name) {
   for (const CertDigest& d : kCertDigests)
@@ -79,6 +116,22 @@ const CertDigest& DigestByName(const std::string& name) {
   for (const CertDigest& d : kCertDigests) names += std::string(names.empty() ? "" : ", ") + d.name;
   Refuse("unknown --digest '" + name + "' (" + names + ")");
   return kCertDigests[0];
+}
+
+// An RSA PKCS #1 v1.5 signature over a digest the tool signs with (under any of the
+// algorithm's identifiers, the OIW one for SHA-1 included).
+bool CanCheckSignature(const std::string& oid) {
+  const TOIDInfo* row = FindOIDInfo(oid);
+  if (!row || row->Kind != TOIDKind::Signature || std::string_view(row->Key) != kRSAEncryption) return false;
+  for (const CertDigest& d : kCertDigests)
+    if (std::string_view(row->Digest) == d.digestOID) return true;
+  return false;
+}
+
+// "2.5.4.3 (commonName)", or the dotted text alone when the identifier has no common name.
+std::string Named(const std::string& oid) {
+  const char* name = OIDLongName(oid);
+  return *name ? oid + " (" + name + ")" : oid;
 }
 
 bool IsDottedOID(const std::string& s) {
@@ -104,51 +157,332 @@ std::string SubjectLine(const std::string& arg) {
   return type + "=" + arg.substr(eq + 1);
 }
 
+// A name as people read it: "CN=Root, O=QZ", short names where there are some.
+std::string NameText(const TStrings& lines) {
+  std::string out;
+  for (const std::string& line : lines.Lines()) {
+    const size_t eq = line.find('=');
+    std::string type = line.substr(0, eq);
+    if (const TOIDInfo* known = FindOIDInfo(type); known && known->Kind == TOIDKind::Attribute) type = known->ShortName;
+    out += (out.empty() ? "" : ", ") + type + (eq == std::string::npos ? "" : "=" + line.substr(eq + 1));
+  }
+  return out.empty() ? "an empty name" : EscapedText(out);
+}
+
+std::vector<std::string> SplitList(const std::string& list) {
+  std::vector<std::string> items;
+  for (size_t at = 0;;) {
+    const size_t comma = list.find(',', at);
+    std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    while (!item.empty() && item.front() == ' ') item.erase(0, 1);
+    while (!item.empty() && item.back() == ' ') item.pop_back();
+    items.push_back(item);
+    if (comma == std::string::npos) return items;
+    at = comma + 1;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Times
+
+// A validity time (RFC 5280, 4.1.2.5): always UTC, to the second.
+struct CertTime {
+  int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+bool Digits(const std::string& s, size_t at, size_t n, int32_t& value) {
+  if (at + n > s.size()) return false;
+  value = 0;
+  for (size_t i = at; i < at + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    value = value * 10 + (s[i] - '0');
+  }
+  return true;
+}
+
+// A second of the calendar: February 29 only in leap years, no April 31, no hour 24.
+bool IsRealTime(const CertTime& t) {
+  if (t.month < 1 || t.month > 12) return false;
+  const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
+  constexpr int32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int32_t days = kDays[t.month - 1] + (t.month == 2 && leap ? 1 : 0);
+  return t.day >= 1 && t.day <= days && t.hour <= 23 && t.minute <= 59 && t.second <= 59;
+}
+
+// UTCTime "YYMMDDHHMMSSZ", its two-digit year standing for 1950 to 2049 (RFC 5280, 4.1.2.5.1);
+// GeneralizedTime "YYYYMMDDHHMMSSZ"; with `iso`, also "YYYY-MM-DDTHH:MM:SSZ".
+bool ParseTime(const std::string& s, CertTime& t, bool iso = false) {
+  if (s.empty() || (s.back() != 'Z' && s.back() != 'z')) return false;
+  size_t at = 0;
+  bool ok = false;
+  if (s.size() == 13) {
+    ok = Digits(s, 0, 2, t.year);
+    t.year += t.year < 50 ? 2000 : 1900;
+    at = 2;
+  } else if (s.size() == 15) {
+    ok = Digits(s, 0, 4, t.year);
+    at = 4;
+  } else if (iso && s.size() == 20) {
+    ok = s[4] == '-' && s[7] == '-' && (s[10] == 'T' || s[10] == 't' || s[10] == ' ') && s[13] == ':' &&
+         s[16] == ':' && Digits(s, 0, 4, t.year) && Digits(s, 5, 2, t.month) && Digits(s, 8, 2, t.day) &&
+         Digits(s, 11, 2, t.hour) && Digits(s, 14, 2, t.minute) && Digits(s, 17, 2, t.second);
+    return ok && IsRealTime(t);
+  }
+  ok = ok && Digits(s, at, 2, t.month) && Digits(s, at + 2, 2, t.day) && Digits(s, at + 4, 2, t.hour) &&
+       Digits(s, at + 6, 2, t.minute) && Digits(s, at + 8, 2, t.second);
+  return ok && IsRealTime(t);
+}
+
+// Seconds since 1970 (proleptic Gregorian calendar), for comparing.
+int64_t SecondsOf(const CertTime& t) {
+  const int64_t y = t.month <= 2 ? t.year - 1 : t.year;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (t.month + (t.month > 2 ? -3 : 9)) + 2) / 5 + t.day - 1;
+  const int64_t days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+  return ((days * 24 + t.hour) * 60 + t.minute) * 60 + t.second;
+}
+
+CertTime TimeOf(std::time_t seconds) {
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+// The text a certificate stores: UTCTime for 1950 to 2049, GeneralizedTime for every other
+// year (RFC 5280, 4.1.2.5); the certificate component writes a 15-character text as
+// GeneralizedTime.
+std::string CertText(const CertTime& t) {
+  const bool utc = t.year >= 1950 && t.year <= 2049;
+  return YMDHNSToStr(utc ? t.year % 100 : t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+std::string IsoText(const CertTime& t) {
+  return Format("%.4d-%.2d-%.2dT%.2d:%.2d:%.2dZ", {t.year, t.month, t.day, t.hour, t.minute, t.second});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Extensions (RFC 5280, 4.2.1)
+
+constexpr const char* kSubjectKeyIdentifier = "2.5.29.14";
+constexpr const char* kKeyUsage = "2.5.29.15";
+constexpr const char* kSubjectAltName = "2.5.29.17";
+constexpr const char* kBasicConstraints = "2.5.29.19";
+constexpr const char* kAuthorityKeyIdentifier = "2.5.29.35";
+constexpr const char* kExtKeyUsage = "2.5.29.37";
+
+// The certificate component's line for an extension: the value's hex, then the flag octet.
+std::string ExtensionText(const std::string& oid, const TDERNode& value, bool critical) {
+  return oid + "=" + value.GetDERCode() + (critical ? "FF" : "00");
+}
+
 std::string ExtensionLine(const std::string& arg) {
   const size_t eq = arg.find('=');
   if (eq == std::string::npos) Refuse("--ext '" + arg + "' is not OID=HEXVALUECC");
-  const std::string id = arg.substr(0, eq), value = arg.substr(eq + 1);
+  const std::string id = arg.substr(0, eq), value = UpperCase(arg.substr(eq + 1));
   if (!IsDottedOID(id)) Refuse("--ext '" + arg + "': '" + id + "' is no identifier");
   if (value.size() < 2 || !IsHex(value)) Refuse("--ext '" + arg + "': the value must be hex ending in the flag octet");
-  return id + "=" + UpperCase(value);
+  const std::string flag = value.substr(value.size() - 2);
+  // DER writes TRUE as FF (X.690, 11.1); any other octet makes a certificate strict readers refuse.
+  if (flag != "00" && flag != "FF")
+    Refuse("--ext '" + arg + "': the critical flag octet must be 00 or FF, not " + flag);
+  return id + "=" + value;
 }
 
-// A UTCTime that names a day of the calendar: its two-digit year stands for 1950 to 2049
-// (RFC 5280, 4.1.2.5.1), which decides whether February has 29 days.
-bool IsUTCTime(const std::string& t) {
-  int32_t y, mo, d, h, mi, s;
-  if (!StrToYMDHNS(t, y, mo, d, h, mi, s) || t.back() != 'Z' || mo < 1 || mo > 12) return false;
-  const int32_t year = y < 50 ? 2000 + y : 1900 + y;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  constexpr int32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const int32_t days = kDays[mo - 1] + (mo == 2 && leap ? 1 : 0);
-  return d >= 1 && d <= days && h <= 23 && mi <= 59 && s <= 59;
+// keyUsage's bits (RFC 5280, 4.2.1.3), in order; "contentCommitment" is the newer name of bit 1.
+constexpr const char* kKeyUsageBits[] = {"digitalSignature", "nonRepudiation", "keyEncipherment",
+                                         "dataEncipherment", "keyAgreement",   "keyCertSign",
+                                         "cRLSign",          "encipherOnly",   "decipherOnly"};
+constexpr int kKeyCertSign = 5;
+
+std::string KeyUsageLine(const std::string& list, bool ca) {
+  bool bits[9] = {};
+  for (const std::string& name : SplitList(list)) {
+    int bit = -1;
+    for (int i = 0; i < 9; ++i)
+      if (name == kKeyUsageBits[i] || (i == 1 && name == "contentCommitment")) bit = i;
+    if (bit < 0) Refuse("--key-usage: unknown usage '" + name + "'");
+    bits[bit] = true;
+  }
+  if (ca && !bits[kKeyCertSign]) Refuse("--key-usage of a CA (--is-ca) must hold keyCertSign");
+  // Signing certificates is what a CA does (RFC 5280, 4.2.1.9); verifiers refuse it elsewhere.
+  if (!ca && (bits[kKeyCertSign] || bits[6])) Refuse("--key-usage: keyCertSign and cRLSign are for a CA (--is-ca)");
+  // A named bit list drops its trailing zero bits (X.690, 11.2.2).
+  int last = 8;
+  while (last >= 0 && !bits[last]) --last;
+  std::string octets(static_cast<size_t>(last / 8 + 1), '\0');
+  for (int i = 0; i <= last; ++i)
+    if (bits[i]) octets[static_cast<size_t>(i / 8)] = static_cast<char>(octets[static_cast<size_t>(i / 8)] | (0x80 >> (i % 8)));
+  octets.insert(0, 1, static_cast<char>(7 - last % 8));
+  TDERNode value;
+  value.TagNumber = 3;
+  value.SetData(octets.data(), static_cast<int32_t>(octets.size()));
+  return ExtensionText(kKeyUsage, value, true);
 }
 
-// UTCTime holds the years 1950 to 2049 (RFC 5280, 4.1.2.5.1).
-std::string UTCTimeText(std::time_t t) {
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  const int year = tm.tm_year + 1900;
-  if (year < 1950 || year > 2049) Refuse("validity reaches " + std::to_string(year) + ", outside UTCTime's 1950-2049");
-  return YMDHNSToStr(year % 100, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+std::string ExtKeyUsageLine(const std::string& list) {
+  // The key purposes (RFC 5280, 4.2.1.12) are the arc id-kp.
+  constexpr std::string_view kKeyPurposeArc = "1.3.6.1.5.5.7.3.";
+  TDERNode value;
+  value.TagNumber = 16;
+  for (const std::string& name : SplitList(list)) {
+    std::string oid = name;
+    if (const TOIDInfo* known = FindOIDInfoByName(name); known && std::string_view(known->OID).starts_with(kKeyPurposeArc))
+      oid = known->OID;
+    if (!IsDottedOID(oid)) Refuse("--ext-key-usage: unknown purpose '" + name + "'");
+    value.AddChild()->SetOIDVal(oid);
+  }
+  return ExtensionText(kExtKeyUsage, value, false);
 }
 
-// The fields every new certificate takes from the options: subject, validity, serial,
-// extensions. `cert` gets them, `subject` the name's lines.
+// GeneralNames (RFC 5280, 4.2.1.6): dNSName [2], rfc822Name [1] and URI [6] as IA5String text,
+// iPAddress [7] as the address's 4 or 16 octets.
+std::string SubjectAltNameLine(const std::vector<std::string>& lists) {
+  TDERNode value;
+  value.TagNumber = 16;
+  for (const std::string& list : lists) {
+    for (const std::string& entry : SplitList(list)) {
+      const size_t colon = entry.find(':');
+      const std::string kind = entry.substr(0, colon);
+      const std::string text = colon == std::string::npos ? std::string() : entry.substr(colon + 1);
+      int32_t tag = kind == "DNS" ? 2 : kind == "email" ? 1 : kind == "URI" ? 6 : kind == "IP" ? 7 : -1;
+      if (tag < 0 || text.empty())
+        Refuse("--san '" + entry + "' is not DNS:NAME, IP:ADDRESS, email:ADDRESS or URI:URI");
+      std::string octets = text;
+      if (tag == 7) {
+        unsigned char address[16];
+        if (inet_pton(AF_INET, text.c_str(), address) == 1) octets.assign(reinterpret_cast<char*>(address), 4);
+        else if (inet_pton(AF_INET6, text.c_str(), address) == 1) octets.assign(reinterpret_cast<char*>(address), 16);
+        else Refuse("--san '" + entry + "': '" + text + "' is not an IPv4 or IPv6 address");
+      } else {
+        for (char c : text)
+          if (c <= ' ' || c > '~') Refuse("--san '" + entry + "': only printable ASCII without spaces (IA5String)");
+      }
+      TDERNode* name = value.AddChild();
+      name->TagClass = 2;
+      name->TagNumber = tag;
+      name->SetData(octets.data(), static_cast<int32_t>(octets.size()));
+    }
+  }
+  return ExtensionText(kSubjectAltName, value, false);
+}
+
+// A key identifier (RFC 5280, 4.2.1.2, method 1): the SHA-1 of the subjectPublicKey bits.
+std::string KeyIdentifier(const std::string& publicKeyBitValue) {
+  const std::string bits = HexStrToStr(publicKeyBitValue);
+  const auto digest = ExtractDigestSHA1(bits.data(), static_cast<uint32_t>(bits.size()));
+  return BytesToHexStr(digest.data(), static_cast<int32_t>(digest.size()));
+}
+
+// The subjectKeyIdentifier a certificate states, or "".
+std::string StatedKeyIdentifier(const TQZ_X509Certificate& cert) {
+  const std::string line = cert.GetExtensions().GetValue(kSubjectKeyIdentifier);
+  if (line.size() < 2) return "";
+  try {
+    TDERNode id;
+    id.SetDERCode(line.substr(0, line.size() - 2));
+    return id.TagClass == 0 && id.TagNumber == 4 ? id.GetOctVal() : "";
+  } catch (const Exception&) {
+    return "";
+  }
+}
+
+std::string SubjectKeyIdentifierLine(const std::string& keyId) {
+  TDERNode value;
+  value.SetOctVal(keyId);
+  return ExtensionText(kSubjectKeyIdentifier, value, false);
+}
+
+std::string AuthorityKeyIdentifierLine(const std::string& keyId) {
+  TDERNode value;
+  value.TagNumber = 16;
+  TDERNode* id = value.AddChild();  // keyIdentifier [0] IMPLICIT OCTET STRING
+  id->TagClass = 2;
+  id->TagNumber = 0;
+  id->SetOctVal(keyId);
+  return ExtensionText(kAuthorityKeyIdentifier, value, false);
+}
+
+// The extensions of a new certificate, from the options and the two keys: the subject's
+// public key bit value and the issuer's key identifier.
+void AddExtensions(const Options& opt, TStrings& extensions, const std::string& subjectKeyBits,
+                   const std::string& issuerKeyId) {
+  struct Made {
+    std::string line;
+    const char* option;
+  };
+  std::vector<Made> made;
+  const bool ca = opt.Has("--is-ca");
+  if (ca) {
+    TDERNode constraints;
+    constraints.TagNumber = 16;
+    constraints.AddChild()->SetBoolVal(0xFF);
+    made.push_back({ExtensionText(kBasicConstraints, constraints, true), "--is-ca"});
+  }
+  if (opt.Has("--key-usage")) made.push_back({KeyUsageLine(opt.Value("--key-usage"), ca), "--key-usage"});
+  else if (ca) made.push_back({KeyUsageLine("keyCertSign,cRLSign", true), "--is-ca"});
+  if (opt.Has("--ext-key-usage")) made.push_back({ExtKeyUsageLine(opt.Value("--ext-key-usage")), "--ext-key-usage"});
+  if (opt.Has("--san")) made.push_back({SubjectAltNameLine(opt.Values("--san")), "--san"});
+
+  std::vector<std::string> given;
+  for (const std::string& e : opt.Values("--ext")) given.push_back(ExtensionLine(e));
+  auto idOf = [](const std::string& line) { return line.substr(0, line.find('=')); };
+  auto givenHas = [&](const std::string& id, size_t before) {
+    for (size_t i = 0; i < before; ++i)
+      if (idOf(given[i]) == id) return true;
+    return false;
+  };
+  // An extension appears at most once in a certificate (RFC 5280, 4.2).
+  for (size_t i = 0; i < given.size(); ++i)
+    if (givenHas(idOf(given[i]), i)) Refuse("--ext " + Named(idOf(given[i])) + " is given twice");
+  for (const Made& m : made)
+    if (givenHas(idOf(m.line), given.size()))
+      Refuse("--ext " + Named(idOf(m.line)) + " is also made by " + m.option);
+
+  for (const Made& m : made) extensions.Add(m.line);
+  if (!givenHas(kSubjectKeyIdentifier, given.size()))
+    extensions.Add(SubjectKeyIdentifierLine(KeyIdentifier(subjectKeyBits)));
+  if (!givenHas(kAuthorityKeyIdentifier, given.size())) extensions.Add(AuthorityKeyIdentifierLine(issuerKeyId));
+  for (const std::string& line : given) extensions.Add(line);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Making certificates
+
+// The serial number as a positive INTEGER in its minimal form (X.690, 8.3.2): no leading zero
+// octets beyond the one that keeps the top bit clear.
+std::string SerialNumber(const std::string& given) {
+  std::string hex = UpperCase(given);
+  if (hex.size() > 2 && (hex.compare(0, 2, "0X") == 0)) hex.erase(0, 2);
+  if (hex.empty() || !IsHexStr(hex + (hex.size() % 2 ? "0" : "")))
+    Refuse("--serial '" + given + "' is not a hex number");
+  const size_t first = hex.find_first_not_of('0');
+  if (first == std::string::npos) Refuse("--serial must be positive, not zero");
+  hex.erase(0, first);
+  if (hex.size() % 2) hex.insert(0, 1, '0');
+  if (hex[0] >= '8') hex.insert(0, "00");
+  // RFC 5280, 4.1.2.2: conforming readers need not take more.
+  if (hex.size() > 40) Refuse("--serial '" + given + "' is longer than 20 octets");
+  return hex;
+}
+
+// The fields every new certificate takes from the options: subject, validity, serial. `cert`
+// gets them, `subject` the name's lines.
 void FillFromOptions(const Options& opt, TQZ_X509Certificate& cert, TStrings& subject) {
   const std::vector<std::string> subjects = opt.Values("--subject");
   if (subjects.empty()) Refuse("missing --subject");
   for (const std::string& s : subjects) subject.Add(SubjectLine(s));
 
-  const bool explicitTimes = opt.Has("--not-before") || opt.Has("--not-after");
-  if (explicitTimes) {
+  CertTime start, end;
+  if (opt.Has("--not-before") || opt.Has("--not-after")) {
     if (opt.Has("--days")) Refuse("--days excludes --not-before and --not-after");
     if (!opt.Has("--not-before") || !opt.Has("--not-after")) Refuse("give both --not-before and --not-after");
-    for (const char* o : {"--not-before", "--not-after"})
-      if (!IsUTCTime(opt.Value(o))) Refuse(std::string(o) + " '" + opt.Value(o) + "' is not a time YYMMDDHHMMSSZ");
-    cert.SetNotValidBefore(opt.Value("--not-before"));
-    cert.SetNotValidAfter(opt.Value("--not-after"));
+    const std::string& before = opt.Value("--not-before");
+    const std::string& after = opt.Value("--not-after");
+    if (!ParseTime(before, start)) Refuse("--not-before '" + before + "' is not a time YYMMDDHHMMSSZ or YYYYMMDDHHMMSSZ");
+    if (!ParseTime(after, end)) Refuse("--not-after '" + after + "' is not a time YYMMDDHHMMSSZ or YYYYMMDDHHMMSSZ");
+    if (SecondsOf(start) > SecondsOf(end))
+      Refuse("--not-before " + IsoText(start) + " is after --not-after " + IsoText(end));
   } else {
     const std::string days = opt.Value("--days", "30");
     int32_t n = 0;
@@ -156,14 +490,14 @@ void FillFromOptions(const Options& opt, TQZ_X509Certificate& cert, TStrings& su
         (n = StrToInt(days)) < 1)
       Refuse("--days '" + days + "' is not a number of days from 1 to 99999");
     const std::time_t now = std::time(nullptr);
-    cert.SetNotValidBefore(UTCTimeText(now));
-    cert.SetNotValidAfter(UTCTimeText(now + static_cast<std::time_t>(n) * 86400));
+    start = TimeOf(now);
+    end = TimeOf(now + static_cast<std::time_t>(n) * 86400);
   }
+  cert.SetNotValidBefore(CertText(start));
+  cert.SetNotValidAfter(CertText(end));
 
   if (opt.Has("--serial")) {
-    const std::string serial = opt.Value("--serial");
-    if (serial.empty() || !IsHex(serial)) Refuse("--serial '" + serial + "' is not an even number of hex digits");
-    cert.SetSerialNumber(UpperCase(serial));
+    cert.SetSerialNumber(SerialNumber(opt.Value("--serial")));
   } else {
     // Eight octets, the first neither zero nor with its top bit set: a positive INTEGER in its
     // minimal form (X.690, 8.3.2).
@@ -172,7 +506,6 @@ void FillFromOptions(const Options& opt, TQZ_X509Certificate& cert, TStrings& su
     bytes[0] = static_cast<uint8_t>(1 + RandomBelow(127));
     cert.SetSerialNumber(BytesToHexStr(bytes, sizeof bytes));
   }
-  for (const std::string& e : opt.Values("--ext")) cert.GetExtensions().Add(ExtensionLine(e));
 }
 
 // A key file as qz rsa reads it; a key without the part needed is a failure of the data.
@@ -196,18 +529,102 @@ void SetUpRSA(TQZ_RSACryptography& rsa, const TRSAKeyParts& key, const CertDiges
   }
 }
 
-// A certificate read from PEM (the first block) or binary DER.
+// ---------------------------------------------------------------------------------------------
+// Reading certificates
+
+// The labels a certificate's PEM block has (RFC 7468, 5.1; the other two as older tools write
+// them). Other blocks (a key, parameters) are passed over.
+constexpr const char* kCertificateLabels[] = {"CERTIFICATE", "X509 CERTIFICATE", "TRUSTED CERTIFICATE"};
+
+bool IsCertificateLabel(const std::string& label) {
+  for (const char* l : kCertificateLabels)
+    if (SameText(label, l)) return true;
+  return false;
+}
+
+// The first block labelled as a certificate; false when the text has none. Blocks before it are
+// not decoded: an encrypted key ahead of the certificate is no reason to fail.
+bool FirstCertificateBlock(const std::string& text, const std::string& name, PemBlock& block) {
+  size_t lines = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    const std::string head = "-----BEGIN ";
+    if (line.size() > head.size() + 5 && line.compare(0, head.size(), head) == 0 &&
+        line.compare(line.size() - 5, 5, "-----") == 0 &&
+        IsCertificateLabel(line.substr(head.size(), line.size() - head.size() - 5))) {
+      // The lines before stay as empty lines, so that the reader's line numbers are the file's.
+      const std::vector<PemBlock> blocks = FindPemBlocks(std::string(lines, '\n') + text.substr(at), name, false);
+      block = blocks.at(0);
+      return true;
+    }
+    at = end + 1;
+    ++lines;
+  }
+  return false;
+}
+
+// The first DER element of `der`: a TRUSTED CERTIFICATE is the certificate followed by the
+// trust settings of the tool that wrote it. Anything that is not a definite header is left
+// whole, for the parser to name.
+std::string FirstElement(const std::string& der) {
+  if (der.size() < 2) return der;
+  const auto* p = reinterpret_cast<const uint8_t*>(der.data());
+  size_t length = p[1], header = 2;
+  if (p[1] & 0x80) {
+    const size_t octets = p[1] & 0x7F;
+    if (octets == 0 || octets > 4 || der.size() < 2 + octets) return der;
+    length = 0;
+    for (size_t i = 0; i < octets; ++i) length = (length << 8) | p[2 + i];
+    header += octets;
+  }
+  return header + length < der.size() ? der.substr(0, header + length) : der;
+}
+
+// Text that is no DER: printable characters and line ends only. A certificate's encoding holds
+// identifier and length octets far outside that range.
+bool LooksLikeText(const std::string& data) {
+  for (char ch : data) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 && c != '\n' && c != '\r' && c != '\t') return false;
+    if (c >= 0x7F) return false;
+  }
+  return true;
+}
+
+std::string InputName(const std::string& file) {
+  return file.empty() || file == "-" ? std::string("standard input") : "'" + file + "'";
+}
+
+// A certificate read from PEM (the first certificate block) or binary DER.
 void LoadCertificate(TQZ_X509Certificate& cert, const std::string& file) {
   const std::string name = file.empty() || file == "-" ? std::string("standard input") : file;
   const std::string data = ReadInput(file);
-  // The first block only: text around it (as `openssl x509 -text` writes) and later blocks of a
-  // bundle are left out; without a block the input is binary DER.
-  const std::vector<PemBlock> blocks = FindPemBlocks(data, name, false);
-  if (!blocks.empty() && blocks[0].bytes.empty()) throw EReadError("no PEM block found in " + name);
-  const std::string& der = blocks.empty() ? data : blocks[0].bytes;
-  if (der.empty()) throw EReadError("no certificate in " + name);
+  if (data.empty()) throw EReadError("no certificate in " + name);
+  PemBlock block;
+  std::string der;
+  if (FirstCertificateBlock(data, name, block)) {
+    if (block.bytes.empty()) throw EReadError("the " + block.label + " block of " + name + " is empty");
+    der = SameText(block.label, "TRUSTED CERTIFICATE") ? FirstElement(block.bytes) : block.bytes;
+  } else if (static_cast<unsigned char>(data[0]) != 0x30 || LooksLikeText(data)) {
+    if (data.find("-----BEGIN ") != std::string::npos)
+      throw EReadError(name + ": not a certificate: no PEM block labelled CERTIFICATE, X509 CERTIFICATE or TRUSTED "
+                       "CERTIFICATE, and not DER");
+    throw EReadError(name + ": not a certificate: no PEM block and not DER");
+  } else {
+    der = data;
+  }
   try {
     cert.SetDERCode(BytesToHexStr(der.data(), static_cast<int32_t>(der.size())));
+  } catch (const EListError&) {
+    // The parser takes elements by position; one missing is the list's index error.
+    throw EReadError(name + ": not a certificate: the DER holds fewer elements than a certificate has (RFC 5280, 4.1)");
+  } catch (const ErrorCipher&) {
+    // The one component error of parsing: every field is read, the two algorithms differ.
+    throw EReadError(name + ": not a valid certificate: the signature algorithm " + Named(cert.GetSignatureAlgorithm()) +
+                     " differs from the one signed, " + Named(cert.GetSignature()));
   } catch (const Exception& e) {
     throw EReadError(name + ": " + e.what());  // the parser's message gives an offset, not the file
   }
@@ -222,61 +639,124 @@ void WriteCertificate(TQZ_X509Certificate& cert, const Options& opt) {
   out.Commit();
 }
 
+// ---------------------------------------------------------------------------------------------
+// show and verify
+
 std::string ShowFields(const TQZ_X509Certificate& c) {
   std::string out;
   auto line = [&](const char* name, const std::string& value) {
     out += name;
     out += ": ";
-    out += EscapedText(value);  // names come from outside: no line ends or terminal controls
+    out += value;
     out += '\n';
   };
+  // Names come from outside: no line ends or terminal controls.
   auto lines = [&](const char* name, const TStrings& list) {
-    for (const std::string& l : list.Lines()) line(name, l);
+    for (const std::string& l : list.Lines()) {
+      const size_t eq = l.find('=');
+      line(name, Named(l.substr(0, eq)) + (eq == std::string::npos ? "" : EscapedText(l.substr(eq))));
+    }
   };
-  line("Version", std::to_string(c.GetVersion()));
+  auto time = [&](const char* name, const std::string& text) {
+    CertTime t;
+    line(name, EscapedText(text) + (ParseTime(text, t) ? " (" + IsoText(t) + ")" : ""));
+  };
+  // People number the versions from 1; the certificate stores that number less one, and a
+  // certificate without the element is version 1 (RFC 5280, 4.1.2.1).
+  const int32_t version = c.GetVersion();
+  if (version == 0) {
+    line("Version", "1 (0x0, absent)");
+  } else {
+    const auto stored = static_cast<int32_t>(static_cast<uint32_t>(version) - 1u);
+    line("Version", std::to_string(version) + " (" +
+                        (stored >= 0 ? "0x" + IntToHex(static_cast<uint64_t>(stored), 1) : std::to_string(stored)) + ")");
+  }
   line("SerialNumber", c.GetSerialNumber());
-  line("Signature", c.GetSignature());
+  line("Signature", Named(c.GetSignature()));
   lines("Issuer", c.GetIssuer());
-  line("NotValidBefore", c.GetNotValidBefore());
-  line("NotValidAfter", c.GetNotValidAfter());
+  time("NotValidBefore", c.GetNotValidBefore());
+  time("NotValidAfter", c.GetNotValidAfter());
   lines("Subject", c.GetSubject());
-  line("PublicKeyAlgorithm", c.GetPublicKeyAlgorithm());
+  line("PublicKeyAlgorithm", Named(c.GetPublicKeyAlgorithm()));
   line("PublicKeyBitValue", c.GetPublicKeyBitValue());
   lines("Extensions", c.GetExtensions());
-  line("SignatureAlgorithm", c.GetSignatureAlgorithm());
+  line("SignatureAlgorithm", Named(c.GetSignatureAlgorithm()));
   line("SignatureValue", c.GetSignatureValue());
   return out;
 }
 
-int Show(const Args& args) {
-  const Options opt(args, {"--out="});
+// The one input of show and verify: --in or the operand, standard input without either.
+std::string InputFile(const Options& opt) {
   if (opt.Operands().size() > 1) Refuse("more than one FILE given");
+  if (opt.Has("--in") && !opt.Operands().empty()) Refuse("give the certificate as --in or as FILE, not both");
+  return opt.Has("--in") ? opt.Value("--in") : opt.Operands().empty() ? std::string() : opt.Operands()[0];
+}
+
+int Show(const Args& args) {
+  const Options opt(args, {"--in=", "--out="});
   TQZ_X509Certificate cert(nullptr);
-  LoadCertificate(cert, opt.Operands().empty() ? std::string() : opt.Operands()[0]);
+  LoadCertificate(cert, InputFile(opt));
   Output out(opt.Value("--out"));
   out.Write(ShowFields(cert));
   out.Commit();
   return kExitOk;
 }
 
+// Refuses a certificate that is not valid at `at`.
+void CheckValidity(const TQZ_X509Certificate& cert, const std::string& who, const CertTime& at) {
+  CertTime start, end;
+  if (!ParseTime(cert.GetNotValidBefore(), start) || !ParseTime(cert.GetNotValidAfter(), end))
+    throw ErrorCipher(who + " has a validity that is not a time of the form YYMMDDHHMMSSZ or YYYYMMDDHHMMSSZ ('" +
+                      EscapedText(cert.GetNotValidBefore()) + "', '" + EscapedText(cert.GetNotValidAfter()) + "')");
+  if (SecondsOf(at) < SecondsOf(start))
+    throw ErrorCipher(who + " is not valid yet: its validity begins " + IsoText(start) + ", checked at " + IsoText(at));
+  if (SecondsOf(at) > SecondsOf(end))
+    throw ErrorCipher(who + " has expired: its validity ended " + IsoText(end) + ", checked at " + IsoText(at));
+}
+
 int Verify(const Args& args) {
-  const Options opt(args, {"--ca=", "--out="});
-  if (opt.Operands().size() != 1) Refuse(opt.Operands().empty() ? "missing FILE" : "more than one FILE given");
+  const Options opt(args, {"--ca=", "--at=", "--in=", "--out="});
+  const std::string file = InputFile(opt);
+  CertTime at = TimeOf(std::time(nullptr));
+  if (opt.Has("--at") && !ParseTime(opt.Value("--at"), at, true))
+    Refuse("--at '" + opt.Value("--at") + "' is not a time YYMMDDHHMMSSZ, YYYYMMDDHHMMSSZ or YYYY-MM-DDTHH:MM:SSZ");
+  const bool hasCA = opt.Has("--ca");
+  const std::string certName = InputName(file), caName = hasCA ? "CA " + InputName(opt.Value("--ca")) : certName;
+
   TComponent owner(nullptr);
   auto* cert = new TQZ_X509Certificate(&owner);
   cert->SetName("cert");
-  LoadCertificate(*cert, opt.Operands()[0]);
-  if (opt.Has("--ca")) {
-    auto* ca = new TQZ_X509Certificate(&owner);
+  LoadCertificate(*cert, file);
+  TQZ_X509Certificate* ca = cert;
+  if (hasCA) {
+    ca = new TQZ_X509Certificate(&owner);
     ca->SetName("ca");
     LoadCertificate(*ca, opt.Value("--ca"));
     cert->SetParentCertificate(ca);
   }
+
+  // What can be told without the keys first: a certificate under another issuer, or out of its
+  // time, is invalid whatever its signature.
+  if (cert->GetIssuer().GetText() != ca->GetSubject().GetText())
+    throw ErrorCipher(hasCA ? certName + " was not issued by " + caName + ": its issuer (" + NameText(cert->GetIssuer()) +
+                                  ") is not the CA's subject (" + NameText(ca->GetSubject()) + ")"
+                            : certName + " is not self-signed: its issuer (" + NameText(cert->GetIssuer()) +
+                                  ") is not its subject (" + NameText(cert->GetSubject()) + "); give its CA with --ca");
+  CheckValidity(*cert, certName, at);
+  if (hasCA) CheckValidity(*ca, caName, at);
+
+  if (!CanCheckSignature(cert->GetSignatureAlgorithm()))
+    throw CannotCheck("cannot check " + certName + ": its signature algorithm " + Named(cert->GetSignatureAlgorithm()) +
+                      " is not one qz implements (RSA PKCS #1 v1.5 with MD2, MD4, MD5, SHA-1 or SHA-2)");
+  if (ca->GetPublicKeyAlgorithm() != kRSAEncryption)
+    throw CannotCheck("cannot check " + certName + ": the key of " + caName + " is " + Named(ca->GetPublicKeyAlgorithm()) +
+                      "; qz checks RSA keys only");
   try {
     cert->VerifySignature();
-  } catch (const Exception& e) {
-    const std::string by = opt.Has("--ca") ? "the key of '" + opt.Value("--ca") + "'" : std::string("its own key");
-    throw ErrorCipher("'" + opt.Operands()[0] + "' is not signed by " + by + ": " + e.what());
+  } catch (const Exception&) {
+    // The component's messages name its inner parts; what the user needs is which key failed.
+    throw ErrorCipher("the signature of " + certName + " does not match " +
+                      (hasCA ? "the key of " + caName : std::string("its own key")));
   }
   Output out(opt.Value("--out"));
   out.Write("OK\n");
@@ -293,16 +773,17 @@ std::string ModulusOf(const std::string& bitValue) {
 }
 
 int Make(const Args& args, bool selfSigned) {
-  const Options opt = selfSigned
-                          ? Options(args, {"--key=", "--subject+", "--days=", "--not-before=", "--not-after=",
-                                           "--serial=", "--digest=", "--ext+", "--out=", "--der"})
-                          : Options(args, {"--ca=", "--ca-key=", "--pubkey=", "--subject+", "--days=",
-                                           "--not-before=", "--not-after=", "--serial=", "--digest=", "--ext+",
-                                           "--out=", "--der"});
+  const Options opt =
+      selfSigned ? Options(args, {"--key=", "--subject+", "--days=", "--not-before=", "--not-after=", "--serial=",
+                                  "--digest=", "--is-ca", "--key-usage=", "--ext-key-usage=", "--san+", "--ext+",
+                                  "--out=", "--der"})
+                 : Options(args, {"--ca=", "--ca-key=", "--pubkey=", "--subject+", "--days=", "--not-before=",
+                                  "--not-after=", "--serial=", "--digest=", "--is-ca", "--key-usage=",
+                                  "--ext-key-usage=", "--san+", "--ext+", "--out=", "--der"});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   for (const char* o : selfSigned ? std::vector<const char*>{"--key"} : std::vector<const char*>{"--ca", "--ca-key", "--pubkey"})
     if (!opt.Has(o)) Refuse(std::string("missing ") + o);
-  const CertDigest& digest = DigestByName(opt.Value("--digest", "sha1"));
+  const CertDigest& digest = DigestByName(opt.Value("--digest", "sha256"));
 
   TComponent owner(nullptr);
   auto* cert = new TQZ_X509Certificate(&owner);
@@ -314,6 +795,8 @@ int Make(const Args& args, bool selfSigned) {
   signer->SetName("signer");
   if (selfSigned) {
     SetUpRSA(*signer, ReadKey(opt.Value("--key"), true), &digest);
+    const std::string keyId = KeyIdentifier(signer->GetPublicKeyBitValue());
+    AddExtensions(opt, cert->GetExtensions(), signer->GetPublicKeyBitValue(), keyId);
     cert->SetIssuer(subject);  // signing copies the issuer into the subject
     cert->SetCACryptoHelper(signer);
   } else {
@@ -330,6 +813,10 @@ int Make(const Args& args, bool selfSigned) {
     TRSAKeyParts pub = ReadKey(opt.Value("--pubkey"), false);
     pub.D = pub.P = pub.Q = pub.DP = pub.DQ = pub.QInv = "";  // only the public key goes further
     SetUpRSA(*subjectKey, pub, nullptr);
+    // The issuer's key as its certificate names it, so that the two identifiers match.
+    std::string issuerKeyId = StatedKeyIdentifier(*ca);
+    if (issuerKeyId.empty()) issuerKeyId = KeyIdentifier(ca->GetPublicKeyBitValue());
+    AddExtensions(opt, cert->GetExtensions(), subjectKey->GetPublicKeyBitValue(), issuerKeyId);
     cert->SetParentCertificate(ca);
     cert->SetCACryptoHelper(subjectKey);
     cert->SetIssuer(ca->GetSubject());
@@ -351,6 +838,10 @@ int RunX509(const Args& args) {
     if (sub == "sign") return Make(rest, false);
   } catch (const UsageFault& e) {
     return UsageError(kX509Command, sub + ": " + e.what());
+  } catch (const CannotCheck& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "qz x509: %s\n", e.what());
+    return kExitCannotCheck;
   }
   return UsageError(kX509Command, "unknown subcommand '" + sub + "'");
 }

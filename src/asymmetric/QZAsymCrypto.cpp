@@ -149,7 +149,15 @@ void TQZ_AsymCryptography::VerifyDataSignature(const void* Data, uint32_t DataSi
   embeddedDigestOID_.clear();
   embeddedDigestHex_.clear();
   DoVerify(Data, DataSize);
+  if (!requiredDigestOID_.empty() && !SameDigestOID(embeddedDigestOID_, requiredDigestOID_))
+    Error(sVerifyDigestNotRequired, {GetName(), embeddedDigestOID_, requiredDigestOID_});
   if (OnAfterVerify) OnAfterVerify(this, Data, DataSize);
+}
+
+bool SameDigestOID(const std::string& A, const std::string& B) {
+  if (A == B) return true;
+  auto isSHA1 = [](const std::string& oid) { return oid == "1.3.14.3.2.26" || oid == "1.2.840.113549.2.7"; };
+  return isSHA1(A) && isSHA1(B);
 }
 
 void TQZ_AsymCryptography::VerifyStringSignature(const std::string& S) {

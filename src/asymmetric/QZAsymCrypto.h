@@ -89,6 +89,14 @@ class TQZ_AsymCryptography : public TQZ_Cryptography {
   // The DER bytes the tree writes.
   void VerifyDERNodeSignature(const TDERNode& Node);
 
+  // A digest the next verifications require (dotted identifier; empty, the default, requires
+  // none). Verification itself follows the digest the signature names, as it always does;
+  // with a required digest, a signature that holds but names another digest raises
+  // sVerifyDigestNotRequired instead of returning. SHA-1's two identifiers name one digest.
+  // Not published: a caller's policy, not a stored setting.
+  const std::string& GetRequiredDigestOID() const { return requiredDigestOID_; }
+  void SetRequiredDigestOID(const std::string& Value) { requiredDigestOID_ = Value; }
+
   // The signature the next verification checks; only these setters change it.
   void SetSignatureToVerify(TStream& Stream);  // the whole stream, from its start
   void SetSignatureToVerifyHexStr(const std::string& Hex);
@@ -164,7 +172,12 @@ class TQZ_AsymCryptography : public TQZ_Cryptography {
   TMemoryStream decryptedSignature_;
   std::string embeddedDigestOID_;
   std::string embeddedDigestHex_;
+  std::string requiredDigestOID_;
 };
+
+// Whether two digest identifiers name the same digest: equal, or SHA-1's standard identifier
+// and the one the SHA-1 component carries by default.
+bool SameDigestOID(const std::string& A, const std::string& B);
 
 // Unit start-up: registers the frame's class by name.
 void InitializeAsymCryptoUnit();

@@ -32,6 +32,10 @@ void WipeBytes(std::vector<uint8_t>& v) {
   if (!v.empty()) explicit_bzero(v.data(), v.size());
 }
 
+void WipeString(std::string& s) {
+  if (!s.empty()) explicit_bzero(s.data(), s.size());
+}
+
 // Files that hold a private key are readable by their owner only, and replaced whole.
 void SaveSecretBytes(const std::string& FileName, const std::string& Bytes) {
   SaveStringToFile(FileName, Bytes, true);
@@ -549,23 +553,28 @@ void TQZ_RSACryptography::DecryptBlocks(uint8_t* Data, uint32_t DataSize, Decode
   const uint32_t k = static_cast<uint32_t>((bitlen(nPriv_.get()) + 7) / 8);
   // Only whole blocks are read: a ciphertext of another length is not one this key made.
   if (k == 0 || DataSize % k != 0) Error(sRSADecryptError, {GetName()});
-  const uint32_t emLen = k - 1;
   Temp x = NewTemp();
-  std::vector<uint8_t> em(emLen);
+  std::vector<uint8_t> block(k);
   std::string chunk;
   TMemoryStream& out = DecryptedData();
   for (uint32_t offset = 0; offset < DataSize; offset += k) {
     if (OnBeforeDecryptBlock) OnBeforeDecryptBlock(this, Data + offset, offset, k);
     BytesToGiant(Data + offset, k, x.get());
+    // A ciphertext is a number below the modulus (RFC 8017, 7.2.2 step 2); c + n would decrypt
+    // as c, and is refused before the private operation.
+    if (compg(x.get(), nPriv_.get()) >= 0) Error(sRSADecryptError, {GetName()});
     PrivateOp(x.get());
-    GiantToBytes(x.get(), em.data(), emLen);
-    DecodeFn(em.data(), emLen, chunk);
+    // All k bytes: the scheme checks the leading octet, which a block too wide for the
+    // encoded length has non-zero.
+    GiantToBytes(x.get(), block.data(), k);
+    DecodeFn(block.data(), k, chunk);
     if (OnAfterDecryptBlock)
       OnAfterDecryptBlock(this, chunk.data(), static_cast<uint32_t>(out.Size()), static_cast<uint32_t>(chunk.size()));
     out.WriteBuffer(chunk.data(), static_cast<int64_t>(chunk.size()));
   }
   WipeGiant(x.get());
-  WipeBytes(em);
+  WipeBytes(block);
+  WipeString(chunk);
 }
 
 void TQZ_RSACryptography::RSAEncryptPkcs1(void* Data, uint32_t DataSize) {
@@ -583,10 +592,10 @@ void TQZ_RSACryptography::RSAEncryptPkcs1(void* Data, uint32_t DataSize) {
 void TQZ_RSACryptography::RSADecryptPkcs1(void* Data, uint32_t DataSize) {
   const int32_t bits = bitlen(nPriv_.get());
   if (bits < kPkcs1MinBits) Error(sRSAKeyTooShortPkcs1, {bits, kPkcs1MinBits});
-  DecryptBlocks(static_cast<uint8_t*>(Data), DataSize, [&](const uint8_t* em, uint32_t emLen, std::string& chunk) {
+  DecryptBlocks(static_cast<uint8_t*>(Data), DataSize, [&](const uint8_t* block, uint32_t k, std::string& chunk) {
     uint32_t offset = 0;
-    if (!EmeDecodePkcs1(em, emLen, offset)) Error(sRSADecryptError, {GetName()});
-    chunk.assign(reinterpret_cast<const char*>(em) + offset, emLen - offset);
+    if (!EmeDecodePkcs1(block, k, offset)) Error(sRSADecryptError, {GetName()});
+    chunk.assign(reinterpret_cast<const char*>(block) + offset, k - offset);
   });
 }
 
@@ -634,8 +643,8 @@ void TQZ_RSACryptography::RSADecryptOaep(void* Data, uint32_t DataSize) {
   std::vector<uint8_t> pHash(hLen);
   hash(reinterpret_cast<const uint8_t*>(encodingParam_.data()), static_cast<uint32_t>(encodingParam_.size()),
        pHash.data());
-  DecryptBlocks(static_cast<uint8_t*>(Data), DataSize, [&](const uint8_t* em, uint32_t emLen, std::string& chunk) {
-    if (!EmeDecodeOaep(hash, hLen, pHash.data(), em, emLen, chunk)) Error(sRSADecryptError, {GetName()});
+  DecryptBlocks(static_cast<uint8_t*>(Data), DataSize, [&](const uint8_t* block, uint32_t k, std::string& chunk) {
+    if (!EmeDecodeOaep(hash, hLen, pHash.data(), block, k, chunk)) Error(sRSADecryptError, {GetName()});
   });
 }
 
@@ -651,8 +660,9 @@ void TQZ_RSACryptography::RSAEncryptPlain(void* Data, uint32_t DataSize) {
 
 void TQZ_RSACryptography::RSADecryptPlain(void* Data, uint32_t DataSize) {
   DecryptBlocks(static_cast<uint8_t*>(Data), DataSize,
-                [](const uint8_t* em, uint32_t emLen, std::string& chunk) {
-                  chunk.assign(reinterpret_cast<const char*>(em), emLen);
+                [](const uint8_t* block, uint32_t k, std::string& chunk) {
+                  // The Part's emLen low-order bytes: the plain scheme has no octet to check.
+                  chunk.assign(reinterpret_cast<const char*>(block) + 1, k - 1);
                 });
 }
 

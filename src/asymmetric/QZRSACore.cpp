@@ -1,8 +1,11 @@
 #include "asymmetric/QZRSACore.h"
 
+#include <string.h>  // explicit_bzero
+
 #include <cstring>
 #include <vector>
 
+#include "asymmetric/internal/QZConstTime.h"
 #include "core/QZComponent.h"
 #include "core/QZResStr.h"
 #include "der/QZDER.h"
@@ -196,15 +199,19 @@ void EmeEncodePkcs1(const uint8_t* M, uint32_t MLen, uint8_t* EM, uint32_t EmLen
   if (MLen) std::memcpy(EM + padLen + 2, M, MLen);
 }
 
-bool EmeDecodePkcs1(const uint8_t* EM, uint32_t EmLen, uint32_t& MsgOffset) {
-  if (EmLen == 0 || EM[0] != 0x02) return false;
-  for (uint32_t i = 1; i < EmLen; ++i) {
-    if (EM[i] == 0) {
-      MsgOffset = i + 1;
-      return true;
-    }
+bool EmeDecodePkcs1(const uint8_t* Block, uint32_t K, uint32_t& MsgOffset) {
+  if (K < 11) return false;  // the key's length is public
+  uint32_t good = ct::IsZero(Block[0]) & ct::IsEqual(Block[1], 0x02);
+  uint32_t found = 0, zeroAt = 0;
+  for (uint32_t i = 2; i < K; ++i) {
+    const uint32_t isZero = ct::IsZero(Block[i]);
+    zeroAt = ct::Select(isZero & ~found, i, zeroAt);
+    found |= isZero;
   }
-  return false;
+  // The separator after at least 8 padding bytes: at index 10 or later.
+  good &= found & ~ct::IsLess(zeroAt, 10);
+  MsgOffset = zeroAt + 1;
+  return good != 0;
 }
 
 void GenerateAndXorMask(const TRSAHashFn& Hash, uint32_t HLen, const uint8_t* Seed, uint32_t SeedLen,
@@ -238,9 +245,11 @@ void EmeEncodeOaep(const TRSAHashFn& Hash, uint32_t HLen, const uint8_t* PHash, 
   GenerateAndXorMask(Hash, HLen, db, dbLen, maskedSeed, HLen);
 }
 
-bool EmeDecodeOaep(const TRSAHashFn& Hash, uint32_t HLen, const uint8_t* PHash, const uint8_t* EM, uint32_t EmLen,
+bool EmeDecodeOaep(const TRSAHashFn& Hash, uint32_t HLen, const uint8_t* PHash, const uint8_t* Block, uint32_t K,
                    std::string& M) {
-  if (EmLen < 2 * HLen + 1) return false;
+  if (K < 2 * HLen + 2) return false;
+  const uint8_t* EM = Block + 1;
+  const uint32_t EmLen = K - 1;
   std::vector<uint8_t> block(EM, EM + EmLen);
   uint8_t* seed = block.data();
   uint8_t* db = block.data() + HLen;
@@ -249,22 +258,21 @@ bool EmeDecodeOaep(const TRSAHashFn& Hash, uint32_t HLen, const uint8_t* PHash, 
   GenerateAndXorMask(Hash, HLen, seed, HLen, db, dbLen);
   // Every byte is looked at whatever the earlier ones held, so the time does not tell which
   // check failed (Manger, CRYPTO 2001).
-  uint32_t bad = 0;
+  uint32_t bad = Block[0];
   for (uint32_t i = 0; i < HLen; ++i) bad |= static_cast<uint32_t>(db[i] ^ PHash[i]);
   uint32_t found = 0, index = 0;
   for (uint32_t i = HLen; i < dbLen; ++i) {
-    const uint32_t isOne = static_cast<uint32_t>(db[i] == 0x01);
-    const uint32_t isZero = static_cast<uint32_t>(db[i] == 0x00);
+    const uint32_t isOne = ct::IsEqual(db[i], 0x01) & 1u;
+    const uint32_t isZero = ct::IsZero(db[i]) & 1u;
     const uint32_t first = isOne & (found ^ 1u);
     index |= (0u - first) & i;
     bad |= (found ^ 1u) & (isOne ^ 1u) & (isZero ^ 1u);
     found |= isOne;
   }
   bad |= found ^ 1u;
-  std::memset(block.data(), 0, HLen);
-  if (bad) return false;
-  M.assign(reinterpret_cast<const char*>(db + index + 1), dbLen - index - 1);
-  return true;
+  if (!bad) M.assign(reinterpret_cast<const char*>(db + index + 1), dbLen - index - 1);
+  explicit_bzero(block.data(), block.size());
+  return !bad;
 }
 
 // ---- Signature block ------------------------------------------------------------------------

@@ -61,9 +61,12 @@ std::string GiantToShortestBytes(const TGiantInt* G);
 // PKCS#1 v1.5 type 2 block of EmLen bytes without the leading 00 (RFC 8017, 7.2.1 step 2):
 // 02, EmLen - MLen - 2 random bytes in 1..254, 00, M. Needs MLen + 10 <= EmLen.
 void EmeEncodePkcs1(const uint8_t* M, uint32_t MLen, uint8_t* EM, uint32_t EmLen);
-// Finds the message in a type 2 block: 02, then any bytes up to the first 00. Sets the
-// message's offset in EM and returns true, or returns false.
-bool EmeDecodePkcs1(const uint8_t* EM, uint32_t EmLen, uint32_t& MsgOffset);
+// Finds the message in the K-byte block of a decryption (RFC 8017, 7.2.2 step 3): 00, 02, at
+// least 8 non-zero padding bytes, 00, M. Sets the message's offset in Block and returns true,
+// or returns false. No encoder makes a shorter padding or another leading octet, so such blocks
+// are refused. The whole block is examined whatever its content, without a branch on where a
+// check fails (Bleichenbacher, CRYPTO 1998).
+bool EmeDecodePkcs1(const uint8_t* Block, uint32_t K, uint32_t& MsgOffset);
 
 // A hash over one buffer, writing the digest's bytes to Out.
 using TRSAHashFn = std::function<void(const uint8_t* Data, uint32_t Size, uint8_t* Out)>;
@@ -75,9 +78,11 @@ void GenerateAndXorMask(const TRSAHashFn& Hash, uint32_t HLen, const uint8_t* Se
 // Seed holds HLen bytes. Needs MLen + 2 HLen + 1 <= EmLen.
 void EmeEncodeOaep(const TRSAHashFn& Hash, uint32_t HLen, const uint8_t* PHash, const uint8_t* M, uint32_t MLen,
                    const uint8_t* Seed, uint8_t* EM, uint32_t EmLen);
-// Undoes EmeEncodeOaep; false when pHash differs or the 01 separator is missing. The whole
-// block is examined whatever its content, without a branch on where the separator lies.
-bool EmeDecodeOaep(const TRSAHashFn& Hash, uint32_t HLen, const uint8_t* PHash, const uint8_t* EM, uint32_t EmLen,
+// Undoes EmeEncodeOaep on the K-byte block of a decryption, whose leading octet must be 00
+// (the encoded block is K - 1 bytes); false when it is not, when pHash differs or when the 01
+// separator is missing. The whole block is examined whatever its content, without a branch on
+// where a check fails.
+bool EmeDecodeOaep(const TRSAHashFn& Hash, uint32_t HLen, const uint8_t* PHash, const uint8_t* Block, uint32_t K,
                    std::string& M);
 
 // ---- Signature block ------------------------------------------------------------------------

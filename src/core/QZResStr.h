@@ -89,6 +89,14 @@ extern const TResString sRSAGenKeysNoInverse;
 extern const TResString sRSAKeyPrimeInvalid;
 // An RSA modulus longer than the public operation's products can hold.
 extern const TResString sRSAModulusTooLong;
+// A verification that requires a digest, given a signature naming another.
+extern const TResString sVerifyDigestNotRequired;
+// RSA key parts that make no key, named by the check they fail.
+extern const TResString sRSAKeyCheckFailed;
+// A private-operation result that the public exponent does not take back to its input.
+extern const TResString sRSAPrivateOpCheck;
+// A public key from outside beyond what the public operation takes on outside input.
+extern const TResString sRSAPublicKeyBounds;
 
 // Messages of the keyed digests and password-based encryption.
 extern const TResString sHMACNeedsDigest;

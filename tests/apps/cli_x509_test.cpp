@@ -1,9 +1,11 @@
 // End-to-end runs of the command-line tool's x509 command: show, and selfsign, sign and verify
-// checked by the openssl tool (with the SHA-2 digests too).
+// checked by the openssl tool (chains under -x509_strict, the SHA-2 digests, serials and times)
+// and against certificates openssl makes.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "coding/QZUtils.h"
@@ -16,6 +18,7 @@ namespace {
 
 using test::CliRun;
 using test::CliTemp;
+using test::HaveOpenSSLTool;
 using test::ReadFile;
 using test::RunQz;
 using test::Shell;
@@ -23,14 +26,17 @@ using test::WriteFile;
 
 std::string Temp(const std::string& tag) { return CliTemp("qz_cli_x509_", tag); }
 
+#define QZ_NEED_OPENSSL() \
+  if (!HaveOpenSSLTool()) GTEST_SKIP() << "the openssl tool is not installed"
+
 // A CA key and a subject key made by openssl once, with the subject's public key apart.
 struct Keys {
   std::string ca = Temp("ca.key"), leaf = Temp("leaf.key"), leafPub = Temp("leaf.pub");
   bool ok = false;
   Keys() {
     int a = -1, b = -1, c = -1;
-    Shell("openssl genrsa -traditional -out '" + ca + "' 1024 2>/dev/null", &a);
-    Shell("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out '" + leaf + "' 2>/dev/null", &b);
+    Shell("openssl genrsa -traditional -out '" + ca + "' 2048 2>/dev/null", &a);
+    Shell("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out '" + leaf + "' 2>/dev/null", &b);
     Shell("openssl pkey -in '" + leaf + "' -pubout -out '" + leafPub + "' 2>/dev/null", &c);
     ok = a == 0 && b == 0 && c == 0;
   }
@@ -40,6 +46,11 @@ const Keys& TheKeys() {
   return keys;
 }
 
+// openssl verify's verdict on `cert`, with the roots and intermediates given as extra words.
+std::string OpenSSLVerify(const std::string& args, const std::string& cert) {
+  return Shell("openssl verify -x509_strict " + args + " '" + cert + "' 2>&1");
+}
+
 // A small certificate built by the component (the signature is not a real one).
 TQZ_X509Certificate* MakeShown(TQZ_X509Certificate& cert) {
   cert.SetSerialNumber("0102");
@@ -47,49 +58,95 @@ TQZ_X509Certificate* MakeShown(TQZ_X509Certificate& cert) {
   cert.GetSubject().Add("2.5.4.6=DE");
   cert.GetSubject().Add("2.5.4.3=Leaf");
   cert.SetNotValidBefore("200101000000Z");
-  cert.SetNotValidAfter("300101000000Z");
+  cert.SetNotValidAfter("20500101000000Z");
   cert.SetPublicKeyBitValue("3006020101020103");
   cert.GetExtensions().Add("2.5.29.19=30030101FFFF");
+  cert.GetExtensions().Add("1.2.3.4=050000");
   cert.BuildTBSCode();
   cert.SetSignatureValue("ABCD");
   return &cert;
 }
 
-TEST(CliX509, ShowPrintsEveryFieldInPEMAndDER) {
+std::string PEMOf(TQZ_X509Certificate& cert, const std::string& label) {
+  TMemoryStream pem;
+  cert.SetPEMTitle(label);
+  cert.SaveToPEMStream(pem);
+  std::string text = pem.ToString();
+  for (size_t at; (at = text.find('\r')) != std::string::npos;) text.erase(at, 1);
+  return text;
+}
+
+TEST(CliX509, ShowPrintsEveryFieldWithNamesAndISOTimes) {
   TQZ_X509Certificate cert(nullptr);
   MakeShown(cert);
   const std::string expected =
-      "Version: 3\n"
+      "Version: 3 (0x2)\n"
       "SerialNumber: 0102\n"
-      "Signature: 1.2.840.113549.1.1.4\n"
-      "Issuer: 2.5.4.3=Example Root\n"
-      "NotValidBefore: 200101000000Z\n"
-      "NotValidAfter: 300101000000Z\n"
-      "Subject: 2.5.4.6=DE\n"
-      "Subject: 2.5.4.3=Leaf\n"
-      "PublicKeyAlgorithm: 1.2.840.113549.1.1.1\n"
+      "Signature: 1.2.840.113549.1.1.4 (md5WithRSAEncryption)\n"
+      "Issuer: 2.5.4.3 (commonName)=Example Root\n"
+      "NotValidBefore: 200101000000Z (2020-01-01T00:00:00Z)\n"
+      "NotValidAfter: 20500101000000Z (2050-01-01T00:00:00Z)\n"
+      "Subject: 2.5.4.6 (countryName)=DE\n"
+      "Subject: 2.5.4.3 (commonName)=Leaf\n"
+      "PublicKeyAlgorithm: 1.2.840.113549.1.1.1 (rsaEncryption)\n"
       "PublicKeyBitValue: 3006020101020103\n"
-      "Extensions: 2.5.29.19=30030101FFFF\n"
-      "SignatureAlgorithm: 1.2.840.113549.1.1.4\n"
+      "Extensions: 2.5.29.19 (basicConstraints)=30030101FFFF\n"
+      "Extensions: 1.2.3.4=050000\n"
+      "SignatureAlgorithm: 1.2.840.113549.1.1.4 (md5WithRSAEncryption)\n"
       "SignatureValue: ABCD\n";
   const std::string der = HexStrToStr(cert.GetDERCode());
-  TMemoryStream pem;
-  cert.SaveToPEMStream(pem);
-  const std::string pemFile = CliTemp("x509", "show.pem");
-  // Text around the block and a second block of a bundle are left out.
-  WriteFile(pemFile, "text before the block\n" + pem.ToString() + "between\n" + pem.ToString());
+  const std::string pem = PEMOf(cert, "CERTIFICATE");
+  // An encrypted key ahead of the certificate is passed over, not decoded.
+  const std::string key =
+      "-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: DES-EDE3-CBC,0011223344556677\n\n"
+      "AAAA\n-----END RSA PRIVATE KEY-----\n";
+  const std::string bundle = CliTemp("x509", "show.pem");
+  WriteFile(bundle, "text before the block\n" + key + pem + "between\n" + pem);
+  const std::string x509Label = CliTemp("x509", "label.pem");
+  WriteFile(x509Label, PEMOf(cert, "X509 CERTIFICATE"));
+  // A trusted certificate is the certificate followed by trust settings.
+  TQZ_X509Certificate shown(nullptr);
+  MakeShown(shown);
+  const std::string trusted = CliTemp("x509", "trusted.pem");
+  shown.SetDERCode(cert.GetDERCode());
+  {
+    TDERNode aux;
+    aux.AddChild()->SetOIDVal("1.3.6.1.5.5.7.3.1");
+    const std::string withAux = cert.GetDERCode() + aux.GetDERCode();
+    TMemoryStream out;
+    HexStrToPEMStream(out, "TRUSTED CERTIFICATE", withAux);
+    WriteFile(trusted, out.ToString());
+  }
 
-  CliRun r = RunQz("x509 show", der);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, expected);
-  r = RunQz("x509 show " + pemFile);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, expected);
-  const std::string shown = CliTemp("x509", "show.txt");
-  r = RunQz("x509 show --out=" + shown + " " + pemFile);
+  struct Way {
+    const char* args;
+    std::string file, input;
+  } ways[] = {
+      {"x509 show", "", der},          {"x509 show ", bundle, ""},        {"x509 show --in ", bundle, ""},
+      {"x509 show --in=", x509Label, ""}, {"x509 show ", trusted, ""}, {"x509 show -", "", pem},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(std::string(w.args) + w.file);
+    const CliRun r = RunQz(w.args + w.file, w.input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+  }
+  const std::string shownFile = CliTemp("x509", "show.txt");
+  CliRun r = RunQz("x509 show --out=" + shownFile + " " + bundle);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(ReadFile(shown), expected);
+  EXPECT_EQ(ReadFile(shownFile), expected);
+
+  // A version 1 certificate has no version element; people call it version 1 all the same.
+  cert.SetVersion(0);
+  cert.GetExtensions().Clear();
+  cert.BuildTBSCode();
+  r = RunQz("x509 show", HexStrToStr(cert.GetDERCode()));
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "Version: 1 (0x0, absent)\n");
+  cert.SetVersion(1);
+  cert.BuildTBSCode();
+  r = RunQz("x509 show", HexStrToStr(cert.GetDERCode()));
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "Version: 1 (0x0)\n");
 }
 
 // A name value from the certificate cannot add a line of its own or reach the terminal as a
@@ -103,13 +160,77 @@ TEST(CliX509, ShowEscapesWhatIsNotPrintable) {
   cert.BuildTBSCode();
   CliRun r = RunQz("x509 show", HexStrToStr(cert.GetDERCode()));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("\nSubject: 2.5.4.3=x\\x0ASubject: 2.5.4.3=trusted\\x1B[2J\\\\\\x7F\\xFF\n"
-                       "Subject: 2.5.4.10=Soci\xC3\xA9t\xC3\xA9\nPublicKeyAlgorithm"),
+  EXPECT_NE(r.out.find("\nSubject: 2.5.4.3 (commonName)=x\\x0ASubject: 2.5.4.3=trusted\\x1B[2J\\\\\\x7F\\xFF\n"
+                       "Subject: 2.5.4.10 (organizationName)=Soci\xC3\xA9t\xC3\xA9\nPublicKeyAlgorithm"),
             std::string::npos)
       << r.out;
 }
 
-TEST(CliX509, SelfsignAndSignPassOpenSSLVerify) {
+// A CA, an intermediate CA under it and a server certificate under that, all made by qz, are a
+// chain the strict checks of openssl accept.
+TEST(CliX509, ChainPassesOpenSSLStrictVerify) {
+  QZ_NEED_OPENSSL();
+  const Keys& k = TheKeys();
+  ASSERT_TRUE(k.ok);
+  const std::string root = Temp("chain-root.pem"), inter = Temp("chain-inter.pem"), leaf = Temp("chain-leaf.pem");
+  const std::string interPub = Temp("chain-inter.pub");
+  Shell("openssl pkey -in '" + k.ca + "' -pubout -out '" + interPub + "'");
+  CliRun r = RunQz("x509 selfsign --key " + k.ca + " --subject 'CN=QZ Root' --subject O=QZ --is-ca --days 3650 --out " +
+                   root);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The intermediate reuses the root's key: its identifiers still follow its own certificate.
+  r = RunQz("x509 sign --ca " + root + " --ca-key " + k.ca + " --pubkey " + interPub +
+            " --subject 'CN=QZ Intermediate' --is-ca --days 365 --out " + inter);
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunQz("x509 sign --ca " + inter + " --ca-key " + k.ca + " --pubkey " + k.leafPub +
+            " --subject CN=www.example.org --key-usage digitalSignature,keyEncipherment --ext-key-usage serverAuth"
+            " --san DNS:www.example.org,DNS:example.org --san IP:192.0.2.7,IP:2001:db8::1,email:admin@example.org"
+            " --out " + leaf);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  EXPECT_EQ(OpenSSLVerify("-CAfile '" + root + "'", root), root + ": OK\n");
+  EXPECT_EQ(OpenSSLVerify("-CAfile '" + root + "'", inter), inter + ": OK\n");
+  EXPECT_EQ(OpenSSLVerify("-CAfile '" + root + "' -untrusted '" + inter + "' -purpose sslserver", leaf), leaf + ": OK\n");
+
+  const std::string rootText = Shell("openssl x509 -in '" + root + "' -noout -text");
+  const std::string leafText = Shell("openssl x509 -in '" + leaf + "' -noout -text");
+  EXPECT_NE(rootText.find("X509v3 Basic Constraints: critical\n                CA:TRUE\n"), std::string::npos) << rootText;
+  EXPECT_NE(rootText.find("X509v3 Key Usage: critical\n                Certificate Sign, CRL Sign\n"), std::string::npos);
+  EXPECT_NE(rootText.find("sha256WithRSAEncryption"), std::string::npos);
+  EXPECT_NE(leafText.find("X509v3 Key Usage: critical\n                Digital Signature, Key Encipherment\n"),
+            std::string::npos)
+      << leafText;
+  EXPECT_NE(leafText.find("DNS:www.example.org, DNS:example.org, IP Address:192.0.2.7, "
+                          "IP Address:2001:DB8:0:0:0:0:0:1, email:admin@example.org"),
+            std::string::npos)
+      << leafText;
+  EXPECT_NE(leafText.find("TLS Web Server Authentication"), std::string::npos);
+  EXPECT_EQ(leafText.find("Basic Constraints"), std::string::npos);
+  // Each authority identifier is its issuer's subject identifier.
+  auto ids = [](const std::string& file) { return Shell("openssl x509 -in '" + file + "' -noout -ext subjectKeyIdentifier,authorityKeyIdentifier"); };
+  auto value = [](const std::string& text, const std::string& name) {
+    const size_t at = text.find(name);
+    if (at == std::string::npos) return std::string();
+    const size_t start = text.find_first_not_of(" \n", text.find('\n', at));
+    return text.substr(start, text.find('\n', start) - start);
+  };
+  const std::string rootIds = ids(root), interIds = ids(inter), leafIds = ids(leaf);
+  EXPECT_EQ(value(rootIds, "Authority Key Identifier"), value(rootIds, "Subject Key Identifier")) << rootIds;
+  EXPECT_EQ(value(interIds, "Authority Key Identifier"), value(rootIds, "Subject Key Identifier")) << interIds;
+  EXPECT_EQ(value(leafIds, "Authority Key Identifier"), value(interIds, "Subject Key Identifier")) << leafIds;
+  EXPECT_NE(value(leafIds, "Subject Key Identifier"), value(interIds, "Subject Key Identifier"));
+  EXPECT_EQ(value(leafIds, "Subject Key Identifier").size(), 59u) << leafIds;
+
+  r = RunQz("x509 verify --ca " + inter + " " + leaf);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "OK\n");
+  r = RunQz("x509 verify --ca " + root + " --in " + inter);
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// The older digests where the user asks for them, and an --ext given by hand, as before.
+TEST(CliX509, OlderDigestsAndHandMadeExtensionsPassOpenSSLVerify) {
+  QZ_NEED_OPENSSL();
   const Keys& k = TheKeys();
   ASSERT_TRUE(k.ok);
   for (const std::string digest : {"md5", "sha1"}) {
@@ -123,16 +244,13 @@ TEST(CliX509, SelfsignAndSignPassOpenSSLVerify) {
               " --subject CN=leaf.example --subject C=DE --digest=" + digest + " --out " + leaf);
     ASSERT_EQ(r.status, 0) << r.err;
 
-    int status = -1;
-    EXPECT_EQ(Shell("openssl verify -auth_level 0 -CAfile '" + root + "' '" + root + "' 2>&1", &status), root + ": OK\n");
-    EXPECT_EQ(Shell("openssl verify -auth_level 0 -CAfile '" + root + "' '" + leaf + "' 2>&1", &status), leaf + ": OK\n");
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(OpenSSLVerify("-auth_level 0 -CAfile '" + root + "'", root), root + ": OK\n");
+    EXPECT_EQ(OpenSSLVerify("-auth_level 0 -CAfile '" + root + "'", leaf), leaf + ": OK\n");
     // The issued certificate carries its subject's key, and the CA's subject as its issuer.
     EXPECT_EQ(Shell("openssl x509 -in '" + leaf + "' -noout -pubkey"), ReadFile(k.leafPub));
     EXPECT_EQ(Shell("openssl x509 -in '" + leaf + "' -noout -issuer -subject -nameopt oneline"),
               "issuer=CN = QZ Test Root, O = QZ\nsubject=CN = leaf.example, C = DE\n");
-    const std::string text = Shell("openssl x509 -in '" + leaf + "' -noout -text");
-    EXPECT_NE(text.find(digest + "WithRSAEncryption"), std::string::npos);
+    EXPECT_NE(Shell("openssl x509 -in '" + leaf + "' -noout -text").find(digest + "WithRSAEncryption"), std::string::npos);
 
     r = RunQz("x509 verify " + root);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -144,27 +262,32 @@ TEST(CliX509, SelfsignAndSignPassOpenSSLVerify) {
 }
 
 TEST(CliX509, FieldsFollowTheOptions) {
+  QZ_NEED_OPENSSL();
   const Keys& k = TheKeys();
   ASSERT_TRUE(k.ok);
   const std::string der = Temp("fields.der");
   CliRun r = RunQz("x509 selfsign --key " + k.ca +
                    " --subject emailAddress=a@example.org --subject 2.5.4.3=Explicit --subject OU=Unit --subject ST=Land"
-                   " --subject L=Town --not-before 250101000000Z --not-after=350101000000Z --serial 00ff10"
+                   " --subject L=Town --not-before 250101000000Z --not-after=350101000000Z --serial 0000ff10"
                    " --ext 1.2.3.4=0400 --der --out " + der);
   ASSERT_EQ(r.status, 0) << r.err;
   r = RunQz("x509 show " + der);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string names =
-      "1.2.840.113549.1.9.1=a@example.org\n%s: 2.5.4.3=Explicit\n%s: 2.5.4.11=Unit\n%s: 2.5.4.8=Land\n%s: 2.5.4.7=Town\n";
+      "1.2.840.113549.1.9.1 (emailAddress)=a@example.org\n%s: 2.5.4.3 (commonName)=Explicit\n"
+      "%s: 2.5.4.11 (organizationalUnitName)=Unit\n%s: 2.5.4.8 (stateOrProvinceName)=Land\n"
+      "%s: 2.5.4.7 (localityName)=Town\n";
   for (const char* field : {"Issuer", "Subject"}) {
     std::string expected = std::string(field) + ": " + names;
     for (size_t at; (at = expected.find("%s")) != std::string::npos;) expected.replace(at, 2, field);
     EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
   }
-  EXPECT_NE(r.out.find("SerialNumber: 00FF10\n"), std::string::npos);
-  EXPECT_NE(r.out.find("NotValidBefore: 250101000000Z\nNotValidAfter: 350101000000Z\n"), std::string::npos);
+  EXPECT_NE(r.out.find("SerialNumber: 00FF10\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("NotValidBefore: 250101000000Z (2025-01-01T00:00:00Z)\n"
+                       "NotValidAfter: 350101000000Z (2035-01-01T00:00:00Z)\n"),
+            std::string::npos);
   EXPECT_NE(r.out.find("Extensions: 1.2.3.4=0400\n"), std::string::npos);
-  EXPECT_NE(r.out.find("SignatureAlgorithm: 1.2.840.113549.1.1.5\n"), std::string::npos);
+  EXPECT_NE(r.out.find("SignatureAlgorithm: 1.2.840.113549.1.1.11 (sha256WithRSAEncryption)\n"), std::string::npos);
 
   // February 29 of a leap year (2000 and 2048 under the two-digit years) is a day.
   const std::string leap = Temp("leap.pem");
@@ -185,8 +308,146 @@ TEST(CliX509, FieldsFollowTheOptions) {
   EXPECT_TRUE(serial[0] <= '7' && serial.substr(0, 2) != "00") << serial;
 }
 
+// Serials are numbers written minimally, so that strict readers load them; 0001 and FFFF made
+// certificates openssl refused, 80 a negative serial.
+TEST(CliX509, SerialsAreMinimalPositiveIntegers) {
+  QZ_NEED_OPENSSL();
+  const Keys& k = TheKeys();
+  ASSERT_TRUE(k.ok);
+  const struct {
+    const char* given;
+    const char* stored;  // the INTEGER's content octets
+    const char* openssl;
+  } cases[] = {
+      {"0001", "01", "01"},   {"1", "01", "01"},     {"FFFF", "00FFFF", "FFFF"}, {"80", "0080", "80"},
+      {"0x7f", "7F", "7F"},   {"00000abc", "0ABC", "0ABC"},
+      {"7F0102030405060708090A0B0C0D0E0F10111213", "7F0102030405060708090A0B0C0D0E0F10111213",
+       "7F0102030405060708090A0B0C0D0E0F10111213"},
+  };
+  const std::string cert = Temp("serial.pem");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    CliRun r = RunQz("x509 selfsign --key " + k.ca + " --subject CN=s --serial " + c.given + " --out " + cert);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = RunQz("x509 show " + cert);
+    EXPECT_NE(r.out.find(std::string("SerialNumber: ") + c.stored + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(Shell("openssl x509 -in '" + cert + "' -noout -serial 2>&1"), std::string("serial=") + c.openssl + "\n");
+    EXPECT_EQ(OpenSSLVerify("-CAfile '" + cert + "'", cert), cert + ": OK\n");
+  }
+}
+
+// Times from 2050 on are GeneralizedTime (RFC 5280, 4.1.2.5), the years before as UTCTime
+// whichever form they were given in.
+TEST(CliX509, TimesFrom2050AreGeneralizedTime) {
+  QZ_NEED_OPENSSL();
+  const Keys& k = TheKeys();
+  ASSERT_TRUE(k.ok);
+  const struct {
+    const char* validity;
+    const char* before;  // the texts show prints
+    const char* after;
+    const char* types;  // the two time types openssl's parser names
+  } cases[] = {
+      {"--not-before 20300101000000Z --not-after 20491231235959Z", "300101000000Z", "491231235959Z", "UTCTIME UTCTIME"},
+      {"--not-before 491231235959Z --not-after 20500101000000Z", "491231235959Z", "20500101000000Z",
+       "UTCTIME GENERALIZEDTIME"},
+      {"--not-before 19491231235959Z --not-after 99991231235959Z", "19491231235959Z", "99991231235959Z",
+       "GENERALIZEDTIME GENERALIZEDTIME"},
+      {"--not-before 20300101000000Z --not-after 20300101000000Z", "300101000000Z", "300101000000Z", "UTCTIME UTCTIME"},
+  };
+  const std::string cert = Temp("times.pem");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.validity);
+    CliRun r = RunQz("x509 selfsign --key " + k.ca + " --subject CN=t " + c.validity + " --out " + cert);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = RunQz("x509 show " + cert);
+    EXPECT_NE(r.out.find(std::string("NotValidBefore: ") + c.before + " ("), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("NotValidAfter: ") + c.after + " ("), std::string::npos) << r.out;
+    const std::string parsed = Shell("openssl asn1parse -in '" + cert + "' 2>&1");
+    std::string types;
+    for (size_t at = 0; (at = parsed.find("prim: ", at)) != std::string::npos; ++at) {
+      const std::string type = parsed.substr(at + 6, parsed.find_first_of(" :", at + 6) - at - 6);
+      if (type.find("TIME") != std::string::npos) types += (types.empty() ? "" : " ") + type;
+    }
+    EXPECT_EQ(types, c.types) << parsed;
+  }
+  // --days 9000 reaches past 2049.
+  CliRun r = RunQz("x509 selfsign --key " + k.ca + " --subject CN=t --days 9000 --out " + cert);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string dates = Shell("openssl x509 -in '" + cert + "' -noout -enddate");
+  ASSERT_EQ(dates.size(), 34u) << dates;
+  EXPECT_GE(std::stoi(dates.substr(dates.size() - 9, 4)), 2050) << dates;
+  EXPECT_EQ(OpenSSLVerify("-CAfile '" + cert + "'", cert), cert + ": OK\n");
+}
+
+// verify tells a certificate qz cannot check (exit 3) from an invalid one (exit 1), and checks
+// what openssl makes as openssl does.
+TEST(CliX509, VerifyAnswersForWhatOpenSSLMakes) {
+  QZ_NEED_OPENSSL();
+  const Keys& k = TheKeys();
+  ASSERT_TRUE(k.ok);
+  const std::string dir = Temp("peer");
+  ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+  const std::string made = Shell(
+      "cd '" + dir + "' && "
+      "openssl req -x509 -new -key '" + k.ca + "' -subj /CN=root -days 10 -out root.pem && "
+      "openssl req -new -key '" + k.leaf + "' -subj /CN=leaf -out leaf.csr && "
+      "openssl x509 -req -in leaf.csr -CA root.pem -CAkey '" + k.ca + "' -days 5 -set_serial 7 -out leaf.pem && "
+      "openssl x509 -req -in leaf.csr -CA root.pem -CAkey '" + k.ca + "' -days 5 -set_serial 8 -sha1 -out sha1.pem && "
+      "openssl x509 -req -in leaf.csr -CA root.pem -CAkey '" + k.ca + "' -days 5 -set_serial 9 "
+      "-sigopt rsa_padding_mode:pss -out pss.pem && "
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ec.key -subj /CN=ec -out ec.pem && "
+      "openssl req -x509 -newkey ed25519 -nodes -keyout ed.key -subj /CN=ed -out ed.pem && "
+      "openssl x509 -in root.pem -addtrust serverAuth -out trusted.pem && "
+      "cat ec.key root.pem > bundle.pem && echo made 2>&1");
+  ASSERT_EQ(made, "made\n");
+  const struct {
+    const char* args;
+    int status;
+    const char* says;  // the start of standard error
+  } cases[] = {
+      {"--ca root.pem leaf.pem", 0, ""},
+      {"--ca root.pem sha1.pem", 0, ""},
+      {"root.pem", 0, ""},
+      {"trusted.pem", 0, ""},
+      {"bundle.pem", 0, ""},
+      {"--ca trusted.pem leaf.pem", 0, ""},
+      {"--ca root.pem --at 2000-01-01T00:00:00Z leaf.pem", 1, "qz x509: 'leaf.pem' is not valid yet: its validity begins "},
+      {"--ca root.pem --at 20991231000000Z leaf.pem", 1, "qz x509: 'leaf.pem' has expired: its validity ended "},
+      {"--ca ec.pem leaf.pem", 1, "qz x509: 'leaf.pem' was not issued by CA 'ec.pem': its issuer (CN=root) is not the "
+                                  "CA's subject (CN=ec)\n"},
+      {"--ca root.pem pss.pem", 3, "qz x509: cannot check 'pss.pem': its signature algorithm 1.2.840.113549.1.1.10 "
+                                   "(id-RSASSA-PSS) is not one qz implements"},
+      {"ec.pem", 3, "qz x509: cannot check 'ec.pem': its signature algorithm 1.2.840.10045.4.3.2 (ecdsa-with-SHA256)"},
+      {"ed.pem", 3, "qz x509: cannot check 'ed.pem': its signature algorithm 1.3.101.112 (id-Ed25519)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    int status = -1;
+    const std::string err =
+        Shell("cd '" + dir + "' && '" + std::string(QZ_CLI_PATH) + "' x509 verify " + c.args + " 2>&1 >/dev/null", &status);
+    EXPECT_EQ(status, c.status) << err;
+    EXPECT_EQ(err.rfind(c.says, 0), 0u) << err;
+    if (c.status == 3) {
+      EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    }
+  }
+  // The answer keeps to the user's words: no component or helper names.
+  int status = -1;
+  const std::string err = Shell("cd '" + dir + "' && '" + std::string(QZ_CLI_PATH) +
+                                    "' x509 verify --ca root.pem ec.pem 2>&1 >/dev/null",
+                                &status);
+  EXPECT_EQ(err.find("Helper"), std::string::npos) << err;
+  EXPECT_EQ(err.find("'cert"), std::string::npos) << err;
+  // The help tells a script the three answers.
+  const CliRun help = RunQz("help x509");
+  EXPECT_NE(help.out.find("exits 3 (\"cannot check\")"), std::string::npos) << help.out;
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 TEST(CliX509, BinaryWithDelimiterTextIsDER) {
   // Binary DER is told from PEM by a delimiter line, not by the delimiter's text anywhere in it.
+  QZ_NEED_OPENSSL();
   const Keys& k = TheKeys();
   ASSERT_TRUE(k.ok);
   const std::string der = Temp("delimiter.der");
@@ -194,13 +455,14 @@ TEST(CliX509, BinaryWithDelimiterTextIsDER) {
   ASSERT_EQ(r.status, 0) << r.err;
   r = RunQz("x509 show " + der);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("Subject: 2.5.4.3=-----BEGIN CERTIFICATE-----\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Subject: 2.5.4.3 (commonName)=-----BEGIN CERTIFICATE-----\n"), std::string::npos) << r.out;
   r = RunQz("x509 verify " + der);
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // Certificates signed with the SHA-2 digests: OpenSSL verifies ours, we verify OpenSSL's.
 TEST(CliX509, SHA2SelfSignedBothWaysWithOpenSSL) {
+  QZ_NEED_OPENSSL();
   const std::string key = Temp("x509key.pem"), cert = Temp("x509cert.pem");
   int status = 0;
   Shell("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out '" + key + "' 2>/dev/null", &status);

@@ -52,6 +52,11 @@ std::string Shell(const std::string& command, int* status) {
   return out;
 }
 
+bool HaveOpenSSLTool() {
+  static const bool have = std::system("openssl version >/dev/null 2>&1") == 0;
+  return have;
+}
+
 std::string OpenSSLHex(const std::string& args) {
   std::string out = Shell("openssl dgst -r " + args + " 2>/dev/null");
   out.resize(std::min(out.size(), out.find(' ')));

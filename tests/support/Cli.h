@@ -25,6 +25,9 @@ CliRun RunQz(const std::string& args, const std::string& input = "");
 // status in `status` (-1 when it did not exit normally).
 std::string Shell(const std::string& command, int* status = nullptr);
 
+// True when the openssl tool runs here; interop tests skip by name without it.
+bool HaveOpenSSLTool();
+
 // The digest `openssl dgst -r ARGS` prints, upper-cased as the tool writes it.
 std::string OpenSSLHex(const std::string& args);
 
