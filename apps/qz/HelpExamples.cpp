@@ -46,10 +46,14 @@ const Examples kExamples[] = {
      "  qz rsa sign --key key.pem --digest sha256 --in message.txt --out message.sig\n"
      "  qz rsa verify --pubkey pub.pem --sig message.sig --in message.txt\n"},
     {"x509",
+     "  qz rsa genkey --bits 2048 --out ca.key\n"
+     "  qz x509 selfsign --key ca.key --subject 'CN=Example CA' --subject O=QZ --is-ca --days 3650 --out ca.pem\n"
      "  qz rsa genkey --bits 2048 --out key.pem\n"
-     "  qz x509 selfsign --key key.pem --subject CN=Example --subject O=QZ --days 365 --out cert.pem\n"
+     "  qz rsa pubout --in key.pem --out pub.pem\n"
+     "  qz x509 sign --ca ca.pem --ca-key ca.key --pubkey pub.pem --subject CN=www.example.org"
+     " --key-usage digitalSignature,keyEncipherment --san DNS:www.example.org --days 365 --out cert.pem\n"
      "  qz x509 show cert.pem\n"
-     "  qz x509 verify cert.pem\n"},
+     "  qz x509 verify --ca ca.pem cert.pem\n"},
 };
 
 }  // namespace

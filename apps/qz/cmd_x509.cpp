@@ -374,13 +374,13 @@ std::string KeyIdentifier(const std::string& publicKeyBitValue) {
   return BytesToHexStr(digest.data(), static_cast<int32_t>(digest.size()));
 }
 
-// The subjectKeyIdentifier a certificate states, or "".
-std::string StatedKeyIdentifier(const TQZ_X509Certificate& cert) {
-  const std::string line = cert.GetExtensions().GetValue(kSubjectKeyIdentifier);
-  if (line.size() < 2) return "";
+// The key identifier of a subjectKeyIdentifier extension's value as the certificate component
+// holds it (the OCTET STRING's DER, then the flag octet), or "".
+std::string StatedKeyIdentifier(const std::string& value) {
+  if (value.size() < 2) return "";
   try {
     TDERNode id;
-    id.SetDERCode(line.substr(0, line.size() - 2));
+    id.SetDERCode(value.substr(0, value.size() - 2));
     return id.TagClass == 0 && id.TagNumber == 4 ? id.GetOctVal() : "";
   } catch (const Exception&) {
     return "";
@@ -404,7 +404,8 @@ std::string AuthorityKeyIdentifierLine(const std::string& keyId) {
 }
 
 // The extensions of a new certificate, from the options and the two keys: the subject's
-// public key bit value and the issuer's key identifier.
+// public key bit value and the issuer's key identifier ("" for a self-signed certificate, whose
+// issuer's identifier is its own).
 void AddExtensions(const Options& opt, TStrings& extensions, const std::string& subjectKeyBits,
                    const std::string& issuerKeyId) {
   struct Made {
@@ -439,10 +440,13 @@ void AddExtensions(const Options& opt, TStrings& extensions, const std::string& 
     if (givenHas(idOf(m.line), given.size()))
       Refuse("--ext " + Named(idOf(m.line)) + " is also made by " + m.option);
 
+  std::string keyId = KeyIdentifier(subjectKeyBits);
+  for (const std::string& line : given)
+    if (idOf(line) == kSubjectKeyIdentifier) keyId = StatedKeyIdentifier(line.substr(line.find('=') + 1));
   for (const Made& m : made) extensions.Add(m.line);
-  if (!givenHas(kSubjectKeyIdentifier, given.size()))
-    extensions.Add(SubjectKeyIdentifierLine(KeyIdentifier(subjectKeyBits)));
-  if (!givenHas(kAuthorityKeyIdentifier, given.size())) extensions.Add(AuthorityKeyIdentifierLine(issuerKeyId));
+  if (!givenHas(kSubjectKeyIdentifier, given.size())) extensions.Add(SubjectKeyIdentifierLine(keyId));
+  if (!givenHas(kAuthorityKeyIdentifier, given.size()) && !(issuerKeyId.empty() && keyId.empty()))
+    extensions.Add(AuthorityKeyIdentifierLine(issuerKeyId.empty() ? keyId : issuerKeyId));
   for (const std::string& line : given) extensions.Add(line);
 }
 
@@ -795,8 +799,7 @@ int Make(const Args& args, bool selfSigned) {
   signer->SetName("signer");
   if (selfSigned) {
     SetUpRSA(*signer, ReadKey(opt.Value("--key"), true), &digest);
-    const std::string keyId = KeyIdentifier(signer->GetPublicKeyBitValue());
-    AddExtensions(opt, cert->GetExtensions(), signer->GetPublicKeyBitValue(), keyId);
+    AddExtensions(opt, cert->GetExtensions(), signer->GetPublicKeyBitValue(), "");
     cert->SetIssuer(subject);  // signing copies the issuer into the subject
     cert->SetCACryptoHelper(signer);
   } else {
@@ -814,7 +817,7 @@ int Make(const Args& args, bool selfSigned) {
     pub.D = pub.P = pub.Q = pub.DP = pub.DQ = pub.QInv = "";  // only the public key goes further
     SetUpRSA(*subjectKey, pub, nullptr);
     // The issuer's key as its certificate names it, so that the two identifiers match.
-    std::string issuerKeyId = StatedKeyIdentifier(*ca);
+    std::string issuerKeyId = StatedKeyIdentifier(ca->GetExtensions().GetValue(kSubjectKeyIdentifier));
     if (issuerKeyId.empty()) issuerKeyId = KeyIdentifier(ca->GetPublicKeyBitValue());
     AddExtensions(opt, cert->GetExtensions(), subjectKey->GetPublicKeyBitValue(), issuerKeyId);
     cert->SetParentCertificate(ca);

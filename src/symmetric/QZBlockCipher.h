@@ -52,9 +52,13 @@ class TExpansionCache {
   TExpansionCache() = default;
   TExpansionCache(const TExpansionCache&) = delete;
   TExpansionCache& operator=(const TExpansionCache&) = delete;
-  ~TExpansionCache() {
+  ~TExpansionCache() { Forget(); }
+
+  // Drops the kept expansion and the key it was made from, as when the key is cleared.
+  void Forget() {
     SecureWipe(&key_, sizeof key_);
     SecureWipe(userKey_, sizeof userKey_);
+    valid_ = false;
   }
 
   // Leaves in Out the expansion of the Len bytes of UserKey under Settings (every property the
@@ -66,7 +70,8 @@ class TExpansionCache {
       std::memcpy(&Out, &key_, sizeof(Key));
       return;
     }
-    valid_ = false;
+    // The whole of the old key goes, not only the bytes a shorter new one overwrites.
+    Forget();
     Expand(Out);
     if (Len > MaxKeyBytes) return;  // nothing to keep it by; the frame's checks prevent this
     std::memcpy(&key_, &Out, sizeof(Key));

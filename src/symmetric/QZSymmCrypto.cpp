@@ -118,6 +118,7 @@ void TQZ_SymmCryptography::SetUserKey(const void* Key, uint32_t KeyByteLen) {
   if (!Key) {
     Wipe(userKey_);
     WipeExtKey();
+    DoForgetKey();
     hasKey_ = false;
     return;
   }
@@ -155,7 +156,8 @@ std::string TQZ_SymmCryptography::GetKeyHexStr() const {
 
 void TQZ_SymmCryptography::SetKeyHexStr(const std::string& Value) {
   if (Value.empty()) return SetUserKey(nullptr, 0);
-  const std::string bytes = HexStrToStr(Value);
+  std::string bytes = HexStrToStr(Value);
+  const TWipeOnExit wipe(bytes);
   SetUserKey(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
@@ -501,28 +503,44 @@ void TQZ_SymmCryptography::DoGenKeys(uint32_t KeySize) {
 }
 
 void TQZ_SymmCryptography::DoSaveKeys(const std::string& FileName) {
-  TStringList lines;
-  if (!userKey_.empty()) lines.Add("key=" + GetKeyHexStr());
-  if (!initVector_.empty()) lines.Add("iv=" + GetInitVectorHexStr());
-  if (lines.Count() == 0) return;
+  if (userKey_.empty() && initVector_.empty()) return;
+  // Built in one string of its final size, so that no copy of the key is left behind.
+  std::string key = GetKeyHexStr(), iv = GetInitVectorHexStr(), text;
+  const TWipeOnExit wipeKey(key), wipeText(text);
+  text.reserve(key.size() + iv.size() + 12);
+  if (!key.empty()) text.append("key=").append(key).append("\r\n");
+  if (!iv.empty()) text.append("iv=").append(iv).append("\r\n");
   // The file holds the key in the clear, so it is readable by its owner only, also when it
   // replaces a file that others could read.
-  SaveStringToFile(FileName, lines.GetText(), true);
+  SaveStringToFile(FileName, text, true);
 }
 
+namespace {
+
+// The value of the first line named Name (the text before the line's first "=", compared
+// without regard to case; lines end at CR, LF or CR LF), as a list's Values reads it, or "".
+std::string_view ValueOfLine(std::string_view Text, std::string_view Name) {
+  while (!Text.empty()) {
+    const size_t end = std::min(Text.find_first_of("\r\n"), Text.size());
+    const std::string_view line = Text.substr(0, end);
+    const size_t eq = line.find('=');
+    if (eq == Name.size() && SameText(std::string(line.substr(0, eq)), std::string(Name))) return line.substr(eq + 1);
+    Text.remove_prefix(end);
+    if (!Text.empty()) Text.remove_prefix(Text.size() > 1 && Text[0] == '\r' && Text[1] == '\n' ? 2 : 1);
+  }
+  return {};
+}
+
+}  // namespace
+
 void TQZ_SymmCryptography::DoLoadKeys(const std::string& FileName) {
-  TStringList lines;
-  lines.LoadFromFile(FileName);
-  const int k = lines.IndexOfName("key");
-  if (k >= 0) {
-    const std::string v = lines.GetValueFromIndex(k);
-    if (!v.empty()) SetKeyHexStr(v);
-  }
-  const int i = lines.IndexOfName("iv");
-  if (i >= 0) {
-    const std::string v = lines.GetValueFromIndex(i);
-    if (!v.empty()) SetInitVectorHexStr(v);
-  }
+  std::string text = LoadFileToString(FileName, true);
+  const TWipeOnExit wipeText(text);
+  std::string key(ValueOfLine(text, "key"));
+  const TWipeOnExit wipeKey(key);
+  if (!key.empty()) SetKeyHexStr(key);
+  const std::string iv(ValueOfLine(text, "iv"));
+  if (!iv.empty()) SetInitVectorHexStr(iv);
 }
 
 }  // namespace qz

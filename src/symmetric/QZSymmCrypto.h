@@ -122,6 +122,16 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   const uint8_t* InitVector() const { return initVector_.data(); }
   uint32_t InitVectorByteLen() const { return static_cast<uint32_t>(initVector_.size()); }
   uint32_t BlockByteLen() const { return blockByteLen_; }
+  // The key lengths in bytes the next key may have under the current properties, for callers
+  // that offer a choice (a tool, an editor): the cipher's limits, narrowed where a property fixes
+  // the length (DES: exactly 8 x CipherQuant).
+  virtual void GetKeyByteLenRange(uint32_t& Min, uint32_t& Max) const {
+    Min = GetKeyMinByteLen();
+    Max = GetKeyMaxByteLen();
+  }
+  // The bits of the key that the cipher lets count, where a property limits them (RC2's
+  // EffectiveBits); 0 when every bit of the key counts.
+  virtual uint32_t GetEffectiveKeyBits() const { return 0; }
 
   // The incremental forms: readiness is checked (sNotReadyToEncrypt / sNotReadyToDecrypt) and
   // OnBeforeEncrypt / OnBeforeDecrypt fires here, the key is expanded and the register set up
@@ -142,6 +152,9 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   virtual void BlockEncrypt(void* Block) = 0;
   virtual void BlockDecrypt(void* Block) = 0;
   virtual void DoExpandKey() = 0;
+  // The key was cleared: a cipher that keeps anything made from it beyond the expanded key
+  // (a cache of the schedule) drops it here.
+  virtual void DoForgetKey() {}
   // Key too short / too long / null, in that order, as ErrorCipher.
   virtual void DoValidateKey(const void* Key, uint32_t KeyByteLen);
   // The current mode over `Size` bytes from In to Out, from the feedback register `R`

@@ -160,9 +160,10 @@ QZ_IMPLEMENT_COMPONENT(TQZ_X509Certificate, TQZ_DERComponent) {
   b.Strings("Issuer", static_cast<TStrings& (T::*)()>(&T::GetIssuer)).Doc =
       "Issuer name, one attribute per line as dotted-type=value. Default empty.";
   b.String("NotValidBefore", &T::GetNotValidBefore, &T::SetNotValidBefore).Doc =
-      "Start of validity, the UTCTime text YYMMDDHHMMSSZ. Default empty.";
+      "Start of validity, the UTCTime text YYMMDDHHMMSSZ, or YYYYMMDDHHMMSSZ, written as GeneralizedTime "
+      "(the form for years before 1950 and from 2050). Default empty.";
   b.String("NotValidAfter", &T::GetNotValidAfter, &T::SetNotValidAfter).Doc =
-      "End of validity, the UTCTime text YYMMDDHHMMSSZ. Default empty.";
+      "End of validity, in the form of NotValidBefore. Default empty.";
   b.Strings("Subject", static_cast<TStrings& (T::*)()>(&T::GetSubject)).Doc =
       "Subject name, one attribute per line as dotted-type=value. Default empty.";
   b.Strings("Extensions", static_cast<TStrings& (T::*)()>(&T::GetExtensions)).Doc =

@@ -51,6 +51,14 @@ std::string OpenSSLVerify(const std::string& args, const std::string& cert) {
   return Shell("openssl verify -x509_strict " + args + " '" + cert + "' 2>&1");
 }
 
+// A certificate selfsign makes with the CA key and `options`, written to `cert`; what show
+// prints of it.
+std::string SelfSignAndShow(const std::string& options, const std::string& cert) {
+  const CliRun r = RunQz("x509 selfsign --key " + TheKeys().ca + " " + options + " --out " + cert);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return RunQz("x509 show " + cert).out;
+}
+
 // A small certificate built by the component (the signature is not a real one).
 TQZ_X509Certificate* MakeShown(TQZ_X509Certificate& cert) {
   cert.SetSerialNumber("0102");
@@ -228,7 +236,8 @@ TEST(CliX509, ChainPassesOpenSSLStrictVerify) {
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
-// The older digests where the user asks for them, and an --ext given by hand, as before.
+// The older digests where the user asks for them, and extensions given by hand: a subject key
+// identifier of the user's own is the one the authority identifiers name.
 TEST(CliX509, OlderDigestsAndHandMadeExtensionsPassOpenSSLVerify) {
   QZ_NEED_OPENSSL();
   const Keys& k = TheKeys();
@@ -237,7 +246,7 @@ TEST(CliX509, OlderDigestsAndHandMadeExtensionsPassOpenSSLVerify) {
     SCOPED_TRACE(digest);
     const std::string root = Temp("root-" + digest + ".pem"), leaf = Temp("leaf-" + digest + ".pem");
     CliRun r = RunQz("x509 selfsign --key " + k.ca + " --subject 'CN=QZ Test Root' --subject O=QZ --days=10 --digest " +
-                     digest + " --ext 2.5.29.19=30030101FFFF --ext 2.5.29.15=03020106FF --out " + root);
+                     digest + " --ext 2.5.29.19=30030101FFFF --ext 2.5.29.15=03020106FF --ext 2.5.29.14=040301020300 --out " + root);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     r = RunQz("x509 sign --ca " + root + " --ca-key " + k.ca + " --pubkey " + k.leafPub +
@@ -251,6 +260,9 @@ TEST(CliX509, OlderDigestsAndHandMadeExtensionsPassOpenSSLVerify) {
     EXPECT_EQ(Shell("openssl x509 -in '" + leaf + "' -noout -issuer -subject -nameopt oneline"),
               "issuer=CN = QZ Test Root, O = QZ\nsubject=CN = leaf.example, C = DE\n");
     EXPECT_NE(Shell("openssl x509 -in '" + leaf + "' -noout -text").find(digest + "WithRSAEncryption"), std::string::npos);
+    for (const std::string& cert : {root, leaf})
+      EXPECT_EQ(Shell("openssl x509 -in '" + cert + "' -noout -ext authorityKeyIdentifier"),
+                "X509v3 Authority Key Identifier: \n    01:02:03\n");
 
     r = RunQz("x509 verify " + root);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -327,10 +339,8 @@ TEST(CliX509, SerialsAreMinimalPositiveIntegers) {
   const std::string cert = Temp("serial.pem");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.given);
-    CliRun r = RunQz("x509 selfsign --key " + k.ca + " --subject CN=s --serial " + c.given + " --out " + cert);
-    ASSERT_EQ(r.status, 0) << r.err;
-    r = RunQz("x509 show " + cert);
-    EXPECT_NE(r.out.find(std::string("SerialNumber: ") + c.stored + "\n"), std::string::npos) << r.out;
+    const std::string shown = SelfSignAndShow(std::string("--subject CN=s --serial ") + c.given, cert);
+    EXPECT_NE(shown.find(std::string("SerialNumber: ") + c.stored + "\n"), std::string::npos) << shown;
     EXPECT_EQ(Shell("openssl x509 -in '" + cert + "' -noout -serial 2>&1"), std::string("serial=") + c.openssl + "\n");
     EXPECT_EQ(OpenSSLVerify("-CAfile '" + cert + "'", cert), cert + ": OK\n");
   }
@@ -358,11 +368,9 @@ TEST(CliX509, TimesFrom2050AreGeneralizedTime) {
   const std::string cert = Temp("times.pem");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.validity);
-    CliRun r = RunQz("x509 selfsign --key " + k.ca + " --subject CN=t " + c.validity + " --out " + cert);
-    ASSERT_EQ(r.status, 0) << r.err;
-    r = RunQz("x509 show " + cert);
-    EXPECT_NE(r.out.find(std::string("NotValidBefore: ") + c.before + " ("), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(std::string("NotValidAfter: ") + c.after + " ("), std::string::npos) << r.out;
+    const std::string shown = SelfSignAndShow(std::string("--subject CN=t ") + c.validity, cert);
+    EXPECT_NE(shown.find(std::string("NotValidBefore: ") + c.before + " ("), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::string("NotValidAfter: ") + c.after + " ("), std::string::npos) << shown;
     const std::string parsed = Shell("openssl asn1parse -in '" + cert + "' 2>&1");
     std::string types;
     for (size_t at = 0; (at = parsed.find("prim: ", at)) != std::string::npos; ++at) {
