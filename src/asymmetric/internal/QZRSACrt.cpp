@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/SecureMem.h"
+
 namespace qz::rsa {
 
 using mp::u128;
@@ -45,7 +47,7 @@ void RedcCt(u64* r, u64* t, const CtModulus& M) {
 
 }  // namespace
 
-void WipeLimbs(u64* p, size_t n) { mp::SecureWipe(p, n * sizeof(u64)); }
+void WipeLimbs(u64* p, size_t n) { qz::SecureWipe(p, n * sizeof(u64)); }
 
 void CtModulus::Set(const u64* limbs, int count) {
   n = count;
@@ -107,7 +109,7 @@ void CrtKey::Wipe() {
   p.Wipe();
   q.Wipe();
   for (std::vector<u32>* v : {&dp, &dq})
-    if (!v->empty()) mp::SecureWipe(v->data(), v->size() * sizeof(u32));
+    if (!v->empty()) qz::SecureWipe(v->data(), v->size() * sizeof(u32));
   if (!qinvR.empty()) WipeLimbs(qinvR.data(), qinvR.size());
 }
 
