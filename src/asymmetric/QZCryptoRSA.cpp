@@ -422,6 +422,25 @@ uint32_t TQZ_RSACryptography::GetKeyMinByteLen() const {
   }
 }
 
+uint32_t TQZ_RSACryptography::GetEncryptChunkByteLen() const {
+  const int32_t bits = bitlen(n_.get());
+  if (bits <= 8) return 0;
+  const uint32_t emLen = static_cast<uint32_t>((bits - 1) / 8);
+  switch (GetEncryptionScheme()) {
+    case esPkcs1: return bits < kPkcs1MinBits ? 0 : emLen - 10;
+    case esOaep: {
+      if (!GetEncryptingDigest()) return 0;
+      const uint32_t hLen = static_cast<uint32_t>(GetEncryptingDigest()->GetDigestByteLen());
+      return bits < static_cast<int32_t>(16 * hLen + 17) ? 0 : emLen - 2 * hLen - 1;
+    }
+    default: return emLen;
+  }
+}
+
+uint32_t TQZ_RSACryptography::GetDecryptBlockByteLen() const {
+  return static_cast<uint32_t>((bitlen(nPriv_.get()) + 7) / 8);
+}
+
 // ---- Key generation and the key pair ------------------------------------------------------------
 
 void TQZ_RSACryptography::DoGenKeys(uint32_t KeySize) {

@@ -115,6 +115,13 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
   uint32_t GetKeyMinByteLen() const override;
   uint32_t GetKeyMaxByteLen() const override { return 512; }
 
+  // The block lengths of the current scheme and keys, for callers that hand Encrypt and Decrypt
+  // the input in pieces of whole blocks: the longest chunk one encryption block carries (0 when
+  // the public modulus is too short for the scheme, or OAEP has no encrypting digest), and the
+  // length of one ciphertext block under the private modulus (k; 0 without one).
+  uint32_t GetEncryptChunkByteLen() const;
+  uint32_t GetDecryptBlockByteLen() const;
+
   // RSA never ciphers in place: a ciphertext block is longer than the chunk it carries.
   void SetCipherInPlace(bool Value) override;
 
