@@ -591,10 +591,10 @@ TEST(RSAComponent, PublishedStatePersists) {
 TEST(RSAKeyFormats, KeyFileTextsAreNumbers) {
   // Odd digit counts have an implied 0 in front, as the component's working numbers read them
   // (found by the key reader's fuzzer).
-  const TRSAKeyParts k = ParseRSAKey("npriv=005\r\nnpub=5\r\ne=3\r\nd=0007\r\n", "keys");
+  const TRSAKeyParts k = ParseRSAKey("npriv=005\r\nnpub=5\r\ne=3\r\nd=0003\r\n", "keys");
   EXPECT_EQ(k.N, "05");
   EXPECT_EQ(k.E, "03");
-  EXPECT_EQ(k.D, "07");
+  EXPECT_EQ(k.D, "03");
   const TRSAKeyParts back = ParseRSAKey(RSAPublicKeyToSPKIDER(k), "spki");
   EXPECT_EQ(back.N, "05");
   EXPECT_THROW(ParseRSAKey("npub=00C5\r\nnpriv=00C7\r\ne=03\r\n", "mixed"), ErrorCipher);  // two moduli
