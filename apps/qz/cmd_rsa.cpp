@@ -44,7 +44,7 @@ const Command kRsaCommand{
     "pubout   the public key as PKCS#1 \"RSA PUBLIC KEY\", or \"PUBLIC KEY\"\n"
     "         (SubjectPublicKeyInfo) with --spki\n"
     "show     the key's length, modulus, public exponent and whether it is private\n"
-    "sign     a PKCS#1 v1.5 signature of the input (k bytes); the digest defaults to sha1\n"
+    "sign     a PKCS#1 v1.5 signature of the input (k bytes); the digest defaults to sha256\n"
     "verify   prints \"Verified OK\" (exit 0) or \"Verification failure\" and the reason (exit 1);\n"
     "         with --digest, a signature naming another digest is a failure\n"
     "encrypt  PKCS#1 v1.5 (default), OAEP (SHA-1, empty label) or unpadded, block by block\n"
@@ -152,7 +152,7 @@ int Genkey(const Args& args) {
   TQZ_PrimeGenerator generator(nullptr);
   const TRSAKeyParts key = RSAGenerateKeyParts(static_cast<int32_t>(bits), static_cast<uint32_t>(e), generator);
   const std::string der = RSAPrivateKeyToDER(key);
-  Output out(opt.Value("--out"), true);
+  Output out(opt.Value("--out"), Privacy::kSecret);
   out.Write(opt.Has("--der") ? der : PEMEncode("RSA PRIVATE KEY", der));
   out.Commit();
   return kExitOk;
@@ -188,7 +188,7 @@ int Sign(const Args& args) {
   const Options opt(args, {"--key=", "--digest=", "--in=", "--out="});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   if (!opt.Has("--key")) Refuse("missing --key");
-  const std::string digestName = opt.Value("--digest", "sha1");
+  const std::string digestName = opt.Value("--digest", "sha256");
   const SignDigest* row = DigestByName(digestName);
   if (!row) Refuse("unknown --digest '" + digestName + "'");
   const TRSAKeyParts key = ReadKey(opt.Value("--key"), true);
@@ -272,7 +272,7 @@ int Cipher(const Args& args, bool encrypting) {
                               : static_cast<uint32_t>((bits + 7) / 8);
   if (block == 0 || block > emLen + 1) block = 1;  // too small a key: the component refuses it
   Input in(opt.Value("--in"));
-  Output out(opt.Value("--out"));
+  Output out(opt.Value("--out"), encrypting ? Privacy::kShared : Privacy::kSecretWhenNew);
   std::string piece(static_cast<size_t>(block) * 256, '\0');
   bool first = true;
   for (;;) {

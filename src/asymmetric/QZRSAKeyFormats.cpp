@@ -7,7 +7,7 @@
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSACore.h"
 #include "bigint/QZGtMath.h"
-#include "coding/QZBase64.h"
+#include "coding/QZPEM.h"
 #include "coding/QZUtils.h"
 #include "core/QZOIDNames.h"
 #include "der/QZDER.h"
@@ -147,23 +147,18 @@ bool ReadDER(const std::string& der, const std::string& source, TRSAKeyParts& k,
 
 // The first PEM block of the text: its label and decoded body. False when there is none.
 bool FindPEM(const std::string& text, const std::string& source, std::string& label, std::string& der) {
-  const size_t begin = text.find("-----BEGIN ");
-  if (begin == std::string::npos) return false;
-  const size_t labelStart = begin + 11;
-  const size_t labelEnd = text.find("-----", labelStart);
-  if (labelEnd == std::string::npos) return false;
-  label = text.substr(labelStart, labelEnd - labelStart);
-  const size_t bodyStart = labelEnd + 5;
-  const std::string endLine = "-----END " + label + "-----";
-  const size_t end = text.find(endLine, bodyStart);
-  if (end == std::string::npos) NotAKey(source, "PEM block \"" + label + "\" has no END line");
-  const std::string body = text.substr(bodyStart, end - bodyStart);
-  if (body.find(':') != std::string::npos) NotAKey(source, "encrypted PEM keys are not supported");
+  TPEMBlock block;
   try {
-    der = HexStrToStr(Base64DecodeString(body));
-  } catch (const ErrorBase64&) {
-    NotAKey(source, "PEM block \"" + label + "\" is not valid Base64");
+    if (!FindPEMBlock(text, source, {}, block)) return false;
+  } catch (const EPEMError& e) {
+    switch (e.Fault) {
+      case EPEMError::Headers: NotAKey(source, "encrypted PEM keys are not supported");
+      case EPEMError::NotBase64: NotAKey(source, "PEM block \"" + e.Label + "\" is not valid Base64");
+      default: NotAKey(source, "PEM block \"" + e.Label + "\" has no END line");
+    }
   }
+  label = std::move(block.label);
+  der = std::move(block.bytes);
   return true;
 }
 
@@ -303,14 +298,6 @@ std::string RSAPublicKeyToSPKIDER(const TRSAKeyParts& Key) {
   bits->TagNumber = 3;
   bits->SetData(inner.data(), static_cast<int32_t>(inner.size()));
   return root.GetDERBytes();
-}
-
-std::string PEMEncode(const std::string& Label, const std::string& Der) {
-  const std::string b64 = Base64EncodeHexString(StrToHexStr(Der));
-  std::string out = "-----BEGIN " + Label + "-----\n";
-  for (size_t i = 0; i < b64.size(); i += 64) out += b64.substr(i, 64) + "\n";
-  out += "-----END " + Label + "-----\n";
-  return out;
 }
 
 void AssignRSAKeyParts(TQZ_RSACryptography& Rsa, const TRSAKeyParts& Key) {

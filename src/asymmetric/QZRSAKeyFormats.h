@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "coding/QZPEM.h"  // PEMEncode, for the key writers' callers
+
 namespace qz {
 
 class TQZ_RSACryptography;
@@ -45,9 +47,6 @@ std::string RSAPrivateKeyToPKCS8DER(const TRSAKeyParts& Key);
 // PKCS#1 RSAPublicKey, and the SubjectPublicKeyInfo around it (rsaEncryption, NULL).
 std::string RSAPublicKeyToDER(const TRSAKeyParts& Key);
 std::string RSAPublicKeyToSPKIDER(const TRSAKeyParts& Key);
-
-// A PEM block with LF line ends and 64 characters of Base64 per line.
-std::string PEMEncode(const std::string& Label, const std::string& Der);
 
 // Sets the component's primes, private key and public key from the parts (each as far as
 // present), in that order, as a key-pair import does.
