@@ -222,6 +222,24 @@ TRSAKeyParts Completed(const TRSAKeyParts& key) {
 
 }  // namespace
 
+std::string RSAKeyPartsFault(const TRSAKeyParts& Key) {
+  Giant n = NewG(), e = NewG(), d = NewG(), p = NewG(), q = NewG();
+  ToGiant(Key.N, n.get());
+  ToGiant(Key.E, e.get());
+  ToGiant(Key.D, d.get());
+  ToGiant(Key.P, p.get());
+  ToGiant(Key.Q, q.get());
+  std::string fault = RSAKeyFault(n.get(), e.get(), d.get(), p.get(), q.get());
+  if (fault.empty() && !iszero(e.get())) fault = RSAPublicKeyBoundsFault(n.get(), e.get());
+  if (fault.empty() && !Key.DP.empty() && !Key.DQ.empty() && !Key.QInv.empty() && Key.HasPrimes()) {
+    const TRSAKeyParts computed = Completed(TRSAKeyParts{Key.N, Key.E, Key.D, Key.P, Key.Q, "", "", ""});
+    if (Normalized(Key.DP) != computed.DP || Normalized(Key.DQ) != computed.DQ ||
+        Normalized(Key.QInv) != computed.QInv)
+      fault = "its CRT values are not those of d, p and q";
+  }
+  return fault;
+}
+
 int32_t TRSAKeyParts::Bits() const {
   Giant n = NewG();
   HexToGiantInt(N, n.get());
@@ -254,6 +272,8 @@ TRSAKeyParts ParseRSAKey(const std::string& Bytes, const std::string& SourceName
   // refused here rather than by the arithmetic of whatever uses it.
   for (const std::string* part : {&k.N, &k.E, &k.D, &k.P, &k.Q, &k.DP, &k.DQ, &k.QInv})
     if (part->size() > 8192) NotAKey(SourceName, "a key part is longer than 32768 bits");
+  const std::string fault = RSAKeyPartsFault(k);
+  if (!fault.empty()) NotAKey(SourceName, fault);
   if (Format) *Format = format;
   return k;
 }
@@ -323,7 +343,8 @@ std::string RSASignDigest(const TRSAKeyParts& Key, const std::string& DigestOID,
   TRSAPrivateEngine engine;
   engine.Prepare(n.get(), d.get(), p.get(), q.get(), e.get());
   BytesToGiant(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size()), x.get());
-  engine.Apply(x.get());
+  if (!engine.Apply(x.get()))
+    throw ErrorCipher("RSA key does not sign: its private exponent does not undo its public exponent");
   std::string sig(k, '\0');
   GiantToBytes(x.get(), reinterpret_cast<uint8_t*>(sig.data()), k);
   return sig;
