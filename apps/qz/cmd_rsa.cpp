@@ -118,7 +118,10 @@ int Genkey(const Args& args) {
     generator.OnTryRandomPrime = [&](TObject*, GiantInt, int32_t, bool, bool) {
       progress.Show(what + std::to_string(primes + 1) + " of 2, candidate " + std::to_string(++candidates));
     };
-    generator.OnAfterGenRandom = [&](TObject*, GiantInt, int32_t, bool, bool) { ++primes, candidates = 0; };
+    generator.OnAfterGenRandom = [&](TObject*, GiantInt, int32_t, bool, bool) {
+      if (++primes < 2) progress.Show(what + std::to_string(primes + 1) + " of 2", true);
+      candidates = 0;
+    };
   }
   const TRSAKeyParts key = RSAGenerateKeyParts(static_cast<int32_t>(bits), static_cast<uint32_t>(e), generator);
   progress.Done();
