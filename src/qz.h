@@ -55,6 +55,7 @@
 #include "symmetric/QZCryptoRC5.h"
 #include "symmetric/QZCryptoSAFER.h"
 #include "symmetric/QZCryptoSKIPJACK.h"
+#include "symmetric/QZCryptoAES.h"
 #include "der/QZDER.h"
 #include "asymmetric/QZAsymCrypto.h"
 #include "asymmetric/QZCryptoRSA.h"

@@ -67,8 +67,10 @@ const ErrorCase kErrorCases[] = {
     {"base64 decode", "Zm9v*mFy", 1, "qz base64: standard input: Invalid base64 character code: 0x2A\n"},
     {"base64 decode --out $DIR/out $DIR/bad.b64", "", 1, "qz base64: $DIR/bad.b64: Invalid base64 character code: 0x2A\n", "",
      "out"},
-    {"hex decode", "01 0G", 1, "qz hex: standard input: '0G' is not a valid integer value\n"},
-    {"hex decode --out $DIR/out --in $DIR/bad.hex", "", 1, "qz hex: $DIR/bad.hex: '0G' is not a valid integer value\n", "",
+    {"hex decode", "01 0G", 1, "qz hex: standard input: offset 4 (line 1, column 5): 'G' is not a hex digit (0-9, A-F)\n"},
+    {"hex decode", "0x41", 1, "qz hex: standard input: offset 1 (line 1, column 2): 'x' is not a hex digit (0-9, A-F)\n"},
+    {"hex decode", "41 42\n43 4z\n", 1, "qz hex: standard input: offset 10 (line 2, column 5): 'z' is not a hex digit"},
+    {"hex decode --out $DIR/out --in $DIR/bad.hex", "", 1, "qz hex: $DIR/bad.hex: offset 4 (line 1, column 5): 'G' is not a hex digit (0-9, A-F)\n", "",
      "out"},
     {"base64", "", 2, "qz base64: missing action (encode or decode)\n"},
     {"base64 frob", "", 2, "qz base64: unknown action 'frob'\n"},
@@ -291,8 +293,18 @@ const ErrorCase kErrorCases[] = {
     {"rsa show --in $DIR/cert.pem", "", 1,
      "File '$DIR/cert.pem' does not contain valid RSA keys: PEM block \"CERTIFICATE\" is not a key; expected"},
     {"rsa sign --key $DIR/pub.pem", "x", 1, "qz rsa: '$DIR/pub.pem' holds no RSA private key\n"},
-    {"rsa decrypt --key $DIR/key.pem", "short", 1, "qz rsa: standard input: RSA decode error"},
-    {"rsa decrypt --key $DIR/key.pem --in $DIR/abc --out $DIR/out", "", 1, "qz rsa: $DIR/abc: RSA decode error", "", "out"},
+    {"rsa decrypt --key $DIR/key.pem", "short", 1,
+     "qz rsa: standard input: the input ends with a partial block (5 of 64 bytes): RSA ciphertexts of this key are whole "
+     "blocks of 64 bytes\n"},
+    {"rsa decrypt --key $DIR/key.pem --in $DIR/abc --out $DIR/out", "", 1, "qz rsa: $DIR/abc: the input ends with a partial block", "", "out"},
+    {"rsa decrypt --key $DIR/key.pem --scheme oaep --in $DIR/pkcs1.ct --out $DIR/out", "", 1,
+     "qz rsa: $DIR/pkcs1.ct: block 1 does not decode as OAEP with sha1: the key, the scheme or its options may not be "
+     "those it was encrypted with\n", "", "out"},
+    {"rsa decrypt --key $DIR/key.pem --scheme oaep --oaep-label x --in $DIR/oaep.ct", "", 1,
+     "qz rsa: $DIR/oaep.ct: block 2 does not decode as OAEP with sha1 and the label given: the key"},
+    {"rsa decrypt --key $DIR/leaf.key --in $DIR/pkcs1.ct", "", 1, "qz rsa: $DIR/pkcs1.ct: block 1 does not decode as PKCS#1 v1.5: "},
+    {"rsa encrypt --key $DIR/key.pem --oaep-label x", "", 2, "qz rsa: encrypt: --oaep-label goes with --scheme oaep\n"},
+    {"rsa decrypt --key $DIR/key.pem --scheme oaep --oaep-digest sha3", "", 2, "qz rsa: decrypt: --oaep-digest: unknown digest 'sha3'"},
     {"rsa verify --key $DIR/key.pem --sig $DIR/not-a-key", "x", 1,
      "qz rsa: Verification failure: '$DIR/not-a-key': the decrypted block is not a PKCS#1 v1.5 signature block\n",
      "Verification failure\n"},
@@ -495,6 +507,7 @@ class CliErrors : public testing::Test {
         "x509 sign --ca $DIR/short-root.pem --ca-key $DIR/key.pem --pubkey $DIR/leaf.pub --subject CN=leaf"
         " --not-before 250101000000Z --not-after 300101000000Z --out $DIR/short-leaf.pem",
         "rsa sign --key $DIR/key.pem --digest md2 --out $DIR/md2.sig",
+        "rsa encrypt --key $DIR/key.pem --out $DIR/pkcs1.ct",
         "rsa sign --key $DIR/key.pem --digest md4 --out $DIR/md4.sig",
         "rsa sign --key $DIR/key.pem --digest md5 --out $DIR/md5.sig",
         "rsa sign --key $DIR/key.pem --digest sha1 --out $DIR/sha1.sig",
@@ -504,6 +517,11 @@ class CliErrors : public testing::Test {
       const test::CliRun r = test::RunQz(Expand(args, dir_), "data");
       ASSERT_EQ(r.status, 0) << args << ": " << r.err;
     }
+    // Two OAEP blocks, the first under the label x and the second without: the second fails.
+    const test::CliRun a = test::RunQz(Expand("rsa encrypt --key $DIR/key.pem --scheme oaep --oaep-label x", dir_), "first"),
+                       b = test::RunQz(Expand("rsa encrypt --key $DIR/key.pem --scheme oaep", dir_), "second");
+    ASSERT_EQ(a.status + b.status, 0) << a.err << b.err;
+    file("oaep.ct", a.out + b.out);
     const std::string salted = test::ReadFile(dir_ + "/salted.enc");
     file("cut.enc", salted.substr(0, salted.size() - 3));
     file("no-header.enc", salted.substr(16));
