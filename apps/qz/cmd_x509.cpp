@@ -602,8 +602,9 @@ std::string InputName(const std::string& file) {
   return file.empty() || file == "-" ? std::string("standard input") : "'" + file + "'";
 }
 
-// A certificate read from PEM (the first certificate block) or binary DER.
-void LoadCertificate(TQZ_X509Certificate& cert, const std::string& file) {
+// A certificate read from PEM (the first certificate block) or binary DER. `toShow` takes one
+// whose two signature algorithms differ: every field is read, and showing them shows the fault.
+void LoadCertificate(TQZ_X509Certificate& cert, const std::string& file, bool toShow = false) {
   const std::string name = file.empty() || file == "-" ? std::string("standard input") : file;
   const std::string data = ReadInput(file);
   if (data.empty()) throw EReadError("no certificate in " + name);
@@ -627,6 +628,7 @@ void LoadCertificate(TQZ_X509Certificate& cert, const std::string& file) {
     throw EReadError(name + ": not a certificate: the DER holds fewer elements than a certificate has (RFC 5280, 4.1)");
   } catch (const ErrorCipher&) {
     // The one component error of parsing: every field is read, the two algorithms differ.
+    if (toShow) return;
     throw EReadError(name + ": not a valid certificate: the signature algorithm " + Named(cert.GetSignatureAlgorithm()) +
                      " differs from the one signed, " + Named(cert.GetSignature()));
   } catch (const Exception& e) {
@@ -699,7 +701,7 @@ std::string InputFile(const Options& opt) {
 int Show(const Args& args) {
   const Options opt(args, {"--in=", "--out="});
   TQZ_X509Certificate cert(nullptr);
-  LoadCertificate(cert, InputFile(opt));
+  LoadCertificate(cert, InputFile(opt), true);
   Output out(opt.Value("--out"));
   out.Write(ShowFields(cert));
   out.Commit();
