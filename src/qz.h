@@ -1,4 +1,17 @@
 // Every public header of the core library, for applications that want it all.
+//
+// Threads. Separate components in separate threads are safe: each component keeps its state
+// to itself, the big-integer unit's temporaries, prepared divisor and scratch belong to each
+// thread (bigint/QZGtMath.h), the random source may be called from any thread, and the
+// read-only tables (S-boxes, digest constants, the object identifiers) are shared safely.
+// Not safe without the caller's own lock:
+//  - one component (or one TGiantInt, stream or string list) used from two threads at once,
+//    including a component that another thread's component refers to (a prime generator, a
+//    digest or a certificate helper assigned to a property);
+//  - the process-wide settings, which are start-up work: the class and identifier registries
+//    (written by the library's start-up, read afterwards), SetResString (a translation of the
+//    message table), SetOIDWebPagePattern, SetShellOpener and SetProcessMessagesHook, while
+//    other threads use what they set.
 #pragma once
 
 #include "framework/SysUtils.h"
@@ -42,6 +55,7 @@
 #include "symmetric/QZCryptoRC5.h"
 #include "symmetric/QZCryptoSAFER.h"
 #include "symmetric/QZCryptoSKIPJACK.h"
+#include "symmetric/QZCryptoAES.h"
 #include "der/QZDER.h"
 #include "asymmetric/QZAsymCrypto.h"
 #include "asymmetric/QZCryptoRSA.h"

@@ -58,6 +58,17 @@ TComponent* TDesignerForm::Add(const std::string& ClassName) {
   return c.release();
 }
 
+void TDesignerForm::CheckName(const TComponent& Root, const TComponent& Component, const std::string& Name) {
+  if (Name.empty()) throw EComponentError("A component on a form needs a name");
+  if (!IsValidIdent(Name)) throw EComponentError("'" + Name + "' is not a valid component name");
+  auto taken = [&](const TComponent& other) {
+    return &other != &Component && SameText(other.GetName(), Name);
+  };
+  bool used = taken(Root);
+  for (int i = 0; i < Root.ComponentCount() && !used; ++i) used = taken(*Root.Components(i));
+  if (used) throw EComponentError("A component named " + Name + " already exists");
+}
+
 TComponent* TDesignerForm::Find(const std::string& Name) const {
   if (SameText(root_->GetName(), Name)) return root_.get();
   return root_->FindComponent(Name);

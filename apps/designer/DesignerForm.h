@@ -30,6 +30,11 @@ class TDesignerForm {
   // The component of that name (the root included), or null.
   TComponent* Find(const std::string& Name) const;
 
+  // Refuses (EComponentError) a name `Component` cannot take on the form under `Root`: empty,
+  // not an identifier, or the name of another component there, the root included. Every
+  // component on a form is found by its name (references, the form file).
+  static void CheckName(const TComponent& Root, const TComponent& Component, const std::string& Name);
+
  private:
   std::unique_ptr<TComponent> root_;
 };

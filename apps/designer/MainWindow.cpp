@@ -81,7 +81,7 @@ TMainWindow::TMainWindow() {
   connect(formArea_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) {
     if (TComponent* c = Selected()) Report([this, c] { EditComponent(c); });
   });
-  inspector_->OnModified = [this] {
+  inspector_->OnModified = [this](const std::string&) {
     // A rename shows in the form at once.
     for (int i = 0; i < formArea_->count(); ++i) {
       QListWidgetItem* item = formArea_->item(i);

@@ -1,6 +1,6 @@
-// The object inspector: one row per published property of the selected component, edited in
-// place or through the property's registered editor. It knows components only through their
-// published-property list.
+// The object inspector: the published properties of the selected component, edited in place
+// or through the property's registered editor, and its events on a page of their own. It knows
+// components only through their published-property list.
 #pragma once
 
 #include <QWidget>
@@ -11,6 +11,8 @@
 
 #include "design/QZDesignIntf.h"
 
+class QLineEdit;
+class QTabWidget;
 class QTableWidget;
 class QToolButton;
 
@@ -21,33 +23,65 @@ class TObjectInspector final : public QWidget {
   explicit TObjectInspector(QWidget* Parent = nullptr);
   ~TObjectInspector() override;
 
-  // The component shown (null: none); `Form` offers the candidates of reference properties.
+  // The component shown (null: none); `Form` offers the candidates of reference properties
+  // and is the scope in which a component's name must be unique.
   void SetComponent(TComponent* Component, TComponent* Form);
   TComponent* Component() const { return component_; }
   // Re-reads every value shown.
   void Refresh();
 
-  // Called after any property of the shown component was changed here.
-  std::function<void()> OnModified;
+  // Called after a property of the shown component was changed here, with what changed
+  // ("Set KeyHexStr"), so that a host can offer to undo it.
+  std::function<void(const std::string& What)> OnModified;
 
-  // For scripted use and tests: the row of a property, its value text, typing a value in
-  // place (as a user would, errors shown in a message box), and its ellipsis button.
+  // For scripted use and tests: the row of a property on its page, its value text, typing a
+  // value in place (as a user would, errors shown in a message box), and its ellipsis button.
   int RowOf(const std::string& Name) const;
   std::string ValueOf(const std::string& Name) const;
+  // The text the row shows (raw bytes escaped).
+  std::string ShownValueOf(const std::string& Name) const;
   QWidget* EditorWidget(const std::string& Name) const;
   QToolButton* EllipsisButton(const std::string& Name) const;
   void TypeValue(const std::string& Name, const std::string& Text);
   QTableWidget* Table() const { return table_; }
+  QTableWidget* EventTable() const { return events_; }
+  QTabWidget* Pages() const { return pages_; }
+  QLineEdit* FilterBox() const { return filter_; }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   struct Row;
   void Build();
-  void Modified();
+  void ApplyFilter();
+  // Runs a change of the row's property; on an error the property gets its old value back
+  // and the error is shown. True when the change went through.
+  bool Change(Row& R, const std::function<void()>& Action);
+  void OpenEditor(Row& R);
+  const Row* Find(const std::string& Name) const;
 
+  QLineEdit* filter_;
+  QTabWidget* pages_;
   QTableWidget* table_;
+  QTableWidget* events_;
   TComponent* component_ = nullptr;
   TComponent* form_ = nullptr;
   std::vector<std::unique_ptr<Row>> rows_;
 };
+
+// Raw bytes as a line of text: printable ASCII as it is, a backslash doubled, any other byte
+// as \xHH. UnescapeBytes reads that form back (EConvertError for a malformed escape).
+std::string EscapeBytes(const std::string& Bytes);
+std::string UnescapeBytes(const std::string& Text);
+// Properties whose text is raw bytes rather than readable text (KeyText and kin).
+bool IsRawBytesProperty(const TPropInfo& Prop);
+
+// What typing `Text` into a property's row does, for the inspector and for scripts: the
+// editor's SetValue for strings and numbers (raw bytes unescaped first), a value name for
+// Booleans and enumerations, a component of `Form` for references; the name rules of the form
+// for Name. A failed change gives the property its old value back and raises; so does one that
+// leaves the component unreadable.
+void SetPropertyText(TPropertyEditor& Editor, TComponent* Form, const std::string& Text);
 
 }  // namespace qz

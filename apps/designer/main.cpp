@@ -2,6 +2,7 @@
 // script it for headless use (see Usage).
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -11,6 +12,7 @@
 
 #include "DERViewer.h"
 #include "MainWindow.h"
+#include "ObjectInspector.h"
 #include "Screenshot.h"
 #include "design/QZDesignIntf.h"
 #include "design/QZQtViews.h"
@@ -25,7 +27,9 @@ const char* const kUsage =
     "  --list-editors          print the editor registrations (type, class, property, editor)\n"
     "  --form FILE             open a form file\n"
     "  --add CLASS             drop a component of CLASS on the form (repeatable)\n"
-    "  --edit NAME.PROPERTY    open that property's editor (NAME.About: the About box)\n"
+    "  --set NAME.PROP=VALUE   type VALUE into that property, as in the inspector (repeatable)\n"
+    "  --edit NAME.PROPERTY    open that property's editor (NAME.About: the About box); without\n"
+    "                          a display only together with --screenshot\n"
     "  --der FILE              open the DER viewer on a DER or PEM file\n"
     "  --save FILE             save the form and exit\n"
     "  --screenshot FILE       write the main window (or the open editor) to a PNG and exit\n";
@@ -33,7 +37,7 @@ const char* const kUsage =
 struct Options {
   bool listPalette = false, listEditors = false;
   std::string form, edit, der, save, screenshot;
-  std::vector<std::string> add;
+  std::vector<std::string> add, set;
 };
 
 [[noreturn]] void Usage(const std::string& message) {
@@ -67,6 +71,8 @@ Options Parse(int argc, char** argv) {
       o.form = take();
     } else if (arg == "--add") {
       o.add.push_back(take());
+    } else if (arg == "--set") {
+      o.set.push_back(take());
     } else if (arg == "--edit") {
       o.edit = take();
     } else if (arg == "--der") {
@@ -80,6 +86,10 @@ Options Parse(int argc, char** argv) {
     }
   }
   if (!o.edit.empty() && o.edit.find('.') == std::string::npos) Usage("--edit needs NAME.PROPERTY, not " + o.edit);
+  for (const std::string& s : o.set) {
+    const size_t dot = s.find('.'), eq = s.find('=');
+    if (dot == std::string::npos || eq == std::string::npos || eq < dot) Usage("--set needs NAME.PROP=VALUE, not " + s);
+  }
   return o;
 }
 
@@ -118,10 +128,27 @@ int main(int argc, char** argv) {
   qz::SetProcessMessagesHook([] { QApplication::processEvents(); });
   if (headless)
     qz::SetErrorMessageHandler([](QWidget*, const std::string& text) { std::cerr << "qz_designer: " << text << "\n"; });
+  // A dialog shown where nobody can answer it would wait for ever.
+  const QString platform = QGuiApplication::platformName();
+  const bool noDisplay = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+  if (!o.edit.empty() && o.screenshot.empty() && noDisplay)
+    Usage("--edit opens a dialog, which needs a display; use --set NAME.PROP=VALUE or add --screenshot");
+  if (noDisplay)
+    qz::SetErrorMessageHandler([](QWidget*, const std::string& text) { std::cerr << "qz_designer: " << text << "\n"; });
   qz::TMainWindow window;
   try {
     if (!o.form.empty()) window.OpenForm(o.form);
     for (const std::string& cls : o.add) window.Select(window.AddComponent(cls));
+    for (const std::string& s : o.set) {
+      const size_t dot = s.find('.'), eq = s.find('=');
+      const std::string name = s.substr(0, dot), propName = s.substr(dot + 1, eq - dot - 1), value = s.substr(eq + 1);
+      qz::TComponent* c = window.Form().Find(name);
+      if (!c) return Fail("no component named " + name);
+      const qz::TPropInfo* p = c->ClassType().FindProperty(propName);
+      if (!p) return Fail(c->ClassName() + " has no published property " + propName);
+      std::unique_ptr<qz::TPropertyEditor> editor = qz::CreatePropertyEditor(*c, *p);
+      qz::SetPropertyText(*editor, &window.Form().Root(), value);
+    }
     if (!o.der.empty()) window.DERViewer().OpenFile(o.der);
 
     if (!o.edit.empty()) {

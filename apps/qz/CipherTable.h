@@ -34,6 +34,18 @@ struct CipherRow {
   const char* nMeaning = nullptr;  // "DES passes"
   bool requiresN = false;
   bool stream = false;
+  // Sets the direction of each pass from E/D letters (desx:N only).
+  void (*applyMask)(TQZ_SymmCryptography& c, const std::string& letters) = nullptr;
+};
+
+// The names openssl enc gives the ciphers we have, where they differ from ours: NAME-MODE
+// ("des-ede3-cbc", "bf-ofb", MODE one of ecb, cbc, cfb, ofb) or NAME alone for `mode`, each
+// standing for one cipher of kCipherTable (with its parameter). Adding an openssl name is one
+// row; names that are ours already ("des", "rc4") take the -MODE suffix without a row.
+struct OpenSSLCipherName {
+  const char* name;   // without the mode: "des-ede3"
+  const char* ours;   // "des3", "rc2:40"
+  const char* mode;   // the mode of the name alone: "cbc" (bf, ...), "ecb" (des-ede3)
 };
 
 namespace ciphers {
@@ -51,10 +63,16 @@ std::unique_ptr<TQZ_SymmCryptography> MakeDES() {
 }
 
 inline uint32_t DESKeyBytes(const TQZ_SymmCryptography& c) {
-  return 8 * static_cast<const TQZ_DESCryptography&>(c).GetCipherQuant();
+  uint32_t lo, hi;
+  c.GetKeyByteLenRange(lo, hi);
+  return lo;
 }
 
 inline void SetDESPasses(TQZ_SymmCryptography& c, uint32_t N) { static_cast<TQZ_DESCryptography&>(c).SetCipherQuant(N); }
+
+inline void SetDESMask(TQZ_SymmCryptography& c, const std::string& letters) {
+  static_cast<TQZ_DESCryptography&>(c).SetCipherMaskText(letters);
+}
 
 template <typename C>
 std::unique_ptr<TQZ_SymmCryptography> Make() {
@@ -86,7 +104,7 @@ inline const CipherRow kCipherTable[] = {
     {"des", "DES, 8-byte key", ciphers::MakeDES<1>, ciphers::KeyBytes<8>},
     {"des3", "triple DES (E-D-E, three keys), 24-byte key", ciphers::MakeDES<3>, ciphers::KeyBytes<24>},
     {"desx", "N = 1..32 chained DES passes (see --mask), 8 x N-byte key", ciphers::MakeDES<3>,
-     ciphers::DESKeyBytes, ciphers::SetDESPasses, 1, kDESMaxPasses, "DES passes", true},
+     ciphers::DESKeyBytes, ciphers::SetDESPasses, 1, kDESMaxPasses, "DES passes", true, false, ciphers::SetDESMask},
     {"bf", "Blowfish, 0 to 72-byte key (keygen: 16)", ciphers::Make<TQZ_BFCryptography>, ciphers::KeyBytes<16>},
     {"cast", "CAST-128 (16 rounds for every key), 0 to 16-byte key", ciphers::Make<TQZ_CASTCryptography>,
      ciphers::KeyBytes<16>},
@@ -102,6 +120,24 @@ inline const CipherRow kCipherTable[] = {
     {"safer-k", "SAFER K-128, N = 6..13 rounds (default 6), 16-byte key", ciphers::MakeSafer<false>,
      ciphers::KeyBytes<16>, ciphers::SetSaferRounds, 6, static_cast<uint32_t>(SAFER_MAX_NOF_ROUNDS), "rounds"},
     {"skipjack", "Skipjack, 10-byte key", ciphers::Make<TQZ_SkipJackCryptography>, ciphers::KeyBytes<10>},
+};
+
+inline const OpenSSLCipherName kOpenSSLCipherNames[] = {
+    {"des-ede3", "des3", "ecb"},
+    {"blowfish", "bf", "cbc"},
+    {"cast5", "cast", "cbc"},
+    {"rc2-40", "rc2:40", "cbc"},
+    {"rc2-64", "rc2:64", "cbc"},
+};
+
+// openssl names that mean something else here, with what to say instead of guessing.
+struct CipherNameClash {
+  const char* name;
+  const char* why;
+};
+inline const CipherNameClash kCipherNameClashes[] = {
+    {"desx-cbc", "openssl's desx-cbc is DES-X (DES with key whitening), which qz does not have; qz's desx:N is N "
+                 "chained DES passes"},
 };
 
 }  // namespace qz::cli

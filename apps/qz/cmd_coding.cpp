@@ -1,5 +1,6 @@
 // qz base64 encode|decode [FILE] and qz hex encode|decode [FILE]: over a file or standard input,
 // to standard output.
+#include <cctype>
 #include <cstdint>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "coding/QZBase64.h"
 #include "coding/QZUtils.h"
 #include "framework/Strings.h"
+#include "framework/SysUtils.h"
 
 namespace qz::cli {
 namespace {
@@ -38,6 +40,30 @@ const Command kHexCommand{
     "          (spaces, colons, line ends) is dropped; an odd last digit reads as if a\n"
     "          0 followed it\n",
     RunHex};
+
+// The hex text decoder behind a check that says where the text stops being hex: the decoder
+// keeps letters and digits and drops the rest, and a letter past F is no digit. Its own message
+// ("'0G' is not a valid integer value") shows the pair but not where it is.
+class CheckedHexDecoder {
+ public:
+  void Update(const void* Text, size_t Size, std::string& Out) {
+    const auto* p = static_cast<const unsigned char*>(Text);
+    for (size_t i = 0; i < Size; ++i, ++offset_) {
+      const unsigned char c = p[i];
+      if (std::isalpha(c) && !std::isxdigit(c))
+        throw EConvertError("offset " + std::to_string(offset_) + " (line " + std::to_string(line_) + ", column " +
+                            std::to_string(offset_ - lineStart_ + 1) + "): '" + std::string(1, static_cast<char>(c)) +
+                            "' is not a hex digit (0-9, A-F)");
+      if (c == '\n') ++line_, lineStart_ = offset_ + 1;
+    }
+    decoder_.Update(Text, Size, Out);
+  }
+  void Finish(std::string& Out) { decoder_.Finish(Out); }
+
+ private:
+  THexTextDecoder decoder_;
+  uint64_t offset_ = 0, line_ = 1, lineStart_ = 0;
+};
 
 // The action, the input (FILE or --in) and the output (--out); false (after a usage message)
 // for anything else.
@@ -93,7 +119,7 @@ int RunHex(const Args& args) {
     THexLinesEncoder coder(16, "\n");
     CodeStream(coder, in, out);
   } else {
-    THexTextDecoder coder;
+    CheckedHexDecoder coder;
     CodeStream(coder, in, out);
   }
   out.Commit();

@@ -49,27 +49,17 @@ int RunPem(const Args& args) {
       return UsageError(kPemCommand, "--label: a label is one line; the one given holds a line break");
     Output out(opt.Value("--out"));
     Input in(file);
-    // HexStrToPEMStream's text, made in pieces: the Base64 cut into lines of 64 as it comes.
-    out.Write("-----BEGIN " + label + "-----\r\n");
-    TBase64Encoder base64;
+    // HexStrToPEMStream's text, made in pieces as the input comes.
+    TPEMEncoder pem(label, "\r\n");
     std::string text;
-    auto lines = [&](bool last) {
-      size_t at = 0;
-      while (text.size() - at >= 64 || (last && at < text.size())) {
-        const size_t n = std::min<size_t>(64, text.size() - at);
-        out.Write(text.data() + at, n);
-        out.Write("\r\n", 2);
-        at += n;
-      }
-      text.erase(0, at);
-    };
+    pem.Begin(text);
     ForEachChunk(in, [&](const char* data, size_t size) {
-      base64.Update(data, size, text);
-      lines(false);
+      pem.Update(data, size, text);
+      out.Write(text);
+      text.clear();
     });
-    base64.Finish(text);
-    lines(true);
-    out.Write("-----END " + label + "-----\r\n");
+    pem.Finish(text);
+    out.Write(text);
     out.Commit();
     return kExitOk;
   }

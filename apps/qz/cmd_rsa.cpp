@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Cli.h"
+#include "DigestTable.h"
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZUtils.h"
@@ -30,13 +31,14 @@ int RunRsa(const Args& args);
 
 const Command kRsaCommand{
     "rsa", "RSA keys, signatures and encryption",
-    "usage: qz rsa genkey --bits N [--e E] [--out FILE] [--der]\n"
+    "usage: qz rsa genkey --bits N [--e E] [--out FILE] [--der] [-q]\n"
     "       qz rsa pubout [--in KEY] [--out FILE] [--spki]\n"
     "       qz rsa show [--in KEY]\n"
     "       qz rsa sign --key KEY [--digest md2|md4|md5|sha1|ripemd160|sha224|sha256|sha384|sha512] [--in FILE] [--out FILE]\n"
     "       qz rsa verify (--key KEY | --pubkey KEY) --sig FILE [--digest NAME] [--in FILE]\n"
-    "       qz rsa encrypt (--pubkey KEY | --key KEY) [--scheme pkcs1|oaep|plain] [--in FILE] [--out FILE]\n"
-    "       qz rsa decrypt --key KEY [--scheme pkcs1|oaep|plain] [--in FILE] [--out FILE]\n"
+    "       qz rsa encrypt (--pubkey KEY | --key KEY) [--scheme pkcs1|oaep|plain] [OAEP] [--in FILE] [--out FILE] [-q]\n"
+    "       qz rsa decrypt --key KEY [--scheme pkcs1|oaep|plain] [OAEP] [--in FILE] [--out FILE] [-q]\n"
+    "       OAEP: [--oaep-digest NAME] [--oaep-label TEXT]\n"
     "\n"
     "genkey   a new private key of N bits (512 to 16384), public exponent E (default 65537),\n"
     "         as PKCS#1 \"RSA PRIVATE KEY\" PEM, or DER with --der; the file is made readable\n"
@@ -44,62 +46,25 @@ const Command kRsaCommand{
     "pubout   the public key as PKCS#1 \"RSA PUBLIC KEY\", or \"PUBLIC KEY\"\n"
     "         (SubjectPublicKeyInfo) with --spki\n"
     "show     the key's length, modulus, public exponent and whether it is private\n"
-    "sign     a PKCS#1 v1.5 signature of the input (k bytes); the digest defaults to sha1\n"
+    "sign     a PKCS#1 v1.5 signature of the input (k bytes); the digest defaults to sha256\n"
     "verify   prints \"Verified OK\" (exit 0) or \"Verification failure\" and the reason (exit 1);\n"
     "         with --digest, a signature naming another digest is a failure\n"
-    "encrypt  PKCS#1 v1.5 (default), OAEP (SHA-1, empty label) or unpadded, block by block\n"
-    "decrypt  the reverse of encrypt\n"
+    "encrypt  PKCS#1 v1.5 (default), OAEP or unpadded, block by block; OAEP hashes the label and\n"
+    "         masks with MGF1 by --oaep-digest (default sha1), and its label is --oaep-label\n"
+    "         (default empty): openssl pkeyutl's rsa_oaep_md and rsa_mgf1_md set to the same digest,\n"
+    "         and rsa_oaep_label\n"
+    "decrypt  the reverse of encrypt; a new --out file is readable by its owner only\n"
+    "\n"
+    "genkey, encrypt and decrypt show their progress on standard error when it is a terminal;\n"
+    "-q silences it.\n"
     "\n"
     "KEY is a file holding PEM or DER of a PKCS#1 private or public key, an unencrypted PKCS#8\n"
     "private key, a SubjectPublicKeyInfo public key, or an RSA key file (npub/npriv/d/e lines).\n"
     "--in and --out default to standard input and output.\n",
     RunRsa};
 
-// The digests a signature may name: one row each. `oids` lists the identifiers a DigestInfo may
-// carry for the digest, the standard one (written by sign) first.
-struct SignDigest {
-  const char* name;
-  std::vector<std::string> oids;
-  std::function<std::unique_ptr<TQZ_Digest>()> make;
-};
-
-std::unique_ptr<TQZ_Digest> MakeMDX(TMDXVersion v) {
-  auto d = std::make_unique<TQZ_DigestMDX>(nullptr);
-  d->SetVersion(v);
-  return d;
-}
-
-const std::vector<SignDigest>& SignDigests() {
-  static const std::vector<SignDigest> rows = {
-      {"md2", {OIDOf("md2")}, [] { return MakeMDX(dgMD2); }},
-      {"md4", {OIDOf("md4")}, [] { return MakeMDX(dgMD4); }},
-      {"md5", {OIDOf("md5")}, [] { return MakeMDX(dgMD5); }},
-      // RFC 8017 names SHA-1 1.3.14.3.2.26; the SHA-1 component's own identifier is accepted too.
-      {"sha1", {OIDOf("sha1"), OIDOf("hmacWithSHA1")}, [] { return std::make_unique<TQZ_DigestSHA1>(nullptr); }},
-      {"ripemd160", {OIDOf("ripemd160")}, [] { return std::make_unique<TQZ_DigestRIPEMD160>(nullptr); }},
-      {"sha224", {kOIDSHA224}, [] { return std::make_unique<TQZ_DigestSHA224>(nullptr); }},
-      {"sha256", {kOIDSHA256}, [] { return std::make_unique<TQZ_DigestSHA256>(nullptr); }},
-      {"sha384", {kOIDSHA384}, [] { return std::make_unique<TQZ_DigestSHA384>(nullptr); }},
-      {"sha512", {kOIDSHA512}, [] { return std::make_unique<TQZ_DigestSHA512>(nullptr); }},
-  };
-  return rows;
-}
-
-const SignDigest* DigestByName(const std::string& name) {
-  for (const SignDigest& d : SignDigests())
-    if (name == d.name) return &d;
-  return nullptr;
-}
-
-const SignDigest* DigestByOID(const std::string& oid) {
-  for (const SignDigest& d : SignDigests())
-    for (const std::string& o : d.oids)
-      if (o == oid) return &d;
-  return nullptr;
-}
-
 // The digest of the whole input, read in pieces: memory stays flat whatever its size.
-std::string DigestOfInput(const SignDigest& row, const std::string& path) {
+std::string DigestOfInput(const DigestRow& row, const std::string& path) {
   std::unique_ptr<TDigestContext> context = row.make()->NewDigestContext();
   Input in(path);
   std::string piece(1 << 16, '\0');
@@ -132,27 +97,33 @@ TRSAKeyParts ReadKey(const std::string& path, bool needPrivate) {
 
 void Refuse(const std::string& message) { throw UsageFault(message); }
 
-bool IsDecimal(const std::string& s, size_t maxLen) {
-  if (s.empty() || s.size() > maxLen) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 int Genkey(const Args& args) {
-  const Options opt(args, {"--bits=", "--e=", "--out=", "--der"});
+  const Options opt(args, {"--bits=", "--e=", "--out=", "--der", "-q"});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   if (!opt.Has("--bits")) Refuse("missing --bits");
   const std::string bitsText = opt.Value("--bits");
-  const int64_t bits = IsDecimal(bitsText, 6) ? std::stoll(bitsText) : -1;
-  if (bits < 512 || bits > 16384) Refuse("--bits must be a number from 512 to 16384, not '" + bitsText + "'");
+  uint64_t bits = 0, e = 0;
+  if (!ParseDecimal(bitsText, 16384, bits) || bits < 512)
+    Refuse("--bits must be a number from 512 to 16384, not '" + bitsText + "'");
   const std::string eText = opt.Value("--e", "65537");
-  const int64_t e = IsDecimal(eText, 10) ? std::stoll(eText) : -1;
-  if (e < 3 || e > 0x7FFFFFFF || e % 2 == 0) Refuse("--e must be an odd number from 3 to 2147483647, not '" + eText + "'");
+  if (!ParseDecimal(eText, 0x7FFFFFFF, e) || e < 3 || e % 2 == 0)
+    Refuse("--e must be an odd number from 3 to 2147483647, not '" + eText + "'");
+  // Large keys take seconds: the search shows itself on a terminal, as openssl's dots do.
+  Progress progress(!opt.Has("-q"));
   TQZ_PrimeGenerator generator(nullptr);
+  int primes = 0;
+  uint64_t candidates = 0;
+  const std::string what = "generating a " + bitsText + "-bit RSA key: prime ";
+  if (progress.Active()) {
+    generator.OnTryRandomPrime = [&](TObject*, GiantInt, int32_t, bool, bool) {
+      progress.Show(what + std::to_string(primes + 1) + " of 2, candidate " + std::to_string(++candidates));
+    };
+    generator.OnAfterGenRandom = [&](TObject*, GiantInt, int32_t, bool, bool) { ++primes, candidates = 0; };
+  }
   const TRSAKeyParts key = RSAGenerateKeyParts(static_cast<int32_t>(bits), static_cast<uint32_t>(e), generator);
+  progress.Done();
   const std::string der = RSAPrivateKeyToDER(key);
-  Output out(opt.Value("--out"), true);
+  Output out(opt.Value("--out"), Privacy::kSecret);
   out.Write(opt.Has("--der") ? der : PEMEncode("RSA PRIVATE KEY", der));
   out.Commit();
   return kExitOk;
@@ -188,12 +159,12 @@ int Sign(const Args& args) {
   const Options opt(args, {"--key=", "--digest=", "--in=", "--out="});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   if (!opt.Has("--key")) Refuse("missing --key");
-  const std::string digestName = opt.Value("--digest", "sha1");
-  const SignDigest* row = DigestByName(digestName);
+  const std::string digestName = opt.Value("--digest", "sha256");
+  const DigestRow* row = FindDigest(digestName);
   if (!row) Refuse("unknown --digest '" + digestName + "'");
   const TRSAKeyParts key = ReadKey(opt.Value("--key"), true);
   const std::string digest = DigestOfInput(*row, opt.Value("--in"));
-  const std::string sig = RSASignDigest(key, row->oids.front(), digest);
+  const std::string sig = RSASignDigest(key, row->oid, digest);
   Output out(opt.Value("--out"));
   out.Write(sig);
   out.Commit();
@@ -207,8 +178,8 @@ int Verify(const Args& args) {
   if (!opt.Has("--sig")) Refuse("missing --sig");
   // The signature names its digest; a caller who knows which one the signer uses says so, and
   // a signature under another (a weaker one) is refused, as openssl dgst -verify does.
-  const SignDigest* required = nullptr;
-  if (opt.Has("--digest") && !(required = DigestByName(opt.Value("--digest"))))
+  const DigestRow* required = nullptr;
+  if (opt.Has("--digest") && !(required = FindDigest(opt.Value("--digest"))))
     Refuse("unknown --digest '" + opt.Value("--digest") + "'");
   const TRSAKeyParts key = ReadKey(opt.Has("--key") ? opt.Value("--key") : opt.Value("--pubkey"), false);
   const std::string sig = ReadSmall(opt.Value("--sig"), 1 << 16, "a signature");
@@ -217,7 +188,7 @@ int Verify(const Args& args) {
   std::string why = RSAOpenSignature(key, sig, oid, embedded);
   if (!why.empty()) why = sigName + ": " + why;
   if (why.empty()) {
-    const SignDigest* row = DigestByOID(oid);
+    const DigestRow* row = FindDigestByOID(oid);
     const std::string in = opt.Value("--in");
     if (!row) why = sigName + ": unknown digest algorithm " + oid;
     else if (required && row != required)
@@ -248,32 +219,51 @@ TRSAEncryptionScheme SchemeOf(const Options& opt) {
   return esPkcs1;
 }
 
+// What a block that does not decode most likely means, for the user: the component's message
+// names only itself.
+std::string DecodeFailure(const Input& in, const std::string& scheme, uint64_t block) {
+  return in.Name() + ": block " + std::to_string(block) + " does not decode as " + scheme +
+         ": the key, the scheme or its options may not be those it was encrypted with";
+}
+
 int Cipher(const Args& args, bool encrypting) {
-  const Options opt = encrypting ? Options(args, {"--key=", "--pubkey=", "--scheme=", "--in=", "--out="})
-                                 : Options(args, {"--key=", "--scheme=", "--in=", "--out="});
+  const Options opt = encrypting ? Options(args, {"--key=", "--pubkey=", "--scheme=", "--oaep-digest=", "--oaep-label=",
+                                                  "--in=", "--out=", "-q"})
+                                 : Options(args, {"--key=", "--scheme=", "--oaep-digest=", "--oaep-label=", "--in=",
+                                                  "--out=", "-q"});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   if (encrypting && opt.Has("--key") == opt.Has("--pubkey")) Refuse("give one of --key and --pubkey");
   if (!encrypting && !opt.Has("--key")) Refuse("missing --key");
   const TRSAEncryptionScheme scheme = SchemeOf(opt);
+  if (scheme != esOaep && (opt.Has("--oaep-digest") || opt.Has("--oaep-label")))
+    Refuse(std::string(opt.Has("--oaep-digest") ? "--oaep-digest" : "--oaep-label") + " goes with --scheme oaep");
+  // OAEP's digest serves both the label hash and MGF1, as the component has one digest for both.
+  const DigestRow* oaepDigest = FindDigest(opt.Value("--oaep-digest", "sha1"));
+  if (!oaepDigest) Refuse("--oaep-digest: unknown digest '" + opt.Value("--oaep-digest") + "'; " + DigestNames());
   const std::string keyPath = opt.Has("--key") ? opt.Value("--key") : opt.Value("--pubkey");
   const TRSAKeyParts key = ReadKey(keyPath, !encrypting);
   TQZ_RSACryptography rsa(nullptr);
-  TQZ_DigestSHA1 sha1(nullptr);
+  const std::unique_ptr<TQZ_Digest> digest = oaepDigest->make();
   rsa.SetName("rsa");
   rsa.SetEncryptionScheme(scheme);
-  rsa.SetEncryptingDigest(&sha1);
+  rsa.SetEncryptingDigest(digest.get());
+  rsa.SetEncodingParam(opt.Value("--oaep-label"));
   AssignRSAKeyParts(rsa, key);
+  const std::string schemeName = scheme == esPkcs1 ? "PKCS#1 v1.5"
+                                 : scheme == esOaep ? "OAEP with " + std::string(oaepDigest->name) +
+                                                          (opt.Value("--oaep-label").empty() ? "" : " and the label given")
+                                                    : "plain RSA";
   // The input goes through in pieces of whole blocks (chunks when encrypting, ciphertext blocks
   // when decrypting), so that the blocks are those of one call over the whole input and memory
-  // stays flat whatever its size.
-  const int32_t bits = key.Bits();
-  const uint32_t emLen = bits > 8 ? static_cast<uint32_t>((bits - 1) / 8) : 1;
-  uint32_t block = encrypting ? (scheme == esPkcs1 ? emLen - 10 : scheme == esOaep ? emLen - 41 : emLen)
-                              : static_cast<uint32_t>((bits + 7) / 8);
-  if (block == 0 || block > emLen + 1) block = 1;  // too small a key: the component refuses it
+  // stays flat whatever its size. A key too small for the scheme has none: the component
+  // refuses it at the first call.
+  uint32_t block = encrypting ? rsa.GetEncryptChunkByteLen() : rsa.GetDecryptBlockByteLen();
+  if (block == 0) block = 1;
   Input in(opt.Value("--in"));
-  Output out(opt.Value("--out"));
+  Output out(opt.Value("--out"), encrypting ? Privacy::kShared : Privacy::kSecretWhenNew);
+  Progress progress(!opt.Has("-q"));
   std::string piece(static_cast<size_t>(block) * 256, '\0');
+  uint64_t blocks = 0, bytes = 0;
   bool first = true;
   for (;;) {
     const size_t got = in.Read(piece.data(), piece.size());
@@ -281,9 +271,13 @@ int Cipher(const Args& args, bool encrypting) {
     first = false;
     // The component keeps one OAEP seed for all its blocks, so equal chunks would give equal
     // ciphertext blocks and show where the input repeats; each OAEP block here gets a seed of
-    // its own, as every OAEP encryption should (RFC 8017, 7.1.1 step 2d). The blocks are those
-    // of one call otherwise.
-    const size_t step = encrypting && scheme == esOaep ? block : got;
+    // its own, as every OAEP encryption should (RFC 8017, 7.1.1 step 2d). Decryption goes block
+    // by block, so that a failure names its block. The blocks are those of one call otherwise.
+    const size_t step = encrypting && scheme != esOaep ? got : block;
+    if (!encrypting && got % block != 0 && block > 1)
+      throw ErrorCipher(in.Name() + ": the input ends with a partial block (" + std::to_string(got % block) + " of " +
+                        std::to_string(block) + " bytes): RSA ciphertexts of this key are whole blocks of " +
+                        std::to_string(block) + " bytes");
     size_t at = 0;
     do {
       const size_t n = std::min(step, got - at);
@@ -292,14 +286,21 @@ int Cipher(const Args& args, bool encrypting) {
         if (encrypting) rsa.Encrypt(piece.data() + at, static_cast<uint32_t>(n));
         else rsa.Decrypt(piece.data() + at, static_cast<uint32_t>(n));
       } catch (const Exception& e) {
-        throw ErrorCipher(in.Name() + ": " + e.what());  // the component's message names only itself
+        // A key too short for the scheme fails every block: the component's message says so.
+        if (encrypting || block == 1 || rsa.GetEncryptChunkByteLen() == 0) throw ErrorCipher(in.Name() + ": " + e.what());
+        throw ErrorCipher(DecodeFailure(in, schemeName, blocks + 1));
       }
       const TMemoryStream& result = encrypting ? rsa.GetEncryptedData() : rsa.GetDecryptedData();
       out.Write(result.Memory(), static_cast<size_t>(result.Size()));
+      blocks += encrypting ? (n + block - 1) / block : n / block;
+      bytes += n;
       at += n;
     } while (at < got);
+    progress.Show((encrypting ? "encrypting: " : "decrypting: ") + std::to_string(blocks) + " blocks, " +
+                  std::to_string(bytes) + " bytes");
     if (got < piece.size()) break;
   }
+  progress.Done();
   out.Commit();
   return kExitOk;
 }

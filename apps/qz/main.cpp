@@ -43,8 +43,8 @@ int Dispatch(int argc, char** argv) {
     if (name == "help" && argc > 2) {
       const Command* c = FindCommand(argv[2]);
       if (!c || argc > 3) {
-        std::fprintf(stderr, c ? "qz help: one command at a time\n\n" : "qz help: unknown command '%s'\n\n", argv[2]);
-        PrintToolHelp(stderr);
+        std::fprintf(stderr, c ? "qz help: one command at a time\n" : "qz help: unknown command '%s'\n", argv[2]);
+        std::fputs(HelpPointer("").c_str(), stderr);
         return kExitUsage;
       }
       PrintCommandHelp(*c);
@@ -74,8 +74,8 @@ int Dispatch(int argc, char** argv) {
       return kExitFailure;
     }
   }
-  std::fprintf(stderr, "qz: unknown command '%s'\n\n", name.c_str());
-  PrintToolHelp(stderr);
+  std::fprintf(stderr, "qz: unknown command '%s'\n", name.c_str());
+  std::fputs(HelpPointer("").c_str(), stderr);
   return kExitUsage;
 }
 

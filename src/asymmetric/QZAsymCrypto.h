@@ -138,6 +138,11 @@ class TQZ_AsymCryptography : public TQZ_Cryptography {
   virtual void ExportPublicKey(const std::string& FileName);
   virtual void ExportPrivateKey(const std::string& FileName);
 
+  // Raises the descendant's error when the public key, taken from outside (a certificate, a
+  // peer), is no key or exceeds what a public operation on outside input may cost; the base
+  // takes any key. Called by the certificate before it verifies.
+  virtual void CheckOutsidePublicKey() const {}
+
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  protected:

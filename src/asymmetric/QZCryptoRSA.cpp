@@ -205,13 +205,21 @@ void TQZ_RSACryptography::PrepareEngine() const {
   // Made on first use: a component that only verifies or encrypts (a certificate's verifying
   // helper, made for every verification) never holds the private numbers' storage.
   if (!engine_) engine_ = std::make_unique<TRSAPrivateEngine>();
-  engine_->Prepare(nPriv_.get(), d_.get(), p_.get(), q_.get(), e_.get());
+  // The public exponent belongs to the private key only when both keys share the modulus (the
+  // Part keeps them apart); another key's e would neither blind nor check this one.
+  Temp none = NewTemp();
+  const TGiantInt* e = compg(n_.get(), nPriv_.get()) == 0 ? e_.get() : none.get();
+  engine_->Prepare(nPriv_.get(), d_.get(), p_.get(), q_.get(), e);
   engineReady_ = true;
 }
 
-void TQZ_RSACryptography::PrivateOp(GiantInt X) {
+bool TQZ_RSACryptography::TryPrivateOp(GiantInt X) {
   PrepareEngine();
-  engine_->Apply(X);
+  return engine_->Apply(X);
+}
+
+void TQZ_RSACryptography::PrivateOp(GiantInt X) {
+  if (!TryPrivateOp(X)) Error(sRSAPrivateOpCheck, {GetName()});
 }
 
 void TQZ_RSACryptography::Notification(TComponent* AComponent, TOperation Operation) {
@@ -422,6 +430,25 @@ uint32_t TQZ_RSACryptography::GetKeyMinByteLen() const {
   }
 }
 
+uint32_t TQZ_RSACryptography::GetEncryptChunkByteLen() const {
+  const int32_t bits = bitlen(n_.get());
+  if (bits <= 8) return 0;
+  const uint32_t emLen = static_cast<uint32_t>((bits - 1) / 8);
+  switch (GetEncryptionScheme()) {
+    case esPkcs1: return bits < kPkcs1MinBits ? 0 : emLen - 10;
+    case esOaep: {
+      if (!GetEncryptingDigest()) return 0;
+      const uint32_t hLen = static_cast<uint32_t>(GetEncryptingDigest()->GetDigestByteLen());
+      return bits < static_cast<int32_t>(16 * hLen + 17) ? 0 : emLen - 2 * hLen - 1;
+    }
+    default: return emLen;
+  }
+}
+
+uint32_t TQZ_RSACryptography::GetDecryptBlockByteLen() const {
+  return static_cast<uint32_t>((bitlen(nPriv_.get()) + 7) / 8);
+}
+
 // ---- Key generation and the key pair ------------------------------------------------------------
 
 void TQZ_RSACryptography::DoGenKeys(uint32_t KeySize) {
@@ -496,8 +523,7 @@ bool TQZ_RSACryptography::TestKeyPair() {
   justg(m.get());
   gtog(m.get(), c.get());
   RSAPublicOp(c.get(), e_.get(), n_.get());
-  PrivateOp(c.get());
-  return compg(m.get(), c.get()) == 0;
+  return TryPrivateOp(c.get()) && compg(m.get(), c.get()) == 0;
 }
 
 // ---- Encryption schemes -------------------------------------------------------------------------
@@ -775,9 +801,50 @@ void TQZ_RSACryptography::ImportKeyPairHex(const std::string& Hex, const std::st
     ParseBitStr(Hex, root);
     if (root.GetChildCount() > 9) Error(sRSAKeyPairImportPEMError, {FileName});
   }
+  CheckKeyParts(n, e, d, p, q);
   AssignPrimes(p, q);
   AssignPrivateKey(n, d);
   AssignPublicKey(n, e);
+}
+
+void TQZ_RSACryptography::CheckKeyParts(const std::string& N, const std::string& E, const std::string& D,
+                                        const std::string& P, const std::string& Q) const {
+  if (N.empty() && E.empty() && D.empty()) return;  // no key: the import clears it
+  Temp n = NewTemp(), e = NewTemp(), d = NewTemp(), p = NewTemp(), q = NewTemp();
+  ToWorkingNumber(N, n.get(), sRSAKeyModulusInvalid);
+  ToWorkingNumber(E, e.get(), sRSAKeyExponentInvalid);
+  ToWorkingNumber(D, d.get(), sRSAKeyExponentInvalid);
+  ToWorkingNumber(P, p.get(), sRSAKeyPrimeInvalid);
+  ToWorkingNumber(Q, q.get(), sRSAKeyPrimeInvalid);
+  const std::string fault = RSAKeyFault(n.get(), e.get(), d.get(), p.get(), q.get());
+  for (GiantInt g : {d.get(), p.get(), q.get()}) WipeGiant(g);
+  if (!fault.empty()) Error(sRSAKeyCheckFailed, {fault});
+}
+
+void TQZ_RSACryptography::ImportPublicKey(const std::string& FileName) {
+  const std::string hex = LoadHexStrFromFile(FileName);
+  std::string n, e;
+  BitStrToRSAKey(hex, n, e);
+  CheckKeyParts(n, e, "", "", "");
+  SetPublicKeyBitValue(hex);
+}
+
+void TQZ_RSACryptography::ImportPrivateKey(const std::string& FileName) {
+  std::string hex = LoadHexStrFromFile(FileName);
+  std::string n, d;
+  BitStrToRSAKey(hex, n, d);
+  CheckKeyParts(n, "", d, "", "");
+  SetPrivateKeyBitValue(hex);
+  WipeString(hex);
+  WipeString(d);
+}
+
+void TQZ_RSACryptography::CheckOutsidePublicKey() const {
+  Temp none = NewTemp();
+  std::string fault = RSAKeyFault(n_.get(), e_.get(), none.get(), none.get(), none.get());
+  if (fault.empty() && iszero(e_.get())) fault = "the key has no public exponent";
+  if (fault.empty()) fault = RSAPublicKeyBoundsFault(n_.get(), e_.get());
+  if (!fault.empty()) Error(sRSAPublicKeyBounds, {fault});
 }
 
 void TQZ_RSACryptography::ImportKeyPairFromDER(const std::string& FileName) {
@@ -814,6 +881,8 @@ void TQZ_RSACryptography::DoLoadKeys(const std::string& FileName) {
     npub = list.GetValue("npub");
     npriv = list.GetValue("npriv");
   }
+  CheckKeyParts(npub, e, "", "", "");
+  CheckKeyParts(npriv, "", d, "", "");
   AssignPublicKey(npub, e);
   AssignPrivateKey(npriv, d);
 }

@@ -115,6 +115,13 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
   uint32_t GetKeyMinByteLen() const override;
   uint32_t GetKeyMaxByteLen() const override { return 512; }
 
+  // The block lengths of the current scheme and keys, for callers that hand Encrypt and Decrypt
+  // the input in pieces of whole blocks: the longest chunk one encryption block carries (0 when
+  // the public modulus is too short for the scheme, or OAEP has no encrypting digest), and the
+  // length of one ciphertext block under the private modulus (k; 0 without one).
+  uint32_t GetEncryptChunkByteLen() const;
+  uint32_t GetDecryptBlockByteLen() const;
+
   // RSA never ciphers in place: a ciphertext block is longer than the chunk it carries.
   void SetCipherInPlace(bool Value) override;
 
@@ -129,6 +136,18 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
   void ExportKeyPairToPEM(const std::string& FileName);
   // Raises sRSAKeyPairImportPEMError when the file holds no "RSA PRIVATE KEY" block.
   void ImportKeyPairFromPEM(const std::string& FileName);
+
+  // The key-part imports check what they are given before anything is assigned: a file whose
+  // parts make no key (an even modulus, e even or 1, d not below n, primes whose product is not
+  // n or under which e d is not 1 modulo lcm(p - 1, q - 1)) raises sRSAKeyCheckFailed naming
+  // the check. Assigning bit values or key texts directly takes them as they are.
+  void ImportPublicKey(const std::string& FileName) override;
+  void ImportPrivateKey(const std::string& FileName) override;
+  // The key checks, and the bounds of a public key from outside (modulus of at most 16384 bits,
+  // e below n, and at most 64 bits over a modulus of 3072): sRSAPublicKeyBounds. The
+  // component's own keys with a drawn full-length exponent do not meet the bounds; they are
+  // used without this check.
+  void CheckOutsidePublicKey() const override;
 
   // The working numbers, read-only (for tests and the command-line tool).
   const TGiantInt* WorkN() const { return n_.get(); }
@@ -167,8 +186,11 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
   void RSADecryptPlain(void* Data, uint32_t DataSize);
   void RSASignPkcs1(const void* Data, uint32_t DataSize);
   void RSAVerifyPkcs1(const void* Data, uint32_t DataSize);
-  // x := x^d mod n' (the one place where the private exponent is used).
+  // x := x^d mod n' (the one place where the private exponent is used); raises
+  // sRSAPrivateOpCheck when the result does not check with e.
   void PrivateOp(GiantInt X);
+  // The same, false instead of the error.
+  bool TryPrivateOp(GiantInt X);
   void PrepareEngine() const;
   // The shared block loops; the scheme supplies the padding of one chunk or block. The block
   // events may change the caller's chunk in place, as the frame's events do.
@@ -178,6 +200,9 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
   void DecryptBlocks(uint8_t* Data, uint32_t DataSize, Decode&& DecodeFn);
   void CheckOaepDigest() const;
   void ToWorkingNumber(const std::string& Hex, GiantInt G, const TResString& Msg) const;
+  // Raises sRSAKeyCheckFailed with the first check the hex parts fail.
+  void CheckKeyParts(const std::string& N, const std::string& E, const std::string& D, const std::string& P,
+                     const std::string& Q) const;
   // The key-pair imports after reading the file: the key's DER as hex.
   void ImportKeyPairHex(const std::string& Hex, const std::string& FileName);
   // Any change of n', d, e, p or q: the private engine is prepared again before its next use.

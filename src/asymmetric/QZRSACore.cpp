@@ -2,10 +2,12 @@
 
 #include <string.h>  // explicit_bzero
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "asymmetric/internal/QZConstTime.h"
+#include "asymmetric/internal/QZRSACrt.h"
 #include "core/QZComponent.h"
 #include "core/QZResStr.h"
 #include "der/QZDER.h"
@@ -72,11 +74,46 @@ void RSAPrivateOp(GiantInt X, const TGiantInt* D, const TGiantInt* N) {
   else powermodg(X, D, N);
 }
 
+namespace {
+
+// The limbs of a non-negative number below 2^(64 Count), zero-padded.
+void ToLimbsOf(const TGiantInt* G, rsa::u64* Out, int Count) {
+  std::memset(Out, 0, sizeof(rsa::u64) * static_cast<size_t>(Count));
+  const int digits = G->SignedSize < 0 ? -G->SignedSize : G->SignedSize;
+  mp::ToLimbs(Out, G->Digits, digits);
+}
+
+// G := the Count limbs (the result's length shows only once it leaves, as every result's does).
+void FromLimbsOf(const rsa::u64* Limbs, int Count, GiantInt G) {
+  clearg(G);
+  mp::FromLimbs(G->Digits, Limbs, 2 * Count);
+  int n = 2 * Count;
+  while (n > 0 && G->Digits[n - 1] == 0) --n;
+  G->SignedSize = n;
+}
+
+int LimbsOf(const TGiantInt* G) { return (bytelen(G) + 7) / 8; }
+
+}  // namespace
+
 struct TRSAPrivateEngine::Numbers {
   Giant n = MakeGiant(), d = MakeGiant(), e = MakeGiant();
-  Giant p = MakeGiant(), q = MakeGiant(), dp = MakeGiant(), dq = MakeGiant(), qinv = MakeGiant();
-  ~Numbers() {
-    for (GiantInt g : {n.get(), d.get(), e.get(), p.get(), q.get(), dp.get(), dq.get(), qinv.get()}) Wipe(g);
+  rsa::CrtKey crt;
+  // Blinding (Kocher, CRYPTO 1996): the input is multiplied by A = r^e and the result by
+  // Ai = r^-1, both kept in Montgomery form modulo n and squared after each use, so that the
+  // exponentiation never sees the caller's number. Needs e and an odd n.
+  rsa::CtModulus nmod;
+  std::vector<rsa::u64> a, ai, scratch;
+  bool blinded = false;
+  int nl = 0;  // limbs of n
+  ~Numbers() { Clear(); }
+  void Clear() {
+    for (GiantInt g : {n.get(), d.get(), e.get()}) Wipe(g);
+    crt.Wipe();
+    nmod.Wipe();
+    for (std::vector<rsa::u64>* v : {&a, &ai, &scratch})
+      if (!v->empty()) rsa::WipeLimbs(v->data(), v->size());
+    blinded = false;
   }
 };
 
@@ -84,83 +121,205 @@ TRSAPrivateEngine::TRSAPrivateEngine() : k_(std::make_unique<Numbers>()) {}
 
 TRSAPrivateEngine::~TRSAPrivateEngine() = default;
 
-void TRSAPrivateEngine::Prepare(const TGiantInt* N, const TGiantInt* D, const TGiantInt* P, const TGiantInt* Q,
-                                const TGiantInt* E) {
-  crt_ = false;
-  gtog(N, k_->n.get());
-  gtog(D, k_->d.get());
-  gtog(E, k_->e.get());
-  if (signg(P) <= 0 || signg(Q) <= 0 || signg(N) <= 0 || signg(D) <= 0 || signg(E) <= 0) return;
-  if (isone(P) || isone(Q) || compg(P, Q) == 0) return;
-  Giant t = MakeGiant();
-  if (bitlen(P) + bitlen(Q) > bitlen(N) + 1) return;  // p q cannot be n (nor overflow)
+namespace {
+// Whether p and q make the CRT form of (n, d, e): p q = n, p != q, both odd and above 1, e dp = 1 mod (p - 1) and e dq = 1 mod (q - 1). dp, dq and qinv are left in
+// the last three numbers.
+bool CrtNumbers(const TGiantInt* N, const TGiantInt* D, const TGiantInt* P, const TGiantInt* Q, const TGiantInt* E,
+                GiantInt Dp, GiantInt Dq, GiantInt QInv) {
+  if (signg(P) <= 0 || signg(Q) <= 0 || signg(N) <= 0 || signg(D) <= 0 || signg(E) <= 0) return false;
+  if (isone(P) || isone(Q) || compg(P, Q) == 0 || !isodd(P) || !isodd(Q)) return false;
+  if (bitlen(P) + bitlen(Q) > bitlen(N) + 1) return false;  // p q cannot be n (nor overflow)
+  Giant t = MakeGiant(), c = MakeGiant();
   gtog(P, t.get());
   mulg(Q, t.get());
-  if (compg(t.get(), N) != 0) return;
-  // p and q odd: the constant-time exponentiation works with an odd modulus.
-  if (!isodd(P) || !isodd(Q)) return;
-  Numbers& k = *k_;
-  gtog(P, k.p.get());
-  gtog(Q, k.q.get());
-  // dp = d mod (p - 1), checked against e: e dp = 1 mod (p - 1); the same for q.
+  if (compg(t.get(), N) != 0) return false;
   for (int i = 0; i < 2; ++i) {
-    GiantInt prime = i == 0 ? k.p.get() : k.q.get();
-    GiantInt dx = i == 0 ? k.dp.get() : k.dq.get();
+    const TGiantInt* prime = i == 0 ? P : Q;
+    GiantInt dx = i == 0 ? Dp : Dq;
     gtog(prime, t.get());
     iaddg(-1, t.get());
     gtog(D, dx);
     modg(t.get(), dx);
-    Giant c = MakeGiant();
     gtog(dx, c.get());
     mulg(E, c.get());
     modg(t.get(), c.get());
-    if (!isone(c.get())) return;
+    if (!isone(c.get())) return false;
   }
-  gtog(k.q.get(), k.qinv.get());
-  if (!mod_inverse(k.p.get(), k.qinv.get())) return;
-  crt_ = true;
+  gtog(Q, QInv);
+  return mod_inverse(P, QInv);
+}
+}  // namespace
+
+void TRSAPrivateEngine::Prepare(const TGiantInt* N, const TGiantInt* D, const TGiantInt* P, const TGiantInt* Q,
+                                const TGiantInt* E) {
+  Numbers& k = *k_;
+  k.Clear();
+  crt_ = false;
+  gtog(N, k.n.get());
+  gtog(D, k.d.get());
+  gtog(E, k.e.get());
+  k.nl = LimbsOf(N);
+  Giant dp = MakeGiant(), dq = MakeGiant(), qinv = MakeGiant();
+  if (CrtNumbers(N, D, P, Q, E, dp.get(), dq.get(), qinv.get())) {
+    const int limbs = std::max(LimbsOf(P), LimbsOf(Q));
+    std::vector<rsa::u64> w(static_cast<size_t>(limbs));
+    ToLimbsOf(P, w.data(), limbs);
+    k.crt.p.Set(w.data(), limbs);
+    ToLimbsOf(Q, w.data(), limbs);
+    k.crt.q.Set(w.data(), limbs);
+    k.crt.pbits = bitlen(P);
+    k.crt.qbits = bitlen(Q);
+    k.crt.pl = LimbsOf(P);
+    k.crt.ql = LimbsOf(Q);
+    for (int i = 0; i < 2; ++i) {
+      std::vector<uint32_t>& digits = i == 0 ? k.crt.dp : k.crt.dq;
+      const TGiantInt* dx = i == 0 ? dp.get() : dq.get();
+      digits.assign(static_cast<size_t>(2 * limbs), 0);
+      std::memcpy(digits.data(), dx->Digits, sizeof(uint32_t) * static_cast<size_t>(dx->SignedSize));
+    }
+    // qinv R mod p = qinv R^2 / R.
+    k.crt.qinvR.assign(static_cast<size_t>(limbs), 0);
+    ToLimbsOf(qinv.get(), w.data(), limbs);
+    std::vector<rsa::u64> t(static_cast<size_t>(2 * limbs + 2));
+    rsa::MontMulCt(k.crt.qinvR.data(), w.data(), k.crt.p.r2.data(), k.crt.p, t.data());
+    rsa::WipeLimbs(w.data(), w.size());
+    crt_ = true;
+  }
+  for (GiantInt g : {dp.get(), dq.get(), qinv.get()}) Wipe(g);
+  // The blinding pair, from the library's random source.
+  if (signg(E) > 0 && signg(N) > 0 && isodd(N) && bitlen(N) > 2) {
+    const int limbs = LimbsOf(N);
+    std::vector<rsa::u64> w(static_cast<size_t>(limbs));
+    ToLimbsOf(N, w.data(), limbs);
+    k.nmod.Set(w.data(), limbs);
+    Giant r = MakeGiant(), a = MakeGiant(), ai = MakeGiant();
+    for (;;) {
+      randg(r.get(), bitlen(N) - 1, false, false);
+      justg(r.get());
+      gtog(r.get(), ai.get());
+      if (compg(r.get(), N) < 0 && !iszero(r.get()) && !isone(r.get()) && mod_inverse(N, ai.get())) break;
+    }
+    gtog(r.get(), a.get());
+    RSAPublicOp(a.get(), E, N);
+    // To Montgomery form: x R = x R^2 / R.
+    std::vector<rsa::u64> t(static_cast<size_t>(2 * limbs + 2));
+    k.a.assign(static_cast<size_t>(limbs), 0);
+    k.ai.assign(static_cast<size_t>(limbs), 0);
+    ToLimbsOf(a.get(), w.data(), limbs);
+    rsa::MontMulCt(k.a.data(), w.data(), k.nmod.r2.data(), k.nmod, t.data());
+    ToLimbsOf(ai.get(), w.data(), limbs);
+    rsa::MontMulCt(k.ai.data(), w.data(), k.nmod.r2.data(), k.nmod, t.data());
+    rsa::WipeLimbs(w.data(), w.size());
+    for (GiantInt g : {r.get(), a.get(), ai.get()}) Wipe(g);
+    k.blinded = true;
+  }
+  const size_t limbs = static_cast<size_t>(std::max(LimbsOf(N), crt_ ? 2 * k.crt.Limbs() : 0));
+  k.scratch.assign(3 * limbs + 4 + (crt_ ? rsa::CrtScratch(k.crt) : 0), 0);
 }
 
-void TRSAPrivateEngine::Apply(GiantInt X) const {
-  const Numbers& k = *k_;
-  if (!crt_) {
-    RSAPrivateOp(X, k.d.get(), k.n.get());
-    return;
-  }
-  Giant input = MakeGiant(), m1 = MakeGiant(), m2 = MakeGiant(), h = MakeGiant();
+bool TRSAPrivateEngine::Apply(GiantInt X) const {
+  Numbers& k = *k_;
+  Giant input = MakeGiant(), y = MakeGiant();
   gtog(X, input.get());
   modg(k.n.get(), input.get());
-  // m1 = x^dp mod p, m2 = x^dq mod q.
-  gtog(input.get(), m1.get());
-  modg(k.p.get(), m1.get());
-  RSAPrivateOp(m1.get(), k.dp.get(), k.p.get());
-  gtog(input.get(), m2.get());
-  modg(k.q.get(), m2.get());
-  RSAPrivateOp(m2.get(), k.dq.get(), k.q.get());
-  // Garner: h = qinv (m1 - m2) mod p, computed as qinv (m1 + p - (m2 mod p)) so that no branch
-  // depends on which residue is larger; x = m2 + h q.
-  gtog(m2.get(), h.get());
-  modg(k.p.get(), h.get());
-  negg(h.get());
-  addg(k.p.get(), h.get());
-  addg(m1.get(), h.get());
-  mulg(k.qinv.get(), h.get());
-  modg(k.p.get(), h.get());
-  mulg(k.q.get(), h.get());
-  addg(m2.get(), h.get());
-  // A fault in either half would give a result that factors n (Boneh, DeMillo, Lipton): check
-  // it with the public exponent before anything leaves.
-  gtog(h.get(), m1.get());
-  RSAPublicOp(m1.get(), k.e.get(), k.n.get());
-  if (compg(m1.get(), input.get()) == 0) {
-    gtog(h.get(), X);
-  } else {
-    gtog(input.get(), X);
-    RSAPrivateOp(X, k.d.get(), k.n.get());
+  if (signg(input.get()) < 0) addg(k.n.get(), input.get());
+  const int nl = k.nl;
+  const int wl = crt_ ? 2 * k.crt.Limbs() : nl;  // the CRT works over both primes' limbs
+  rsa::u64* x = k.scratch.data();
+  rsa::u64* t = x + std::max(wl, nl);
+  rsa::u64* rest = t + 2 * nl + 2;
+  auto core = [&](bool useCrt) {
+    if (k.blinded) {
+      std::memset(x, 0, sizeof(rsa::u64) * static_cast<size_t>(std::max(wl, nl)));
+      ToLimbsOf(input.get(), x, nl);
+      rsa::MontMulCt(x, x, k.a.data(), k.nmod, t);  // x A R / R
+    } else {
+      std::memset(x, 0, sizeof(rsa::u64) * static_cast<size_t>(wl));
+      ToLimbsOf(input.get(), x, wl);
+    }
+    if (useCrt) {
+      rsa::CrtApply(mp::ActiveKernel(), x, k.crt, rest);
+    } else {
+      FromLimbsOf(x, std::max(wl, nl), y.get());
+      RSAPrivateOp(y.get(), k.d.get(), k.n.get());
+      ToLimbsOf(y.get(), x, std::max(wl, nl));
+    }
+    if (k.blinded) {
+      rsa::MontMulCt(x, x, k.ai.data(), k.nmod, t);
+      rsa::MontMulCt(k.a.data(), k.a.data(), k.a.data(), k.nmod, t);  // (r^2)^e R
+      rsa::MontMulCt(k.ai.data(), k.ai.data(), k.ai.data(), k.nmod, t);  // r^-2 R
+    }
+    FromLimbsOf(x, std::max(wl, nl), y.get());
+  };
+  // A wrong result, from a fault in either half, would factor n (Boneh, DeMillo, Lipton,
+  // EUROCRYPT 1997); so would returning it. Every result is taken back with e before it leaves;
+  // a CRT result that fails is computed again directly.
+  auto holds = [&] {
+    if (signg(k.e.get()) <= 0) return true;  // no public exponent to check with
+    Giant back = MakeGiant();
+    gtog(y.get(), back.get());
+    RSAPublicOp(back.get(), k.e.get(), k.n.get());
+    return compg(back.get(), input.get()) == 0;
+  };
+  core(crt_);
+  bool ok = holds();
+  if (!ok && crt_) {
+    core(false);
+    ok = holds();
   }
-  Wipe(m1.get());
-  Wipe(m2.get());
-  Wipe(h.get());
+  if (ok) gtog(y.get(), X);
+  rsa::WipeLimbs(k.scratch.data(), k.scratch.size());
+  Wipe(y.get());
+  Wipe(input.get());
+  return ok;
+}
+
+// ---- Key checks -----------------------------------------------------------------------------
+
+std::string RSAKeyFault(const TGiantInt* N, const TGiantInt* E, const TGiantInt* D, const TGiantInt* P,
+                        const TGiantInt* Q) {
+  if (signg(N) <= 0 || !isodd(N) || isone(N)) return "the modulus is not an odd number above 1";
+  if (!iszero(E) && (signg(E) < 0 || !isodd(E) || isone(E))) return "the public exponent is not odd and above 1";
+  if (!iszero(D) && (signg(D) < 0 || compg(D, N) >= 0)) return "the private exponent is not below the modulus";
+  if (iszero(P) || iszero(Q)) return std::string();
+  Giant t = MakeGiant(), u = MakeGiant(), lambda = MakeGiant();
+  if (signg(P) < 0 || signg(Q) < 0 || bitlen(P) + bitlen(Q) > bitlen(N) + 1) return "p q is not the modulus";
+  gtog(P, t.get());
+  mulg(Q, t.get());
+  if (compg(t.get(), N) != 0) return "p q is not the modulus";
+  if (iszero(E) || iszero(D)) return std::string();
+  // lambda = lcm(p - 1, q - 1) = (p - 1)(q - 1) / gcd(p - 1, q - 1).
+  gtog(P, t.get());
+  iaddg(-1, t.get());
+  gtog(Q, u.get());
+  iaddg(-1, u.get());
+  gtog(t.get(), lambda.get());
+  mulg(u.get(), lambda.get());
+  gcdg(t.get(), u.get());
+  bool holds = !iszero(u.get());
+  if (holds) {
+    divg(u.get(), lambda.get());
+    gtog(E, t.get());
+    modg(lambda.get(), t.get());
+    gtog(D, u.get());
+    modg(lambda.get(), u.get());
+    mulg(u.get(), t.get());
+    modg(lambda.get(), t.get());
+    holds = isone(t.get()) || (isone(lambda.get()) && iszero(t.get()));
+  }
+  for (GiantInt g : {t.get(), u.get(), lambda.get()}) Wipe(g);
+  return holds ? std::string() : "e d is not 1 modulo lcm(p - 1, q - 1)";
+}
+
+std::string RSAPublicKeyBoundsFault(const TGiantInt* N, const TGiantInt* E) {
+  const int32_t bits = bitlen(N);
+  if (bits > kRSAMaxOutsideModulusBits)
+    return Format("the modulus of %d bits is longer than %d bits", {bits, kRSAMaxOutsideModulusBits});
+  if (compg(E, N) >= 0) return "the public exponent is not below the modulus";
+  if (bits > kRSASmallModulusBits && bitlen(E) > kRSAMaxLargeModulusExponentBits)
+    return Format("the public exponent of %d bits is longer than %d bits with a modulus over %d bits",
+                  {bitlen(E), kRSAMaxLargeModulusExponentBits, kRSASmallModulusBits});
+  return std::string();
 }
 
 // ---- Byte conversions -----------------------------------------------------------------------

@@ -24,7 +24,10 @@ void RSAPrivateOp(GiantInt X, const TGiantInt* D, const TGiantInt* N);
 
 // The private operation of one key: x^d mod n, through the Chinese remainder theorem when the
 // primes are present and consistent with n and d, otherwise directly. Prepare once per key;
-// Apply gives the same result either way.
+// Apply gives the same result either way. With e known, every input is blinded (r^e from the
+// library's random source) and every result checked with e before it leaves. The CRT steps
+// (reductions by the primes, both exponentiations, the recombination) and the blinding run in
+// constant time. One engine serves one thread at a time: Apply updates the blinding pair.
 class TRSAPrivateEngine {
  public:
   TRSAPrivateEngine();
@@ -32,20 +35,39 @@ class TRSAPrivateEngine {
   TRSAPrivateEngine(const TRSAPrivateEngine&) = delete;
   TRSAPrivateEngine& operator=(const TRSAPrivateEngine&) = delete;
 
-  // Takes the key. The CRT is used only when p q = n, p != q, p, q > 1, and e d = 1 modulo
-  // p - 1 and q - 1; any of the numbers may be zero (absent), which leaves the direct path.
+  // Takes the key. The CRT is used only when p q = n, p != q, p, q > 1, and
+  // e d = 1 modulo p - 1 and q - 1; any of the numbers may be zero (absent), which leaves
+  // the direct path. Without e (zero) there is neither blinding nor a check.
   void Prepare(const TGiantInt* N, const TGiantInt* D, const TGiantInt* P, const TGiantInt* Q,
                const TGiantInt* E);
   bool UsesCrt() const { return crt_; }
-  // X := X^d mod n. On the CRT path the result is raised to e and compared with the input
-  // before it is released; a mismatch (a fault, a wrong prime) recomputes directly.
-  void Apply(GiantInt X) const;
+  // X := X^d mod n; false, with X unchanged, when the result raised to e does not give back X
+  // mod n (a key whose d is not e's inverse, or a fault), also after a CRT result that failed
+  // was computed again directly.
+  bool Apply(GiantInt X) const;
 
  private:
   struct Numbers;
   std::unique_ptr<Numbers> k_;
   bool crt_ = false;
 };
+
+// ---- Key checks -----------------------------------------------------------------------------
+
+// The first check the key parts fail, as a phrase ("the modulus is even"), or "" when they make
+// a key: n odd; e, when present, odd and above 1; d, when present, below n; with both primes
+// p q = n and e d = 1 mod lcm(p - 1, q - 1). Absent parts are zero.
+std::string RSAKeyFault(const TGiantInt* N, const TGiantInt* E, const TGiantInt* D, const TGiantInt* P,
+                        const TGiantInt* Q);
+// The first bound a public key from outside exceeds, or "": the bounds OpenSSL keeps, which cap
+// the work of one public operation on input anyone can make: a modulus of at most 16384 bits, a
+// public exponent below it and, with a modulus over 3072 bits, of at most 64 bits. (The
+// component's own keys with a drawn full-length exponent do not meet them and are not held to
+// them.)
+std::string RSAPublicKeyBoundsFault(const TGiantInt* N, const TGiantInt* E);
+constexpr int32_t kRSAMaxOutsideModulusBits = 16384;
+constexpr int32_t kRSASmallModulusBits = 3072;
+constexpr int32_t kRSAMaxLargeModulusExponentBits = 64;
 
 // ---- Byte conversions -----------------------------------------------------------------------
 

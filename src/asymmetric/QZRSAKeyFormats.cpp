@@ -7,7 +7,7 @@
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSACore.h"
 #include "bigint/QZGtMath.h"
-#include "coding/QZBase64.h"
+#include "coding/QZPEM.h"
 #include "coding/QZUtils.h"
 #include "core/QZOIDNames.h"
 #include "der/QZDER.h"
@@ -147,23 +147,18 @@ bool ReadDER(const std::string& der, const std::string& source, TRSAKeyParts& k,
 
 // The first PEM block of the text: its label and decoded body. False when there is none.
 bool FindPEM(const std::string& text, const std::string& source, std::string& label, std::string& der) {
-  const size_t begin = text.find("-----BEGIN ");
-  if (begin == std::string::npos) return false;
-  const size_t labelStart = begin + 11;
-  const size_t labelEnd = text.find("-----", labelStart);
-  if (labelEnd == std::string::npos) return false;
-  label = text.substr(labelStart, labelEnd - labelStart);
-  const size_t bodyStart = labelEnd + 5;
-  const std::string endLine = "-----END " + label + "-----";
-  const size_t end = text.find(endLine, bodyStart);
-  if (end == std::string::npos) NotAKey(source, "PEM block \"" + label + "\" has no END line");
-  const std::string body = text.substr(bodyStart, end - bodyStart);
-  if (body.find(':') != std::string::npos) NotAKey(source, "encrypted PEM keys are not supported");
+  TPEMBlock block;
   try {
-    der = HexStrToStr(Base64DecodeString(body));
-  } catch (const ErrorBase64&) {
-    NotAKey(source, "PEM block \"" + label + "\" is not valid Base64");
+    if (!FindPEMBlock(text, source, {}, block)) return false;
+  } catch (const EPEMError& e) {
+    switch (e.Fault) {
+      case EPEMError::Headers: NotAKey(source, "encrypted PEM keys are not supported");
+      case EPEMError::NotBase64: NotAKey(source, "PEM block \"" + e.Label + "\" is not valid Base64");
+      default: NotAKey(source, "PEM block \"" + e.Label + "\" has no END line");
+    }
   }
+  label = std::move(block.label);
+  der = std::move(block.bytes);
   return true;
 }
 
@@ -227,6 +222,24 @@ TRSAKeyParts Completed(const TRSAKeyParts& key) {
 
 }  // namespace
 
+std::string RSAKeyPartsFault(const TRSAKeyParts& Key) {
+  Giant n = NewG(), e = NewG(), d = NewG(), p = NewG(), q = NewG();
+  ToGiant(Key.N, n.get());
+  ToGiant(Key.E, e.get());
+  ToGiant(Key.D, d.get());
+  ToGiant(Key.P, p.get());
+  ToGiant(Key.Q, q.get());
+  std::string fault = RSAKeyFault(n.get(), e.get(), d.get(), p.get(), q.get());
+  if (fault.empty() && !iszero(e.get())) fault = RSAPublicKeyBoundsFault(n.get(), e.get());
+  if (fault.empty() && !Key.DP.empty() && !Key.DQ.empty() && !Key.QInv.empty() && Key.HasPrimes()) {
+    const TRSAKeyParts computed = Completed(TRSAKeyParts{Key.N, Key.E, Key.D, Key.P, Key.Q, "", "", ""});
+    if (Normalized(Key.DP) != computed.DP || Normalized(Key.DQ) != computed.DQ ||
+        Normalized(Key.QInv) != computed.QInv)
+      fault = "its CRT values are not those of d, p and q";
+  }
+  return fault;
+}
+
 int32_t TRSAKeyParts::Bits() const {
   Giant n = NewG();
   HexToGiantInt(N, n.get());
@@ -259,6 +272,8 @@ TRSAKeyParts ParseRSAKey(const std::string& Bytes, const std::string& SourceName
   // refused here rather than by the arithmetic of whatever uses it.
   for (const std::string* part : {&k.N, &k.E, &k.D, &k.P, &k.Q, &k.DP, &k.DQ, &k.QInv})
     if (part->size() > 8192) NotAKey(SourceName, "a key part is longer than 32768 bits");
+  const std::string fault = RSAKeyPartsFault(k);
+  if (!fault.empty()) NotAKey(SourceName, fault);
   if (Format) *Format = format;
   return k;
 }
@@ -305,14 +320,6 @@ std::string RSAPublicKeyToSPKIDER(const TRSAKeyParts& Key) {
   return root.GetDERBytes();
 }
 
-std::string PEMEncode(const std::string& Label, const std::string& Der) {
-  const std::string b64 = Base64EncodeHexString(StrToHexStr(Der));
-  std::string out = "-----BEGIN " + Label + "-----\n";
-  for (size_t i = 0; i < b64.size(); i += 64) out += b64.substr(i, 64) + "\n";
-  out += "-----END " + Label + "-----\n";
-  return out;
-}
-
 void AssignRSAKeyParts(TQZ_RSACryptography& Rsa, const TRSAKeyParts& Key) {
   Rsa.AssignPrimes(Key.P, Key.Q);
   Rsa.AssignPrivateKey(Key.HasPrivate() ? Key.N : std::string(), Key.HasPrivate() ? Key.D : std::string());
@@ -336,7 +343,8 @@ std::string RSASignDigest(const TRSAKeyParts& Key, const std::string& DigestOID,
   TRSAPrivateEngine engine;
   engine.Prepare(n.get(), d.get(), p.get(), q.get(), e.get());
   BytesToGiant(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size()), x.get());
-  engine.Apply(x.get());
+  if (!engine.Apply(x.get()))
+    throw ErrorCipher("RSA key does not sign: its private exponent does not undo its public exponent");
   std::string sig(k, '\0');
   GiantToBytes(x.get(), reinterpret_cast<uint8_t*>(sig.data()), k);
   return sig;

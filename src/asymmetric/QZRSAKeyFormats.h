@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "coding/QZPEM.h"  // PEMEncode, for the key writers' callers
+
 namespace qz {
 
 class TQZ_RSACryptography;
@@ -30,10 +32,15 @@ enum class TRSAKeyFormat { Pkcs1Private, Pkcs8Private, Pkcs1Public, SubjectPubli
 // Reads a key from the bytes of a file: PEM ("RSA PRIVATE KEY", "PRIVATE KEY", "RSA PUBLIC KEY",
 // "PUBLIC KEY"; text around the block is ignored) or DER of the same four structures, or the
 // component's key file. Anything else, an encrypted PEM key or a PKCS#8 key of another algorithm
-// raises ErrorCipher naming `SourceName` and what was expected. The parts are not checked
-// against each other. A private key of more than two primes gives N, E and D only.
+// raises ErrorCipher naming `SourceName` and what was expected. A key that fails
+// RSAKeyPartsFault is refused the same way, naming the check. A private key of more than two
+// primes gives N, E and D only.
 TRSAKeyParts ParseRSAKey(const std::string& Bytes, const std::string& SourceName,
                          TRSAKeyFormat* Format = nullptr);
+// The first check the parts fail (RSAKeyFault, and the bounds of a public key from outside,
+// RSAPublicKeyBoundsFault, of asymmetric/QZRSACore.h), or "": what every key read from outside
+// must pass. CRT values that are present must be those of D, P and Q.
+std::string RSAKeyPartsFault(const TRSAKeyParts& Key);
 // ParseRSAKey of a whole file (its open error names it).
 TRSAKeyParts LoadRSAKey(const std::string& FileName, TRSAKeyFormat* Format = nullptr);
 
@@ -45,9 +52,6 @@ std::string RSAPrivateKeyToPKCS8DER(const TRSAKeyParts& Key);
 // PKCS#1 RSAPublicKey, and the SubjectPublicKeyInfo around it (rsaEncryption, NULL).
 std::string RSAPublicKeyToDER(const TRSAKeyParts& Key);
 std::string RSAPublicKeyToSPKIDER(const TRSAKeyParts& Key);
-
-// A PEM block with LF line ends and 64 characters of Base64 per line.
-std::string PEMEncode(const std::string& Label, const std::string& Der);
 
 // Sets the component's primes, private key and public key from the parts (each as far as
 // present), in that order, as a key-pair import does.

@@ -14,11 +14,20 @@
 //  - zero has SignedSize 0, never a negative zero.
 //
 // Capacity is checked: a result that would need more than 1024 digits raises EGiantIntError
-// and leaves the target unchanged. The unit's state (temporaries, prepared divisor) is
-// process-wide and unlocked: use it from one thread at a time.
+// and leaves the target unchanged.
+//
+// Threads: the unit's state (the stack of temporaries, the prepared divisor, the values kept
+// for the last odd modulus of powermodg and the exponentiations' scratch) belongs to each
+// thread, so separate threads may use the unit at once on separate numbers. What a thread
+// prepared stays its own: divgnext and modgnext reduce by the divisor that the calling thread
+// prepared (by gtodivisor or powermodg), and a temporary must be given back on the thread that
+// took it. One record written by one thread while another reads or writes it is the caller's
+// to prevent, as for any object. The state is wiped when the thread ends, a temporary is
+// cleared when it is given back, and FreeGiantInt wipes the record before freeing it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "framework/SysUtils.h"
@@ -47,7 +56,16 @@ void InitializeGtMath();
 
 // --- Allocation and temporaries -------------------------------------------------------------
 GiantInt NewGiantInt();           // all zero; free with FreeGiantInt
-void FreeGiantInt(GiantInt G);    // null is ignored
+void FreeGiantInt(GiantInt G);    // wipes the record, then frees it; null is ignored
+// The owner of a record made by NewGiantInt: frees it through FreeGiantInt, wiped.
+struct TGiantIntDeleter {
+  void operator()(GiantInt G) const;
+};
+using TGiantIntPtr = std::unique_ptr<TGiantInt, TGiantIntDeleter>;
+TGiantIntPtr MakeGiantInt();      // a new zero record, owned
+// Wipes the calling thread's prepared divisor (to zero, as at start-up) and the values kept for
+// its last modulus: for a caller whose modulus was secret (a prime under test) once it is done.
+void WipeGiantIntState();
 // A temporary from the process-wide stack; it reads zero with a clean tail. Give it back with
 // pushg before the taking operation returns (last in, first out).
 GiantInt popg();

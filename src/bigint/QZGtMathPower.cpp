@@ -3,6 +3,7 @@
 #include "bigint/internal/QZMpMont.h"
 
 #include "bigint/internal/QZGtMathInternal.h"
+#include "framework/SecureMem.h"
 
 namespace qz {
 
@@ -140,12 +141,14 @@ void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
     const size_t need = mp::PowModScratch(n, BitLength(exp.d, exp.n));
     if (scratch.size() < need) scratch.resize(need);
     mp::PowMod(mp::ActiveKernel(), acc, g, exp.d, exp.n, BitLength(exp.d, exp.n), mm, scratch.data());
+    WipeScratch(need);
   } else {
     PlainEngine eng;
     eng.n = n;
     eng.m = mod.d;
     eng.mn = mod.n;
     SlidingPower(eng, acc, g, exp.d, exp.n);
+    WipeScratch((size_t{1} << (WindowBits(BitLength(exp.d, exp.n)) - 1)) * n);
   }
   mp::FromLimbs(result, acc, 2 * n);
   Store(X, result, 2 * n, false);
@@ -160,7 +163,7 @@ void powermodg_sec(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
   struct Secrets {
     Mag<kMaxDigits> base, exp;
     u64 g[kMaxLimbs], r[kMaxLimbs];
-    ~Secrets() { mp::SecureWipe(this, sizeof *this); }
+    ~Secrets() { SecureWipe(this, sizeof *this); }
   } sec;
   Mag<kMaxDigits> mod;
   mod.n = mn;
@@ -192,7 +195,7 @@ void powermodg_sec(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
   u32 result[kMaxDigits + 2];
   mp::FromLimbs(result, sec.r, 2 * n);
   Store(X, result, 2 * n, false);
-  mp::SecureWipe(result, sizeof(u32) * 2 * n);
+  SecureWipe(result, sizeof(u32) * 2 * n);
 }
 
 }  // namespace qz

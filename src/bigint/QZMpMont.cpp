@@ -1,5 +1,7 @@
 #include "bigint/internal/QZMpMont.h"
 
+#include "framework/SecureMem.h"
+
 #include <cstring>
 #include <utility>
 
@@ -668,11 +670,6 @@ void PowModSec(Kernel k, u64* r, const u64* g, bool negateBase, const u32* e, in
     WithRows(k, pm.n, [&]<class Rows>() { PowerSec<Rows>(rp, gp, negateBase, e, ed, ebits, pm, rest); });
   });
   SecureWipe(scratch, sizeof(u64) * PowModSecScratch(mod.n));
-}
-
-void SecureWipe(void* p, size_t n) {
-  std::memset(p, 0, n);
-  asm volatile("" : : "r"(p) : "memory");  // the zeros must reach memory
 }
 
 }  // namespace qz::mp

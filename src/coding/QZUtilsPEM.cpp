@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "coding/QZBase64.h"
+#include "coding/QZPEM.h"
+#include "coding/QZUtils.h"
 #include "coding/QZUtilsText.h"
 #include "framework/Streams.h"
 #include "framework/Strings.h"
@@ -33,12 +35,7 @@ std::string LabelAfter(const std::string& line, const char* word) {
 
 void HexStrToPEMStream(TStream& stream, const std::string& label, const std::string& hex) {
   if (label.empty()) return;
-  TStringList lines;
-  StrToStrings(Base64EncodeHexString(hex), lines, 64);
-  std::string text = Format("-----BEGIN %s-----", {label}) + "\r\n";
-  for (const std::string& line : lines.Lines()) text += line + "\r\n";
-  text += Format("-----END %s-----", {label}) + "\r\n";
-  stream.WriteString(text);
+  stream.WriteString(PEMEncode(label, HexStrToStr(hex), "\r\n"));
 }
 
 void SaveHexStrToPEMFile(const std::string& fileName, const std::string& label, const std::string& hex) {

@@ -18,7 +18,8 @@ constexpr struct {
 } kNames[] = {
     {kX86_64, "x86-64"},   {kSSSE3, "ssse3"},       {kSSE41, "sse4.1"},     {kSHA, "sha"},
     {kBMI2, "bmi2"},       {kADX, "adx"},           {kAVX2, "avx2"},        {kAVX512F, "avx512f"},
-    {kAVX512BW, "avx512bw"}, {kAVX512VBMI, "avx512vbmi"}, {kBMI1, "bmi1"},
+    {kAVX512BW, "avx512bw"}, {kAVX512VBMI, "avx512vbmi"}, {kBMI1, "bmi1"}, {kAESNI, "aes"},
+    {kVAES, "vaes"},
 };
 
 uint32_t Detect() {
@@ -29,6 +30,7 @@ uint32_t Detect() {
   if (__get_cpuid(1, &a, &b, &c, &d)) {
     if (c & bit_SSSE3) f |= kSSSE3;
     if (c & bit_SSE4_1) f |= kSSE41;
+    if (c & bit_AES) f |= kAESNI;
   }
   // AVX2 and AVX-512 also need the operating system to save their registers (XCR0).
   bool ymm = false, zmm = false;
@@ -47,6 +49,7 @@ uint32_t Detect() {
     if (zmm && (b & bit_AVX512F)) f |= kAVX512F;
     if (zmm && (b & bit_AVX512BW)) f |= kAVX512BW;
     if (zmm && (c & bit_AVX512VBMI)) f |= kAVX512VBMI;
+    if (ymm && (c & bit_VAES)) f |= kVAES;
   }
 #endif
   return f;

@@ -1,20 +1,24 @@
 #include "core/QZOIDNames.h"
 
+#include <algorithm>
+#include <array>
+
 namespace qz {
 
 namespace {
 
 // A second row for an identifier or a short name would make lookups depend on the order of
-// the rows; the build refuses it instead.
-constexpr bool RowsAreUnique() {
-  for (size_t i = 0; i < kOIDTableSize; ++i)
-    for (size_t j = i + 1; j < kOIDTableSize; ++j)
-      if (std::string_view(kOIDTable[i].OID) == kOIDTable[j].OID ||
-          std::string_view(kOIDTable[i].ShortName) == kOIDTable[j].ShortName)
-        return false;
-  return true;
+// the rows; the build refuses it instead. (Sorted, so that the check stays within what a
+// compiler evaluates at compile time.)
+template <const char* TOIDInfo::*Field>
+constexpr bool Unique() {
+  std::array<std::string_view, kOIDTableSize> v{};
+  for (size_t i = 0; i < kOIDTableSize; ++i) v[i] = kOIDTable[i].*Field;
+  std::sort(v.begin(), v.end());
+  return std::adjacent_find(v.begin(), v.end()) == v.end();
 }
-static_assert(RowsAreUnique(), "kOIDTable holds an identifier or a short name twice");
+static_assert(Unique<&TOIDInfo::OID>(), "kOIDTable holds an identifier twice");
+static_assert(Unique<&TOIDInfo::ShortName>(), "kOIDTable holds a short name twice");
 
 // Every signature row names parts the table knows.
 constexpr bool SignaturePartsKnown() {

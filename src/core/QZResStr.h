@@ -103,5 +103,6 @@ extern const TResString sHMACNeedsDigest;
 extern const TResString sBadDecrypt;
 extern const TResString sBadPadding;
 extern const TResString sPaddingInPlace;
+extern const TResString sAESInvalidKeySize;
 
 }  // namespace qz

@@ -2,7 +2,9 @@
 
 #include <QDialog>
 
+#include "asymmetric/QZAsymCrypto.h"
 #include "framework/Strings.h"
+#include "x509/QZX509.h"
 
 namespace qz {
 
@@ -18,7 +20,11 @@ void TPropertyEditor::SetValue(const std::string& Value) {
     case TPropKind::Integer:
     case TPropKind::Cardinal:
       if (!prop_.SetOrd) throw EComponentError("Property " + prop_.Name + " is read-only");
-      prop_.SetOrd(component_, StrToInt64(Value));
+      {
+        const int64_t v = StrToInt64(Value);
+        CheckOrdinalRange(prop_, v);
+        prop_.SetOrd(component_, v);
+      }
       break;
     default: throw EComponentError("Property " + prop_.Name + " cannot be typed in place");
   }
@@ -46,10 +52,26 @@ TStrings* TPropertyEditor::GetListValue() const {
   return dynamic_cast<TStrings*>(prop_.GetObj(component_));
 }
 
-void TPropertyEditor::SetListValue(const TStrings& Value) {
-  TStrings* list = GetListValue();
-  if (!list) throw EComponentError("Property " + prop_.Name + " is not a list");
+void TPropertyEditor::SetListValue(const TStrings& Value) { StoreListProperty(component_, prop_, Value); }
+
+void StoreListProperty(TComponent& Component, const TPropInfo& Prop, const TStrings& Value) {
+  if (auto* cert = dynamic_cast<TQZ_X509Certificate*>(&Component)) {
+    if (SameText(Prop.Name, "Issuer")) return cert->SetIssuer(Value);
+    if (SameText(Prop.Name, "Subject")) return cert->SetSubject(Value);
+    if (SameText(Prop.Name, "Extensions")) return cert->SetExtensions(Value);
+  }
+  if (auto* asym = dynamic_cast<TQZ_AsymCryptography*>(&Component))
+    if (SameText(Prop.Name, "SigningDigestMap")) return asym->SetSigningDigestMap(Value);
+  TStrings* list = Prop.Kind == TPropKind::Strings && Prop.GetObj ? dynamic_cast<TStrings*>(Prop.GetObj(Component)) : nullptr;
+  if (!list) throw EComponentError("Property " + Prop.Name + " is not a list");
   list->Assign(Value);
+}
+
+void CheckOrdinalRange(const TPropInfo& Prop, int64_t Value) {
+  const bool fits = Prop.Kind == TPropKind::Cardinal  ? Value >= 0 && Value <= INT64_C(0xFFFFFFFF)
+                    : Prop.Kind == TPropKind::Integer ? Value >= INT32_MIN && Value <= INT32_MAX
+                                                      : true;
+  if (!fits) throw EPropertyError("value " + IntToStr(Value) + " out of range for " + Prop.Name);
 }
 
 // ---- component editors ----

@@ -163,6 +163,15 @@ bool PropertyHasType(const TPropInfo& Prop, const TObject& Instance, const std::
 const TPropertyEditorRegistration* FindPropertyEditor(const TComponent& Component, const TPropInfo& Prop);
 const TComponentEditorRegistration* FindComponentEditor(const TComponent& Component);
 
+// Stores lines as a string-list property's value through the component's own setter where it
+// has one (a certificate must hear that its names or extensions changed), else by assigning
+// the owned list.
+void StoreListProperty(TComponent& Component, const TPropInfo& Prop, const TStrings& Value);
+
+// The range an Integer (32-bit signed) or Cardinal (32-bit unsigned) property holds; a number
+// outside it is refused with the text the form reader uses.
+void CheckOrdinalRange(const TPropInfo& Prop, int64_t Value);
+
 // The registered editor, or the platform's default for the property's kind (TStringProperty
 // for strings, TClassProperty for lists and sub-objects, a plain editor otherwise).
 std::unique_ptr<TPropertyEditor> CreatePropertyEditor(TComponent& Component, const TPropInfo& Prop);

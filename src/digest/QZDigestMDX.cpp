@@ -9,6 +9,7 @@
 #include "core/QZOIDNames.h"
 #include "digest/internal/QZDigestEngines.h"
 #include "digest/internal/QZMerkleDamgard.h"
+#include "framework/SecureMem.h"
 
 namespace qz {
 
@@ -295,6 +296,8 @@ class MD2Engine {
 
 class MD2Context final : public TDigestContext {
  public:
+  MD2Context() = default;
+  ~MD2Context() override { SecureWipe(&engine_, sizeof engine_); }
   void Start() override { engine_.Start(); }
   void Update(const void* Data, size_t Size) override { engine_.Update(Data, Size); }
   void Finish(void* Digest) override { engine_.Finish(static_cast<uint8_t*>(Digest)); }

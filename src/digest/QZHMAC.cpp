@@ -83,7 +83,8 @@ std::unique_ptr<TDigestContext> NewHMACContext(const TQZ_Digest& Digest, const s
 
 THMACKey::THMACKey(const TQZ_Digest& Digest, const void* Key, size_t KeyLen)
     : engine_(md::EngineOf(Digest)) {
-  const std::string key(static_cast<const char*>(Key), Key ? KeyLen : 0);
+  std::string key(static_cast<const char*>(Key), Key ? KeyLen : 0);
+  const TWipeOnExit wipeKey(key);
   if (engine_ == nullptr) {
     context_ = NewHMACContext(Digest, key);
     blockBytes_ = static_cast<uint32_t>(context_->BlockByteLen());
@@ -211,6 +212,14 @@ TDerivedKey BytesToKey(const TQZ_Digest& Digest, const std::string& Password,
       hash->Update(d.data(), d.size());
       Wipe(d);
       d = hash->Finish();
+    }
+    // Grown by hand, so that no shorter copy of the material is released unwiped.
+    if (material.capacity() < material.size() + d.size()) {
+      std::string bigger;
+      bigger.reserve(std::max<size_t>(2 * material.capacity(), static_cast<size_t>(KeyByteLen) + IVByteLen + d.size()));
+      bigger = material;
+      Wipe(material);
+      material.swap(bigger);
     }
     material += d;
   }

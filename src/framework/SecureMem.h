@@ -19,4 +19,17 @@ void SecureWipe(std::string& s);
 // The same for a byte vector: the whole capacity, then cleared.
 void SecureWipe(std::vector<uint8_t>& v);
 
+// Wipes a string when the scope ends, also when it ends by an exception: for a function's
+// temporary copy of a secret.
+class TWipeOnExit {
+ public:
+  explicit TWipeOnExit(std::string& S) : s_(S) {}
+  ~TWipeOnExit() { SecureWipe(s_); }
+  TWipeOnExit(const TWipeOnExit&) = delete;
+  TWipeOnExit& operator=(const TWipeOnExit&) = delete;
+
+ private:
+  std::string& s_;
+};
+
 }  // namespace qz

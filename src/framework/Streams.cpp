@@ -10,6 +10,7 @@
 #include <new>
 
 #include "framework/Random.h"
+#include "framework/SecureMem.h"
 
 namespace qz {
 
@@ -213,9 +214,34 @@ void TFileStream::SetSize(int64_t NewSize) {
   if (GetPosition() > NewSize) SetPosition(NewSize);
 }
 
-std::string LoadFileToString(const std::string& FileName) {
+std::string LoadFileToString(const std::string& FileName, bool Secret) {
   TFileStream f(FileName, fmOpenRead);
-  return f.ReadRest();
+  if (!Secret) return f.ReadRest();
+  // Read straight into the result, and where it must grow, the old buffer is wiped before it
+  // is released: no piece of the content is left in freed memory.
+  std::string out;
+  int64_t size = 0;
+  try {
+    size = f.GetSize() - f.GetPosition();
+  } catch (const EStreamError&) {
+    size = 0;  // a pipe: grown as it comes
+  }
+  out.resize(static_cast<size_t>(size > 0 ? size + 1 : 4096));
+  size_t used = 0;
+  for (;;) {
+    if (used == out.size()) {
+      std::string bigger(out.size() * 2, '\0');
+      std::memcpy(bigger.data(), out.data(), used);
+      SecureWipe(out);
+      out.swap(bigger);
+    }
+    const int64_t n = f.Read(out.data() + used, static_cast<int64_t>(out.size() - used));
+    if (n <= 0) break;
+    used += static_cast<size_t>(n);
+  }
+  SecureWipe(out.data() + used, out.size() - used);
+  out.resize(used);
+  return out;
 }
 
 void SaveStringToFile(const std::string& FileName, const std::string& Data, bool Secret) {
@@ -249,6 +275,25 @@ bool NothingToSync(int err) { return err == EINVAL || err == EROFS || err == ENO
 
 }  // namespace
 
+namespace {
+
+// The process's umask, read without changing it: umask() can only be read by setting it, which
+// would race with another thread creating a file. Linux states it in /proc (since 4.7); without
+// that the usual 022 is assumed.
+unsigned CurrentUmask() {
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 022;
+  char buf[4096];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return 022;
+  buf[n] = '\0';
+  const char* at = std::strstr(buf, "\nUmask:");
+  return at ? static_cast<unsigned>(std::strtoul(at + 8, nullptr, 8)) & 0777 : 022;
+}
+
+}  // namespace
+
 TAtomicFileStream::TAtomicFileStream(const std::string& FileName, bool Secret) : name_(FileName), target_(FileName) {
   if (FileName.empty()) CannotCreate(FileName, ENOENT);
   struct stat st;
@@ -278,8 +323,7 @@ TAtomicFileStream::TAtomicFileStream(const std::string& FileName, bool Secret) :
     std::string suffix;
     for (int i = 0; i < 10; ++i) suffix += kLetters[RandomBelow(sizeof kLetters - 1)];
     temp_ = (dir == "/" ? "" : dir) + "/." + base + "." + suffix + ".tmp";
-    // The umask applies to a new file exactly as it would to the target created directly.
-    fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, Secret ? 0600 : 0666);
+    fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0 && (errno != EEXIST || attempt == 100)) {
       const int err = errno;
       temp_.clear();
@@ -292,11 +336,7 @@ TAtomicFileStream::TAtomicFileStream(const std::string& FileName, bool Secret) :
     const int kept = ::fchown(fd_, st.st_uid, st.st_gid);
     (void)kept;  // not permitted for an ordinary caller on another's file: the file is then its own
   }
-  if (exists && !Secret && ::fchmod(fd_, st.st_mode & 07777) != 0) {
-    const int err = errno;
-    Discard();
-    CannotCreate(name_, err);
-  }
+  mode_ = Secret ? 0600 : exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
 }
 
 TAtomicFileStream::~TAtomicFileStream() { Discard(); }
@@ -329,6 +369,7 @@ void TAtomicFileStream::Commit() {
   if (fd_ < 0) CannotWrite(name_, EBADF);
   // The data reaches the disk before the name points at it, so a crash leaves one file or the other.
   if (::fsync(fd_) != 0 && !(direct_ && NothingToSync(errno))) CannotWrite(name_, errno);
+  if (!direct_ && ::fchmod(fd_, mode_) != 0) CannotWrite(name_, errno);
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) CannotWrite(name_, errno);

@@ -104,7 +104,9 @@ class TFileStream final : public TStream {
 //
 // The new file has mode 0600 when `Secret` (whatever the target had); otherwise the existing
 // target's permission bits, or 0666 less the umask for a new file; the owner of an existing
-// target is kept where the caller may set it. A symbolic link is followed,
+// target is kept where the caller may set it. The temporary file is readable by its owner only
+// until Commit() gives it that mode just before the rename, so a process killed half-way leaves
+// no partial content that others may read. A symbolic link is followed,
 // so the file it names is replaced and the link stays. A target that exists and is not a
 // regular file (a terminal, /dev/null, a pipe) cannot be replaced; it is written directly.
 // A target that exists but may not be written raises EFCreateError, as truncating it would.
@@ -137,11 +139,13 @@ class TAtomicFileStream final : public TStream {
   std::string target_;  // the file that is replaced (the link followed)
   std::string temp_;
   int fd_ = -1;
+  unsigned mode_ = 0600;  // the permission bits the target gets at Commit()
   bool direct_ = false;
 };
 
 // The whole content of a file, and writing a whole file (replaced as TAtomicFileStream does).
-std::string LoadFileToString(const std::string& FileName);
+// A `Secret` content leaves no copy of itself in memory released on the way.
+std::string LoadFileToString(const std::string& FileName, bool Secret = false);
 void SaveStringToFile(const std::string& FileName, const std::string& Data, bool Secret = false);
 
 }  // namespace qz

@@ -1,9 +1,9 @@
 #include "random/QZPrimes.h"
 
 #include <array>
-#include <memory>
 
 #include "framework/Application.h"
+#include "framework/SecureMem.h"
 
 namespace qz {
 
@@ -52,7 +52,10 @@ static_assert(kSmall.p[kSievePrimes - 1] == 17881, "the table holds the first 20
 // candidate events pass it) is noticed and the residues recomputed.
 class CandidateSieve {
  public:
-  CandidateSieve() : shadow_(NewGiantInt()) {}
+  CandidateSieve() : shadow_(MakeGiantInt()) {}
+  ~CandidateSieve() { SecureWipe(residue_.data(), sizeof residue_); }  // the prime's residues
+  CandidateSieve(const CandidateSieve&) = delete;
+  CandidateSieve& operator=(const CandidateSieve&) = delete;
 
   bool MayBePrime(const TGiantInt* rnd) {
     if (rnd->SignedSize < 2) {  // one digit (decided exactly by isprime), zero or negative
@@ -88,10 +91,7 @@ class CandidateSieve {
     valid_ = true;
   }
 
-  struct Deleter {
-    void operator()(GiantInt g) const { FreeGiantInt(g); }
-  };
-  std::unique_ptr<TGiantInt, Deleter> shadow_;
+  TGiantIntPtr shadow_;
   bool valid_ = false;
   std::array<uint16_t, kSievePrimes> residue_{};
 };
@@ -118,6 +118,11 @@ void TQZ_CustomPrimeGenerator::DoGenRandom(GiantInt rnd, int32_t LenBits, bool, 
   TQZ_CustomRandomGenerator::DoGenRandom(rnd, LenBits, true, true);
   stopSearch_ = false;
   CandidateSieve sieve;
+  // The primality test prepares each candidate as the thread's divisor: once the search is
+  // over, the prime found (a key's secret) is not left there.
+  struct Forget {
+    ~Forget() { WipeGiantIntState(); }
+  } forget;
   for (;;) {
     if (OnTryRandomPrime) OnTryRandomPrime(this, rnd, LenBits, true, true);
     ProcessMessages();

@@ -10,6 +10,7 @@
 // then holds only its key limits, its properties and its key expansion.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -52,9 +53,13 @@ class TExpansionCache {
   TExpansionCache() = default;
   TExpansionCache(const TExpansionCache&) = delete;
   TExpansionCache& operator=(const TExpansionCache&) = delete;
-  ~TExpansionCache() {
+  ~TExpansionCache() { Forget(); }
+
+  // Drops the kept expansion and the key it was made from, as when the key is cleared.
+  void Forget() {
     SecureWipe(&key_, sizeof key_);
     SecureWipe(userKey_, sizeof userKey_);
+    valid_ = false;
   }
 
   // Leaves in Out the expansion of the Len bytes of UserKey under Settings (every property the
@@ -66,7 +71,8 @@ class TExpansionCache {
       std::memcpy(&Out, &key_, sizeof(Key));
       return;
     }
-    valid_ = false;
+    // The whole of the old key goes, not only the bytes a shorter new one overwrites.
+    Forget();
     Expand(Out);
     if (Len > MaxKeyBytes) return;  // nothing to keep it by; the frame's checks prevent this
     std::memcpy(&key_, &Out, sizeof(Key));
@@ -89,23 +95,29 @@ template <typename Key>
 struct TBlockOps {
   void (*Encrypt)(const Key& K, void* Block);
   void (*Decrypt)(const Key& K, void* Block);
-  // The frame's mode (cmECB .. cmOFB) over Size bytes from In to Out from the register R (8
-  // bytes). In and Out are the same bytes, except that CFB encryption and OFB also take them
-  // apart.
+  // The frame's mode over Size bytes from In to Out from the register R (BlockBytes bytes). In
+  // and Out are the same bytes, except that CFB encryption and OFB also take them apart.
   void (*Run)(const Key& K, TCipherMode Mode, bool Encrypting, const uint8_t* In, uint8_t* Out, uint32_t Size,
               uint8_t* R);
+  // The block length, the frame's BlockByteLen: 8 for the 64-bit ciphers, 16 for AES.
+  uint32_t BlockBytes = 8;
 };
 
-// A block cipher of 8-byte blocks: the frame's block contract and its modes come from `Ops`.
+// A block cipher: the frame's block contract, its block length and its modes come from `Ops`.
 // A cipher with several forms (DES: single, triple, multiple) picks its table when it expands
-// the key, with SetBlockOps.
+// the key, with SetBlockOps; every form has the same block length.
 template <typename Key>
 class TBlockCipher : public TKeyedCipher<Key> {
  public:
-  TBlockCipher(TComponent* AOwner, const TBlockOps<Key>& Ops) : TKeyedCipher<Key>(AOwner), ops_(&Ops) {}
+  TBlockCipher(TComponent* AOwner, const TBlockOps<Key>& Ops) : TKeyedCipher<Key>(AOwner), ops_(&Ops) {
+    this->SetBlockByteLen(Ops.BlockBytes);
+  }
 
  protected:
-  void SetBlockOps(const TBlockOps<Key>& Ops) { ops_ = &Ops; }
+  void SetBlockOps(const TBlockOps<Key>& Ops) {
+    assert(Ops.BlockBytes == ops_->BlockBytes);
+    ops_ = &Ops;
+  }
   void BlockEncrypt(void* Block) final { ops_->Encrypt(this->TypedKey(), Block); }
   void BlockDecrypt(void* Block) final { ops_->Decrypt(this->TypedKey(), Block); }
   void RunModes(const uint8_t* In, uint8_t* Out, uint32_t Size, uint8_t* R, bool Encrypting) final {

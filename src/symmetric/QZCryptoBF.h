@@ -48,6 +48,7 @@ class TQZ_BFCryptography final : public TBlockCipher<BFExtendedKey> {
 
  protected:
   void DoExpandKey() override;
+  void DoForgetKey() override { cache_.Forget(); }
 
  private:
   // The 521 encryptions of the schedule cost more than a short message.

@@ -42,6 +42,7 @@ class TQZ_CASTCryptography final : public TBlockCipher<CASTExtendedKey> {
 
  protected:
   void DoExpandKey() override;
+  void DoForgetKey() override { cache_.Forget(); }
 
  private:
   // The 160 table look-ups of the schedule cost about a third of a 64-byte message.

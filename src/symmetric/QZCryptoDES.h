@@ -59,6 +59,7 @@ class TQZ_DESCryptography final : public TBlockCipher<DESExtendedKey> {
   explicit TQZ_DESCryptography(TComponent* AOwner);
   uint32_t GetKeyMinByteLen() const override { return 8; }
   uint32_t GetKeyMaxByteLen() const override { return 256; }
+  void GetKeyByteLenRange(uint32_t& Min, uint32_t& Max) const override { Min = Max = kDESKeyBytes * cipherQuant_; }
 
   // Published, persisted with default 5. Multiple DES only: bit i set makes pass i an encryption
   // (clear: a decryption) when the component encrypts. Written as it is: no event, no expansion

@@ -53,6 +53,7 @@ class TQZ_IDEACryptography final : public TBlockCipher<IdeaExtendedKey> {
 
  protected:
   void DoExpandKey() override;
+  void DoForgetKey() override { cache_.Forget(); }
 
  private:
   // The schedule's 52 inverses cost about as much as encrypting a 64-byte message.

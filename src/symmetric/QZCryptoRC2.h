@@ -50,9 +50,11 @@ class TQZ_RC2Cryptography final : public TBlockCipher<RC2ExtendedKey> {
   // that is set, at once and without OnChangeKey.
   uint32_t GetEffectiveBits() const { return effectiveBits_; }
   void SetEffectiveBits(uint32_t Value);
+  uint32_t GetEffectiveKeyBits() const override { return effectiveBits_; }
 
  protected:
   void DoExpandKey() override;
+  void DoForgetKey() override { cache_.Forget(); }
 
  private:
   uint32_t effectiveBits_ = 128;

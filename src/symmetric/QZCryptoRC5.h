@@ -57,6 +57,7 @@ class TQZ_RC5Cryptography : public TBlockCipher<RC5ExtendedKey> {
 
  protected:
   void DoExpandKey() override;
+  void DoForgetKey() override { cache_.Forget(); }
 
  private:
   int32_t numRounds_ = 12;

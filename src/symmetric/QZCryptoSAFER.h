@@ -54,6 +54,7 @@ class TQZ_SaferCryptography : public TBlockCipher<SaferExtendedKey> {
 
  protected:
   void DoExpandKey() override;
+  void DoForgetKey() override { cache_.Forget(); }
 
  private:
   int32_t numRounds_ = 6;

@@ -40,6 +40,7 @@ class TQZ_SkipJackCryptography : public TBlockCipher<SkipJackExtendedKey> {
 
  protected:
   void DoExpandKey() override;
+  void DoForgetKey() override { cache_.Forget(); }
 
  private:
   // Building the 2560 bytes of tables costs more than a 64-byte message; copying them does not.

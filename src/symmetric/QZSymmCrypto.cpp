@@ -26,12 +26,23 @@ constexpr uint32_t kMaxBlock = 64;
 
 void WipeBytes(uint8_t* p, size_t n) { SecureWipe(p, n); }
 
+// CTR's counter: the B bytes of R as one big-endian number, wrapping (NIST SP 800-38A B.1).
+void AddToCounter(uint8_t* R, uint32_t B, uint64_t Count) {
+  for (uint32_t i = B; i-- > 0 && Count != 0;) {
+    const uint64_t s = R[i] + (Count & 0xFF);
+    R[i] = static_cast<uint8_t>(s);
+    Count = (Count >> 8) + (s >> 8);
+  }
+}
+
 }  // namespace
 
 QZ_IMPLEMENT_ABSTRACT(TQZ_SymmCryptography, TQZ_Cryptography) {
   using T = TQZ_SymmCryptography;
-  b.Enumeration("CipherMode", &T::GetCipherMode, &T::SetCipherMode, {"cmECB", "cmCBC", "cmCFB", "cmOFB"}, cmECB).Doc =
-      "Block mode: cmECB, cmCBC, cmCFB or cmOFB (whole-block feedback, no padding). Default cmECB.";
+  b.Enumeration("CipherMode", &T::GetCipherMode, &T::SetCipherMode, {"cmECB", "cmCBC", "cmCFB", "cmOFB", "cmCTR"},
+                cmECB)
+      .Doc = "Block mode: cmECB, cmCBC, cmCFB, cmOFB (whole-block feedback, no padding) or cmCTR (the whole "
+             "block a big-endian counter from the initial vector). Default cmECB.";
   b.Enumeration("Padding", &T::GetPadding, &T::SetPadding, {"none", "pkcs7"}, padNone).Doc =
       "Padding of ECB and CBC: none (a final partial block is left as it is) or pkcs7 (RFC 5652: "
       "1 to BlockByteLen bytes added, checked and removed on decryption; needs CipherInPlace "
@@ -118,6 +129,7 @@ void TQZ_SymmCryptography::SetUserKey(const void* Key, uint32_t KeyByteLen) {
   if (!Key) {
     Wipe(userKey_);
     WipeExtKey();
+    DoForgetKey();
     hasKey_ = false;
     return;
   }
@@ -155,7 +167,8 @@ std::string TQZ_SymmCryptography::GetKeyHexStr() const {
 
 void TQZ_SymmCryptography::SetKeyHexStr(const std::string& Value) {
   if (Value.empty()) return SetUserKey(nullptr, 0);
-  const std::string bytes = HexStrToStr(Value);
+  std::string bytes = HexStrToStr(Value);
+  const TWipeOnExit wipe(bytes);
   SetUserKey(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
@@ -201,7 +214,8 @@ TQZ_SymmCryptography::TOperationBytes TQZ_SymmCryptography::OperationBytes(void*
   TMemoryStream& out = Encrypting ? EncryptedData() : DecryptedData();
   out.Clear();
   out.SetSize(Size);
-  if (cipherMode_ == cmOFB || (cipherMode_ == cmCFB && Encrypting)) return {data, out.Memory()};
+  if (cipherMode_ == cmOFB || cipherMode_ == cmCTR || (cipherMode_ == cmCFB && Encrypting))
+    return {data, out.Memory()};
   detail::CopyBytes(out.Memory(), data, Size);
   return {out.Memory(), out.Memory()};
 }
@@ -245,7 +259,7 @@ void TQZ_SymmCryptography::DoDecrypt(void* Data, uint32_t Size) {
 }
 
 // The modes of NIST SP 800-38A with CFB and OFB feeding back whole blocks, and no padding: ECB
-// and CBC leave a final partial block as it is.
+// and CBC leave a final partial block as it is; CFB, OFB and CTR encrypt it.
 void TQZ_SymmCryptography::Cipher(const uint8_t* In, uint8_t* Out, uint32_t n, bool Encrypting) {
   uint8_t R[kMaxBlock];
   InitialRegister(R);
@@ -274,13 +288,18 @@ void TQZ_SymmCryptography::CipherPiece(const uint8_t* In, uint8_t* Out, uint32_t
   // ciphertext block (CBC, CFB), or the last keystream block, input xor output (OFB).
   const uint32_t B = blockByteLen_;
   const uint32_t whole = n / B * B;
-  uint8_t lastIn[kMaxBlock];
+  uint8_t lastIn[kMaxBlock], counter[kMaxBlock];
   if (whole != 0) std::memcpy(lastIn, In + whole - B, B);
+  if (cipherMode_ == cmCTR) std::memcpy(counter, R, B);
   RunModes(In, Out, n, R, Encrypting);
   if (whole == 0 || whole != n) return;  // nothing follows a partial block
   const uint8_t* lastOut = Out + whole - B;
   switch (cipherMode_) {
     case cmECB: break;
+    case cmCTR:
+      std::memcpy(R, counter, B);
+      AddToCounter(R, B, whole / B);
+      break;
     case cmCBC:
     case cmCFB: std::memcpy(R, Encrypting ? lastOut : lastIn, B); break;
     case cmOFB:
@@ -362,6 +381,21 @@ void TQZ_SymmCryptography::CipherBlockByBlock(uint8_t* W, uint32_t n, uint8_t* R
         if (after) after(this, seg, at(o), s);
       }
       break;
+    case cmCTR: {
+      uint8_t K[kMaxBlock];
+      for (uint32_t o = 0; o < n; o += B) {
+        std::memcpy(K, R, B);
+        BlockEncrypt(K);
+        AddToCounter(R, B, 1);
+        const uint32_t s = n - o < B ? n - o : B;
+        uint8_t* seg = W + o;
+        if (before) before(this, seg, at(o), s);
+        for (uint32_t i = 0; i < s; ++i) seg[i] ^= K[i];
+        if (after) after(this, seg, at(o), s);
+      }
+      WipeBytes(K, sizeof K);
+      break;
+    }
   }
 }
 
@@ -501,28 +535,44 @@ void TQZ_SymmCryptography::DoGenKeys(uint32_t KeySize) {
 }
 
 void TQZ_SymmCryptography::DoSaveKeys(const std::string& FileName) {
-  TStringList lines;
-  if (!userKey_.empty()) lines.Add("key=" + GetKeyHexStr());
-  if (!initVector_.empty()) lines.Add("iv=" + GetInitVectorHexStr());
-  if (lines.Count() == 0) return;
+  if (userKey_.empty() && initVector_.empty()) return;
+  // Built in one string of its final size, so that no copy of the key is left behind.
+  std::string key = GetKeyHexStr(), iv = GetInitVectorHexStr(), text;
+  const TWipeOnExit wipeKey(key), wipeText(text);
+  text.reserve(key.size() + iv.size() + 12);
+  if (!key.empty()) text.append("key=").append(key).append("\r\n");
+  if (!iv.empty()) text.append("iv=").append(iv).append("\r\n");
   // The file holds the key in the clear, so it is readable by its owner only, also when it
   // replaces a file that others could read.
-  SaveStringToFile(FileName, lines.GetText(), true);
+  SaveStringToFile(FileName, text, true);
 }
 
+namespace {
+
+// The value of the first line named Name (the text before the line's first "=", compared
+// without regard to case; lines end at CR, LF or CR LF), as a list's Values reads it, or "".
+std::string_view ValueOfLine(std::string_view Text, std::string_view Name) {
+  while (!Text.empty()) {
+    const size_t end = std::min(Text.find_first_of("\r\n"), Text.size());
+    const std::string_view line = Text.substr(0, end);
+    const size_t eq = line.find('=');
+    if (eq == Name.size() && SameText(std::string(line.substr(0, eq)), std::string(Name))) return line.substr(eq + 1);
+    Text.remove_prefix(end);
+    if (!Text.empty()) Text.remove_prefix(Text.size() > 1 && Text[0] == '\r' && Text[1] == '\n' ? 2 : 1);
+  }
+  return {};
+}
+
+}  // namespace
+
 void TQZ_SymmCryptography::DoLoadKeys(const std::string& FileName) {
-  TStringList lines;
-  lines.LoadFromFile(FileName);
-  const int k = lines.IndexOfName("key");
-  if (k >= 0) {
-    const std::string v = lines.GetValueFromIndex(k);
-    if (!v.empty()) SetKeyHexStr(v);
-  }
-  const int i = lines.IndexOfName("iv");
-  if (i >= 0) {
-    const std::string v = lines.GetValueFromIndex(i);
-    if (!v.empty()) SetInitVectorHexStr(v);
-  }
+  std::string text = LoadFileToString(FileName, true);
+  const TWipeOnExit wipeText(text);
+  std::string key(ValueOfLine(text, "key"));
+  const TWipeOnExit wipeKey(key);
+  if (!key.empty()) SetKeyHexStr(key);
+  const std::string iv(ValueOfLine(text, "iv"));
+  if (!iv.empty()) SetInitVectorHexStr(iv);
 }
 
 }  // namespace qz

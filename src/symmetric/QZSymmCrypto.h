@@ -1,4 +1,4 @@
-// The block-cipher frame: user and expanded keys, key validation, the initial vector, the four
+// The block-cipher frame: user and expanded keys, key validation, the initial vector, the
 // block modes (once for all ciphers), block events, random keys and the symmetric key file.
 //
 // A cipher supplies only the block-cipher contract: its key limits (GetKeyMinByteLen,
@@ -20,7 +20,10 @@
 
 namespace qz {
 
-enum TCipherMode { cmECB, cmCBC, cmCFB, cmOFB };
+// The modes of NIST SP 800-38A: CFB and OFB feed back whole blocks; CTR counts with the whole
+// block as one big-endian number from the vector (B.1), wrapping at the end of its range. CTR
+// came last, so the four before it keep their values and stored names.
+enum TCipherMode { cmECB, cmCBC, cmCFB, cmOFB, cmCTR };
 
 // Padding of the ECB and CBC modes: none (the final partial block is left as it is) or PKCS #7
 // (RFC 5652, 6.3). Published as "none" and "pkcs7".
@@ -122,6 +125,16 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   const uint8_t* InitVector() const { return initVector_.data(); }
   uint32_t InitVectorByteLen() const { return static_cast<uint32_t>(initVector_.size()); }
   uint32_t BlockByteLen() const { return blockByteLen_; }
+  // The key lengths in bytes the next key may have under the current properties, for callers
+  // that offer a choice (a tool, an editor): the cipher's limits, narrowed where a property fixes
+  // the length (DES: exactly 8 x CipherQuant).
+  virtual void GetKeyByteLenRange(uint32_t& Min, uint32_t& Max) const {
+    Min = GetKeyMinByteLen();
+    Max = GetKeyMaxByteLen();
+  }
+  // The bits of the key that the cipher lets count, where a property limits them (RC2's
+  // EffectiveBits); 0 when every bit of the key counts.
+  virtual uint32_t GetEffectiveKeyBits() const { return 0; }
 
   // The incremental forms: readiness is checked (sNotReadyToEncrypt / sNotReadyToDecrypt) and
   // OnBeforeEncrypt / OnBeforeDecrypt fires here, the key is expanded and the register set up
@@ -142,17 +155,21 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   virtual void BlockEncrypt(void* Block) = 0;
   virtual void BlockDecrypt(void* Block) = 0;
   virtual void DoExpandKey() = 0;
+  // The key was cleared: a cipher that keeps anything made from it beyond the expanded key
+  // (a cache of the schedule) drops it here.
+  virtual void DoForgetKey() {}
   // Key too short / too long / null, in that order, as ErrorCipher.
   virtual void DoValidateKey(const void* Key, uint32_t KeyByteLen);
   // The current mode over `Size` bytes from In to Out, from the feedback register `R`
-  // (BlockByteLen bytes, set up from the vector), when no block event is assigned. In and Out
-  // are the same bytes, except that CFB encryption and OFB may read apart (see
+  // (BlockByteLen bytes, set up from the vector; CTR's counter), when no block event is
+  // assigned. In and Out are the same bytes, except that CFB encryption, OFB and CTR may read
+  // apart (see
   // OperationBytes). The frame's own form goes block by block through BlockEncrypt and
   // BlockDecrypt; the block-cipher engine runs the same modes with the cipher's functions
   // inlined. Results must be identical.
   virtual void RunModes(const uint8_t* In, uint8_t* Out, uint32_t Size, uint8_t* R, bool Encrypting);
   // One piece of an operation: the mode over Size bytes from In to Out (the same bytes, or,
-  // in CFB encryption and OFB, apart) from the register R, which is left as the next piece needs it when
+  // in CFB encryption, OFB and CTR, apart) from the register R, which is left as the next piece needs it when
   // Size is whole blocks; block events (when assigned) fire with offsets from Offset, the
   // piece's place in the message, and see the bytes in Out. The one-shot form is one piece; a stream hands whole
   // blocks, and the final partial block at its finish. A stream cipher overrides it (with no
@@ -183,7 +200,7 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
 
   // The bytes of an operation over Data: Out, where the result goes (the caller's buffer in
   // place, or the result stream sized for it), and In, what the mode reads: the caller's bytes
-  // for CFB encryption and OFB, which read their input as they go, and otherwise Out, holding a
+  // for CFB encryption, OFB and CTR, which read their input as they go, and otherwise Out, holding a
   // copy made here, well before the cipher reads it (measured faster for the other modes; see
   // symmetric/internal/BlockModes.h).
   struct TOperationBytes {

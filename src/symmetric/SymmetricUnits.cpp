@@ -1,5 +1,6 @@
 #include "symmetric/internal/SymmetricUnits.h"
 
+#include "symmetric/QZCryptoAES.h"
 #include "symmetric/QZCryptoBF.h"
 #include "symmetric/QZCryptoCAST.h"
 #include "symmetric/QZCryptoDES.h"
@@ -22,6 +23,7 @@ void RegisterSymmetricUnits() {
   RegisterClass(TQZ_RC5Cryptography::StaticClass());
   RegisterClass(TQZ_SaferCryptography::StaticClass());
   RegisterClass(TQZ_SkipJackCryptography::StaticClass());
+  InitializeCryptoAESUnit();
 }
 
 }  // namespace qz

@@ -435,6 +435,8 @@ bool SameSignatureAlgorithm(const std::string& found, const std::string& expecte
 void TQZ_X509Certificate::VerifySignature() {
   CreateVerifyingHelper();
   if (!verifyingHelper_) Error(sX509NoVerifyingHelper, {GetName()});
+  // The key comes with the certificate: bounded before it costs a public operation.
+  verifyingHelper_->CheckOutsidePublicKey();
   verifyingHelper_->SetSignatureToVerifyHexStr(signatureValue_);
   verifyingHelper_->VerifyHexStrSignature(tbsCode_);
   const std::string found = verifyingHelper_->GetDecryptedSignatureAlgorithm();

@@ -32,18 +32,22 @@ const std::string kText = "Now is the time for all ";
 TEST(CliEnc, StandardExamplesThroughFilesAndPipes) {
   const std::string in = Temp("in"), out = Temp("out");
   WriteFile(in, kText);
-  CliRun r = Qz("enc -e --cipher des --key 0123456789ABCDEF --in '" + in + "' --out '" + out + "'");
+  CliRun r = Qz("enc -e --cipher des --mode ecb --key 0123456789ABCDEF --in '" + in + "' --out '" + out + "'");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(ToHex(ReadFile(out)), "3FA40E8A984D48156A271787AB8883F9893D51EC4B563B53");  // ECB by default
+  EXPECT_EQ(ToHex(ReadFile(out)), "3FA40E8A984D48156A271787AB8883F9893D51EC4B563B53");
   r = Qz("enc -e --cipher des --mode cbc --key 0123456789abcdef --iv 1234567890ABCDEF", kText);
   EXPECT_EQ(ToHex(r.out), "E5C7CDDE872BF27C43E934008C389C0F683788499A7C05F6");
   r = Qz("enc -d --cipher des --mode cbc --key 0123456789ABCDEF --iv 1234567890ABCDEF", r.out);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kText);
+  // Without --mode the mode is CBC, which needs the vector given (the refusal is in
+  // cli_errors_test.cpp): ECB is never chosen silently.
+  EXPECT_EQ(ToHex(Qz("enc -e --cipher des --key 0123456789abcdef --iv 1234567890ABCDEF", kText).out),
+            "E5C7CDDE872BF27C43E934008C389C0F683788499A7C05F6");
   // Raw bytes, no padding: with --keep-tail a partial final block is copied as it is (the
   // component's rule).
-  const std::string des3 = "enc -e --cipher des3 --key 0123456789ABCDEF23456789ABCDEF01456789ABCDEF0123";
+  const std::string des3 = "enc -e --cipher des3 --mode ecb --key 0123456789ABCDEF23456789ABCDEF01456789ABCDEF0123";
   const std::string tailed = FromHex("54686520717566636B2062726F776E20666F78206A756D70") + "xyz";
   r = Qz(des3 + " --keep-tail", tailed);
   EXPECT_EQ(ToHex(r.out), "A826FD8CE53B855FCCE21C8112256FE668D5C05DD9B6B900" + ToHex("xyz"));
@@ -70,7 +74,7 @@ TEST(CliEnc, OtherBlockCiphers) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.args);
-    const CliRun r = Qz(std::string("enc -e ") + k.args, FromHex(k.in));
+    const CliRun r = Qz(std::string("enc -e --mode ecb ") + k.args, FromHex(k.in));
     ASSERT_EQ(r.status, 0) << r.err;
     if (k.out) {
       EXPECT_EQ(ToHex(r.out), k.out);
@@ -83,13 +87,13 @@ TEST(CliEnc, OtherBlockCiphers) {
   const char none = 0;
   bf.SetUserKey(&none, 0);
   bf.SetCipherMode(qz::cmCBC);
-  CliRun r = Qz("enc -e --cipher bf --mode cbc --keep-tail --key ''", data);
+  CliRun r = Qz("enc -e --cipher bf --mode cbc --iv 0000000000000000 --keep-tail --key ''", data);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ToHex(r.out), bf.EncryptString(data));
-  r = Qz("enc -d --cipher bf --mode cbc --keep-tail --key ''", r.out);
+  r = Qz("enc -d --cipher bf --mode cbc --iv 0000000000000000 --keep-tail --key ''", r.out);
   EXPECT_EQ(r.out, data);
-  EXPECT_EQ(ToHex(Qz("enc -e --cipher cast --keep-tail --key ''", data).out),
-            ToHex(Qz("enc -e --cipher cast --keep-tail --key 00000000000000000000000000000000", data).out));
+  EXPECT_EQ(ToHex(Qz("enc -e --cipher cast --mode ecb --keep-tail --key ''", data).out),
+            ToHex(Qz("enc -e --cipher cast --mode ecb --keep-tail --key 00000000000000000000000000000000", data).out));
 }
 
 TEST(CliEnc, RC4RC5SaferSkipjackPublishedResultsByName) {
@@ -100,11 +104,11 @@ TEST(CliEnc, RC4RC5SaferSkipjackPublishedResultsByName) {
     const char* ct;
   } cases[] = {
       {"rc4", "4B6579", "506C61696E74657874", "BBF316E8D940AF0AD3"},
-      {"rc5", "00000000000000000000000000000000", "0000000000000000", "21A5DBEE154B8F6D"},
-      {"rc5:20", "000102030405060708090A0B0C0D0E0F", "0001020304050607", "2A0EDC0E9431FF73"},
-      {"safer:10", "00000000000000010000000000000001", "9091929394959697", "9EAA4DF1E0EFF445"},
-      {"safer-k:12", "08070605040302010807060504030201", "5051525354555657", "38E64DBF6E0F896E"},
-      {"skipjack", "00998877665544332211", "33221100DDCCBBAA", "2587CAE27A12D300"},
+      {"rc5 --mode ecb", "00000000000000000000000000000000", "0000000000000000", "21A5DBEE154B8F6D"},
+      {"rc5:20 --mode ecb", "000102030405060708090A0B0C0D0E0F", "0001020304050607", "2A0EDC0E9431FF73"},
+      {"safer:10 --mode ecb", "00000000000000010000000000000001", "9091929394959697", "9EAA4DF1E0EFF445"},
+      {"safer-k:12 --mode ecb", "08070605040302010807060504030201", "5051525354555657", "38E64DBF6E0F896E"},
+      {"skipjack --mode ecb", "00998877665544332211", "33221100DDCCBBAA", "2587CAE27A12D300"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.cipher);
@@ -137,7 +141,7 @@ TEST(CliEnc, RC5EmptyKeyIsAKeyOfZeroBytes) {
   qz::RC5KeySetup(nullptr, 0, 12, &x);
   qz::RC5Data d{0x03020100, 0x07060504};
   qz::RC5BlockEncrypt(&x, &d);
-  CliRun r = Qz("enc -e --cipher rc5 --key ''", FromHex("0001020304050607"));
+  CliRun r = Qz("enc -e --cipher rc5 --mode ecb --key ''", FromHex("0001020304050607"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ToHex(r.out), ToHex(std::string(reinterpret_cast<const char*>(&d), 8)));
   // The vector still applies: CBC with vector V on P is ECB of P xor V.

@@ -25,10 +25,11 @@ struct ErrorCase {
   const char* says;
   const char* out = "";          // standard output, exactly
   const char* keeps = nullptr;   // a file in $DIR, given as --out, that must keep its old content
+  const char* never = nullptr;   // what standard error must not hold (a secret given)
 };
 
-// Every row's standard error also starts with "qz COMMAND", a usage error (2) is followed by the
-// command's usage, and a failure (1) is one line.
+// Every row's standard error also starts with "qz COMMAND", a usage error (2) is its message and
+// one line pointing to `qz help COMMAND`, and a failure (1) is one line.
 const ErrorCase kErrorCases[] = {
     // The option syntax every command shares.
     {"enc -e --cipher des --key 0123456789ABCDEF --colour red", "", 2, "unknown option '--colour'"},
@@ -51,7 +52,7 @@ const ErrorCase kErrorCases[] = {
     {"hex encode --in $DIR", "", 1, "Cannot open file \"$DIR\". Is a directory"},
     {"dgst --md5 $DIR", "", 1, "$DIR"},
     {"dgst --sha1 -- --sha1", "", 1, "qz dgst: Cannot open file \"--sha1\". No such file or directory\n"},
-    {"enc -e --cipher des --key 0123456789ABCDEF --out $DIR/no/such/dir", "x", 1, "$DIR/no/such/dir"},
+    {"enc -e --cipher des --mode ecb --key 0123456789ABCDEF --out $DIR/no/such/dir", "x", 1, "$DIR/no/such/dir"},
     {"base64 encode --out $DIR", "x", 1, "qz base64: Cannot create file \"$DIR\". Is a directory\n"},
     {"dgst --md5 --out $DIR/no/such/file", "x", 1, "Cannot create file \"$DIR/no/such/file\""},
     {"rand --bits 64 --out $DIR/no/such/file", "", 1, "Cannot create file \"$DIR/no/such/file\""},
@@ -66,8 +67,10 @@ const ErrorCase kErrorCases[] = {
     {"base64 decode", "Zm9v*mFy", 1, "qz base64: standard input: Invalid base64 character code: 0x2A\n"},
     {"base64 decode --out $DIR/out $DIR/bad.b64", "", 1, "qz base64: $DIR/bad.b64: Invalid base64 character code: 0x2A\n", "",
      "out"},
-    {"hex decode", "01 0G", 1, "qz hex: standard input: '0G' is not a valid integer value\n"},
-    {"hex decode --out $DIR/out --in $DIR/bad.hex", "", 1, "qz hex: $DIR/bad.hex: '0G' is not a valid integer value\n", "",
+    {"hex decode", "01 0G", 1, "qz hex: standard input: offset 4 (line 1, column 5): 'G' is not a hex digit (0-9, A-F)\n"},
+    {"hex decode", "0x41", 1, "qz hex: standard input: offset 1 (line 1, column 2): 'x' is not a hex digit (0-9, A-F)\n"},
+    {"hex decode", "41 42\n43 4z\n", 1, "qz hex: standard input: offset 10 (line 2, column 5): 'z' is not a hex digit"},
+    {"hex decode --out $DIR/out --in $DIR/bad.hex", "", 1, "qz hex: $DIR/bad.hex: offset 4 (line 1, column 5): 'G' is not a hex digit (0-9, A-F)\n", "",
      "out"},
     {"base64", "", 2, "qz base64: missing action (encode or decode)\n"},
     {"base64 frob", "", 2, "qz base64: unknown action 'frob'\n"},
@@ -94,7 +97,18 @@ const ErrorCase kErrorCases[] = {
     {"enc -e --cipher des --key EZ", "", 2, "--key: not a hex string"},
     {"enc -e --cipher des --key 012", "", 2, "--key: not a hex string"},
     {"enc -e --cipher des --key 0123456789ABCDEG", "12345678", 2,
-     "qz enc: --key: not a hex string (two digits 0-9 or A-F for each byte): '0123456789ABCDEG'\n"},
+     "qz enc: --key: not a hex string (two digits 0-9 or A-F for each byte): character 16 of 16 is not a hex digit\n",
+     "", nullptr, "0123456789ABCDE"},
+    {"enc -e --cipher des --key=0123456789ABCDE", "", 2, "--key: not a hex string (two digits 0-9 or A-F for each byte): an odd number of digits (15)",
+     "", nullptr, "0123456789ABCDE"},
+    {"enc -e -des-cbc -K 0123456789ABCDEX -iv 0011223344556677", "", 2, "qz enc: -K: not a hex string", "", nullptr,
+     "0123456789ABCDE"},
+    {"enc -e -des-cbc -K 0123456789ABCD -iv 0011223344556677", "", 2, "qz enc: -K: 7 bytes given; des-cbc takes 8 bytes\n",
+     "", nullptr, "0123456789ABCD"},
+    {"enc -e --cipher des -pass s3cr3t", "", 2, "qz enc: -pass: expected pass:TEXT, file:PATH, env:VAR or stdin\n", "",
+     nullptr, "s3cr3t"},
+    {"enc -e --cipher des -pass env:QZ_NO_SUCH_VARIABLE_HERE", "x", 2, "-pass: no environment variable 'QZ_NO_SUCH_VARIABLE_HERE'"},
+    {"enc -e --cipher des -pass stdin", "pw\ndata", 2, "qz enc: -pass stdin reads standard input, so the data needs --in FILE\n"},
     {"enc -e --cipher des --key 0011", "", 2, "--key: 2 bytes given; des takes 8 bytes"},
     {"enc -e --cipher des --key 0011 --out $DIR/out", "12345678", 2, "--key: 2 bytes given; des takes 8 bytes", "", "out"},
     {"enc -e --cipher des3 --key 0123456789ABCDEF", "12345678", 2, "qz enc: --key: 8 bytes given; des3 takes 24 bytes\n"},
@@ -110,8 +124,23 @@ const ErrorCase kErrorCases[] = {
      "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
      "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
      "", 2, "qz enc: --key: 73 bytes given; bf takes 0 to 72 bytes\n"},
-    {"enc -e --cipher bf --key 00", "", 0, ""},
-    {"enc -e --cipher des", "12345678", 2, "qz enc: give either --key or --keyfile\n"},
+    {"enc -e --cipher bf --mode ecb --key 00", "", 0, ""},
+    {"enc -e --cipher des", "12345678", 2, "qz enc: give --key, --keyfile or a password (--pass, --pass-file, --pass-env)\n"},
+    // Modes: none is CBC, which needs its vector; ECB only when asked; the name may say the mode.
+    {"enc -e --cipher des --key 0123456789ABCDEF", "12345678", 2,
+     "qz enc: --iv: cbc needs an initial vector (--iv HEX, 8 bytes); only --mode ecb takes none\n"},
+    {"enc -e --cipher des-ofb --key 0123456789ABCDEF", "12345678", 2, "qz enc: --iv: ofb needs an initial vector"},
+    {"enc -e --cipher des-cbc --mode ecb --key 0123456789ABCDEF", "12345678", 2,
+     "qz enc: --mode: 'ecb' given, but the cipher 'des-cbc' names cbc\n"},
+    {"enc -e -rc4-cbc --key 00", "", 2, "qz enc: --cipher: rc4 is a stream cipher and takes no mode, 'rc4-cbc' given\n"},
+    {"enc -e --cipher desx-cbc --key 0123456789ABCDEF", "", 2,
+     "qz enc: --cipher: 'desx-cbc': openssl's desx-cbc is DES-X (DES with key whitening), which qz does not have"},
+    {"enc -e --cipher des-xts --key 00", "12345678", 2, "qz enc: --cipher: unknown cipher 'des-xts'\n"},
+    {"enc -e --cipher des --key 0123456789ABCDEF --keyfile $DIR/iv-only.key", "", 2, "qz enc: give either --key or --keyfile\n"},
+    {"enc -e --cipher des --keyfile $DIR/key-only.key", "", 1, "Key file \"$DIR/key-only.key\" holds no vector (an iv=HEX line), which cbc needs"},
+    // Password encryption with the old derivation says it is weak, as openssl enc does.
+    {"enc -e --cipher des --pass a --out $DIR/weak.enc", "x", 0,
+     "*** WARNING : deprecated key derivation used.\nUsing -iter or -pbkdf2 would be better.\n"},
     {"enc -e --cipher des --key 00 --keyfile x", "12345678", 2, "qz enc: give either --key or --keyfile\n"},
     {"enc -e --cipher des --key 0123456789ABCDEF --iv 00", "", 2, "--iv: 1 byte given; des takes 8 bytes"},
     {"enc -e --cipher des --key 0123456789ABCDEF --iv 001122334455667788", "", 2, "--iv: 9 bytes given"},
@@ -152,18 +181,18 @@ const ErrorCase kErrorCases[] = {
     {"enc -e --cipher desx:2 --mask EX --key 0123456789ABCDEF0123456789ABCDEF", "12345678", 2,
      "qz enc: --mask: 'EX' given; desx:2 takes 2 letters, E (encrypt) or D (decrypt), one per pass\n"},
     // A final partial block in ECB and CBC, in either direction, before anything is written.
-    {"enc -e --cipher des3 --key 0123456789ABCDEF23456789ABCDEF01456789ABCDEF0123",
+    {"enc -e --cipher des3 --mode ecb --key 0123456789ABCDEF23456789ABCDEF01456789ABCDEF0123",
      "The qufck brown fox jumpxyz", 1,
      "qz enc: standard input ends with a partial block (3 of 8 bytes), which ECB and CBC would copy unchanged, in the "
-     "clear: they encrypt whole blocks of 8 bytes only. Use --mode cfb or --mode ofb (any length), a password (--pass, "
+     "clear: they encrypt whole blocks of 8 bytes only. Use --mode cfb or --mode ofb (any length), --pad, a password (--pass, "
      "--pass-file or --pass-env: padded), or --keep-tail to copy the partial block unchanged\n"},
     {"enc -e --cipher des --key 0123456789ABCDEF --iv 0011223344556677 --mode ecb", "attack at dawn!!SECRET", 1,
      "qz enc: standard input ends with a partial block (6 of 8 bytes), which ECB and CBC would copy unchanged, in the "
-     "clear: they encrypt whole blocks of 8 bytes only. Use --mode cfb or --mode ofb (any length), a password (--pass, "
+     "clear: they encrypt whole blocks of 8 bytes only. Use --mode cfb or --mode ofb (any length), --pad, a password (--pass, "
      "--pass-file or --pass-env: padded), or --keep-tail to copy the partial block unchanged\n"},
     {"enc -e --cipher des --key 0123456789ABCDEF --iv 0011223344556677 --mode cbc", "attack at dawn!!SECRET", 1,
      "qz enc: standard input ends with a partial block (6 of 8 bytes), which ECB and CBC would copy unchanged, in the "
-     "clear: they encrypt whole blocks of 8 bytes only. Use --mode cfb or --mode ofb (any length), a password (--pass, "
+     "clear: they encrypt whole blocks of 8 bytes only. Use --mode cfb or --mode ofb (any length), --pad, a password (--pass, "
      "--pass-file or --pass-env: padded), or --keep-tail to copy the partial block unchanged\n"},
     {"enc -d --cipher des --key 0123456789ABCDEF --iv 0011223344556677 --mode ecb", "attack at dawn!!SECRET", 1,
      "qz enc: standard input ends with a partial block (6 of 8 bytes): ECB and CBC decrypt whole blocks of 8 bytes only, so "
@@ -171,30 +200,31 @@ const ErrorCase kErrorCases[] = {
     {"enc -d --cipher des --key 0123456789ABCDEF --iv 0011223344556677 --mode cbc", "attack at dawn!!SECRET", 1,
      "qz enc: standard input ends with a partial block (6 of 8 bytes): ECB and CBC decrypt whole blocks of 8 bytes only, so "
      "the input is cut short or was encrypted with --keep-tail (then decrypt with --keep-tail)\n"},
-    {"enc -e --cipher des --key 0123456789ABCDEF --mode cbc --out $DIR/out", "attack at dawn!!SECRET", 1,
+    {"enc -e --cipher des --key 0123456789ABCDEF --iv 0011223344556677 --mode cbc --out $DIR/out", "attack at dawn!!SECRET", 1,
      "partial block (6 of 8 bytes)", "", "out"},
     // Passwords: how the password is given, and what goes with one.
     {"enc -e --cipher des --pass a --pass-env B", "x", 2, "give one of --pass"},
     {"enc -e --cipher des --pass a --key 0011223344556677", "x", 2, "a password takes the place"},
     {"enc -e --cipher des --key 0011223344556677 --pbkdf2", "x", 2, "--pbkdf2 goes with a password"},
     {"enc -e --cipher des --pass a --md sha3", "x", 2, "--md: unknown digest"},
-    {"enc -e --cipher des --pass a --iter 0", "x", 2, "qz enc: --iter: '0' given; a count of 1 to 999999999\n"},
+    {"enc -e --cipher des --pass a --iter 0", "x", 2, "qz enc: --iter must be a number from 1 to 999999999, not '0'\n"},
+    {"enc -e --cipher des --pass a -iter 1x", "x", 2, "qz enc: -iter must be a number from 1 to 999999999, not '1x'\n"},
     {"enc -e --cipher rc4 --pass a --mode cbc", "x", 2, "stream cipher"},
     {"enc -e --cipher des --pass-env QZ_NO_SUCH_VARIABLE_HERE", "x", 2, "--pass-env"},
     // A wrong password, a cut or damaged file: "bad decrypt", and the --out file as it was. (A
     // wrong key gives valid-looking padding once in about 256 tries, so the wrong password meets
     // a file without a salt: the same bytes, and the same refusal, on every run.)
-    {"enc -d --cipher des3 --nosalt --pass wrong --in $DIR/unsalted.enc --out $DIR/out", "", 1, "qz enc: $DIR/unsalted.enc: bad decrypt\n", "",
+    {"enc -d --cipher des3 --nosalt --pbkdf2 --pass wrong --in $DIR/unsalted.enc --out $DIR/out", "", 1, "qz enc: $DIR/unsalted.enc: bad decrypt\n", "",
      "out"},
-    {"enc -d --cipher des3 --pass right --in $DIR/cut.enc --out $DIR/out", "", 1, "qz enc: $DIR/cut.enc: bad decrypt\n", "", "out"},
-    {"enc -d --cipher des3 --pass right --in $DIR/no-header.enc --out $DIR/out", "", 1, "qz enc: $DIR/no-header.enc: bad decrypt", "",
+    {"enc -d --cipher des3 --pbkdf2 --pass right --in $DIR/cut.enc --out $DIR/out", "", 1, "qz enc: $DIR/cut.enc: bad decrypt\n", "", "out"},
+    {"enc -d --cipher des3 --pbkdf2 --pass right --in $DIR/no-header.enc --out $DIR/out", "", 1, "qz enc: $DIR/no-header.enc: bad decrypt", "",
      "out"},
-    {"enc -d --cipher des3 --pass right --in $DIR/empty.key --out $DIR/out", "", 1,
+    {"enc -d --cipher des3 --pbkdf2 --pass right --in $DIR/empty.key --out $DIR/out", "", 1,
      "qz enc: $DIR/empty.key: bad decrypt: no \"Salted__\" header\n", "", "out"},
     // Without padding, ECB and CBC take whole blocks only, also after several of the tool's pieces.
-    {"enc -e --cipher des3 --nopad --pass pw --in $DIR/big --out $DIR/out", "", 1, "qz enc: $DIR/big: data not a multiple of the block size (8 bytes) with --nopad\n", "",
+    {"enc -e --cipher des3 --nopad --pbkdf2 --pass pw --in $DIR/big --out $DIR/out", "", 1, "qz enc: $DIR/big: data not a multiple of the block size (8 bytes) with --nopad\n", "",
      "out"},
-    {"enc -e --cipher des --pass secret --mode cbc --nopad", "attack at dawn!!SECRET", 1,
+    {"enc -e --cipher des --pass secret --pbkdf2 --mode cbc --nopad", "attack at dawn!!SECRET", 1,
      "qz enc: standard input: data not a multiple of the block size (8 bytes) with --nopad\n"},
     // Key files are data: what is wrong with one exits 1 and names it.
     {"enc -e --cipher des --keyfile $DIR/empty.key", "", 1, "Key file \"$DIR/empty.key\" is empty"},
@@ -263,8 +293,18 @@ const ErrorCase kErrorCases[] = {
     {"rsa show --in $DIR/cert.pem", "", 1,
      "File '$DIR/cert.pem' does not contain valid RSA keys: PEM block \"CERTIFICATE\" is not a key; expected"},
     {"rsa sign --key $DIR/pub.pem", "x", 1, "qz rsa: '$DIR/pub.pem' holds no RSA private key\n"},
-    {"rsa decrypt --key $DIR/key.pem", "short", 1, "qz rsa: standard input: RSA decode error"},
-    {"rsa decrypt --key $DIR/key.pem --in $DIR/abc --out $DIR/out", "", 1, "qz rsa: $DIR/abc: RSA decode error", "", "out"},
+    {"rsa decrypt --key $DIR/key.pem", "short", 1,
+     "qz rsa: standard input: the input ends with a partial block (5 of 64 bytes): RSA ciphertexts of this key are whole "
+     "blocks of 64 bytes\n"},
+    {"rsa decrypt --key $DIR/key.pem --in $DIR/abc --out $DIR/out", "", 1, "qz rsa: $DIR/abc: the input ends with a partial block", "", "out"},
+    {"rsa decrypt --key $DIR/key.pem --scheme oaep --in $DIR/pkcs1.ct --out $DIR/out", "", 1,
+     "qz rsa: $DIR/pkcs1.ct: block 1 does not decode as OAEP with sha1: the key, the scheme or its options may not be "
+     "those it was encrypted with\n", "", "out"},
+    {"rsa decrypt --key $DIR/key.pem --scheme oaep --oaep-label x --in $DIR/oaep.ct", "", 1,
+     "qz rsa: $DIR/oaep.ct: block 2 does not decode as OAEP with sha1 and the label given: the key"},
+    {"rsa decrypt --key $DIR/leaf.key --in $DIR/pkcs1.ct", "", 1, "qz rsa: $DIR/pkcs1.ct: block 1 does not decode as PKCS#1 v1.5: "},
+    {"rsa encrypt --key $DIR/key.pem --oaep-label x", "", 2, "qz rsa: encrypt: --oaep-label goes with --scheme oaep\n"},
+    {"rsa decrypt --key $DIR/key.pem --scheme oaep --oaep-digest sha3", "", 2, "qz rsa: decrypt: --oaep-digest: unknown digest 'sha3'"},
     {"rsa verify --key $DIR/key.pem --sig $DIR/not-a-key", "x", 1,
      "qz rsa: Verification failure: '$DIR/not-a-key': the decrypted block is not a PKCS#1 v1.5 signature block\n",
      "Verification failure\n"},
@@ -434,6 +474,7 @@ class CliErrors : public testing::Test {
     file("empty.key", "");
     file("iv-only.key", "iv=0011223344556677\r\n");
     file("short.key", "key=0011\r\n");
+    file("key-only.key", "key=0011223344556677\r\n");
     file("short-iv.key", "key=0011223344556677\r\niv=0011\r\n");
     file("abc", "abc");
     file("bad.b64", "Zm9v*mFy");
@@ -452,8 +493,8 @@ class CliErrors : public testing::Test {
     for (char& c : plain) c = static_cast<char>(rng());
     file("plain", plain);
     const char* made[] = {
-        "enc -e --cipher des3 --pass right --in $DIR/plain --out $DIR/salted.enc",
-        "enc -e --cipher des3 --nosalt --pass right --in $DIR/plain --out $DIR/unsalted.enc",
+        "enc -e --cipher des3 --pbkdf2 --pass right --in $DIR/plain --out $DIR/salted.enc",
+        "enc -e --cipher des3 --nosalt --pbkdf2 --pass right --in $DIR/plain --out $DIR/unsalted.enc",
         "rsa genkey --bits 512 --out $DIR/key.pem",
         "rsa genkey --bits 512 --out $DIR/leaf.key",
         "rsa pubout --in $DIR/key.pem --out $DIR/pub.pem",
@@ -466,6 +507,7 @@ class CliErrors : public testing::Test {
         "x509 sign --ca $DIR/short-root.pem --ca-key $DIR/key.pem --pubkey $DIR/leaf.pub --subject CN=leaf"
         " --not-before 250101000000Z --not-after 300101000000Z --out $DIR/short-leaf.pem",
         "rsa sign --key $DIR/key.pem --digest md2 --out $DIR/md2.sig",
+        "rsa encrypt --key $DIR/key.pem --out $DIR/pkcs1.ct",
         "rsa sign --key $DIR/key.pem --digest md4 --out $DIR/md4.sig",
         "rsa sign --key $DIR/key.pem --digest md5 --out $DIR/md5.sig",
         "rsa sign --key $DIR/key.pem --digest sha1 --out $DIR/sha1.sig",
@@ -475,6 +517,11 @@ class CliErrors : public testing::Test {
       const test::CliRun r = test::RunQz(Expand(args, dir_), "data");
       ASSERT_EQ(r.status, 0) << args << ": " << r.err;
     }
+    // Two OAEP blocks, the first under the label x and the second without: the second fails.
+    const test::CliRun a = test::RunQz(Expand("rsa encrypt --key $DIR/key.pem --scheme oaep --oaep-label x", dir_), "first"),
+                       b = test::RunQz(Expand("rsa encrypt --key $DIR/key.pem --scheme oaep", dir_), "second");
+    ASSERT_EQ(a.status + b.status, 0) << a.err << b.err;
+    file("oaep.ct", a.out + b.out);
     const std::string salted = test::ReadFile(dir_ + "/salted.enc");
     file("cut.enc", salted.substr(0, salted.size() - 3));
     file("no-header.enc", salted.substr(16));
@@ -511,6 +558,9 @@ TEST_F(CliErrors, EachRefusalHasItsStatusAndNamesTheCulprit) {
       EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
     }
     EXPECT_EQ(r.out, Expand(c.out, dir_));
+    if (c.never) {
+      EXPECT_EQ(r.err.find(c.never), std::string::npos) << r.err;
+    }
     if (c.keeps) {
       EXPECT_EQ(test::ReadFile(dir_ + "/" + c.keeps), kOld);
     }
@@ -519,7 +569,12 @@ TEST_F(CliErrors, EachRefusalHasItsStatusAndNamesTheCulprit) {
     const std::string command = std::string(c.args).substr(0, std::string(c.args).find(' '));
     EXPECT_TRUE(r.err.rfind("qz " + command, 0) == 0 || r.err.rfind("qz: unknown command", 0) == 0) << r.err;
     if (c.status == 2) {
-      EXPECT_NE(r.err.find("\nusage: qz "), std::string::npos) << r.err;
+      // The message, then one line saying where the help is: never the whole help.
+      const std::string pointer = command == "help" || r.err.rfind("qz: ", 0) == 0
+                                      ? "Run 'qz help' for the commands.\n"
+                                      : "Run 'qz help " + command + "' for its options.\n";
+      EXPECT_EQ(r.err.find('\n') + 1 + pointer.size(), r.err.size()) << r.err;
+      EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), pointer);
     } else {
       EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     }

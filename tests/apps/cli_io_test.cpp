@@ -73,7 +73,7 @@ class CliIO : public testing::Test {
   std::string dir_;
 };
 
-const char kKey[] = "--cipher des --key 0123456789ABCDEF";
+const char kKey[] = "--cipher des --key 0123456789ABCDEF --iv 0011223344556677";
 
 // Each command that writes to standard output, with an input that makes it write.
 std::vector<std::string> WritingCommands() {
@@ -138,7 +138,7 @@ TEST_F(CliIO, InPlaceUseReadsTheOldFileAndReplacesIt) {
   const std::string f = Path("data");
   const std::string plain = "in place: " + std::string(100000, 'p') + " end";
   WriteFile(f, plain);
-  const std::string key = std::string(kKey) + " --mode cbc --keep-tail --iv 0011223344556677";
+  const std::string key = std::string(kKey) + " --mode cbc --keep-tail";
   EXPECT_EQ(Sh("\"$QZ\" enc -e " + key + " --in '" + f + "' --out '" + f + "'").status, 0);
   EXPECT_EQ(ReadFile(f).size(), plain.size());
   EXPECT_NE(ReadFile(f), plain);
@@ -154,7 +154,7 @@ TEST_F(CliIO, InPlaceUseReadsTheOldFileAndReplacesIt) {
 // as it was, and exits with 128 + the signal.
 TEST_F(CliIO, AnInterruptLeavesTheTargetUnchanged) {
   const std::string target = Path("target");
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : {SIGINT, SIGTERM, SIGKILL}) {
     SCOPED_TRACE(sig);
     WriteFile(target, "the old content");
     int fds[2];
@@ -166,7 +166,7 @@ TEST_F(CliIO, AnInterruptLeavesTheTargetUnchanged) {
       ::close(fds[0]);
       ::close(fds[1]);
       ::signal(SIGINT, SIG_DFL);
-      ::execl(QZ_CLI_PATH, "qz", "enc", "-e", "--cipher", "des", "--key", "0123456789ABCDEF", "--out",
+      ::execl(QZ_CLI_PATH, "qz", "enc", "-e", "--cipher", "des", "--key", "0123456789ABCDEF", "--mode", "ecb", "--out",
               target.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -184,6 +184,19 @@ TEST_F(CliIO, AnInterruptLeavesTheTargetUnchanged) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     ::close(fds[1]);
+    if (sig == SIGKILL) {
+      // Nothing can clean up after SIGKILL: what it leaves must be its owner's alone.
+      EXPECT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(ReadFile(target), "the old content");
+      for (const std::string& n : Entries()) {
+        if (n[0] != '.') continue;
+        struct stat st {};
+        ASSERT_EQ(::stat(Path(n).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << n;
+        ::unlink(Path(n).c_str());
+      }
+      continue;
+    }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
     EXPECT_EQ(ReadFile(target), "the old content");
@@ -205,6 +218,34 @@ TEST_F(CliIO, FilesWrittenKeepTheirModeAndKeyFilesAreTheOwners) {
   ::stat(keys.c_str(), &st);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_EQ(ReadFile(out), "YXR0YWNrIGF0IGRhd24hIQ==\n");
+}
+
+// Plaintext that decryption writes to a new file is its owner's only; an existing file keeps its
+// mode, and what encryption writes gets the umask's mode, as any new file.
+TEST_F(CliIO, DecryptedOutputIsPrivateWhenNew) {
+  const std::string enc = "enc -e --cipher des --pbkdf2 --pass pw --in '" + Path("in.txt") + "' --out '" + Path("ct") + "'";
+  const std::string dec = "enc -d --cipher des --pbkdf2 --pass pw --in '" + Path("ct") + "' --out ";
+  ASSERT_EQ(Sh("umask 022 && \"$QZ\" " + enc).status, 0);
+  WriteFile(Path("old"), "x");
+  ::chmod(Path("old").c_str(), 0640);
+  EXPECT_EQ(Sh("umask 022 && \"$QZ\" " + dec + "'" + Path("new") + "'").status, 0);
+  EXPECT_EQ(Sh("umask 022 && \"$QZ\" " + dec + "'" + Path("old") + "'").status, 0);
+  EXPECT_EQ(Sh("umask 022 && \"$QZ\" rsa genkey --bits 512 --out '" + Path("key") + "'").status, 0);
+  EXPECT_EQ(Sh("\"$QZ\" rsa encrypt --key '" + Path("key") + "' --in '" + Path("in.txt") + "' --out '" + Path("rct") + "'")
+                .status, 0);
+  EXPECT_EQ(Sh("umask 022 && \"$QZ\" rsa decrypt --key '" + Path("key") + "' --in '" + Path("rct") + "' --out '" +
+               Path("rnew") + "'").status, 0);
+  const auto mode = [&](const char* name) {
+    struct stat st {};
+    ::stat(Path(name).c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  EXPECT_EQ(mode("ct"), 0644u);
+  EXPECT_EQ(mode("new"), 0600u);
+  EXPECT_EQ(mode("old"), 0640u);
+  EXPECT_EQ(mode("rnew"), 0600u);
+  EXPECT_EQ(ReadFile(Path("new")), "attack at dawn!!");
+  EXPECT_EQ(ReadFile(Path("rnew")), "attack at dawn!!");
 }
 
 }  // namespace

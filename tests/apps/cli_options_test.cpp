@@ -13,8 +13,8 @@ TEST(CliOptions, VersionAndEqualsForms) {
   const test::CliRun v = test::RunQz("--version");
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out.rfind("qz ", 0), 0u) << v.out;
-  const test::CliRun a = test::RunQz("enc -e --cipher=des --key=0123456789ABCDEF --mode=cfb", "abc");
-  const test::CliRun b = test::RunQz("enc -e --cipher des --key 0123456789ABCDEF --mode cfb", "abc");
+  const test::CliRun a = test::RunQz("enc -e --cipher=des --key=0123456789ABCDEF --iv=0011223344556677 --mode=cfb", "abc");
+  const test::CliRun b = test::RunQz("enc -e -cipher des -key 0123456789ABCDEF -iv 0011223344556677 -mode cfb", "abc");
   EXPECT_EQ(a.status, 0) << a.err;
   EXPECT_EQ(a.out, b.out);
   EXPECT_EQ(a.out.size(), 3u);

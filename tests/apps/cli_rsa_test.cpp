@@ -80,6 +80,11 @@ TEST(CliRsa, SignaturesEqualOpenSSLsAndVerifyBothWays) {
       EXPECT_EQ(v.out, "Verified OK\n");
     }
   }
+  // Without --digest the signature is SHA-256's, as openssl dgst -sign with -sha256.
+  const std::string sig = Temp("sig"), ref = Temp("ref");
+  ASSERT_EQ(RunQz("rsa sign --key " + K().theirs + " --in " + K().msg + " --out " + sig).status, 0);
+  ASSERT_EQ(Sh("openssl dgst -sha256 -sign " + K().theirs + " -out " + ref + " " + K().msg), 0);
+  EXPECT_EQ(ReadFile(sig), ReadFile(ref));
   // Every digest the tool signs with verifies (a changed message is refused in cli_errors_test.cpp).
   for (const char* digest : {"md2", "md4", "md5", "sha1", "ripemd160"}) {
     SCOPED_TRACE(digest);
@@ -95,14 +100,25 @@ TEST(CliRsa, CiphertextsBothWays) {
   const std::string pub = Temp("pub.pem"), ct = Temp("ct"), pt = Temp("pt");
   ASSERT_EQ(RunQz("rsa pubout --in " + K().theirs + " --out " + pub).status, 0);
   EXPECT_EQ(ReadFile(pub).rfind("-----BEGIN RSA PUBLIC KEY-----\n", 0), 0u);
-  for (const char* scheme : {"pkcs1", "oaep"}) {
+  const struct {
+    const char* scheme;  // qz's options
+    const char* mode;    // openssl pkeyutl's
+  } kSchemes[] = {
+      {"pkcs1", ""},
+      {"oaep", " -pkeyopt rsa_padding_mode:oaep"},
+      {"oaep --oaep-digest sha256 --oaep-label hello",
+       " -pkeyopt rsa_padding_mode:oaep -pkeyopt rsa_oaep_md:sha256 -pkeyopt rsa_mgf1_md:sha256"
+       " -pkeyopt rsa_oaep_label:68656c6c6f"},
+      {"oaep --oaep-digest=sha512", " -pkeyopt rsa_padding_mode:oaep -pkeyopt rsa_oaep_md:sha512 -pkeyopt rsa_mgf1_md:sha512"},
+  };
+  for (const auto& [scheme, mode] : kSchemes) {
     SCOPED_TRACE(scheme);
-    const std::string mode = std::string(scheme) == "oaep" ? " -pkeyopt rsa_padding_mode:oaep" : "";
     ASSERT_EQ(RunQz("rsa encrypt --pubkey " + pub + " --scheme " + scheme + " --in " + K().msg + " --out " + ct).status, 0);
     EXPECT_EQ(Sh("openssl pkeyutl -decrypt -inkey " + K().theirs + mode + " -in " + ct + " -out " + pt), 0);
     EXPECT_EQ(ReadFile(pt), ReadFile(K().msg));
     ASSERT_EQ(Sh("openssl pkeyutl -encrypt -inkey " + K().theirs + mode + " -in " + K().msg + " -out " + ct), 0);
     const CliRun d = RunQz("rsa decrypt --key " + K().theirs + " --scheme=" + scheme + " --in " + ct);
+    EXPECT_EQ(d.err, "");
     EXPECT_EQ(d.status, 0);
     EXPECT_EQ(d.out, ReadFile(K().msg));
   }

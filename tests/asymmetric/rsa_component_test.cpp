@@ -274,6 +274,8 @@ TEST(RSAComponent, EncryptionBlockRules) {
   const std::string ct = rsa.EncryptString(msg);
   EXPECT_EQ(ct.size(), 2u * 256);
   EXPECT_EQ(before, (std::vector<uint32_t>{117, 117000 + 1}));
+  EXPECT_EQ(rsa.GetEncryptChunkByteLen(), 117u);  // what a caller streaming whole blocks asks
+  EXPECT_EQ(rsa.GetDecryptBlockByteLen(), 128u);
   EXPECT_EQ(after, (std::vector<uint32_t>{128, 128000 + 128}));
   EXPECT_EQ(rsa.DecryptHexString(ct), ToHex(msg));
   EXPECT_EQ(rsa.EncryptString(""), "");
@@ -288,6 +290,7 @@ TEST(RSAComponent, EncryptionBlockRules) {
   rsa.SetEncryptionScheme(esPlain);
   const std::string c5 = rsa.EncryptString("12345");
   EXPECT_EQ(c5.size(), 256u);
+  EXPECT_EQ(rsa.GetEncryptChunkByteLen(), 127u);
   EXPECT_EQ(rsa.DecryptHexString(c5), std::string(244, '0') + ToHex("12345"));
   // Plain with a modulus too small to carry a byte is refused, not looped on.
   TQZ_RSACryptography tiny(nullptr);
@@ -299,6 +302,7 @@ TEST(RSAComponent, EncryptionBlockRules) {
   small.AssignPublicKey("01" + std::string(22, 'F'), "03");
   EXPECT_EQ(small.EncryptString("ab").size(), 2u * 2 * 12);
   small.AssignPublicKey(std::string(22, 'F'), "03");
+  EXPECT_EQ(small.GetEncryptChunkByteLen(), 0u);
   EXPECT_EQ(ErrorOf([&] { small.EncryptString("a"); }),
             "RSA key too short (88 bits). Pkcs1 encryption scheme needs at least 89 bits");
 }
@@ -310,8 +314,10 @@ TEST(RSAComponent, OaepSeedAndParameter) {
   rsa.SetEncryptionScheme(esOaep);
   EXPECT_EQ(ErrorOf([&] { rsa.EncryptString("x"); }),
             "R must have EncryptionDigest component property assigned to operate on OAEP scheme");
+  EXPECT_EQ(rsa.GetEncryptChunkByteLen(), 0u);  // no digest, no block
   TQZ_DigestSHA1 sha(nullptr);
   rsa.SetEncryptingDigest(&sha);
+  EXPECT_EQ(rsa.GetEncryptChunkByteLen(), 86u);
   int seedEvents = 0;
   rsa.OnChangeSeed = [&](TObject*) { ++seedEvents; };
   rsa.SetSeedHexStr("0102");  // wrong length: replaced at the next encryption, silently
@@ -585,10 +591,10 @@ TEST(RSAComponent, PublishedStatePersists) {
 TEST(RSAKeyFormats, KeyFileTextsAreNumbers) {
   // Odd digit counts have an implied 0 in front, as the component's working numbers read them
   // (found by the key reader's fuzzer).
-  const TRSAKeyParts k = ParseRSAKey("npriv=005\r\nnpub=5\r\ne=3\r\nd=0007\r\n", "keys");
+  const TRSAKeyParts k = ParseRSAKey("npriv=005\r\nnpub=5\r\ne=3\r\nd=0003\r\n", "keys");
   EXPECT_EQ(k.N, "05");
   EXPECT_EQ(k.E, "03");
-  EXPECT_EQ(k.D, "07");
+  EXPECT_EQ(k.D, "03");
   const TRSAKeyParts back = ParseRSAKey(RSAPublicKeyToSPKIDER(k), "spki");
   EXPECT_EQ(back.N, "05");
   EXPECT_THROW(ParseRSAKey("npub=00C5\r\nnpriv=00C7\r\ne=03\r\n", "mixed"), ErrorCipher);  // two moduli

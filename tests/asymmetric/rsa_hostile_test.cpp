@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "asymmetric/QZCryptoRSA.h"
+#include "asymmetric/QZRSAKeyFormats.h"
+#include "der/QZDER.h"
+#include "random/QZPrimes.h"
+#include "x509/QZX509.h"
 #include "asymmetric/QZRSACore.h"
 #include "coding/QZUtils.h"
 #include "digest/QZDigestSHA1.h"
@@ -223,6 +227,212 @@ TEST(RSARequiredDigest, ToolVerifyRefusesAnotherDigest) {
   EXPECT_NE(refused.err.find("names digest md5, not the required sha256"), std::string::npos) << refused.err;
   EXPECT_EQ(test::RunQz(verify + " --digest sha3").status, 2);
   for (const std::string& f : {key, msg, sig}) std::remove(f.c_str());
+}
+
+
+// ---- Keys that are not keys -------------------------------------------------------------------
+
+std::string IntegerSequence(std::initializer_list<std::string> parts) {
+  TDERNode root;
+  for (const std::string& hex : parts) root.AddChild()->SetIntVal(hex);
+  return HexStrToStr(root.GetDERCode());
+}
+
+const TRSAKeyParts& SmallKey() {
+  static const TRSAKeyParts k = [] {
+    TQZ_PrimeGenerator gen(nullptr);
+    return RSAGenerateKeyParts(512, 65537, gen);
+  }();
+  return k;
+}
+
+std::string HexPlus(const std::string& hex, int32_t add) {
+  Giant g = FromHexNumber(hex);
+  iaddg(add, g.get());
+  return GiantIntToHex(g.get(), true);
+}
+
+// An odd number of `bits` bits, top bit set.
+std::string OddNumber(int bits) {
+  std::string bytes = RandomNonZero(static_cast<size_t>((bits + 7) / 8));
+  bytes[0] = static_cast<char>((static_cast<uint8_t>(bytes[0]) | 0x80) >> ((8 - bits % 8) % 8));
+  bytes[0] |= static_cast<char>(1 << ((bits - 1) % 8));
+  bytes.back() |= 1;
+  return "00" + StrToHexStr(bytes);
+}
+
+// Which readers refuse a key: every one, or (bounds of keys from outside, CRT values the
+// component does not read) the tool's reader only.
+enum Scope { kEveryReader, kOutsideOnly };
+
+struct BadKey {
+  const char* what;
+  std::string der;
+  const char* says;
+  Scope scope = kEveryReader;
+};
+
+std::vector<BadKey> BadKeys() {
+  const TRSAKeyParts& k = SmallKey();
+  const std::string even = k.N.substr(0, k.N.size() - 1) + "0";
+  return {
+      {"even modulus", IntegerSequence({even, k.E}), "the modulus is not an odd number above 1"},
+      {"e = 1", IntegerSequence({k.N, "01"}), "the public exponent is not odd and above 1"},
+      {"even e", IntegerSequence({k.N, "010000"}), "the public exponent is not odd and above 1"},
+      {"d = n", IntegerSequence({"00", k.N, k.E, k.N, k.P, k.Q}), "the private exponent is not below the modulus"},
+      {"p q != n", IntegerSequence({"00", k.N, k.E, k.D, HexPlus(k.P, 2), k.Q}), "p q is not the modulus"},
+      {"wrong d", IntegerSequence({"00", k.N, k.E, HexPlus(k.D, 2), k.P, k.Q}), "e d is not 1 modulo lcm(p - 1, q - 1)"},
+      {"wrong dp", IntegerSequence({"00", k.N, k.E, k.D, k.P, k.Q, HexPlus(k.DP, 2), k.DQ, k.QInv}),
+       "CRT values are not those of d, p and q", kOutsideOnly},
+      // The bounds of a public key from outside.
+      {"e >= n", IntegerSequence({k.N, "01" + k.N}), "the public exponent is not below the modulus", kOutsideOnly},
+      {"16384-bit n, 32760-bit e", IntegerSequence({OddNumber(16384), OddNumber(32760)}),
+       "the public exponent is not below the modulus", kOutsideOnly},
+      {"4096-bit n, 65-bit e", IntegerSequence({OddNumber(4096), OddNumber(65)}),
+       "the public exponent of 65 bits is longer than 64 bits with a modulus over 3072 bits", kOutsideOnly},
+      {"16392-bit n", IntegerSequence({OddNumber(16392), "010001"}), "the modulus of 16392 bits is longer than 16384 bits",
+       kOutsideOnly},
+  };
+}
+
+TEST(RSAKeyChecks, ReaderRefusesKeysThatAreNotKeysNamingTheCheck) {
+  EXPECT_NO_THROW(ParseRSAKey(RSAPrivateKeyToDER(SmallKey()), "good"));
+  EXPECT_NO_THROW(ParseRSAKey(IntegerSequence({OddNumber(4096), OddNumber(64)}), "64-bit e"));
+  for (const BadKey& key : BadKeys()) {
+    SCOPED_TRACE(key.what);
+    const std::string why = ErrorOf([&] { ParseRSAKey(key.der, "k.der"); });
+    EXPECT_NE(why.find("File 'k.der' does not contain valid RSA keys: "), std::string::npos) << why;
+    EXPECT_NE(why.find(key.says), std::string::npos) << why;
+  }
+}
+
+TEST(RSAKeyChecks, ComponentImportsRefuseThemWithNothingAssigned) {
+  const std::string file = test::CliTemp("qz_rsa_hostile_", "bad.der");
+  for (const BadKey& key : BadKeys()) {
+    // The public-key bounds are for keys from outside; the imports check the key itself.
+    if (key.scope == kOutsideOnly) continue;
+    SCOPED_TRACE(key.what);
+    test::WriteFile(file, key.der);
+    TQZ_RSACryptography rsa(nullptr);
+    TDERNode root;
+    root.LoadFromBuffer(key.der.data(), static_cast<int32_t>(key.der.size()));
+    const std::string why = ErrorOf([&] {
+      if (root.GetChildCount() == 2) rsa.ImportPublicKey(file);
+      else rsa.ImportKeyPairFromDER(file);
+    });
+    EXPECT_EQ(why, std::string("Not an RSA key: ") + key.says);
+    EXPECT_EQ(rsa.GetPublicKeyBitValue() + rsa.GetPrivateKeyBitValue() + rsa.GetPrimePHexStr(), "");
+  }
+  // A key file whose d is not below its modulus.
+  test::WriteFile(file, "n=" + SmallKey().N + "\r\ne=" + SmallKey().E + "\r\nd=01" + SmallKey().N + "\r\n");
+  TQZ_RSACryptography rsa(nullptr);
+  EXPECT_EQ(ErrorOf([&] { rsa.LoadKeysFromFile(file); }), "Not an RSA key: the private exponent is not below the modulus");
+  // The key pair the component writes right after generation (empty primes) still imports.
+  TQZ_PrimeGenerator gen(nullptr);
+  TQZ_RSACryptography made(nullptr);
+  made.SetPrimeGenerator(&gen);
+  made.SetSmallPublicExp(65537);
+  made.GenerateKeys(64);
+  made.ExportKeyPairToDER(file);
+  EXPECT_NO_THROW(rsa.ImportKeyPairFromDER(file));
+  EXPECT_EQ(rsa.GetPublicKeyBitValue(), made.GetPublicKeyBitValue());
+  std::remove(file.c_str());
+}
+
+TEST(RSAKeyChecks, EveryPrivateResultIsCheckedWithTheExponent) {
+  // n, e and a d that is not e's inverse (d = 1 "signs" by padding alone): no primes, so only
+  // the check of the result can tell.
+  const TRSAKeyParts& k = SmallKey();
+  for (const std::string& d : {std::string("01"), HexPlus(k.D, 2)}) {
+    TQZ_RSACryptography rsa(nullptr);
+    rsa.SetName("rsa");
+    rsa.AssignPublicKey(k.N, k.E);
+    rsa.AssignPrivateKey(k.N, d);
+    EXPECT_FALSE(rsa.UsesCrt());
+    const std::string refused = "rsa: the private operation's result does not check with the public exponent";
+    EXPECT_EQ(ErrorOf([&] { rsa.SignString("x"); }), refused);
+    EXPECT_EQ(rsa.GetSignatureValueHexStr(), "");
+    rsa.EncryptString("x");
+    const std::string c = rsa.GetEncryptedData().ToString();
+    EXPECT_EQ(ErrorOf([&] { rsa.DecryptHexString(StrToHexStr(c)); }), refused);
+    EXPECT_FALSE(rsa.TestKeyPair());
+  }
+  // The tool's signing of a computed digest refuses it too.
+  TRSAKeyParts bad = k;
+  bad.D = "01";
+  bad.P = bad.Q = bad.DP = bad.DQ = bad.QInv = "";
+  EXPECT_THROW(RSASignDigest(bad, "1.3.14.3.2.26", std::string(20, 'h')), ErrorCipher);
+}
+
+TEST(RSAKeyChecks, BlindedResultsEqualTheUnblindedOnes) {
+  // The same input through engines of the same key, with and without e (which blinds), with
+  // and without the primes, many times (the blinding pair changes at every use).
+  const TRSAKeyParts& k = SmallKey();
+  Giant n = FromHexNumber(k.N), e = FromHexNumber(k.E), d = FromHexNumber(k.D), p = FromHexNumber(k.P),
+        q = FromHexNumber(k.Q), zero(NewGiantInt()), x(NewGiantInt()), want(NewGiantInt());
+  TRSAPrivateEngine plain, crt, direct;
+  plain.Prepare(n.get(), d.get(), zero.get(), zero.get(), zero.get());
+  crt.Prepare(n.get(), d.get(), p.get(), q.get(), e.get());
+  direct.Prepare(n.get(), d.get(), zero.get(), zero.get(), e.get());
+  ASSERT_TRUE(crt.UsesCrt());
+  for (int i = 0; i < 20; ++i) {
+    randg(want.get(), bitlen(n.get()) - 1, false, false);
+    justg(want.get());
+    gtog(want.get(), x.get());
+    ASSERT_TRUE(plain.Apply(x.get()));
+    gtog(x.get(), want.get());
+    for (const TRSAPrivateEngine* engine : {&crt, &direct}) {
+      Giant y(NewGiantInt());
+      gtog(want.get(), y.get());
+      // Back to the input, then forward again: x^d through the engine equals the plain one.
+      RSAPublicOp(y.get(), e.get(), n.get());
+      ASSERT_TRUE(engine->Apply(y.get()));
+      EXPECT_EQ(compg(y.get(), want.get()), 0) << i;
+    }
+  }
+}
+
+// ---- Outside public keys: bounded before the work ----------------------------------------------
+
+TEST(RSAOutsideKeys, CertificateVerificationBoundsTheKey) {
+  TQZ_X509Certificate cert(nullptr);
+  cert.SetName("Cert");
+  cert.SetPublicKeyAlgorithm("1.2.840.113549.1.1.1");
+  cert.SetPublicKeyBitValue(StrToHexStr(IntegerSequence({OddNumber(16384), OddNumber(32760)})));
+  cert.SetSignatureValue(std::string(4096, 'A'));
+  EXPECT_EQ(ErrorOf([&] { cert.VerifySignature(); }), "RSA public key refused: the public exponent is not below the modulus");
+  cert.SetPublicKeyBitValue(StrToHexStr(IntegerSequence({OddNumber(4096), OddNumber(4000)})));
+  EXPECT_EQ(ErrorOf([&] { cert.VerifySignature(); }),
+            "RSA public key refused: the public exponent of 4000 bits is longer than 64 bits with a modulus over 3072 bits");
+}
+
+TEST(RSAOutsideKeys, ToolRefusesHostileKeysWithinATimeAndMemoryCeiling) {
+  // Through the tool, as an attacker would hand them over: each refused at once, where the
+  // 16384-bit key with a 32760-bit exponent cost 17 s a signature before. The ceiling is kept
+  // by timeout(1) and the peak-memory helper, not by measuring.
+  const std::string key = test::CliTemp("qz_rsa_hostile_", "hostile.der");
+  const std::string sig = test::CliTemp("qz_rsa_hostile_", "hostile.sig");
+  const std::string msg = test::CliTemp("qz_rsa_hostile_", "hostile.msg");
+  test::WriteFile(sig, RandomNonZero(2048));
+  test::WriteFile(msg, std::string(100000, 'm'));
+  for (const BadKey& bad : BadKeys()) {
+    if (bad.scope != kOutsideOnly || bad.der.size() < 512) continue;
+    SCOPED_TRACE(bad.what);
+    test::WriteFile(key, bad.der);
+    for (const std::string& cmd : {"rsa verify --pubkey '" + key + "' --sig '" + sig + "' --in '" + msg + "'",
+                                   "rsa encrypt --pubkey '" + key + "' --in '" + msg + "'"}) {
+      int status = -1;
+      const std::string err = test::Shell(std::string("timeout 60 '") + QZ_PEAK_RSS_PATH + "' '" + QZ_CLI_PATH + "' " + cmd +
+                                              " 2>&1 >/dev/null",
+                                          &status);
+      EXPECT_EQ(status, 1) << err;  // 124 would be the timeout
+      EXPECT_NE(err.find(bad.says), std::string::npos) << err;
+      const size_t at = err.find("peak_rss_kib=");
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_LT(std::stol(err.substr(at + 13)), 64 * 1024) << err;
+    }
+  }
+  for (const std::string& f : {key, sig, msg}) std::remove(f.c_str());
 }
 
 }  // namespace

@@ -210,6 +210,30 @@ TEST(GiantInt, Temporaries) {
   for (int i = 0; i < base; ++i) popg();  // restore what enclosing code held
 }
 
+// A given-back temporary keeps nothing of what it held: what an operation left there (a prime
+// under test, a key's residues) is gone as soon as the operation returns, not at the next popg.
+TEST(GiantInt, GivenBackTemporariesAreCleared) {
+  GiantInt a = popg();
+  GiantInt b = popg();
+  HexToGiantInt(std::string(256, 'E'), a);
+  HexToGiantInt(std::string(64, 'D'), b);
+  b->SignedSize = 100;  // counted digits past the value, as randg leaves them
+  pushg(2);
+  for (GiantInt g : {a, b}) {
+    EXPECT_EQ(g->SignedSize, 0);
+    EXPECT_TRUE(WellFormed(g));
+  }
+  // The same after an operation that raised in the middle of its work.
+  Giant x(std::string(300, '7'));
+  const int32_t base = GiantIntTemporariesInUse();
+  EXPECT_THROW(powerg(0x10000, 3000, x), EGiantIntError);
+  GiantInt t = popg();
+  EXPECT_EQ(GiantIntTemporariesInUse(), base + 1);
+  EXPECT_TRUE(WellFormed(t));
+  EXPECT_EQ(t->SignedSize, 0);
+  pushg(1);
+}
+
 TEST(GiantInt, TemporariesBalancedWhenAnOperationRaises) {
   Giant x("10"), e("3"), zero;
   {

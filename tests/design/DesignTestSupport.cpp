@@ -41,4 +41,6 @@ Messages WithModalDialog(const std::function<void()>& action, const std::functio
   return out;
 }
 
+std::string DataFile(const char* Name) { return std::string(QZ_DESIGN_TEST_DATA) + "/" + Name; }
+
 }  // namespace qz::test

@@ -36,4 +36,7 @@ Messages CollectMessages(const std::function<void()>& action);
 // it is shown and must close it. Message boxes opened meanwhile are answered as above.
 Messages WithModalDialog(const std::function<void()>& action, const std::function<void(QWidget*)>& handler);
 
+// A file of the tests' own data (tests/design/data).
+std::string DataFile(const char* Name);
+
 }  // namespace qz::test

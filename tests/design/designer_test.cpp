@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <fstream>
 
 #include "DesignerForm.h"
@@ -19,6 +20,7 @@
 #include "DERViewer.h"
 #include <QLineEdit>
 #include <QDir>
+#include <QFile>
 #include "der/QZDER.h"
 #include <QTreeWidget>
 #include "design/QZRegister.h"
@@ -42,7 +44,12 @@ Run Designer(const QStringList& args) {
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(QZ_DESIGNER_PATH), args);
-  p.waitForFinished(60000);
+  // A run that does not end within this is a fault of its own.
+  if (!p.waitForFinished(30000)) {
+    p.kill();
+    p.waitForFinished();
+    return {-1, {}, QStringLiteral("timed out")};
+  }
   return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 }  // namespace
@@ -85,16 +92,26 @@ class DesignerTest : public QObject {
     }
   }
 
-  // The inspector lists exactly the published properties, in their order.
+  // The inspector lists exactly the published properties: the events on a page of their own,
+  // each page sorted by name.
   void inspectorShowsThePublishedList() {
     TDesignerForm form;
     TComponent* des = form.Add("TQZ_DESCryptography");
     TObjectInspector inspector;
     inspector.SetComponent(des, &form.Root());
-    const auto props = des->ClassType().Properties();
-    QCOMPARE(inspector.Table()->rowCount(), static_cast<int>(props.size()));
-    for (size_t i = 0; i < props.size(); ++i)
-      QCOMPARE(inspector.Table()->item(static_cast<int>(i), 0)->text().toStdString(), props[i]->Name);
+    std::vector<std::string> props, events;
+    for (const TPropInfo* p : des->ClassType().Properties())
+      (p->Kind == TPropKind::Event ? events : props).push_back(p->Name);
+    QVERIFY(!events.empty());
+    for (auto* list : {&props, &events})
+      std::sort(list->begin(), list->end(), [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+    auto names = [](QTableWidget* t) {
+      std::vector<std::string> out;
+      for (int i = 0; i < t->rowCount(); ++i) out.push_back(t->item(i, 0)->text().toStdString());
+      return out;
+    };
+    QCOMPARE(names(inspector.Table()), props);
+    QCOMPARE(names(inspector.EventTable()), events);
     // An enumeration through its combo box; a rename through the Name row.
     inspector.TypeValue("CipherMode", "cmOFB");
     QCOMPARE(des->ClassType().FindProperty("CipherMode")->ValueText(*des), std::string("cmOFB"));
@@ -208,10 +225,8 @@ class DesignerTest : public QObject {
 
     // The certificate's code in the viewer: none before it is signed or loaded.
     QVERIFY_THROWS_EXCEPTION(std::exception, w.ViewDERCode(cert));
-    const QStringList bundle = QDir(QStringLiteral("/etc/ssl/certs")).entryList({QStringLiteral("*.pem")}, QDir::Files);
-    if (bundle.isEmpty()) QSKIP("no certificates in /etc/ssl/certs");
     auto* der = dynamic_cast<TQZ_DERComponent*>(cert);
-    QVERIFY(der->LoadFromPEMFile(QDir(QStringLiteral("/etc/ssl/certs")).filePath(bundle.first()).toStdString()));
+    QVERIFY(der->LoadFromPEMFile(DataFile("cert.pem")));
     w.ViewDERCode(cert);
     QTreeWidgetItem* top = w.DERViewer().Tree->topLevelItem(0);
     QVERIFY(top);
@@ -266,6 +281,43 @@ class DesignerTest : public QObject {
     QVERIFY(r.err.contains(QStringLiteral("Nobody")));
     r = Designer({QStringLiteral("--form"), QString::fromStdString(Path("missing.qzf")), QStringLiteral("--save"), form});
     QCOMPARE(r.code, 1);
+  }
+
+  // Every headless run ends: a dialog nobody can answer is refused, and --set builds forms
+  // through the inspector's rules.
+  void headlessRunsEnd() {
+    const QString form = QString::fromStdString(Path("set.qzf"));
+    Run r = Designer({QStringLiteral("--add"), QStringLiteral("TQZ_DESCryptography"), QStringLiteral("--set"),
+                      QStringLiteral("QZ_DESCryptography1.CipherMode=cmCBC"),
+                      QStringLiteral("--set=QZ_DESCryptography1.Name=Cipher"), QStringLiteral("--set"),
+                      QStringLiteral("Cipher.KeyHexStr=0123456789ABCDEFFEDCBA987654321089ABCDEF01234567"),
+                      QStringLiteral("--save"), form});
+    QCOMPARE(r.code, 0);
+    const std::string saved = Slurp(form.toStdString());
+    QVERIFY(saved.find("object Cipher: TQZ_DESCryptography") != std::string::npos);
+    QVERIFY(saved.find("CipherMode = cmCBC") != std::string::npos);
+
+    r = Designer({QStringLiteral("--form"), form, QStringLiteral("--edit"), QStringLiteral("Cipher.KeyHexStr"),
+                  QStringLiteral("--save"), QString::fromStdString(Path("never.qzf"))});
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.err.contains(QStringLiteral("--set")));
+    struct Refused {
+      const char* set;
+      const char* says;
+    };
+    const Refused refused[] = {{"Cipher.CipherQuant=4294967296", "out of range for CipherQuant"},
+                               {"Cipher.Name=Form1", "already exists"},
+                               {"Cipher.CipherMode=cmXYZ", "cmXYZ"},
+                               {"Nobody.Name=X", "Nobody"},
+                               {"Cipher.NoSuch=1", "NoSuch"}};
+    for (const Refused& c : refused) {
+      r = Designer({QStringLiteral("--form"), form, QStringLiteral("--set"), QString::fromLatin1(c.set),
+                    QStringLiteral("--save"), QString::fromStdString(Path("never.qzf"))});
+      QCOMPARE(r.code, 1);
+      QVERIFY2(r.err.contains(QString::fromLatin1(c.says)), qPrintable(r.err));
+    }
+    QVERIFY(!QFile::exists(QString::fromStdString(Path("never.qzf"))));
+    QCOMPARE(Designer({QStringLiteral("--set"), QStringLiteral("NoEquals")}).code, 2);
   }
 };
 

@@ -16,6 +16,7 @@
 #include "design/QZPropX509Ext.h"
 #include "framework/Strings.h"
 #include "design/QZRegister.h"
+#include "der/QZDER.h"
 
 namespace qz::test {
 
@@ -116,16 +117,30 @@ class StructuredEditorsTest : public QObject {
     auto& d = static_cast<TQZ_RDNDialog&>(*dlg);
     QCOMPARE(d.windowTitle(), QStringLiteral("Dialog"));
     d.OKButton->click();
+    // Stored through the certificate's setter, which marks the encoding out of date.
+    auto* der = dynamic_cast<TQZ_DERComponent*>(cert.get());
+    TStringList keep;
+    keep.Assign(*list);
+    QVERIFY(der->LoadFromPEMFile(DataFile("cert.pem")));
+    list->Assign(keep);
+    QVERIFY(der->GetConsistent());
     editor->ApplyDialog(d);
     QCOMPARE(Of(*list), (std::vector<std::string>{"2.5.4.3=Root", "2.5.4.6=DE", "2.5.4.9=Street"}));
+    QVERIFY(!der->GetConsistent());
 
     const TPropInfo* ext = k->FindProperty("Extensions");
     auto* exts = static_cast<TStrings*>(ext->GetObj(*cert));
+    exts->Clear();
     exts->Add("2.5.29.19=3000" "01");
     auto extEditor = CreatePropertyEditor(*cert, *ext);
     std::unique_ptr<QDialog> e = extEditor->CreateDialog(nullptr);
     static_cast<TQZ_X509ExtDialog&>(*e).OKButton->click();
+    der->ParseDERCode();
+    exts->Clear();
+    exts->Add("2.5.29.19=3000" "01");
+    QVERIFY(der->GetConsistent());
     extEditor->ApplyDialog(*e);
+    QVERIFY(!der->GetConsistent());
     QCOMPARE(Of(*exts), (std::vector<std::string>{"2.5.29.19=3000FF"}));
   }
 

@@ -159,6 +159,10 @@ TEST(PrimeGenerator, ProbablePrimesOfTheLength) {
   gen.SetLengthBits(256);
   gen.GenerateRandom();
   EXPECT_EQ(gen.GetRandomHex().size(), 64u);
+  // The test prepared every candidate as the thread's divisor; the prime found is not left
+  // there once the search is over (the divisor is zero, as at start-up).
+  Giant n("10000");
+  EXPECT_THROW(modgnext(n), EGiantIntError);
 }
 
 TEST(PrimeGenerator, EveryCandidateIsReportedAndProcessesMessages) {

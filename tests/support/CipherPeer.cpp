@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
+#include <cryptopp/aes.h>
 #include <cryptopp/algparam.h>
 #include <cryptopp/arc4.h>
 #include <cryptopp/argnames.h>
@@ -33,8 +34,6 @@
 namespace qz::test {
 namespace {
 
-constexpr size_t kBlock = 8;
-
 const uint8_t* B(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 uint8_t* B(std::string& s) { return reinterpret_cast<uint8_t*>(s.data()); }
 
@@ -43,6 +42,7 @@ bool IsBlockMode(PeerMode m) { return m == PeerMode::ECB || m == PeerMode::CBC; 
 // The part of the data a peer ciphers: whole blocks in ECB and CBC without padding, the rest
 // is appended unchanged afterwards.
 size_t CipheredLength(const PeerCall& call) {
+  const size_t kBlock = PeerBlockBytes(call.cipher);
   if (IsBlockMode(call.mode) && !call.pkcs7) return call.data.size() / kBlock * kBlock;
   return call.data.size();
 }
@@ -59,9 +59,15 @@ struct Providers {
   }
 };
 
-std::string EvpName(PeerCipher c, PeerMode m) {
+std::string EvpName(PeerCipher c, PeerMode m, size_t keyBytes = 16) {
   const char* base = nullptr;
+  std::string aes;
   switch (c) {
+    case PeerCipher::AES:
+      if (keyBytes != 16 && keyBytes != 24 && keyBytes != 32) return "";
+      aes = "AES-" + std::to_string(8 * keyBytes);
+      base = aes.c_str();
+      break;
     case PeerCipher::DES: base = "DES"; break;
     case PeerCipher::TripleDES: base = "DES-EDE3"; break;
     case PeerCipher::Blowfish: base = "BF"; break;
@@ -73,6 +79,7 @@ std::string EvpName(PeerCipher c, PeerMode m) {
     default: return "";  // SAFER and Skipjack are not in OpenSSL
   }
   if (m == PeerMode::Stream) return "";
+  // OpenSSL's CFB and OFB without a number feed back whole blocks.
   return std::string(base) + "-" + PeerModeName(m);
 }
 
@@ -91,12 +98,14 @@ struct EvpContext {
 };
 
 std::optional<std::string> RunOpenSSL(const PeerCall& call) {
-  EvpCipher c(EvpName(call.cipher, call.mode));
+  EvpCipher c(EvpName(call.cipher, call.mode, call.key.size()));
   if (!c.cipher) return std::nullopt;
+  const size_t kBlock = PeerBlockBytes(call.cipher);
   EvpContext e;
   const int enc = call.encrypt ? 1 : 0;
   if (EVP_CipherInit_ex(e.ctx, c.cipher, nullptr, nullptr, nullptr, enc) != 1) return std::nullopt;
-  if (EVP_CIPHER_CTX_set_key_length(e.ctx, int(call.key.size())) != 1) return std::nullopt;
+  if (call.cipher != PeerCipher::AES && EVP_CIPHER_CTX_set_key_length(e.ctx, int(call.key.size())) != 1)
+    return std::nullopt;
   if (call.cipher == PeerCipher::RC2 &&
       EVP_CIPHER_CTX_ctrl(e.ctx, EVP_CTRL_SET_RC2_KEY_BITS, int(call.effectiveBits), nullptr) != 1)
     return std::nullopt;
@@ -122,7 +131,7 @@ std::string CryptoPPMode(const PeerCall& call, const std::string& key, const std
   Mode m;
   CryptoPP::AlgorithmParameters params;
   if (m.IVRequirement() != CryptoPP::SimpleKeyingInterface::NOT_RESYNCHRONIZABLE)
-    params(CryptoPP::Name::IV(), CryptoPP::ConstByteArrayParameter(B(iv), kBlock));
+    params(CryptoPP::Name::IV(), CryptoPP::ConstByteArrayParameter(B(iv), iv.size()));
   // Only the ciphers with a round count take the parameter; Crypto++ raises for one left unused.
   const bool hasRounds =
       call.cipher == PeerCipher::RC5 || call.cipher == PeerCipher::SaferK || call.cipher == PeerCipher::SaferSK;
@@ -135,6 +144,7 @@ std::string CryptoPPMode(const PeerCall& call, const std::string& key, const std
 }
 
 std::string ReverseEachBlock(std::string s) {
+  constexpr size_t kBlock = 8;  // Skipjack's
   for (size_t o = 0; o + kBlock <= s.size(); o += kBlock) std::reverse(s.begin() + o, s.begin() + o + kBlock);
   return s;
 }
@@ -143,7 +153,7 @@ std::string ReverseEachBlock(std::string s) {
 template <typename Cipher>
 std::optional<std::string> CryptoPPCipher(const PeerCall& call, bool reversed = false) {
   using namespace CryptoPP;
-  const size_t n = CipheredLength(call);
+  const size_t n = CipheredLength(call), kBlock = PeerBlockBytes(call.cipher);
   std::string key = call.key, iv = call.iv;
   iv.resize(kBlock, '\0');
   std::string in = call.data.substr(0, n);
@@ -171,6 +181,9 @@ std::optional<std::string> CryptoPPCipher(const PeerCall& call, bool reversed = 
         break;
       case PeerMode::OFB:
         out = CryptoPPMode<typename OFB_Mode<Cipher>::Encryption>(call, key, iv, in);
+        break;
+      case PeerMode::CTR:
+        out = CryptoPPMode<typename CTR_Mode<Cipher>::Encryption>(call, key, iv, in);
         break;
       case PeerMode::Stream:
         return std::nullopt;
@@ -209,6 +222,7 @@ std::optional<std::string> RunCryptoPP(const PeerCall& call) {
     case PeerCipher::SaferK: return CryptoPPCipher<CryptoPP::SAFER_K>(call);
     case PeerCipher::SaferSK: return CryptoPPCipher<CryptoPP::SAFER_SK>(call);
     case PeerCipher::Skipjack: return CryptoPPCipher<CryptoPP::SKIPJACK>(call, true);
+    case PeerCipher::AES: return CryptoPPCipher<CryptoPP::AES>(call);
   }
   return std::nullopt;
 }
@@ -289,6 +303,7 @@ std::optional<std::string> RunNettle(const PeerCall& call) {
   if (!NettleKey(call, k)) return std::nullopt;
   const size_t n = CipheredLength(call);
   std::string out = call.data, iv = call.iv;
+  constexpr size_t kBlock = 8;  // the ciphers Nettle is asked for here
   iv.resize(kBlock, '\0');
   if (n) {
     switch (call.mode) {
@@ -339,9 +354,13 @@ bool PeerHas(PeerLibrary library, PeerCipher cipher, PeerMode mode) {
     case PeerLibrary::OpenSSL:
       return EvpCipher(EvpName(cipher, mode)).cipher != nullptr;
     case PeerLibrary::CryptoPP:
-      return true;
+      // Its Skipjack reads blocks in the opposite byte order, so its counter counts from the
+      // other end of the block.
+      return !(cipher == PeerCipher::Skipjack && mode == PeerMode::CTR);
     case PeerLibrary::Nettle:
-      if (mode == PeerMode::OFB) return false;
+      // Nettle has AES, but not as this table's one-context block functions; OpenSSL and
+      // Crypto++ cover it, and CTR.
+      if (mode == PeerMode::OFB || mode == PeerMode::CTR) return false;
       return PeerKeyLengths(library, cipher).max != 0;
   }
   return false;
@@ -354,6 +373,7 @@ PeerKeyRange PeerKeyLengths(PeerLibrary library, PeerCipher cipher) {
     case PeerCipher::CAST128: return {5, 16};
     case PeerCipher::RC2: return {1, 128};
     case PeerCipher::RC4: return {1, 256};
+    case PeerCipher::AES: return library == PeerLibrary::Nettle ? PeerKeyRange{} : PeerKeyRange{16, 32};
     default: break;
   }
   switch (library) {
@@ -403,9 +423,12 @@ const char* PeerCipherName(PeerCipher cipher) {
     case PeerCipher::SaferK: return "SaferK";
     case PeerCipher::SaferSK: return "SaferSK";
     case PeerCipher::Skipjack: return "Skipjack";
+    case PeerCipher::AES: return "AES";
   }
   return "?";
 }
+
+size_t PeerBlockBytes(PeerCipher cipher) { return cipher == PeerCipher::AES ? 16 : 8; }
 
 const char* PeerModeName(PeerMode mode) {
   switch (mode) {
@@ -413,6 +436,7 @@ const char* PeerModeName(PeerMode mode) {
     case PeerMode::CBC: return "CBC";
     case PeerMode::CFB: return "CFB";
     case PeerMode::OFB: return "OFB";
+    case PeerMode::CTR: return "CTR";
     case PeerMode::Stream: return "Stream";
   }
   return "?";

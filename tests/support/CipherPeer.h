@@ -2,9 +2,10 @@
 // OpenSSL's EVP interface (with the legacy provider), Crypto++ and Nettle behind one call,
 // "encrypt or decrypt with cipher X in mode M, key, vector, data".
 //
-// Every peer speaks the modes as the block-cipher frame does without padding: 64-bit blocks,
-// CFB and OFB with full-block feedback and a final partial block, ECB and CBC over the whole
-// blocks with a final partial block left as it is. A peer that lacks the cipher, the mode, the
+// Every peer speaks the modes as the block-cipher frame does without padding: 64-bit blocks
+// (AES: 128-bit), CFB and OFB with full-block feedback and a final partial block, CTR with the
+// whole block a big-endian counter, ECB and CBC over the whole blocks with a final partial
+// block left as it is. A peer that lacks the cipher, the mode, the
 // key length, the round count or the padding answers "not available" (std::nullopt), so that
 // the caller can skip by name instead of passing silently.
 #pragma once
@@ -16,8 +17,8 @@
 
 namespace qz::test {
 
-enum class PeerCipher { DES, TripleDES, Blowfish, CAST128, IDEA, RC2, RC4, RC5, SaferK, SaferSK, Skipjack };
-enum class PeerMode { ECB, CBC, CFB, OFB, Stream };  // Stream: RC4
+enum class PeerCipher { DES, TripleDES, Blowfish, CAST128, IDEA, RC2, RC4, RC5, SaferK, SaferSK, Skipjack, AES };
+enum class PeerMode { ECB, CBC, CFB, OFB, CTR, Stream };  // Stream: RC4
 enum class PeerLibrary { OpenSSL, CryptoPP, Nettle };
 
 inline constexpr PeerLibrary kPeerLibraries[] = {PeerLibrary::OpenSSL, PeerLibrary::CryptoPP, PeerLibrary::Nettle};
@@ -27,7 +28,7 @@ struct PeerCall {
   PeerMode mode = PeerMode::ECB;
   bool encrypt = true;
   std::string key;
-  std::string iv;  // 8 bytes for CBC, CFB and OFB
+  std::string iv;  // a block for CBC, CFB, OFB and CTR
   std::string data;
   int rounds = 0;               // RC5 and SAFER; 0 keeps the peer's default
   uint32_t effectiveBits = 128;  // RC2's effective key bits (RFC 2268)
@@ -53,5 +54,6 @@ PeerKeyRange PeerKeyLengths(PeerLibrary library, PeerCipher cipher);
 const char* PeerLibraryName(PeerLibrary library);  // "OpenSSL", "CryptoPP", "Nettle"
 const char* PeerCipherName(PeerCipher cipher);
 const char* PeerModeName(PeerMode mode);  // "ECB" ... "Stream"
+size_t PeerBlockBytes(PeerCipher cipher);  // 8, or 16 for AES
 
 }  // namespace qz::test

@@ -29,7 +29,9 @@ CliRun RunQz(const std::string& args, const std::string& input) {
   const std::string in = CliTemp("qz_cli_run_", "stdin"), out = CliTemp("qz_cli_run_", "stdout"),
                     err = CliTemp("qz_cli_run_", "stderr");
   WriteFile(in, input);
-  const std::string cmd = std::string("'") + QZ_CLI_PATH + "' " + args + " <'" + in + "' >'" + out + "' 2>'" + err + "'";
+  // In a session of its own the tool has no terminal, as in CI: a run that would ask for a
+  // password fails instead of waiting on the developer's terminal.
+  const std::string cmd = std::string("setsid -w '") + QZ_CLI_PATH + "' " + args + " <'" + in + "' >'" + out + "' 2>'" + err + "'";
   const int raw = std::system(cmd.c_str());
   CliRun r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

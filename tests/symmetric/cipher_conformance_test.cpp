@@ -1,5 +1,5 @@
-// One row per cipher component (each form of DES the component selects, both SAFER variants):
-// its factory, vector file, key limits and peer. Every row goes through the same checks: the
+// One row per cipher component (each form of DES the component selects, both SAFER variants,
+// AES on each of its paths): its factory, vector file, key limits and peer. Every row goes through the same checks: the
 // vector file's known answers (one shot, block by block and many blocks at once); every mode
 // in place and out of place, from buffers at every offset 0..7, with guard bytes around the
 // output; the incremental form against the one-shot one; agreement with every peer that has
@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "core/internal/CpuFeatures.h"
 #include "support/CipherPeer.h"
 #include "support/VectorFile.h"
+#include "symmetric/QZCryptoAES.h"
 #include "symmetric/QZCryptoBF.h"
 #include "symmetric/QZCryptoCAST.h"
 #include "symmetric/QZCryptoDES.h"
@@ -65,6 +67,10 @@ struct Row {
   std::function<std::string(std::string)> peerKey = nullptr;  // the key as the peer takes it (null: unchanged)
   VaryFn vary = nullptr;
   int peerRounds = 0;  // the component's default rounds, as the peer is told them
+  uint32_t keyStep = 1;  // the key lengths taken are keyMin, keyMin + keyStep, ... keyMax
+  // A path chosen by processor feature: the features it runs on, and those masked to force it.
+  uint32_t needs = 0, masks = 0;
+  const char* path = nullptr;  // its name, for the skip message
 
   bool Stream() const { return peer == PeerCipher::RC4; }
 };
@@ -138,6 +144,32 @@ std::optional<Known> SaferRecord(TQZ_SymmCryptography& c, const VectorRecord& r)
   return Known{r.Bytes("pt"), r.Bytes("ct")};
 }
 
+// aes.txt: every record names its mode, and all but ECB's carry a vector.
+std::optional<Known> AESRecord(TQZ_SymmCryptography& c, const VectorRecord& r) {
+  const std::string& mode = r.Text("mode");
+  const TCipherMode m = mode == "ECB" ? cmECB : mode == "CBC" ? cmCBC : mode == "CFB" ? cmCFB : mode == "OFB" ? cmOFB : cmCTR;
+  EXPECT_TRUE(m != cmCTR || mode == "CTR") << mode;
+  c.SetCipherMode(m);
+  if (r.Has("iv")) {
+    const std::string iv = r.Bytes("iv");
+    c.SetInitVector(iv.data(), static_cast<uint32_t>(iv.size()));
+  } else {
+    c.SetInitVector(nullptr, 0);
+  }
+  return Plain(c, r);
+}
+
+// The AES rows: one per path, forced through the feature mask.
+Row AESRow(const char* name, const char* path, uint32_t needs, uint32_t masks) {
+  Row r{name, Make<TQZ_AESCryptography>(), "AES cryptography", sizeof(AESExtendedKey), "aes.txt", AESRecord, 16, 32,
+        true, PeerCipher::AES, 16, 32};
+  r.keyStep = 8;
+  r.needs = needs;
+  r.masks = masks;
+  r.path = path;
+  return r;
+}
+
 VaryFn RC2Bits = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64& rng) {
   call.effectiveBits = 40 + static_cast<uint32_t>(rng() % 216);
   static_cast<TQZ_RC2Cryptography&>(c).SetEffectiveBits(call.effectiveBits);
@@ -187,20 +219,52 @@ const std::vector<Row>& Rows() {
        "safer.txt", SaferRecord, 16, 16, true, PeerCipher::SaferK, 16, 16, nullptr, SaferRounds, 6},
       {"Skipjack", Make<TQZ_SkipJackCryptography>(), "SkipJack cryptography", 2560, "skipjack.txt", Plain, 10, 10,
        true, PeerCipher::Skipjack, 10, 10},
+      AESRow("AES_VAES", "VAES", cpu::kAESNI | cpu::kSSSE3 | cpu::kSSE41 | cpu::kVAES | cpu::kAVX512F | cpu::kAVX512BW,
+             0),
+      AESRow("AES_AESNI", "AES-NI", cpu::kAESNI | cpu::kSSSE3 | cpu::kSSE41, cpu::kVAES),
+      AESRow("AES_VectorPermute", "vector-permute", cpu::kSSSE3, cpu::kAESNI),
+      AESRow("AES_Portable", "portable", 0, cpu::kAESNI | cpu::kSSSE3),
   };
   return rows;
 }
 
 std::vector<TCipherMode> Modes(const Row& r) {
   if (r.Stream()) return {cmECB};  // RC4 has no modes; the property stays ECB
-  return {cmECB, cmCBC, cmCFB, cmOFB};
+  return {cmECB, cmCBC, cmCFB, cmOFB, cmCTR};
 }
 
 PeerMode ToPeer(const Row& r, TCipherMode m) {
   if (r.Stream()) return PeerMode::Stream;
-  const PeerMode modes[] = {PeerMode::ECB, PeerMode::CBC, PeerMode::CFB, PeerMode::OFB};
+  const PeerMode modes[] = {PeerMode::ECB, PeerMode::CBC, PeerMode::CFB, PeerMode::OFB, PeerMode::CTR};
   return modes[m];
 }
+
+// Forces a row's path for the lifetime of the object; skips, naming the path, where this
+// processor (or QZ_CPU_MASK) cannot run it.
+class PathScope {
+ public:
+  // Returns an empty string when the path can run, else why not.
+  static std::string Unavailable(const Row& r) {
+    if ((cpu::Detected() & r.needs) != r.needs)
+      return std::string("AES path ") + r.path + " needs " + cpu::Names(r.needs & ~cpu::Detected()) +
+             ", which this processor lacks";
+    if (!cpu::Has(r.needs)) return std::string("AES path ") + r.path + ": " + cpu::Names(r.needs & cpu::Mask()) + " masked";
+    return "";
+  }
+  explicit PathScope(const Row& r) : mask_(r.masks) {}
+
+ private:
+  cpu::ScopedMask mask_;
+};
+
+#define QZ_FORCE_PATH(row)                                                  \
+  if (const std::string why = PathScope::Unavailable(row); !why.empty()) { \
+    GTEST_SKIP() << why;                                                    \
+  }                                                                         \
+  PathScope forced_path(row);                                               \
+  if ((row).path) {                                                         \
+    ASSERT_STREQ(AESPathName(), (row).path);                                \
+  }
 
 std::string Random(std::mt19937_64& rng, size_t n) {
   std::string s(n, '\0');
@@ -237,7 +301,7 @@ class CipherConformance : public ::testing::TestWithParam<Row> {
     const Row& r = GetParam();
     auto c = r.make();
     SetKey(*c, Random(rng, r.keyMax ? r.keyMax : 16));
-    c->SetInitVectorHexStr("F0E1D2C3B4A59687");
+    c->SetInitVectorHexStr("F0E1D2C3B4A596870F1E2D3C4B5A6978");  // the first block's length of it
     return c;
   }
 };
@@ -250,6 +314,7 @@ INSTANTIATE_TEST_SUITE_P(All, CipherConformance, ::testing::ValuesIn(Rows()),
 TEST_P(CipherConformance, KnownAnswersOfTheVectorFile) {
   const Row& r = GetParam();
   if (!r.vectors) GTEST_SKIP() << r.name << " has no vector file";
+  QZ_FORCE_PATH(r);
   auto c = r.make();
   int used = 0;
   test::ForEachVector(r.vectors, [&](const VectorRecord& rec) {
@@ -266,13 +331,15 @@ TEST_P(CipherConformance, KnownAnswersOfTheVectorFile) {
     }
     BlockEvents(*c, false);
     if (r.Stream()) return;
+    // Copies of an ECB record encrypt alike; a chained mode's record is taken once.
+    const int copies = c->GetCipherMode() == cmECB ? 9 : 1;
     std::string many;
-    for (int i = 0; i < 9; ++i) many += k->pt;
+    for (int i = 0; i < copies; ++i) many += k->pt;
     std::string buf = "?" + many;
     c->SetCipherInPlace(true);
     c->Encrypt(buf.data() + 1, static_cast<uint32_t>(many.size()));
     const size_t len = k->pt.size();
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(ToHex(buf.substr(1 + len * i, len)), ToHex(k->ct)) << "copy " << i;
+    for (int i = 0; i < copies; ++i) EXPECT_EQ(ToHex(buf.substr(1 + len * i, len)), ToHex(k->ct)) << "copy " << i;
     c->Decrypt(buf.data() + 1, static_cast<uint32_t>(many.size()));
     EXPECT_EQ(buf.substr(1), many);
     c->SetCipherInPlace(false);
@@ -286,13 +353,15 @@ TEST_P(CipherConformance, KnownAnswersOfTheVectorFile) {
 // decryption undoes encryption both ways.
 TEST_P(CipherConformance, EveryModeInPlaceAndOutOfPlaceAtEveryOffset) {
   const Row& r = GetParam();
+  QZ_FORCE_PATH(r);
   std::mt19937_64 rng(std::hash<std::string>{}(r.name));
   auto c = Keyed(rng);
   constexpr size_t kGuard = 16;
   const char kFill = '\xA5';
   for (TCipherMode mode : Modes(r)) {
     c->SetCipherMode(mode);
-    for (size_t n : {0, 1, 7, 8, 9, 16, 17, 63, 64, 65, 520}) {
+    // Around the blocks of 8 and 16 bytes, the 64-block chunks and AES's groups of 8 and 16.
+    for (size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 127, 128, 255, 256, 257, 520, 1041}) {
       const std::string data = Random(rng, n);
       for (size_t offset = 0; offset < 8; ++offset) {
         SCOPED_TRACE(testing::Message() << "mode " << mode << " length " << n << " offset " << offset);
@@ -302,13 +371,13 @@ TEST_P(CipherConformance, EveryModeInPlaceAndOutOfPlaceAtEveryOffset) {
         std::memcpy(at, data.data(), n);
         const std::string enc = OutOfPlace(*c, true, at, n);
         ASSERT_EQ(enc.size(), n);
-        if (n >= 8) {
+        if (n >= c->BlockByteLen()) {
           ASSERT_NE(enc, data);
         }
         BlockEvents(*c, true);
         ASSERT_EQ(ToHex(OutOfPlace(*c, true, at, n)), ToHex(enc)) << "block by block";
         if (!r.Stream() && (mode == cmECB || mode == cmCBC)) {
-          EXPECT_EQ(gBlockEvents, static_cast<int>(n / 8));
+          EXPECT_EQ(gBlockEvents, static_cast<int>(n / c->BlockByteLen()));
         }
         BlockEvents(*c, false);
 
@@ -335,18 +404,21 @@ TEST_P(CipherConformance, EveryModeInPlaceAndOutOfPlaceAtEveryOffset) {
 // The incremental form gives the one-shot bytes whatever the pieces.
 TEST_P(CipherConformance, PiecesEqualOneShot) {
   const Row& r = GetParam();
+  QZ_FORCE_PATH(r);
   std::mt19937_64 rng(std::hash<std::string>{}(r.name) + 1);
   auto c = Keyed(rng);
   // Pieces that end inside a block, complete one, or leave a block unfinished twice running.
   const std::vector<std::vector<size_t>> splits = {{},     {0},         {1},           {1, 2, 3, 4, 5, 6, 7, 9},
-                                                   {7, 8}, {3, 5, 40}, {13, 21, 50}, {8, 16, 24, 32}};
+                                                   {7, 8}, {3, 5, 40}, {13, 21, 50}, {8, 16, 24, 32},
+                                                   {17, 33, 300}, {256, 260}};
   for (TCipherMode mode : Modes(r)) {
     c->SetCipherMode(mode);
-    for (size_t n : {size_t{64}, size_t{77}}) {
+    for (size_t n : {size_t{64}, size_t{77}, size_t{600}}) {
       const std::string data = Random(rng, n);
       for (bool encrypting : {true, false}) {
         const std::string whole = OutOfPlace(*c, encrypting, data.data(), n);
         for (const auto& cuts : splits) {
+          if (!cuts.empty() && cuts.back() > n) continue;
           SCOPED_TRACE(testing::Message() << "mode " << mode << " length " << n
                                           << (encrypting ? " encrypting" : " decrypting") << " pieces "
                                           << cuts.size() + 1);
@@ -485,6 +557,8 @@ TEST_P(CipherConformancePeer, AgreesOnRandomData) {
   const uint32_t lo = std::max(r.peerKeyMin, r.peerKey ? 0u : theirs.min);
   const uint32_t hi = std::min(r.peerKeyMax, r.peerKey ? r.peerKeyMax : theirs.max);
   if (lo > hi) GTEST_SKIP() << lib << " takes no key length " << r.name << " shares";
+  QZ_FORCE_PATH(r);
+  const uint32_t B = static_cast<uint32_t>(test::PeerBlockBytes(*r.peer));
 
   std::mt19937_64 rng(std::hash<std::string>{}(std::string(r.name) + lib) + p.mode);
   for (int t = 0; t < 40; ++t) {
@@ -495,12 +569,12 @@ TEST_P(CipherConformancePeer, AgreesOnRandomData) {
     call.mode = mode;
     call.rounds = r.peerRounds;
     if (r.vary && t % 4) r.vary(*c, call, rng);  // every fourth case keeps the component's defaults
-    const std::string key = Random(rng, lo + rng() % (hi - lo + 1));
+    const std::string key = Random(rng, lo + r.keyStep * (rng() % ((hi - lo) / r.keyStep + 1)));
     // Every eighth case longer than the engine's chunk of 64 blocks.
     const size_t n = t % 8 == 7 ? 500 + rng() % 700 : rng() % 101;
-    const std::string iv = Random(rng, 8), data = Random(rng, n);
+    const std::string iv = Random(rng, B), data = Random(rng, n);
     SetKey(*c, key);
-    c->SetInitVector(iv.data(), 8);
+    c->SetInitVector(iv.data(), B);
     call.key = r.peerKey ? r.peerKey(key) : key;
     call.iv = iv;
     call.data = data;

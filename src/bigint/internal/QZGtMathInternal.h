@@ -28,12 +28,16 @@ constexpr int kMaxLimbs = kMaxDigits / 2;
 struct Slot {
   GiantInt record = nullptr;
   // Set when the slot was given back while an exception was unwinding: its digits above the
-  // size may then hold anything, so the next popg clears the whole record.
+  // size may then hold anything, so the whole record is cleared.
   bool dirty = false;
 };
 
+// The unit's state belongs to the thread that uses it: its temporaries, its prepared divisor,
+// the Montgomery values of its last odd modulus and the exponentiations' scratch. Separate
+// threads therefore never meet in it, and what a thread prepared (the divisor after powermodg)
+// stays its own. Everything here is wiped when the thread ends.
 struct UnitState {
-  std::vector<Slot> slots;  // grown 16 at a time, never shrunk before shutdown
+  std::vector<Slot> slots;  // grown 16 at a time, never shrunk before the thread ends
   int32_t inUse = 0;
   // The prepared divisor (a copy; the reductions by it are exact long divisions).
   GiantInt divisor = nullptr;
@@ -41,14 +45,21 @@ struct UnitState {
   std::vector<u64> powScratch;  // the exponentiations' tables and scratch, grown, never shrunk
 
   UnitState() { divisor = NewGiantInt(); }
-  ~UnitState() {
-    FreeGiantInt(divisor);
-    divisor = nullptr;
-    for (Slot& s : slots) FreeGiantInt(s.record);
-  }
+  ~UnitState();
+  UnitState(const UnitState&) = delete;
+  UnitState& operator=(const UnitState&) = delete;
 };
 
+// The calling thread's state.
 UnitState& State();
+
+// Wipes the first `limbs` limbs of the thread's exponentiation scratch: the tables hold powers
+// of the base and the padded modulus, which may be secret (a prime under test).
+void WipeScratch(size_t limbs);
+
+// Gives back the temporaries above `base`, cleared (wholly when `dirty`): a given-back
+// temporary reads zero, and keeps nothing of what it held.
+void ReleaseTemporaries(int32_t base, bool dirty);
 
 // Temporaries for the length of one operation: given back on every path, exceptions included.
 class Temps {
@@ -56,12 +67,7 @@ class Temps {
   explicit Temps(int count) : base_(State().inUse), exceptions_(std::uncaught_exceptions()) {
     for (int i = 0; i < count; ++i) items_[i] = popg();
   }
-  ~Temps() {
-    UnitState& s = State();
-    if (std::uncaught_exceptions() > exceptions_)
-      for (int32_t i = base_; i < s.inUse; ++i) s.slots[i].dirty = true;
-    s.inUse = base_;
-  }
+  ~Temps() { ReleaseTemporaries(base_, std::uncaught_exceptions() > exceptions_); }
   Temps(const Temps&) = delete;
   Temps& operator=(const Temps&) = delete;
   GiantInt operator[](int i) const { return items_[i]; }
@@ -71,6 +77,7 @@ class Temps {
   int exceptions_;
   GiantInt items_[8] = {};
 };
+
 // ---- Record helpers --------------------------------------------------------------------------
 
 // |SignedSize|, checked against the capacity so that a damaged record cannot lead outside it.

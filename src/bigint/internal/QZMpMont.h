@@ -56,7 +56,4 @@ void PowMod(Kernel k, u64* r, const u64* g, const u32* e, int ed, int ebits, con
 void PowModSec(Kernel k, u64* r, const u64* g, bool negateBase, const u32* e, int ed, int ebits,
                const MontModulus& mod, u64* scratch);
 
-// Zeroes n bytes in a way the compiler may not remove as a dead store.
-void SecureWipe(void* p, size_t n);
-
 }  // namespace qz::mp

@@ -1,6 +1,7 @@
 // The processor features that choose the library's run-time paths (SHA-1 and SHA-256 with the SHA
 // extensions, SHA-1 with an SSSE3 message schedule, SHA-1, SHA-256 and SHA-512 with AVX2, BMI1
-// and BMI2, big-number kernels with BMI2/ADX, SAFER with AVX-512, RC4 in x86-64 assembly),
+// and BMI2, big-number kernels with BMI2/ADX, SAFER with AVX-512, RC4 in x86-64 assembly, AES
+// with AES-NI and VAES or its SSSE3 vector-permute code),
 // detected once, in one place. Every dispatched path asks Has() when it runs, so a feature masked
 // here is not used from the next call on: the way tests run every path on any machine, and
 // benchmarks time the portable ones. QZ_CPU_MASK in the environment (a comma-separated list of
@@ -24,6 +25,8 @@ enum Feature : uint32_t {
   kAVX512BW = 1u << 8,
   kAVX512VBMI = 1u << 9,
   kBMI1 = 1u << 10,
+  kAESNI = 1u << 11,
+  kVAES = 1u << 12,  // AES rounds on 256- and 512-bit registers
 };
 
 // What the processor has.
@@ -35,7 +38,7 @@ bool Has(uint32_t Features);
 uint32_t SetMask(uint32_t Features);
 uint32_t Mask();
 // "x86-64", "ssse3", "sse4.1", "sha", "bmi2", "adx", "avx2", "avx512f", "avx512bw", "avx512vbmi",
-// "bmi1":
+// "bmi1", "aes", "vaes":
 // the names of the environment variable; Names gives those of a set, comma-separated.
 std::string Names(uint32_t Features);
 

@@ -23,6 +23,7 @@
 
 #include "core/internal/ByteOrder.h"
 #include "digest/QZDigestContext.h"
+#include "framework/SecureMem.h"
 
 namespace qz::md {
 
@@ -244,6 +245,9 @@ class Incremental {
 template <class H>
 class Context final : public TDigestContext {
  public:
+  Context() = default;
+  // What was fed may be a key or a password: the state and the partial block go with the context.
+  ~Context() override { SecureWipe(&engine_, sizeof engine_); }
   void Start() override { engine_.Start(); }
   void Update(const void* Data, size_t Size) override { engine_.Update(Data, Size); }
   void Finish(void* Digest) override { engine_.Finish(static_cast<uint8_t*>(Digest)); }

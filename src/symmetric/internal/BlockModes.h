@@ -1,8 +1,9 @@
-// The four modes of the symmetric frame (NIST SP 800-38A, CFB and OFB with whole-block
-// feedback, no padding), written once over a cipher's block functions, and the TBlockOps table
+// The modes of the symmetric frame (NIST SP 800-38A, CFB and OFB with whole-block feedback,
+// CTR over the whole block, no padding), written once over a cipher's block functions, and the TBlockOps table
 // that hands them to the block-cipher engine.
 //
-// A cipher describes its 8-byte block by a kernel type K:
+// A cipher of 8-byte blocks describes its block by a kernel type K (AES, with its 16-byte block
+// and its paths chosen by processor feature, has modes of its own: symmetric/internal/AESPaths.h):
 //   using Key, State;                       the typed expanded key; the block as the rounds hold it
 //   static State Load(const uint8_t* p);    bytes to State: a permutation of the 64 bits, so that
 //   static void Store(uint8_t* p, State);   the xor of two States is the State of the bytes' xor
@@ -13,10 +14,10 @@
 //   static constexpr bool kDecryptInPairs = true;   optional, see CBCDecryptInPairs
 // The chained modes (CBC and CFB encryption, OFB) keep their register as a State, so the chain
 // never leaves the processor's registers and never waits on a byte swap or a permutation that
-// Load and Store would undo; the parallel ones (ECB, CBC and CFB decryption) run the cipher's
-// many-blocks function over chunks and xor afterwards, word by word.
+// Load and Store would undo; the parallel ones (ECB, CBC and CFB decryption, CTR) run the
+// cipher's many-blocks function over chunks and xor afterwards, word by word.
 //
-// CFB encryption and OFB read their input `in` as they go and write `out`, the same bytes or
+// CFB encryption, OFB and CTR read their input `in` as they go and write `out`, the same bytes or
 // apart, so a result kept apart from the caller's bytes costs them no copy: their input is
 // wanted only when a block's keystream is done. The other modes run in place, over a copy the
 // frame made before the cipher starts, as measured faster: CBC encryption wants each input
@@ -145,6 +146,26 @@ struct BlockModes {
     if (Size) XorTail(in, out, Size, K::Encrypt(k, r));
   }
 
+  // The keystream is the cipher over successive counters (NIST SP 800-38A 6.5), independent
+  // blocks, so it runs many at a time; the register is left holding the next counter.
+  static void CTR(const Key& k, const uint8_t* in, uint8_t* out, uint32_t Size, uint8_t* R) {
+    alignas(8) uint8_t ks[kChunkBlocks * kBlockBytes];
+    uint64_t ctr = Load64BE(R);
+    uint32_t Blocks = Size / kBlockBytes;
+    while (Blocks) {
+      const uint32_t m = Blocks < kChunkBlocks ? Blocks : kChunkBlocks;
+      for (uint32_t i = 0; i < m; ++i) Store64BE(ks + 8 * i, ctr++);
+      K::EncryptBlocks(k, ks, m);
+      for (uint32_t i = 0; i < m; ++i)
+        StoreNative(out + 8 * i, LoadNative<uint64_t>(in + 8 * i) ^ LoadNative<uint64_t>(ks + 8 * i));
+      in += m * kBlockBytes;
+      out += m * kBlockBytes;
+      Blocks -= m;
+    }
+    Store64BE(R, ctr);
+    if (Size % kBlockBytes) XorTail(in, out, Size % kBlockBytes, K::Encrypt(k, K::Load(R)));
+  }
+
   static void Run(const Key& k, TCipherMode Mode, bool Encrypting, const uint8_t* in, uint8_t* out, uint32_t n,
                   uint8_t* R) {
     switch (Mode) {
@@ -168,6 +189,9 @@ struct BlockModes {
         break;
       case cmOFB:
         OFB(k, in, out, n, R);
+        break;
+      case cmCTR:
+        CTR(k, in, out, n, R);
         break;
     }
   }

@@ -1,0 +1,359 @@
+// AES with the processor's AES instructions: AES-NI on 128-bit registers, and VAES on 512-bit
+// ones (four blocks a register) for the modes whose blocks are independent. The round count
+// is a template argument, so the rounds unroll and the round keys stay in registers; the
+// parallel modes keep eight (AES-NI) or sixteen (VAES) blocks in flight, enough to cover the
+// latency of a round with the units' throughput.
+#include "symmetric/internal/AESPaths.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "core/internal/CpuFeatures.h"
+
+#define QZ_NI_INLINE __attribute__((target("aes,sse4.1,ssse3"), always_inline)) inline
+#define QZ_NI_FN __attribute__((target("aes,sse4.1,ssse3")))
+#define QZ_VAES_INLINE __attribute__((target("vaes,avx512f,avx512bw,aes,sse4.1,ssse3"), always_inline)) inline
+#define QZ_VAES_FN __attribute__((target("vaes,avx512f,avx512bw,aes,sse4.1,ssse3")))
+
+namespace qz::aes {
+namespace {
+
+QZ_NI_INLINE __m128i LdU(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+QZ_NI_INLINE void StU(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+template <int NR>
+struct Keys {
+  __m128i k[NR + 1];
+  QZ_NI_INLINE Keys(const uint8_t (*rk)[16]) {
+    for (int r = 0; r <= NR; ++r) k[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(rk[r]));
+  }
+};
+
+template <int NR, int N>
+QZ_NI_INLINE void Enc(const Keys<NR>& K, __m128i* b) {
+  for (int i = 0; i < N; ++i) b[i] = _mm_xor_si128(b[i], K.k[0]);
+  for (int r = 1; r < NR; ++r)
+    for (int i = 0; i < N; ++i) b[i] = _mm_aesenc_si128(b[i], K.k[r]);
+  for (int i = 0; i < N; ++i) b[i] = _mm_aesenclast_si128(b[i], K.k[NR]);
+}
+
+template <int NR, int N>
+QZ_NI_INLINE void Dec(const Keys<NR>& K, __m128i* b) {
+  for (int i = 0; i < N; ++i) b[i] = _mm_xor_si128(b[i], K.k[0]);
+  for (int r = 1; r < NR; ++r)
+    for (int i = 0; i < N; ++i) b[i] = _mm_aesdec_si128(b[i], K.k[r]);
+  for (int i = 0; i < N; ++i) b[i] = _mm_aesdeclast_si128(b[i], K.k[NR]);
+}
+
+constexpr int kWide = 8;
+
+// ---- AES-NI ----
+
+template <int NR, bool Decrypting>
+QZ_NI_FN void ECB(const AESExtendedKey& k, uint8_t* p, size_t n) {
+  const Keys<NR> K(Decrypting ? k.Dec : k.Enc);
+  for (; n >= kWide; n -= kWide, p += 16 * kWide) {
+    __m128i b[kWide];
+    for (int i = 0; i < kWide; ++i) b[i] = LdU(p + 16 * i);
+    if (Decrypting) Dec<NR, kWide>(K, b);
+    else Enc<NR, kWide>(K, b);
+    for (int i = 0; i < kWide; ++i) StU(p + 16 * i, b[i]);
+  }
+  for (; n; --n, p += 16) {
+    __m128i b = LdU(p);
+    if (Decrypting) Dec<NR, 1>(K, &b);
+    else Enc<NR, 1>(K, &b);
+    StU(p, b);
+  }
+}
+
+template <int NR>
+QZ_NI_FN void CBCEnc(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
+  const Keys<NR> K(k.Enc);
+  __m128i r = LdU(R);
+  for (; n; --n, p += 16) {
+    r = _mm_xor_si128(r, LdU(p));
+    Enc<NR, 1>(K, &r);
+    StU(p, r);
+  }
+  StU(R, r);
+}
+
+template <int NR>
+QZ_NI_FN void CBCDec(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
+  const Keys<NR> K(k.Dec);
+  __m128i prev = LdU(R);
+  for (; n >= kWide; n -= kWide, p += 16 * kWide) {
+    __m128i c[kWide], b[kWide];
+    for (int i = 0; i < kWide; ++i) b[i] = c[i] = LdU(p + 16 * i);
+    Dec<NR, kWide>(K, b);
+    StU(p, _mm_xor_si128(b[0], prev));
+    for (int i = 1; i < kWide; ++i) StU(p + 16 * i, _mm_xor_si128(b[i], c[i - 1]));
+    prev = c[kWide - 1];
+  }
+  for (; n; --n, p += 16) {
+    const __m128i c = LdU(p);
+    __m128i b = c;
+    Dec<NR, 1>(K, &b);
+    StU(p, _mm_xor_si128(b, prev));
+    prev = c;
+  }
+  StU(R, prev);
+}
+
+template <int NR>
+QZ_NI_FN void CFBEnc(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
+  const Keys<NR> K(k.Enc);
+  __m128i r = LdU(R);
+  for (; n; --n, in += 16, out += 16) {
+    Enc<NR, 1>(K, &r);
+    r = _mm_xor_si128(r, LdU(in));
+    StU(out, r);
+  }
+  StU(R, r);
+}
+
+template <int NR>
+QZ_NI_FN void CFBDec(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
+  const Keys<NR> K(k.Enc);
+  __m128i prev = LdU(R);
+  for (; n >= kWide; n -= kWide, p += 16 * kWide) {
+    __m128i c[kWide], b[kWide];
+    for (int i = 0; i < kWide; ++i) c[i] = LdU(p + 16 * i);
+    b[0] = prev;
+    for (int i = 1; i < kWide; ++i) b[i] = c[i - 1];
+    Enc<NR, kWide>(K, b);
+    for (int i = 0; i < kWide; ++i) StU(p + 16 * i, _mm_xor_si128(b[i], c[i]));
+    prev = c[kWide - 1];
+  }
+  for (; n; --n, p += 16) {
+    const __m128i c = LdU(p);
+    Enc<NR, 1>(K, &prev);
+    StU(p, _mm_xor_si128(prev, c));
+    prev = c;
+  }
+  StU(R, prev);
+}
+
+template <int NR>
+QZ_NI_FN void OFBRun(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
+  const Keys<NR> K(k.Enc);
+  __m128i r = LdU(R);
+  for (; n; --n, in += 16, out += 16) {
+    Enc<NR, 1>(K, &r);
+    StU(out, _mm_xor_si128(r, LdU(in)));
+  }
+  StU(R, r);
+}
+
+// The counter as two host-order halves; a block is both halves byte-swapped, high half first.
+QZ_NI_INLINE __m128i CounterBlock(uint64_t hi, uint64_t lo) {
+  return _mm_set_epi64x(static_cast<long long>(__builtin_bswap64(lo)), static_cast<long long>(__builtin_bswap64(hi)));
+}
+
+template <int NR>
+QZ_NI_FN void CTRRun(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
+  const Keys<NR> K(k.Enc);
+  uint64_t hi, lo;
+  std::memcpy(&hi, R, 8);
+  std::memcpy(&lo, R + 8, 8);
+  hi = __builtin_bswap64(hi);
+  lo = __builtin_bswap64(lo);
+  for (; n >= kWide; n -= kWide, in += 16 * kWide, out += 16 * kWide) {
+    __m128i b[kWide];
+    for (int i = 0; i < kWide; ++i) {
+      b[i] = CounterBlock(hi, lo);
+      hi += ++lo == 0;
+    }
+    Enc<NR, kWide>(K, b);
+    for (int i = 0; i < kWide; ++i) StU(out + 16 * i, _mm_xor_si128(b[i], LdU(in + 16 * i)));
+  }
+  for (; n; --n, in += 16, out += 16) {
+    __m128i b = CounterBlock(hi, lo);
+    hi += ++lo == 0;
+    Enc<NR, 1>(K, &b);
+    StU(out, _mm_xor_si128(b, LdU(in)));
+  }
+  StU(R, CounterBlock(hi, lo));
+}
+
+// ---- VAES: four blocks a register, four registers in flight ----
+
+constexpr int kLanes = 4, kZmm = 4, kGroup = kLanes * kZmm;  // blocks per iteration
+
+template <int NR>
+struct WideKeys {
+  __m512i k[NR + 1];
+  QZ_VAES_INLINE WideKeys(const uint8_t (*rk)[16]) {
+    for (int r = 0; r <= NR; ++r)
+      k[r] = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(rk[r])));
+  }
+};
+
+template <int NR>
+QZ_VAES_INLINE void WEnc(const WideKeys<NR>& K, __m512i* b) {
+  for (int i = 0; i < kZmm; ++i) b[i] = _mm512_xor_si512(b[i], K.k[0]);
+  for (int r = 1; r < NR; ++r)
+    for (int i = 0; i < kZmm; ++i) b[i] = _mm512_aesenc_epi128(b[i], K.k[r]);
+  for (int i = 0; i < kZmm; ++i) b[i] = _mm512_aesenclast_epi128(b[i], K.k[NR]);
+}
+
+template <int NR>
+QZ_VAES_INLINE void WDec(const WideKeys<NR>& K, __m512i* b) {
+  for (int i = 0; i < kZmm; ++i) b[i] = _mm512_xor_si512(b[i], K.k[0]);
+  for (int r = 1; r < NR; ++r)
+    for (int i = 0; i < kZmm; ++i) b[i] = _mm512_aesdec_epi128(b[i], K.k[r]);
+  for (int i = 0; i < kZmm; ++i) b[i] = _mm512_aesdeclast_epi128(b[i], K.k[NR]);
+}
+
+// The masked forms of broadcast, extract and align: the unmasked ones start from an undefined
+// register, which GCC 12 reports as used uninitialised.
+QZ_VAES_INLINE __m512i WLd(const uint8_t* p) { return _mm512_loadu_si512(p); }
+QZ_VAES_INLINE void WSt(uint8_t* p, __m512i v) { _mm512_storeu_si512(p, v); }
+
+template <int NR, bool Decrypting>
+QZ_VAES_FN void WideECB(const AESExtendedKey& k, uint8_t* p, size_t n) {
+  if (n >= kGroup) {
+    const WideKeys<NR> K(Decrypting ? k.Dec : k.Enc);
+    for (; n >= kGroup; n -= kGroup, p += 16 * kGroup) {
+      __m512i b[kZmm];
+      for (int i = 0; i < kZmm; ++i) b[i] = WLd(p + 64 * i);
+      if (Decrypting) WDec<NR>(K, b);
+      else WEnc<NR>(K, b);
+      for (int i = 0; i < kZmm; ++i) WSt(p + 64 * i, b[i]);
+    }
+  }
+  ECB<NR, Decrypting>(k, p, n);
+}
+
+// The blocks before each block of c[i]: the last of the register before, then c[i]'s first three.
+QZ_VAES_INLINE void Previous(const __m512i* c, __m512i before, __m512i* prev) {
+  prev[0] = _mm512_maskz_alignr_epi64(0xFF, c[0], before, 6);
+  for (int i = 1; i < kZmm; ++i) prev[i] = _mm512_maskz_alignr_epi64(0xFF, c[i], c[i - 1], 6);
+}
+
+template <int NR>
+QZ_VAES_FN void WideCBCDec(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
+  if (n >= kGroup) {
+    const WideKeys<NR> K(k.Dec);
+    __m512i before = _mm512_maskz_broadcast_i32x4(0xFFFF, LdU(R));
+    for (; n >= kGroup; n -= kGroup, p += 16 * kGroup) {
+      __m512i c[kZmm], b[kZmm], prev[kZmm];
+      for (int i = 0; i < kZmm; ++i) b[i] = c[i] = WLd(p + 64 * i);
+      Previous(c, before, prev);
+      WDec<NR>(K, b);
+      for (int i = 0; i < kZmm; ++i) WSt(p + 64 * i, _mm512_xor_si512(b[i], prev[i]));
+      before = c[kZmm - 1];
+    }
+    StU(R, _mm512_maskz_extracti32x4_epi32(0xF, before, 3));
+  }
+  CBCDec<NR>(k, p, n, R);
+}
+
+template <int NR>
+QZ_VAES_FN void WideCFBDec(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
+  if (n >= kGroup) {
+    const WideKeys<NR> K(k.Enc);
+    __m512i before = _mm512_maskz_broadcast_i32x4(0xFFFF, LdU(R));
+    for (; n >= kGroup; n -= kGroup, p += 16 * kGroup) {
+      __m512i c[kZmm], b[kZmm];
+      for (int i = 0; i < kZmm; ++i) c[i] = WLd(p + 64 * i);
+      Previous(c, before, b);
+      WEnc<NR>(K, b);
+      for (int i = 0; i < kZmm; ++i) WSt(p + 64 * i, _mm512_xor_si512(b[i], c[i]));
+      before = c[kZmm - 1];
+    }
+    StU(R, _mm512_maskz_extracti32x4_epi32(0xF, before, 3));
+  }
+  CFBDec<NR>(k, p, n, R);
+}
+
+// Counters in registers as little-endian 128-bit numbers (low half first in each lane), so that
+// adding is a 64-bit add with the carry taken into the high half; a byte swap of each lane
+// makes the big-endian counter block.
+QZ_VAES_INLINE __m512i AddCounter(__m512i v, __m512i add) {
+  const __m512i s = _mm512_add_epi64(v, add);
+  const __mmask8 carry = _mm512_mask_cmplt_epu64_mask(0x55, s, add);
+  return _mm512_mask_add_epi64(s, static_cast<__mmask8>(carry << 1), s, _mm512_set_epi64(1, 0, 1, 0, 1, 0, 1, 0));
+}
+
+template <int NR>
+QZ_VAES_FN void WideCTR(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
+  if (n >= kGroup) {
+    const WideKeys<NR> K(k.Enc);
+    const __m512i swap = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m512i four = _mm512_set_epi64(0, 4, 0, 4, 0, 4, 0, 4);
+    // Lane j holds the counter plus j.
+    __m512i ctr = _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(0xFFFF, LdU(R)), swap);
+    ctr = AddCounter(ctr, _mm512_set_epi64(0, 3, 0, 2, 0, 1, 0, 0));
+    size_t done = 0;
+    for (; n >= kGroup; n -= kGroup, in += 16 * kGroup, out += 16 * kGroup, done += kGroup) {
+      __m512i b[kZmm];
+      for (int i = 0; i < kZmm; ++i) {
+        b[i] = _mm512_shuffle_epi8(ctr, swap);
+        ctr = AddCounter(ctr, four);
+      }
+      WEnc<NR>(K, b);
+      for (int i = 0; i < kZmm; ++i) WSt(out + 64 * i, _mm512_xor_si512(b[i], WLd(in + 64 * i)));
+    }
+    CounterAdd(R, done);
+  }
+  CTRRun<NR>(k, in, out, n, R);
+}
+
+// ---- the tables: one entry per mode, dispatching on the round count ----
+
+#define QZ_BY_ROUNDS(Name, Params, Args)                \
+  void Name Params {                                    \
+    switch (k.Rounds) {                                 \
+      case 10: return Name##T<10> Args;                 \
+      case 12: return Name##T<12> Args;                 \
+      default: return Name##T<14> Args;                 \
+    }                                                   \
+  }
+
+template <int NR> void ECBEncT(const AESExtendedKey& k, uint8_t* p, size_t n) { ECB<NR, false>(k, p, n); }
+template <int NR> void ECBDecT(const AESExtendedKey& k, uint8_t* p, size_t n) { ECB<NR, true>(k, p, n); }
+template <int NR> void CBCEncT(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) { CBCEnc<NR>(k, p, n, R); }
+template <int NR> void CBCDecT(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) { CBCDec<NR>(k, p, n, R); }
+template <int NR> void CFBEncT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { CFBEnc<NR>(k, i, o, n, R); }
+template <int NR> void CFBDecT(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) { CFBDec<NR>(k, p, n, R); }
+template <int NR> void OFBT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { OFBRun<NR>(k, i, o, n, R); }
+template <int NR> void CTRT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { CTRRun<NR>(k, i, o, n, R); }
+template <int NR> void WECBEncT(const AESExtendedKey& k, uint8_t* p, size_t n) { WideECB<NR, false>(k, p, n); }
+template <int NR> void WECBDecT(const AESExtendedKey& k, uint8_t* p, size_t n) { WideECB<NR, true>(k, p, n); }
+template <int NR> void WCBCDecT(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) { WideCBCDec<NR>(k, p, n, R); }
+template <int NR> void WCFBDecT(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) { WideCFBDec<NR>(k, p, n, R); }
+template <int NR> void WCTRT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { WideCTR<NR>(k, i, o, n, R); }
+
+QZ_BY_ROUNDS(ECBEnc, (const AESExtendedKey& k, uint8_t* p, size_t n), (k, p, n))
+QZ_BY_ROUNDS(ECBDec, (const AESExtendedKey& k, uint8_t* p, size_t n), (k, p, n))
+QZ_BY_ROUNDS(CBCEnc, (const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R), (k, p, n, R))
+QZ_BY_ROUNDS(CBCDec, (const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R), (k, p, n, R))
+QZ_BY_ROUNDS(CFBEnc, (const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R), (k, i, o, n, R))
+QZ_BY_ROUNDS(CFBDec, (const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R), (k, p, n, R))
+QZ_BY_ROUNDS(OFB, (const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R), (k, i, o, n, R))
+QZ_BY_ROUNDS(CTR, (const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R), (k, i, o, n, R))
+QZ_BY_ROUNDS(WECBEnc, (const AESExtendedKey& k, uint8_t* p, size_t n), (k, p, n))
+QZ_BY_ROUNDS(WECBDec, (const AESExtendedKey& k, uint8_t* p, size_t n), (k, p, n))
+QZ_BY_ROUNDS(WCBCDec, (const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R), (k, p, n, R))
+QZ_BY_ROUNDS(WCFBDec, (const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R), (k, p, n, R))
+QZ_BY_ROUNDS(WCTR, (const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R), (k, i, o, n, R))
+
+// Chained modes gain nothing from wide registers: VAES shares AES-NI's.
+constexpr PathOps kNI = {"AES-NI", ECBEnc, ECBDec, CBCEnc, CBCDec, CFBEnc, CFBDec, OFB, CTR};
+constexpr PathOps kVAES = {"VAES", WECBEnc, WECBDec, CBCEnc, WCBCDec, CFBEnc, WCFBDec, OFB, WCTR};
+
+}  // namespace
+
+const PathOps* AESNIOps() { return &kNI; }
+const PathOps* VAESOps() { return &kVAES; }
+uint32_t AESNINeeds() { return cpu::kAESNI | cpu::kSSSE3 | cpu::kSSE41; }
+uint32_t VAESNeeds() { return AESNINeeds() | cpu::kVAES | cpu::kAVX512F | cpu::kAVX512BW; }
+
+}  // namespace qz::aes
+
+#endif

@@ -1,0 +1,208 @@
+// Keys die with their owner: after each use of a key below, no block released to the
+// allocator may still hold the key's bytes or its hex text, and a component whose key was
+// cleared may not keep a copy inside itself.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "coding/QZUtils.h"
+#include "digest/QZDigestSHA1.h"
+#include "digest/QZDigestSHA2.h"
+#include "digest/QZHMAC.h"
+#include "framework/SecureMem.h"
+#include "secrets/ScanningAllocator.h"
+#include "symmetric/QZCryptoBF.h"
+#include "symmetric/QZCryptoCAST.h"
+#include "symmetric/QZCryptoDES.h"
+#include "symmetric/QZCryptoIDEA.h"
+#include "symmetric/QZCryptoRC2.h"
+#include "symmetric/QZCryptoRC4.h"
+#include "symmetric/QZCryptoRC5.h"
+#include "symmetric/QZCryptoSAFER.h"
+#include "symmetric/QZCryptoSKIPJACK.h"
+
+namespace qz {
+namespace {
+
+// A key no cipher or test text contains by chance: 24 bytes, the longest a test below uses.
+constexpr unsigned char kKey[24] = {0x9E, 0x37, 0x79, 0xB9, 0x7F, 0x4A, 0x7C, 0x15, 0xF3, 0x9C, 0xC0, 0x60,
+                                    0x5C, 0xED, 0xC8, 0x34, 0x10, 0x82, 0x27, 0x6B, 0xF3, 0xA2, 0x72, 0x39};
+
+// A string that wipes itself, for the test's own copies of the secret.
+struct Secret {
+  std::string s;
+  explicit Secret(std::string v) : s(std::move(v)) {}
+  ~Secret() { SecureWipe(s); }
+};
+
+// Plants the first Len bytes of the key and their hex text (the form in which the library
+// shows and stores keys). At least 8 bytes each, so chance matches are out of the question.
+class SecretScan : public ::testing::Test {
+ protected:
+  void Plant(size_t Len) {
+    test::ClearPlantedSecrets();
+    test::PlantSecret(kKey, Len);
+    Secret hex(BytesToHexStr(kKey, static_cast<int32_t>(Len)));
+    test::PlantSecret(hex.s.data(), hex.s.size());
+    test::ResetScan();
+  }
+  void TearDown() override { test::ClearPlantedSecrets(); }
+  static Secret KeyBytes(size_t Len) { return Secret(std::string(reinterpret_cast<const char*>(kKey), Len)); }
+  static Secret KeyHex(size_t Len) { return Secret(BytesToHexStr(kKey, static_cast<int32_t>(Len))); }
+  static bool HoldsSecret(const TObject& O) { return test::LiveBlockHoldsSecret(dynamic_cast<const void*>(&O)); }
+};
+
+struct CipherCase {
+  const char* name;
+  std::function<TQZ_SymmCryptography*()> make;
+  size_t keyLen;
+};
+
+std::string Name(const ::testing::TestParamInfo<CipherCase>& I) { return I.param.name; }
+void PrintTo(const CipherCase& C, std::ostream* os) { *os << C.name; }
+
+class CipherSecrets : public SecretScan, public ::testing::WithParamInterface<CipherCase> {
+ protected:
+  std::unique_ptr<TQZ_SymmCryptography> Make() { return std::unique_ptr<TQZ_SymmCryptography>(GetParam().make()); }
+  size_t Len() const { return GetParam().keyLen; }
+};
+
+TEST_P(CipherSecrets, KeySetAsHexUsedAndClearedLeavesNoCopy) {
+  Plant(Len());
+  auto c = Make();
+  {
+    Secret hex = KeyHex(Len());
+    c->SetKeyHexStr(hex.s);
+  }
+  const std::string iv(8, '\x42');
+  c->SetInitVectorText(iv);
+  const std::string ct = c->EncryptString("a message of some thirty-two b.");
+  EXPECT_FALSE(c->DecryptHexString(ct).empty());
+  std::string piece;
+  auto stream = c->StartEncrypt();
+  stream.Update("streamed bytes", 14, piece);
+  stream.Finish(piece);
+  EXPECT_EQ(test::FreedBlocksWithSecret(), 0) << "while the key is set";
+  c->SetKeyHexStr("");
+  EXPECT_FALSE(HoldsSecret(*c)) << "a copy of the cleared key inside the component";
+  c.reset();
+  EXPECT_EQ(test::FreedBlocksWithSecret(), 0);
+}
+
+TEST_P(CipherSecrets, KeySetAsTextReplacedByAShorterKeyAndDestroyed) {
+  Plant(Len());
+  auto c = Make();
+  {
+    Secret bytes = KeyBytes(Len());
+    c->SetKeyText(bytes.s);
+  }
+  c->EncryptString("0123456789abcdef");
+  // A shorter key over a longer one: nothing of the old one may survive behind it.
+  // (A cipher of one key length refuses it, which must not leave a copy either.)
+  const uint32_t shortest = std::max<uint32_t>(c->GetKeyMinByteLen(), 5);
+  if (shortest < Len()) {
+    try {
+      c->SetKeyText(std::string(shortest, 'k'));
+      c->EncryptString("0123456789abcdef");
+      EXPECT_FALSE(HoldsSecret(*c)) << "the old key behind the new one";
+    } catch (const ErrorCipher&) {
+    }
+  }
+  c.reset();
+  EXPECT_EQ(test::FreedBlocksWithSecret(), 0);
+}
+
+TEST_P(CipherSecrets, KeyFileSavedAndLoadedLeavesNoCopy) {
+  Plant(Len());
+  char dir[] = "/tmp/qz_secret_scanXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/key";
+  {
+    auto c = Make();
+    Secret bytes = KeyBytes(Len());
+    c->SetKeyText(bytes.s);
+    c->SaveKeysToFile(file);
+    auto d = Make();
+    d->LoadKeysFromFile(file);
+    EXPECT_EQ(c->EncryptString("0123456789abcdef"), d->EncryptString("0123456789abcdef"));
+  }
+  std::remove(file.c_str());
+  rmdir(dir);
+  EXPECT_EQ(test::FreedBlocksWithSecret(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, CipherSecrets,
+    ::testing::Values(
+        CipherCase{"DES", [] {
+                     auto* c = new TQZ_DESCryptography(nullptr);
+                     c->SetCipherQuant(1);
+                     return c;
+                   }, 8},
+        CipherCase{"TripleDES", [] { return new TQZ_DESCryptography(nullptr); }, 24},
+        CipherCase{"Blowfish", [] { return new TQZ_BFCryptography(nullptr); }, 16},
+        CipherCase{"CAST", [] { return new TQZ_CASTCryptography(nullptr); }, 16},
+        CipherCase{"IDEA", [] { return new TQZ_IDEACryptography(nullptr); }, 16},
+        CipherCase{"RC2", [] { return new TQZ_RC2Cryptography(nullptr); }, 16},
+        CipherCase{"RC4", [] { return new TQZ_RC4Cryptography(nullptr); }, 16},
+        CipherCase{"RC5", [] { return new TQZ_RC5Cryptography(nullptr); }, 16},
+        CipherCase{"Safer", [] { return new TQZ_SaferCryptography(nullptr); }, 16},
+        CipherCase{"SkipJack", [] { return new TQZ_SkipJackCryptography(nullptr); }, 10}),
+    Name);
+
+TEST_F(SecretScan, HMACKeyInEveryFormLeavesNoCopy) {
+  Plant(20);
+  {
+    TQZ_DigestSHA256 sha(nullptr);
+    TQZ_HMAC mac(nullptr);
+    mac.SetDigestComponent(&sha);
+    {
+      Secret hex = KeyHex(20);
+      mac.SetKeyHexStr(hex.s);
+    }
+    mac.CalcDigestOfString("message");
+    auto ctx = mac.NewDigestContext();
+    ctx->Update("message", 7);
+    EXPECT_EQ(BytesToHexStr(ctx->Finish().data(), 32), mac.GetDigestHex());
+    {
+      Secret bytes = KeyBytes(20);
+      mac.SetKeyText(bytes.s);
+    }
+    mac.CalcDigestOfString("message");
+    // A key longer than the block is hashed first.
+    Secret longKey(std::string(100, 'x') + KeyBytes(20).s);
+    EXPECT_EQ(HMACBytes(sha, longKey.s, "m").size(), 32u);
+  }
+  EXPECT_EQ(test::FreedBlocksWithSecret(), 0);
+}
+
+TEST_F(SecretScan, PasswordThroughTheKeyDerivationsLeavesNoCopy) {
+  Plant(16);
+  {
+    TQZ_DigestSHA1 sha(nullptr);
+    Secret password = KeyBytes(16);
+    Secret k1(PBKDF2(sha, password.s, "salt", 3, 40));
+    TDerivedKey d = BytesToKey(sha, password.s, "saltsalt", 1, 32, 16);
+    EXPECT_EQ(d.Key.size(), 32u);
+    SecureWipe(d.Key);
+    SecureWipe(d.IV);
+  }
+  EXPECT_EQ(test::FreedBlocksWithSecret(), 0);
+}
+
+// The scan itself: a freed block holding the pattern is seen, a wiped one is not.
+TEST_F(SecretScan, TheScanSeesAnUnwipedBlock) {
+  Plant(16);
+  { std::string leak = std::string(40, '-') + KeyBytes(16).s; }
+  EXPECT_EQ(test::FreedBlocksWithSecret(), 1);
+  test::ResetScan();
+  { Secret kept(std::string(40, '-') + KeyBytes(16).s); }
+  EXPECT_EQ(test::FreedBlocksWithSecret(), 0);
+}
+
+}  // namespace
+}  // namespace qz
