@@ -24,7 +24,11 @@ void TDesignerForm::New() { root_ = NewRoot(); }
 void TDesignerForm::Load(const std::string& FileName) {
   TMemoryStream file;
   file.LoadFromFile(FileName);
-  std::unique_ptr<TComponent> root(TextToComponent(file.ReadRest(), nullptr));
+  LoadText(file.ReadRest());
+}
+
+void TDesignerForm::LoadText(const std::string& Text) {
+  std::unique_ptr<TComponent> root(TextToComponent(Text, nullptr));
   root->SetDesigning(true);
   root_ = std::move(root);
 }

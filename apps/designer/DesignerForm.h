@@ -18,6 +18,9 @@ class TDesignerForm {
   void New();
   // Replaces the form by the one in the file; on failure the form stays as it was.
   void Load(const std::string& FileName);
+  // Replaces the form by the one the text describes (as Text gives it); on failure the form
+  // stays as it was.
+  void LoadText(const std::string& Text);
   // Writes the form to a temporary file beside the target and renames it over the target.
   void Save(const std::string& FileName) const;
   std::string Text() const;

@@ -2,7 +2,9 @@
 // script it for headless use (see Usage).
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -135,6 +137,13 @@ int main(int argc, char** argv) {
     Usage("--edit opens a dialog, which needs a display; use --set NAME.PROP=VALUE or add --screenshot");
   if (noDisplay)
     qz::SetErrorMessageHandler([](QWidget*, const std::string& text) { std::cerr << "qz_designer: " << text << "\n"; });
+  // A person's session remembers its recent files; a scripted one leaves no trace.
+  if (!noDisplay && !headless) {
+    QApplication::setOrganizationName(QStringLiteral("QZ"));
+    QApplication::setApplicationName(QStringLiteral("qz_designer"));
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (!dir.isEmpty() && QDir().mkpath(dir)) qz::TMainWindow::SetSettingsFile(qz::FromQ(dir + QStringLiteral("/designer.ini")));
+  }
   qz::TMainWindow window;
   try {
     if (!o.form.empty()) window.OpenForm(o.form);

@@ -4,191 +4,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/QZOIDNames.h"
 #include "der/QZDER.h"
+#include "der/QZDERText.h"
 #include "framework/SysUtils.h"
 
 namespace qz::cli {
 
 namespace {
 
-const char* const kUniversalNames[] = {
-    "EOC",          "BOOLEAN",         "INTEGER",         "BIT STRING",       "OCTET STRING",   "NULL",
-    "OBJECT IDENTIFIER", "ObjectDescriptor", "EXTERNAL", "REAL",            "ENUMERATED",     "EMBEDDED PDV",
-    "UTF8String",   "RELATIVE-OID",    "TIME",            "UNIVERSAL 15",     "SEQUENCE",       "SET",
-    "NumericString", "PrintableString", "T61String",      "VideotexString",   "IA5String",      "UTCTime",
-    "GeneralizedTime", "GraphicString", "VisibleString",  "GeneralString",    "UniversalString", "CHARACTER STRING",
-    "BMPString"};
-
 constexpr int kMaxDepth = 256;
 
 [[noreturn]] void Fail(size_t offset, const std::string& what) {
   throw EASN1Error("offset " + IntToStr(static_cast<int64_t>(offset)) + ": " + what);
-}
-
-std::string ShortHex(const uint8_t* p, size_t n) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  const size_t shown = n < 32 ? n : 32;
-  for (size_t i = 0; i < shown; ++i) {
-    s += kDigits[p[i] >> 4];
-    s += kDigits[p[i] & 15];
-  }
-  if (shown < n) s += "... (" + IntToStr(static_cast<int64_t>(n)) + " bytes)";
-  return s;
-}
-
-void Escape(std::string& s, uint32_t byte) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(byte));
-  s += buf;
-}
-
-void AppendUTF8(std::string& s, uint32_t cp) {
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// A character that may reach a terminal as it is: no control characters (C0, DEL, C1), no
-// surrogates, nothing beyond Unicode.
-bool Printable(uint32_t cp) {
-  return (cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF));
-}
-
-void AppendChar(std::string& s, uint32_t cp) {
-  if (cp == '\\') s += "\\\\";
-  else if (Printable(cp)) AppendUTF8(s, cp);
-  else if (cp < 0x100) Escape(s, cp);
-  else {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(cp));
-    s += buf;
-  }
-}
-
-// Bytes as text: one character per byte (UTF-8 sequences decoded when `utf8`).
-std::string Text(const uint8_t* p, size_t n, bool utf8) {
-  std::string s;
-  for (size_t i = 0; i < n;) {
-    const uint8_t b = p[i];
-    if (utf8 && b >= 0xC2 && b <= 0xF4) {
-      const size_t len = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-      uint32_t cp = b & (0xFF >> (len + 1));
-      bool ok = i + len <= n;
-      for (size_t k = 1; ok && k < len; ++k) {
-        ok = (p[i + k] & 0xC0) == 0x80;
-        cp = (cp << 6) | (p[i + k] & 0x3F);
-      }
-      const uint32_t least = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
-      if (ok && cp >= least && Printable(cp)) {
-        AppendUTF8(s, cp);
-        i += len;
-        continue;
-      }
-    }
-    if (b == '\\') s += "\\\\";
-    else if (b >= 0x20 && b < 0x7F) s += static_cast<char>(b);
-    else Escape(s, b);
-    ++i;
-  }
-  return s;
-}
-
-// BMPString (UTF-16 big-endian, pairs of surrogates allowed) and UniversalString (UCS-4).
-std::string WideText(const uint8_t* p, size_t n, size_t width) {
-  if (n % width != 0) return ShortHex(p, n);
-  std::string s;
-  for (size_t i = 0; i < n; i += width) {
-    uint32_t cp = 0;
-    for (size_t k = 0; k < width; ++k) cp = (cp << 8) | p[i + k];
-    if (width == 2 && cp >= 0xD800 && cp < 0xDC00 && i + 4 <= n) {
-      const uint32_t low = (uint32_t{p[i + 2]} << 8) | p[i + 3];
-      if (low >= 0xDC00 && low < 0xE000) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-        i += 2;
-      }
-    }
-    AppendChar(s, cp);
-  }
-  return s;
-}
-
-// Dotted text of an OID's content (X.690, 8.19), or "" when it is not a valid encoding.
-std::string DottedOID(const uint8_t* p, size_t n) {
-  std::string s;
-  uint64_t arc = 0;
-  bool first = true;
-  for (size_t i = 0; i < n; ++i) {
-    if (arc == 0 && p[i] == 0x80) return "";        // a padded subidentifier
-    if (arc >> 56) return "";                        // beyond 64 bits
-    arc = (arc << 7) | (p[i] & 0x7F);
-    if (p[i] & 0x80) continue;
-    if (first) {
-      const uint64_t top = arc < 40 ? 0 : arc < 80 ? 1 : 2;
-      s = IntToStr(static_cast<int64_t>(top)) + "." + std::to_string(arc - 40 * top);
-      first = false;
-    } else {
-      s += "." + std::to_string(arc);
-    }
-    arc = 0;
-  }
-  return n == 0 || (p[n - 1] & 0x80) ? "" : s;
-}
-
-std::string Integer(const uint8_t* p, size_t n) {
-  if (n == 0 || n > 8) return ShortHex(p, n);
-  int64_t v = static_cast<int8_t>(p[0]);
-  for (size_t i = 1; i < n; ++i) v = static_cast<int64_t>(static_cast<uint64_t>(v) << 8 | p[i]);
-  return IntToStr(v) + " (0x" + ShortHex(p, n) + ")";
-}
-
-std::string Value(uint32_t tag, const uint8_t* p, size_t n) {
-  switch (tag) {
-    case 1: return n == 1 ? (p[0] ? "TRUE" : "FALSE") : ShortHex(p, n);
-    case 2:
-    case 10: return Integer(p, n);
-    case 3: {
-      if (n == 0) return "";
-      std::string s = ShortHex(p + 1, n - 1);
-      if (p[0]) s += " (" + IntToStr(p[0]) + " unused bits)";
-      return s;
-    }
-    case 5: return n ? ShortHex(p, n) : "";
-    case 6: {
-      const std::string dotted = DottedOID(p, n);
-      if (dotted.empty()) return "invalid identifier " + ShortHex(p, n);
-      const char* name = OIDLongName(dotted);
-      return *name ? dotted + " (" + name + ")" : dotted;
-    }
-    case 12: return Text(p, n, true);
-    case 7:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 27: return Text(p, n, false);
-    case 28: return WideText(p, n, 4);
-    case 30: return WideText(p, n, 2);
-    default: return ShortHex(p, n);
-  }
 }
 
 class Walker {
@@ -235,14 +62,10 @@ class Walker {
     if (!indefinite && length > end - at)
       Fail(start, "the content of " + IntToStr(static_cast<int64_t>(length)) + " bytes runs past the end (" +
                       IntToStr(static_cast<int64_t>(end - at)) + " left)");
-    Line(start, depth, header, indefinite ? -1 : static_cast<int64_t>(length), constructed, TagName(cls, number));
+    Line(start, depth, header, indefinite ? -1 : static_cast<int64_t>(length), constructed, DERTagName(cls, number));
     if (!constructed) {
-      if (cls == 0) {
-        const std::string v = Value(number, p_ + at, length);
-        if (!v.empty()) out_ += "  " + v;
-      } else if (length) {
-        out_ += "  " + ShortHex(p_ + at, length);
-      }
+      const std::string v = DERValueText(cls, number, p_ + at, length);
+      if (!v.empty()) out_ += "  " + v;
       out_ += '\n';
       return at + length;
     }
@@ -266,16 +89,6 @@ class Walker {
   std::string& Out() { return out_; }
 
  private:
-  static std::string TagName(uint32_t cls, uint32_t number) {
-    const std::string n = IntToStr(static_cast<int64_t>(number));
-    switch (cls) {
-      case 0: return number < sizeof kUniversalNames / sizeof *kUniversalNames ? kUniversalNames[number] : "UNIVERSAL " + n;
-      case 1: return "[APPLICATION " + n + "]";
-      case 2: return "[" + n + "]";
-      default: return "[PRIVATE " + n + "]";
-    }
-  }
-
   void Line(size_t offset, int depth, size_t header, int64_t length, bool constructed, const std::string& name) {
     char buf[96];
     const std::string l = length < 0 ? "inf" : IntToStr(length);
@@ -301,10 +114,6 @@ std::string DumpDER(const std::string& data, bool all) {
                  " bytes follow the element (--all lists elements one after the other)");
   while (at < data.size()) at = w.Element(at, data.size(), 0);
   return std::move(w.Out());
-}
-
-std::string EscapedText(const std::string& bytes) {
-  return Text(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true);
 }
 
 }  // namespace qz::cli

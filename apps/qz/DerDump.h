@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "der/QZDERText.h"  // EscapedText, the texts of the values
+
 namespace qz::cli {
 
 // One line per element, in the order of the encoding:
@@ -23,10 +25,5 @@ namespace qz::cli {
 // an element that runs past its container, a bad length, trailing bytes (without `all`),
 // nesting deeper than 256 levels.
 std::string DumpDER(const std::string& data, bool all);
-
-// Bytes as they may go into one line of output: valid UTF-8 of printable characters as it is, a
-// backslash doubled, every other byte as \xNN, so that a value read from outside cannot end the
-// line or send control sequences to a terminal.
-std::string EscapedText(const std::string& bytes);
 
 }  // namespace qz::cli

@@ -80,7 +80,17 @@ TTreeView::ItemId TQtTreeView::AddItem(ItemId Parent, const std::string& Label, 
   } else {
     item = new QTreeWidgetItem(items_.at(static_cast<size_t>(Parent)));
   }
-  item->setText(0, ToQ(Label));
+  // A label of a long string value (megabytes of text) would stall the tree's drawing; the value
+  // pane shows the value itself.
+  constexpr size_t kLongest = 200;
+  if (Label.size() > kLongest) {
+    size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(Label[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
+    item->setText(0, ToQ(Label.substr(0, cut)) + QChar(0x2026));
+    item->setToolTip(0, ToQ(Label.substr(0, 4 * kLongest)));
+  } else {
+    item->setText(0, ToQ(Label));
+  }
   item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(Data)));
   items_.push_back(item);
   return static_cast<ItemId>(items_.size() - 1);

@@ -148,7 +148,7 @@ const ErrorCase kErrorCases[] = {
     {"enc -e --cipher rc4 --key 00 --iv 0011223344556677", "", 2, "--iv: rc4 is a stream cipher"},
     {"enc -e --cipher rc4 --key 00 --mode cbc", "", 2, "--mode: rc4 is a stream cipher"},
     {"enc -e --cipher des --key 00 --mode xts", "", 2, "--mode: unknown mode 'xts'"},
-    {"enc -e --cipher des --mode ctr --key 00", "12345678", 2, "qz enc: --mode: unknown mode 'ctr'; ecb, cbc, cfb or ofb\n"},
+    {"enc -e --cipher des --mode xts --key 00", "12345678", 2, "qz enc: --mode: unknown mode 'xts'; ecb, cbc, cfb, ofb or ctr\n"},
     // Cipher parameters out of range, and masks where they do not apply.
     {"enc -e --cipher rc2:0 --key 00", "", 2, "'rc2:0' given; N of rc2:N is 40 to 255 effective key bits"},
     {"enc -e --cipher rc2:99999 --key 00", "", 2, "'rc2:99999' given"},

@@ -1,5 +1,8 @@
 // The DER display on real widgets: the Qt tree and memo adapters and the viewer.
+#include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -10,6 +13,7 @@
 #include "der/QZDER.h"
 #include "design/DesignTestSupport.h"
 #include "design/QZQtViews.h"
+#include "framework/Streams.h"
 
 namespace qz::test {
 
@@ -87,6 +91,58 @@ class DERDisplayTest : public QObject {
     QVERIFY_THROWS_EXCEPTION(EASN1Error, v.OpenFile(junk));
     QCOMPARE(v.Tree->topLevelItem(0)->text(0), QStringLiteral("SEQUENCE"));
     QCOMPARE(v.Tree->topLevelItem(0)->childCount(), 2);
+  }
+
+  // Binary DER is told from PEM by its bytes, CR and LF among them; a bundle offers its blocks.
+  void viewerTellsDERFromPEMBundles() {
+    const std::string der = dir_.filePath(QStringLiteral("crlf.der")).toStdString();
+    SaveHexStrToFile(der, "3008" "04060D0A0D0A2D2D");  // SEQUENCE { OCTET STRING CR LF CR LF - - }
+    TDERViewer v;
+    v.OpenFile(der);
+    QCOMPARE(v.Tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("OCTET STRING"));
+    QVERIFY(v.Blocks->isHidden());
+
+    const std::string bundle = dir_.filePath(QStringLiteral("bundle.pem")).toStdString();
+    {
+      TFileStream out(bundle, fmCreate);
+      out.WriteString("Some text before the blocks\r\n");
+      HexStrToPEMStream(out, "CERTIFICATE", "3003020101");
+      HexStrToPEMStream(out, "X509 CRL", "30020500");
+      out.WriteString("between\n");
+      HexStrToPEMStream(out, "CERTIFICATE", "3006020102020103");
+    }
+    v.OpenFile(bundle);
+    QCOMPARE(v.Blocks->count(), 3);
+    QVERIFY(!v.Blocks->isHidden());
+    QCOMPARE(v.Blocks->itemText(1), QStringLiteral("2: X509 CRL"));
+    QCOMPARE(v.Tree->topLevelItem(0)->childCount(), 1);
+    v.ShowPiece(2);
+    QCOMPARE(v.Tree->topLevelItem(0)->childCount(), 2);
+    QVERIFY(v.windowTitle().endsWith(QStringLiteral("[3: CERTIFICATE]")));
+    const std::vector<TDERPiece> pieces = SplitDERFile(std::string("\x30\x03\x02\x01\x0A", 5));
+    QCOMPARE(pieces.size(), size_t(1));
+    QVERIFY_THROWS_EXCEPTION(EASN1Error, SplitDERFile("no PEM, no DER\r\n"));
+  }
+
+  // A large value is shown in part; the rest comes on request.
+  void largeValuesShowInPart() {
+    const size_t size = 3 * TDERViewer::kValueChunk + 5;
+    std::string content(size, '\x5A');
+    TDERNode octets;
+    octets.SetOctVal(StrToHexStr(content));
+    octets.TagNumber = 4;
+    const std::string file = dir_.filePath(QStringLiteral("big.der")).toStdString();
+    SaveHexStrToFile(file, octets.GetDERCode());
+    TDERViewer v;
+    v.OpenFile(file);
+    v.Tree->setCurrentItem(v.Tree->topLevelItem(0));
+    QCOMPARE(v.ValueMemo().Lines().Count(), int(TDERViewer::kValueChunk / 16));
+    QVERIFY(!v.PartLabel->isHidden());
+    QVERIFY(v.PartLabel->text().contains(QString::number(size)));
+    QVERIFY(!v.ShowMoreButton->isHidden());
+    v.ShowMoreButton->click();
+    QCOMPARE(v.ValueMemo().Lines().Count(), int((size + 15) / 16));
+    QVERIFY(v.ShowMoreButton->isHidden());
   }
 };
 
