@@ -125,6 +125,17 @@ void BM_QZ_Component_SignString_Crt(benchmark::State& state) {
 }
 BENCHMARK(BM_QZ_Component_SignString_Crt)->Unit(benchmark::kMicrosecond);
 
+// The component's signing with a key it generated itself (SmallPublicExp 65537), 2048 bits.
+void BM_QZ_Component_SignString_Generated(benchmark::State& state) {
+  qz::TQZ_PrimeGenerator gen(nullptr);
+  qz::TQZ_RSACryptography rsa(nullptr);
+  rsa.SetPrimeGenerator(&gen);
+  rsa.SetSmallPublicExp(65537);
+  rsa.GenerateKeys(256);
+  for (auto _ : state) rsa.SignString("message");
+}
+BENCHMARK(BM_QZ_Component_SignString_Generated)->Unit(benchmark::kMicrosecond);
+
 void BM_OpenSSL_RSA_private_encrypt(benchmark::State& state) {
   const std::string in = std::string(1, '\x5A') + std::string(255, '\xCC');
   unsigned char out[256];
