@@ -302,17 +302,20 @@ QZ_VAES_FN void WideCTR(const AESExtendedKey& k, const uint8_t* in, uint8_t* out
   if (n >= kGroup) {
     const WideKeys<NR> K(k.Enc);
     const __m512i swap = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-    const __m512i four = _mm512_set_epi64(0, 4, 0, 4, 0, 4, 0, 4);
-    // Lane j holds the counter plus j.
+    const __m512i group = _mm512_set_epi64(0, kGroup, 0, kGroup, 0, kGroup, 0, kGroup);
+    // Lane j holds the counter plus j; the registers of a group are each their own sum from it,
+    // so that one add with its carry per group, not per register, is the chain.
     __m512i ctr = _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(0xFFFF, LdU(R)), swap);
     ctr = AddCounter(ctr, _mm512_set_epi64(0, 3, 0, 2, 0, 1, 0, 0));
     size_t done = 0;
     for (; n >= kGroup; n -= kGroup, in += 16 * kGroup, out += 16 * kGroup, done += kGroup) {
       __m512i b[kZmm];
-      QZ_UNROLL for (int i = 0; i < kZmm; ++i) {
-        b[i] = _mm512_shuffle_epi8(ctr, swap);
-        ctr = AddCounter(ctr, four);
+      b[0] = _mm512_shuffle_epi8(ctr, swap);
+      QZ_UNROLL for (int i = 1; i < kZmm; ++i) {
+        const long long add = kLanes * i;
+        b[i] = _mm512_shuffle_epi8(AddCounter(ctr, _mm512_set_epi64(0, add, 0, add, 0, add, 0, add)), swap);
       }
+      ctr = AddCounter(ctr, group);
       WEnc<NR>(K, b);
       QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(out + 64 * i, _mm512_xor_si512(b[i], WLd(in + 64 * i)));
     }
