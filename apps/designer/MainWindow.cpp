@@ -621,7 +621,7 @@ void TMainWindow::LoadCertificate(TComponent* Certificate, const std::string& Fi
   if (!cert) throw EComponentError("Select a certificate first");
   TMemoryStream file;
   file.LoadFromFile(FileName);
-  const std::vector<TDERPiece> pieces = SplitDERFile(file.ReadRest());
+  const std::vector<TDERPiece> pieces = SplitDERFile(file.ReadRest(), FileName);
   const TDERPiece* chosen = nullptr;
   for (const TDERPiece& p : pieces)
     if (p.Label.empty() || SameText(p.Label, "CERTIFICATE")) {
