@@ -1,7 +1,8 @@
 // RSA beside OpenSSL and GMP in the same run, on one 2048-bit key: the private operation without
 // the CRT (as the component computes it from n' and d alone) beside mpz_powm_sec on the same
 // numbers, the public operation (e = 65537) beside RSA_public_encrypt, the private operation
-// through the CRT beside RSA_private_encrypt, and key generation beside RSA_generate_key_ex.
+// through the CRT beside RSA_private_encrypt, the public operation on the longest moduli beside
+// BN_mod_exp, and key generation beside RSA_generate_key_ex and Crypto++'s InvertibleRSAFunction.
 #define OPENSSL_SUPPRESS_DEPRECATED  // RSA_public_encrypt and kin: the peers named for this bench
 #include <benchmark/benchmark.h>
 #include <gmp.h>
@@ -9,6 +10,9 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
+
+#include <cryptopp/osrng.h>
+#include <cryptopp/rsa.h>
 
 #include <memory>
 #include <string>
@@ -121,6 +125,17 @@ void BM_QZ_Component_SignString_Crt(benchmark::State& state) {
 }
 BENCHMARK(BM_QZ_Component_SignString_Crt)->Unit(benchmark::kMicrosecond);
 
+// The component's signing with a key it generated itself (SmallPublicExp 65537), 2048 bits.
+void BM_QZ_Component_SignString_Generated(benchmark::State& state) {
+  qz::TQZ_PrimeGenerator gen(nullptr);
+  qz::TQZ_RSACryptography rsa(nullptr);
+  rsa.SetPrimeGenerator(&gen);
+  rsa.SetSmallPublicExp(65537);
+  rsa.GenerateKeys(256);
+  for (auto _ : state) rsa.SignString("message");
+}
+BENCHMARK(BM_QZ_Component_SignString_Generated)->Unit(benchmark::kMicrosecond);
+
 void BM_OpenSSL_RSA_private_encrypt(benchmark::State& state) {
   const std::string in = std::string(1, '\x5A') + std::string(255, '\xCC');
   unsigned char out[256];
@@ -153,7 +168,54 @@ void BM_OpenSSL_RSA_public_encrypt(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenSSL_RSA_public_encrypt)->Unit(benchmark::kMicrosecond);
 
-// ---- key generation, 2048 bits: random searches, so the median of 20 runs ----------------------
+// ---- public operation on the longest moduli: either side of 16368 bits, e = 65537 ---------------
+
+// A random odd modulus of exactly `bits` bits, a base below it, e = 65537, the same for both.
+struct LongCase {
+  BIGNUM *n = BN_new(), *x = BN_new(), *e = BN_new();
+  explicit LongCase(int bits) {
+    BN_rand(n, bits, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ODD);
+    BN_rand_range(x, n);
+    BN_set_word(e, 65537);
+  }
+  ~LongCase() {
+    BN_free(n);
+    BN_free(x);
+    BN_free(e);
+  }
+  static Owned Giant(const BIGNUM* b) {
+    char* hex = BN_bn2hex(b);
+    Owned g = FromHex(hex);
+    OPENSSL_free(hex);
+    return g;
+  }
+};
+
+void BM_QZ_RSAPublicOp_Long(benchmark::State& state) {
+  LongCase c(static_cast<int>(state.range(0)));
+  Owned n = LongCase::Giant(c.n), e = LongCase::Giant(c.e), in = LongCase::Giant(c.x), x(qz::NewGiantInt());
+  for (auto _ : state) {
+    qz::gtog(in.get(), x.get());
+    qz::RSAPublicOp(x.get(), e.get(), n.get());
+    benchmark::DoNotOptimize(x->Digits);
+  }
+}
+BENCHMARK(BM_QZ_RSAPublicOp_Long)->Arg(16320)->Arg(16368)->Arg(16384)->Unit(benchmark::kMillisecond);
+
+void BM_OpenSSL_BN_mod_exp_Long(benchmark::State& state) {
+  LongCase c(static_cast<int>(state.range(0)));
+  BN_CTX* ctx = BN_CTX_new();
+  BIGNUM* r = BN_new();
+  for (auto _ : state) {
+    BN_mod_exp(r, c.x, c.e, c.n, ctx);
+    benchmark::DoNotOptimize(r);
+  }
+  BN_free(r);
+  BN_CTX_free(ctx);
+}
+BENCHMARK(BM_OpenSSL_BN_mod_exp_Long)->Arg(16320)->Arg(16368)->Arg(16384)->Unit(benchmark::kMillisecond);
+
+// ---- key generation, 2048 bits: random searches with a wide spread, so the median of 200 runs --
 
 void BM_QZ_Component_GenerateKeys2048(benchmark::State& state) {
   qz::TQZ_PrimeGenerator gen(nullptr);
@@ -162,14 +224,14 @@ void BM_QZ_Component_GenerateKeys2048(benchmark::State& state) {
   rsa.SetSmallPublicExp(65537);
   for (auto _ : state) rsa.GenerateKeys(256);
 }
-BENCHMARK(BM_QZ_Component_GenerateKeys2048)->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)
+BENCHMARK(BM_QZ_Component_GenerateKeys2048)->Iterations(1)->Repetitions(50)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 void BM_QZ_RSAGenerateKeyParts2048(benchmark::State& state) {
   qz::TQZ_PrimeGenerator gen(nullptr);
   for (auto _ : state) benchmark::DoNotOptimize(qz::RSAGenerateKeyParts(2048, 65537, gen));
 }
-BENCHMARK(BM_QZ_RSAGenerateKeyParts2048)->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)
+BENCHMARK(BM_QZ_RSAGenerateKeyParts2048)->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 void BM_OpenSSL_RSA_generate_key_ex2048(benchmark::State& state) {
@@ -182,7 +244,18 @@ void BM_OpenSSL_RSA_generate_key_ex2048(benchmark::State& state) {
   }
   BN_free(e);
 }
-BENCHMARK(BM_OpenSSL_RSA_generate_key_ex2048)->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)
+BENCHMARK(BM_OpenSSL_RSA_generate_key_ex2048)->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_CryptoPP_InvertibleRSAFunction2048(benchmark::State& state) {
+  CryptoPP::AutoSeededRandomPool rng;
+  for (auto _ : state) {
+    CryptoPP::InvertibleRSAFunction key;
+    key.Initialize(rng, 2048, CryptoPP::Integer(65537));
+    benchmark::DoNotOptimize(key);
+  }
+}
+BENCHMARK(BM_CryptoPP_InvertibleRSAFunction2048)->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

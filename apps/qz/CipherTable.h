@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "symmetric/QZCryptoAES.h"
 #include "symmetric/QZCryptoBF.h"
 #include "symmetric/QZCryptoCAST.h"
 #include "symmetric/QZCryptoDES.h"
@@ -39,7 +40,7 @@ struct CipherRow {
 };
 
 // The names openssl enc gives the ciphers we have, where they differ from ours: NAME-MODE
-// ("des-ede3-cbc", "bf-ofb", MODE one of ecb, cbc, cfb, ofb) or NAME alone for `mode`, each
+// ("des-ede3-cbc", "bf-ofb", MODE one of ecb, cbc, cfb, ofb, ctr) or NAME alone for `mode`, each
 // standing for one cipher of kCipherTable (with its parameter). Adding an openssl name is one
 // row; names that are ours already ("des", "rc4") take the -MODE suffix without a row.
 struct OpenSSLCipherName {
@@ -98,6 +99,14 @@ inline void SetSaferRounds(TQZ_SymmCryptography& c, uint32_t N) {
   static_cast<TQZ_SaferCryptography&>(c).SetNumRounds(static_cast<int32_t>(N));
 }
 
+// AES of one key size: the component then takes keys of that length only.
+template <uint32_t Bits>
+std::unique_ptr<TQZ_SymmCryptography> MakeAES() {
+  auto c = std::make_unique<TQZ_AESCryptography>(nullptr);
+  c->SetKeyBits(Bits);
+  return c;
+}
+
 }  // namespace ciphers
 
 inline const CipherRow kCipherTable[] = {
@@ -120,6 +129,9 @@ inline const CipherRow kCipherTable[] = {
     {"safer-k", "SAFER K-128, N = 6..13 rounds (default 6), 16-byte key", ciphers::MakeSafer<false>,
      ciphers::KeyBytes<16>, ciphers::SetSaferRounds, 6, static_cast<uint32_t>(SAFER_MAX_NOF_ROUNDS), "rounds"},
     {"skipjack", "Skipjack, 10-byte key", ciphers::Make<TQZ_SkipJackCryptography>, ciphers::KeyBytes<10>},
+    {"aes-128", "AES-128, 16-byte key", ciphers::MakeAES<128>, ciphers::KeyBytes<16>},
+    {"aes-192", "AES-192, 24-byte key", ciphers::MakeAES<192>, ciphers::KeyBytes<24>},
+    {"aes-256", "AES-256, 32-byte key", ciphers::MakeAES<256>, ciphers::KeyBytes<32>},
 };
 
 inline const OpenSSLCipherName kOpenSSLCipherNames[] = {
@@ -128,6 +140,9 @@ inline const OpenSSLCipherName kOpenSSLCipherNames[] = {
     {"cast5", "cast", "cbc"},
     {"rc2-40", "rc2:40", "cbc"},
     {"rc2-64", "rc2:64", "cbc"},
+    {"aes128", "aes-128", "cbc"},
+    {"aes192", "aes-192", "cbc"},
+    {"aes256", "aes-256", "cbc"},
 };
 
 // openssl names that mean something else here, with what to say instead of guessing.

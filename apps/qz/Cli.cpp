@@ -381,8 +381,9 @@ class TerminalNoEcho {
 };
 
 std::string AskOnce(int fd, const std::string& prompt) {
-  if (::write(fd, prompt.data(), prompt.size()) < 0) throw EReadError("Cannot write the terminal. " + std::string(std::strerror(errno)));
+  // Echo goes off before the prompt shows, so that nothing typed after it is ever echoed.
   TerminalNoEcho quiet(fd);
+  if (::write(fd, prompt.data(), prompt.size()) < 0) throw EReadError("Cannot write the terminal. " + std::string(std::strerror(errno)));
   std::string line;
   for (;;) {
     char c;

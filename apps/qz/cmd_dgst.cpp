@@ -26,7 +26,8 @@ const Command kDgstCommand{
     "standard output or the --out file.\n"
     "Standard input is read for '-', and when no FILE is given ('-' is then printed).\n"
     "'--' ends the options. A file that cannot be read is reported on standard error, the\n"
-    "others are still digested, and the exit status is 1.\n",
+    "others are still digested, and the exit status is 1. openssl's spellings -sha256, -md5 ...\n"
+    "and -out FILE work too.\n",
     RunDgst};
 
 int RunDgst(const Args& args) {

@@ -39,19 +39,20 @@ std::string CipherList() {
 }
 
 const std::string kEncHelp =
-    "usage: qz enc (-e|-d) --cipher CIPHER [--mask EDE...] [--mode ecb|cbc|cfb|ofb]\n"
+    "usage: qz enc (-e|-d) --cipher CIPHER [--mask EDE...] [--mode ecb|cbc|cfb|ofb|ctr]\n"
     "              (--key HEX [--iv HEX] | --keyfile FILE) [--pad] [--keep-tail] [--base64]\n"
     "              [--in FILE] [--out FILE]\n"
     "\n"
     "Encrypts (-e) or decrypts (-d) the bytes of FILE (default standard input) to FILE (default\n"
     "standard output), in pieces: any size works in little memory. The mode defaults to cbc,\n"
-    "which, like cfb and ofb, needs the initial vector: --iv, one block in hex, or the key file's;\n"
+    "which, like cfb, ofb and ctr, needs the initial vector: --iv, one block in hex, or the key\n"
+    "file's (ctr: the first counter block);\n"
     "ecb, which shows equal blocks as equal, takes none and must be asked for. Without --pad no\n"
     "padding is added or removed: the output has the input's length. ECB and CBC then work on\n"
     "whole blocks only: an input that ends with a partial block is refused (exit 1), since the\n"
     "cipher would copy it unchanged, in the clear; --keep-tail copies it unchanged all the same.\n"
-    "--pad adds PKCS#7 padding in ECB and CBC (1 to 8 bytes; checked and removed with -d). CFB and\n"
-    "OFB take any length.\n"
+    "--pad adds PKCS#7 padding in ECB and CBC (1 to a block of bytes; checked and removed with -d).\n"
+    "CFB, OFB and CTR take any length.\n"
     "--key is the key in hex, of a length the cipher takes (below); --key \"\" is a key of 0 bytes,\n"
     "for the ciphers that take one (bf, cast, rc5). --keyfile reads the key and vector from a key\n"
     "file of qz keygen. --mask gives the direction of each pass of desx:N for N = 2 or 4 to 32,\n"
@@ -66,9 +67,10 @@ const std::string kEncHelp =
     "\"Salted__\" at the start of the output (--nosalt: no salt and no header), by the derivation of\n"
     "openssl enc with the digest --md (default sha256), or with PBKDF2-HMAC of that digest and N\n"
     "iterations (--pbkdf2, --iter N implies it; default 10000). Without --pbkdf2 a warning says the\n"
-    "old derivation is weak, as openssl enc does. ECB and CBC add PKCS#7 padding (1 to 8 bytes)\n"
-    "unless --nopad. Keys: des 8, des3 24, bf, cast, idea, rc2, rc4, rc5, safer 16, skipjack 10,\n"
-    "desx:N 8 x N bytes, rc2-40 5, rc2-64 8. --pass shows the password to other users of the\n"
+    "old derivation is weak, as openssl enc does. ECB and CBC add PKCS#7 padding (1 to a block of\n"
+    "bytes) unless --nopad. Keys: des 8, des3 24, bf, cast, idea, rc2, rc4, rc5, safer 16, skipjack\n"
+    "10, desx:N 8 x N bytes, rc2-40 5, rc2-64 8, aes-128 16, aes-192 24, aes-256 32 (aes-256-cbc\n"
+    "and the other openssl names too). --pass shows the password to other users of the\n"
     "machine; --pass-file (its first line) and --pass-env do not. Without any key or password the\n"
     "password is asked for on the terminal, without echo (twice with -e). A wrong password or a\n"
     "damaged input fails with \"bad decrypt\" and leaves the --out file as it was. A new --out file\n"
@@ -122,7 +124,7 @@ CipherName ResolveCipherName(const std::string& given) {
   };
   if (isOurs(given)) return {given, ""};
   std::string base = given, mode;
-  for (const char* m : {"ecb", "cbc", "cfb", "ofb"}) {
+  for (const char* m : {"ecb", "cbc", "cfb", "ofb", "ctr"}) {
     const std::string suffix = std::string("-") + m;
     if (given.size() > suffix.size() && given.compare(given.size() - suffix.size(), suffix.size(), suffix) == 0) {
       base = given.substr(0, given.size() - suffix.size());
@@ -190,7 +192,7 @@ struct EncOptions {
   bool base64 = false;
 };
 
-const char* const kModeNames[] = {"ecb", "cbc", "cfb", "ofb"};
+const char* const kModeNames[] = {"ecb", "cbc", "cfb", "ofb", "ctr"};  // in TCipherMode's order
 
 // The mode of the options: --mode, or the one the cipher's name implies (both must agree), or
 // cbc. A stream cipher has none.
@@ -201,9 +203,9 @@ TCipherMode ModeOf(const EncOptions& o, const CipherRow& row) {
   std::string mode = o.haveMode ? o.mode : o.name.mode.empty() ? "cbc" : o.name.mode;
   if (o.haveMode && !o.name.mode.empty() && o.mode != o.name.mode)
     throw UsageFault("--mode: '" + o.mode + "' given, but the cipher '" + o.cipher + "' names " + o.name.mode);
-  for (int m = 0; m < 4; ++m)
+  for (int m = 0; m < 5; ++m)
     if (mode == kModeNames[m]) return static_cast<TCipherMode>(m);
-  throw UsageFault("--mode: unknown mode '" + o.mode + "'; ecb, cbc, cfb or ofb");
+  throw UsageFault("--mode: unknown mode '" + o.mode + "'; ecb, cbc, cfb, ofb or ctr");
 }
 
 // The cipher of the options, with its mode, key and vector set; UsageFault for options that do

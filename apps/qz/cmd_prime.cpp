@@ -1,11 +1,15 @@
 // qz prime --bits N [--count K] and qz rand --bits N: probable primes and random numbers from
 // the generator components, as upper-case hex, one per line.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "Cli.h"
 #include "bigint/QZGtMath.h"
+#include "coding/QZBase64.h"
+#include "coding/QZUtils.h"
+#include "framework/Random.h"
 #include "framework/SysUtils.h"
 #include "random/QZPrimes.h"
 #include "random/QZRndGen.h"
@@ -27,11 +31,16 @@ const Command kPrimeCommand{
     RunPrime};
 
 const Command kRandCommand{
-    "rand", "a random number of a bit length",
-    "usage: qz rand --bits N [--out FILE]\n"
+    "rand", "random bytes, or a random number of a bit length",
+    "usage: qz rand [--hex | --base64] [--out FILE] N\n"
+    "       qz rand --bits N [--out FILE]\n"
     "\n"
-    "Writes a random number of exactly N bits (1 to 32768; the top bit is set, the others are\n"
-    "uniform) to standard output (or the --out file) in upper-case hex, then a newline.\n",
+    "With N alone: N random bytes (0 to 1073741824) from the system's random source, as they are,\n"
+    "or in hex (--hex: lower-case pairs, then a newline) or Base64 (--base64: lines of 64, as\n"
+    "openssl rand -base64 writes them), to standard output or the --out file. -hex and -base64\n"
+    "work too.\n"
+    "With --bits: a random number of exactly N bits (1 to 32768; the top bit is set, the others\n"
+    "are uniform) in upper-case hex, then a newline.\n",
     RunRand};
 
 struct BitsOptions {
@@ -43,7 +52,6 @@ struct BitsOptions {
 // Parses --bits N and, when allowed, --count K; false (after a usage message) for anything else.
 bool Parse(const Command& command, const Args& args, bool allowCount, int32_t minBits, int32_t maxBits,
            BitsOptions& options, int& status) {
-  bool haveBits = false;
   const Options opt(args, allowCount ? std::initializer_list<const char*>{"--bits=", "--count=", "--out="}
                                      : std::initializer_list<const char*>{"--bits=", "--out="});
   if (!opt.Operands().empty()) {
@@ -51,32 +59,13 @@ bool Parse(const Command& command, const Args& args, bool allowCount, int32_t mi
     return false;
   }
   options.out = opt.Value("--out");
-  for (const char* name : {"--bits", "--count"}) {
-    if (!opt.Has(name)) continue;
-    const bool isBits = name[2] == 'b';
-    const std::string& text = opt.Value(name);
-    int32_t value = 0;
-    bool number = !text.empty() && text.size() <= 9;
-    for (char c : text) number &= c >= '0' && c <= '9';
-    if (number) value = StrToInt(text);
-    if (isBits) {
-      if (!number || value < minBits || value > maxBits) {
-        status = UsageError(command, "--bits must be a number from " + IntToStr(minBits) + " to " +
-                                         IntToStr(maxBits) + ", not '" + text + "'");
-        return false;
-      }
-      options.bits = value;
-      haveBits = true;
-    } else {
-      if (!number || value < 1) {
-        status = UsageError(command, "--count must be a positive number, not '" + text + "'");
-        return false;
-      }
-      options.count = value;
-    }
-  }
-  if (!haveBits) {
-    status = UsageError(command, "missing --bits");
+  try {
+    if (!opt.Has("--bits")) throw UsageFault("missing --bits");
+    options.bits = static_cast<int32_t>(DecimalOption("--bits", opt.Value("--bits"), static_cast<uint32_t>(minBits),
+                                                      static_cast<uint32_t>(maxBits)));
+    if (opt.Has("--count")) options.count = static_cast<int32_t>(DecimalOption("--count", opt.Value("--count"), 1, 1000000));
+  } catch (const UsageFault& e) {
+    status = UsageError(command, e.what());
     return false;
   }
   return true;
@@ -109,7 +98,54 @@ int RunPrime(const Args& args) {
   return kExitOk;
 }
 
+// N random bytes in pieces, so that memory stays flat whatever N.
+int RandomBytes(const Options& opt, const std::string& countText) {
+  if (opt.Has("--hex") && opt.Has("--base64")) throw UsageFault("--hex and --base64 exclude each other");
+  uint64_t count = 0;
+  if (!ParseDecimal(countText, uint64_t{1} << 30, count))
+    throw UsageFault("N must be a number of bytes from 0 to 1073741824, not '" + countText + "'");
+  Output out(opt.Value("--out"));
+  TBase64Encoder base64;
+  std::string piece, text, line;
+  while (count > 0 || opt.Has("--base64")) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(count, 48 * 1024));
+    piece.resize(n);
+    for (char& c : piece) c = static_cast<char>(RandomBelow(256));
+    count -= n;
+    text.clear();
+    if (opt.Has("--hex")) {
+      text = LowerCase(BytesToHexStr(piece.data(), static_cast<int32_t>(piece.size())));
+      if (count == 0) text += "\n";
+    } else if (opt.Has("--base64")) {
+      base64.Update(piece.data(), piece.size(), line);
+      if (count == 0) base64.Finish(line);
+      size_t at = 0;
+      while (line.size() - at >= 64 || (count == 0 && at < line.size())) {
+        const size_t len = std::min<size_t>(64, line.size() - at);
+        text.append(line, at, len).push_back('\n');
+        at += len;
+      }
+      line.erase(0, at);
+    } else {
+      text = piece;
+    }
+    out.Write(text);
+    if (count == 0) break;
+  }
+  out.Commit();
+  return kExitOk;
+}
+
 int RunRand(const Args& args) {
+  const Options opt(args, {"--bits=", "--out=", "--hex", "--base64"});
+  if (!opt.Has("--bits")) {
+    if (opt.Operands().size() != 1)
+      return UsageError(kRandCommand, opt.Operands().empty() ? "missing N (bytes) or --bits"
+                                                             : "unexpected argument '" + opt.Operands()[1] + "'");
+    return RandomBytes(opt, opt.Operands()[0]);
+  }
+  if (opt.Has("--hex") || opt.Has("--base64"))
+    return UsageError(kRandCommand, std::string(opt.Has("--hex") ? "--hex" : "--base64") + " goes with N bytes, not --bits");
   BitsOptions options;
   int status;
   if (!Parse(kRandCommand, args, false, 1, kGiantIntBits, options, status)) return status;

@@ -8,6 +8,7 @@
 #include "core/QZOIDNames.h"
 #include "der/QZDER.h"
 #include "framework/Random.h"
+#include "framework/SecureMem.h"
 
 namespace qz {
 
@@ -179,7 +180,9 @@ TQZ_RSACryptography::TQZ_RSACryptography(TComponent* AOwner)
       nPriv_(NewGiantInt()),
       d_(NewGiantInt()),
       p_(NewGiantInt()),
-      q_(NewGiantInt()) {
+      q_(NewGiantInt()),
+      drawnP_(NewGiantInt()),
+      drawnQ_(NewGiantInt()) {
   GetAbout().SetProductName("RSA cryptography");
   SetObjectID(kOIDRsaEncryption);
   TStrings& map = GetSigningDigestMap();
@@ -191,9 +194,19 @@ TQZ_RSACryptography::TQZ_RSACryptography(TComponent* AOwner)
   SetSignatureAlgorithm("1.2.840.113549.1.1.5");
 }
 
-TQZ_RSACryptography::~TQZ_RSACryptography() { WipeBytes(seed_); }
+TQZ_RSACryptography::~TQZ_RSACryptography() {
+  WipeBytes(seed_);
+  privParts_.Clear();
+}
 
 void TQZ_RSACryptography::KeysChanged() { engineReady_ = false; }
+
+void TQZ_RSACryptography::DropDrawnPrimes() {
+  if (iszero(drawnP_.get()) && iszero(drawnQ_.get())) return;
+  WipeGiant(drawnP_.get());
+  WipeGiant(drawnQ_.get());
+  KeysChanged();
+}
 
 bool TQZ_RSACryptography::UsesCrt() const {
   PrepareEngine();
@@ -210,6 +223,8 @@ void TQZ_RSACryptography::PrepareEngine() const {
   Temp none = NewTemp();
   const TGiantInt* e = compg(n_.get(), nPriv_.get()) == 0 ? e_.get() : none.get();
   engine_->Prepare(nPriv_.get(), d_.get(), p_.get(), q_.get(), e);
+  if (!engine_->UsesCrt() && !iszero(drawnP_.get()))
+    engine_->Prepare(nPriv_.get(), d_.get(), drawnP_.get(), drawnQ_.get(), e);
   engineReady_ = true;
 }
 
@@ -234,15 +249,29 @@ void TQZ_RSACryptography::AssignPublicKey(const std::string& N, const std::strin
 }
 
 void TQZ_RSACryptography::AssignPrivateKey(const std::string& N, const std::string& D) {
-  SetPrivateKeyBitValue(RSAKeyToBitStr(N, D));
+  std::string bits = RSAKeyToBitStr(N, D);
+  TWipeOnExit wipe(bits);
+  SetPrivateKeyBitValue(bits);
 }
 
+// The parts as the last key change decoded them; a bit value whose change failed to decode is
+// decoded again, so that reading it raises as the change did.
 void TQZ_RSACryptography::ExtractPublicKey(std::string& N, std::string& E) const {
-  BitStrToRSAKey(GetPublicKeyBitValue(), N, E);
+  if (!pubParts_.valid) return BitStrToRSAKey(GetPublicKeyBitValue(), N, E);
+  N = pubParts_.n;
+  E = pubParts_.x;
 }
 
 void TQZ_RSACryptography::ExtractPrivateKey(std::string& N, std::string& D) const {
-  BitStrToRSAKey(GetPrivateKeyBitValue(), N, D);
+  if (!privParts_.valid) return BitStrToRSAKey(GetPrivateKeyBitValue(), N, D);
+  N = privParts_.n;
+  D = privParts_.x;
+}
+
+void TQZ_RSACryptography::TKeyParts::Clear() {
+  SecureWipe(n);
+  SecureWipe(x);
+  valid = false;
 }
 
 void TQZ_RSACryptography::AssignPrimes(const std::string& P, const std::string& Q) {
@@ -257,6 +286,7 @@ void TQZ_RSACryptography::AssignPrimes(const std::string& P, const std::string& 
 }
 
 std::string TQZ_RSACryptography::GetKeyDHexStr() const {
+  if (privParts_.valid) return privParts_.x;
   std::string n, d;
   ExtractPrivateKey(n, d);
   return d;
@@ -264,11 +294,13 @@ std::string TQZ_RSACryptography::GetKeyDHexStr() const {
 
 void TQZ_RSACryptography::SetKeyDHexStr(const std::string& Value) {
   std::string n, d;
+  TWipeOnExit wipe(d);
   ExtractPrivateKey(n, d);
   if (!SameText(Value, d)) AssignPrivateKey(n, Value);
 }
 
 std::string TQZ_RSACryptography::GetKeyEHexStr() const {
+  if (pubParts_.valid) return pubParts_.x;
   std::string n, e;
   ExtractPublicKey(n, e);
   return e;
@@ -281,6 +313,7 @@ void TQZ_RSACryptography::SetKeyEHexStr(const std::string& Value) {
 }
 
 std::string TQZ_RSACryptography::GetKeyNPubHexStr() const {
+  if (pubParts_.valid) return pubParts_.n;
   std::string n, e;
   ExtractPublicKey(n, e);
   return n;
@@ -293,13 +326,16 @@ void TQZ_RSACryptography::SetKeyNPubHexStr(const std::string& Value) {
 }
 
 std::string TQZ_RSACryptography::GetKeyNPrivHexStr() const {
+  if (privParts_.valid) return privParts_.n;
   std::string n, d;
+  TWipeOnExit wipe(d);
   ExtractPrivateKey(n, d);
   return n;
 }
 
 void TQZ_RSACryptography::SetKeyNPrivHexStr(const std::string& Value) {
   std::string n, d;
+  TWipeOnExit wipe(d);
   ExtractPrivateKey(n, d);
   if (!SameText(Value, n)) AssignPrivateKey(Value, d);
 }
@@ -329,6 +365,7 @@ void TQZ_RSACryptography::ToWorkingNumber(const std::string& Hex, GiantInt G, co
 }
 
 void TQZ_RSACryptography::DoChangePublicKey() {
+  pubParts_.Clear();
   std::string n, e;
   BitStrToRSAKey(GetPublicKeyBitValue(), n, e);
   // Decoded aside, so that a part that does not convert leaves the working numbers as they were.
@@ -337,12 +374,18 @@ void TQZ_RSACryptography::DoChangePublicKey() {
   ToWorkingNumber(e, te.get(), sRSAKeyExponentInvalid);
   gtog(tn.get(), n_.get());
   gtog(te.get(), e_.get());
+  pubParts_.n = std::move(n);
+  pubParts_.x = std::move(e);
+  pubParts_.valid = true;
+  DropDrawnPrimes();
   KeysChanged();
   TQZ_AsymCryptography::DoChangePublicKey();
 }
 
 void TQZ_RSACryptography::DoChangePrivateKey() {
+  privParts_.Clear();
   std::string n, d;
+  TWipeOnExit wipe(d);
   BitStrToRSAKey(GetPrivateKeyBitValue(), n, d);
   Temp tn = NewTemp(), td = NewTemp();
   ToWorkingNumber(n, tn.get(), sRSAKeyModulusInvalid);
@@ -350,6 +393,10 @@ void TQZ_RSACryptography::DoChangePrivateKey() {
   gtog(tn.get(), nPriv_.get());
   gtog(td.get(), d_.get());
   WipeGiant(td.get());
+  privParts_.n = n;
+  privParts_.x = d;
+  privParts_.valid = true;
+  DropDrawnPrimes();
   KeysChanged();
   TQZ_AsymCryptography::DoChangePrivateKey();
 }
@@ -487,9 +534,16 @@ void TQZ_RSACryptography::DoGenKeys(uint32_t KeySize) {
   const std::string N = GiantIntToHex(n.get(), true);
   const std::string E = GiantIntToHex(e.get(), false);
   const std::string D = GiantIntToHex(d.get(), false);
-  for (GiantInt g : {p.get(), q.get(), phi.get(), t.get(), d.get()}) WipeGiant(g);
+  for (GiantInt g : {phi.get(), t.get(), d.get()}) WipeGiant(g);
   SetPublicKeyBitValue(RSAKeyToBitStr(N, E));
   SetPrivateKeyBitValue(RSAKeyToBitStr(N, D));
+  // Kept after the changes above (which drop any earlier pair), for the CRT path; the engine
+  // takes them only while they make the current key.
+  gtog(p.get(), drawnP_.get());
+  gtog(q.get(), drawnQ_.get());
+  WipeGiant(p.get());
+  WipeGiant(q.get());
+  KeysChanged();
 }
 
 bool TQZ_RSACryptography::CalcKeyPair() {
@@ -502,6 +556,7 @@ bool TQZ_RSACryptography::CalcKeyPair() {
   }
   gtog(t.get(), n_.get());
   gtog(n_.get(), nPriv_.get());
+  DropDrawnPrimes();
   gtog(p_.get(), phi.get());
   iaddg(-1, phi.get());
   gtog(q_.get(), t.get());

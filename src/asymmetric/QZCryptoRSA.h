@@ -207,8 +207,21 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
   void ImportKeyPairHex(const std::string& Hex, const std::string& FileName);
   // Any change of n', d, e, p or q: the private engine is prepared again before its next use.
   void KeysChanged();
+  void DropDrawnPrimes();
+
+  // The two parts of a bit value as hex, decoded once at its change (valid) and read by the
+  // key properties; the private one's exponent is wiped when it goes.
+  struct TKeyParts {
+    std::string n, x;
+    bool valid = true;  // an empty bit value: both parts empty
+    void Clear();
+  };
+  TKeyParts pubParts_, privParts_;
 
   Giant n_, e_, nPriv_, d_, p_, q_;
+  // The primes key generation drew, kept for the CRT path only (PrimePHexStr and PrimeQHexStr
+  // keep what they held, as the Part says); dropped at the next key change.
+  Giant drawnP_, drawnQ_;
   std::vector<uint8_t> seed_;
   std::string encodingParam_;
   TQZ_PrimeGenerator* primeGenerator_ = nullptr;

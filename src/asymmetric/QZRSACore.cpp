@@ -36,10 +36,10 @@ void Wipe(GiantInt g) {
 namespace {
 // powermodg prepares its modulus first, and the preparation refuses a modulus of 16368 bits or
 // more (its reciprocal would need 2^(2 bitlen) to fit in the numbers). Keys of 16368 to 16384
-// bits (the tool makes them, and OpenSSL uses them) are raised by square-and-multiply with long
-// division instead: a product of two residues still fits up to 16384 bits. A longer modulus
-// (no key anyone makes; OpenSSL refuses it too) is refused as a key error, not left to the
-// arithmetic's overflow in the middle of the work.
+// bits (the tool makes them, and OpenSSL uses them) take the same exponentiation without the
+// preparation (powermodg_pub), which gives the same result. A longer modulus (no key anyone
+// makes; OpenSSL refuses it too) is refused as a key error, not left to the arithmetic's
+// overflow in the middle of the work.
 constexpr int32_t kPreparedModulusBits = 16368;
 constexpr int32_t kMaxModulusBits = 16384;
 }  // namespace
@@ -51,20 +51,7 @@ void RSAPublicOp(GiantInt X, const TGiantInt* E, const TGiantInt* N) {
     return;
   }
   if (bits > kMaxModulusBits) throw ErrorCipher(Format(sRSAModulusTooLong.Text(), {bits, kMaxModulusBits}));
-  Giant base = MakeGiant(), acc = MakeGiant();
-  gtog(X, base.get());
-  modg(N, base.get());
-  if (signg(base.get()) < 0) addg(N, base.get());
-  itog(1, acc.get());
-  for (int32_t bit = bitlen(E) - 1; bit >= 0; --bit) {
-    squareg(acc.get());
-    modg(N, acc.get());
-    if (bitval(E, bit)) {
-      mulg(base.get(), acc.get());
-      modg(N, acc.get());
-    }
-  }
-  gtog(acc.get(), X);
+  powermodg_pub(X, E, N);
 }
 
 void RSAPrivateOp(GiantInt X, const TGiantInt* D, const TGiantInt* N) {

@@ -127,6 +127,12 @@ void divgnext(GiantInt N);                   // N := N div (prepared divisor), t
 void modgnext(GiantInt N);                   // N := N mod (prepared divisor), in [0, divisor)
 // X := X^|E| mod M (M > 0); also prepares M as the divisor of divgnext / modgnext.
 void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M);
+// X := X^|E| mod M (M > 0) as powermodg computes it, for public data, but without preparing M
+// as the divisor: the thread's prepared divisor stays as it was, and M may have any length up
+// to the capacity (the preparation refuses 16368 bits and more). A zero or negative M raises
+// EGiantIntError ("Zero division in powermodg_pub", "Negative divisor is not enabled in
+// powermodg_pub") with X unchanged. X may be the same record as E or M.
+void powermodg_pub(GiantInt X, const TGiantInt* E, const TGiantInt* M);
 // X := X^|E| mod M for an odd M > 0, in constant time with respect to E and X: for secret
 // exponents (the RSA private operation). Fixed windows, each table entry taken by a masked scan
 // of the whole table, Montgomery multiplication with a masked final subtraction; no branch and

@@ -1,8 +1,8 @@
 #include "bigint/QZGtMath.h"
 
-#include "bigint/internal/QZMpMont.h"
-
 #include "bigint/internal/QZGtMathInternal.h"
+#include "bigint/internal/QZMpMont.h"
+#include "bigint/internal/QZMpSliding.h"
 #include "framework/SecureMem.h"
 
 namespace qz {
@@ -37,72 +37,30 @@ struct PlainEngine {
   }
 };
 
-int WindowBits(int ebits) {
-  if (ebits > 1536) return 6;
-  if (ebits > 384) return 5;
-  if (ebits > 96) return 4;
-  if (ebits > 24) return 3;
-  return 1;
-}
-
-// acc := g^e in the engine's representation, by left-to-right sliding windows over the bits
-// of e[0..en) (en >= 1, e non-zero). g and acc hold engine.n limbs.
-template <typename Engine>
-void SlidingPower(Engine& eng, u64* acc, const u64* g, const u32* e, int en) {
-  const int n = eng.n;
-  const int ebits = BitLength(e, en);
-  const int w = WindowBits(ebits);
-  auto bit = [e](int i) { return (e[i / 32] >> (i % 32)) & 1; };
-  std::vector<u64>& table = State().powScratch;  // table[k] = g^(2k+1)
-  const size_t entries = size_t{1} << (w - 1);
-  if (table.size() < entries * n) table.resize(entries * n);
-  std::memcpy(table.data(), g, sizeof(u64) * n);
-  if (entries > 1) {
-    u64 g2[kMaxLimbs];
-    eng.Sqr(g2, g);
-    for (size_t k = 1; k < entries; ++k) eng.Mul(&table[k * n], &table[(k - 1) * n], g2);
-  }
-  bool started = false;
-  int i = ebits - 1;
-  while (i >= 0) {
-    if (!bit(i)) {
-      eng.Sqr(acc, acc);
-      --i;
-      continue;
-    }
-    int j = std::max(i - w + 1, 0);
-    while (!bit(j)) ++j;  // the window i..j ends in a set bit, so its value is odd
-    u32 value = 0;
-    for (int k = i; k >= j; --k) value = (value << 1) | bit(k);
-    if (started) {
-      for (int k = i; k >= j; --k) eng.Sqr(acc, acc);
-      eng.Mul(acc, acc, &table[(value >> 1) * n]);
-    } else {
-      std::memcpy(acc, &table[(value >> 1) * n], sizeof(u64) * n);
-      started = true;
-    }
-    i = j - 1;
-  }
-}
-
-}  // namespace
-
-void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
-  // Copies first, so that X may be the same record as E or M.
+// The operands of an exponentiation, copied before the result is written, so that X may be the
+// same record as E or M.
+struct Operands {
   Mag<kMaxDigits> base, exp, mod;
-  base.n = Len(X);
-  std::memcpy(base.d, X->Digits, sizeof(u32) * base.n);
-  const bool baseNegative = Negative(X);
-  exp.n = Len(E);
-  std::memcpy(exp.d, E->Digits, sizeof(u32) * exp.n);
-  mod.n = Len(M);
-  std::memcpy(mod.d, M->Digits, sizeof(u32) * mod.n);
+  bool baseNegative;
+  Operands(const TGiantInt* X, const TGiantInt* E, const TGiantInt* M) : baseNegative(Negative(X)) {
+    base.n = Len(X);
+    std::memcpy(base.d, X->Digits, sizeof(u32) * base.n);
+    exp.n = Len(E);
+    std::memcpy(exp.d, E->Digits, sizeof(u32) * exp.n);
+    mod.n = Len(M);
+    std::memcpy(mod.d, M->Digits, sizeof(u32) * mod.n);
+  }
+};
 
-  Temps t(1);
-  gtog(M, t[0]);
-  itog(1, X);
-  gtodivisor(t[0]);  // raises for a zero or negative modulus, with X already 1
-  if (exp.n == 0) return;
+// X := base^|exp| mod mod for a positive modulus, by sliding windows: in Montgomery form for an
+// odd modulus, by long division for an even one. Touches no prepared divisor.
+void Raise(GiantInt X, Operands& o) {
+  Mag<kMaxDigits>& base = o.base;
+  const Mag<kMaxDigits>&exp = o.exp, &mod = o.mod;
+  if (exp.n == 0) {
+    SetWord(X, 1, false);
+    return;
+  }
   if (mod.n == 1 && mod.d[0] == 1) {
     SetZero(X);
     return;
@@ -110,7 +68,7 @@ void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
   // The base's non-negative residue.
   if (mp::Compare(base.d, base.n, mod.d, mod.n) >= 0)
     DivMag(base.d, base.n, mod.d, mod.n, nullptr, nullptr, base.d, &base.n);
-  if (baseNegative && base.n != 0) {
+  if (o.baseNegative && base.n != 0) {
     mp::Sub(base.d, mod.d, mod.n, base.d, base.n);
     base.n = mp::Trim(base.d, mod.n);
   }
@@ -119,16 +77,17 @@ void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
     return;
   }
   const int n = (mod.n + 1) / 2;
+  const int ebits = BitLength(exp.d, exp.n);
   u64 m[kMaxLimbs], g[kMaxLimbs], acc[kMaxLimbs];
   std::memset(g, 0, sizeof g[0] * n);
   mp::ToLimbs(m, mod.d, mod.n);
   mp::ToLimbs(g, base.d, base.n);
-  u32 result[kMaxDigits + 2];
+  UnitState& st = State();
+  std::vector<u64>& scratch = st.powScratch;
   if (mod.d[0] & 1) {
     mp::MontModulus mm{m, n, mp::NegInverse64(m[0])};
     // R^2 mod m is kept for the last modulus: repeated operations under one public key
     // (verifying many signatures of one CA) skip its long division.
-    UnitState& st = State();
     if (st.montModulus.size() != static_cast<size_t>(n) ||
         std::memcmp(st.montModulus.data(), m, sizeof(u64) * n) != 0) {
       st.montModulus.clear();
@@ -137,21 +96,40 @@ void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
       st.montModulus.assign(m, m + n);
     }
     mm.r2 = st.montR2.data();
-    std::vector<u64>& scratch = st.powScratch;
-    const size_t need = mp::PowModScratch(n, BitLength(exp.d, exp.n));
+    const size_t need = mp::PowModScratch(n, ebits);
     if (scratch.size() < need) scratch.resize(need);
-    mp::PowMod(mp::ActiveKernel(), acc, g, exp.d, exp.n, BitLength(exp.d, exp.n), mm, scratch.data());
+    mp::PowMod(mp::ActiveKernel(), acc, g, exp.d, exp.n, ebits, mm, scratch.data());
     WipeScratch(need);
   } else {
     PlainEngine eng;
     eng.n = n;
     eng.m = mod.d;
     eng.mn = mod.n;
-    SlidingPower(eng, acc, g, exp.d, exp.n);
-    WipeScratch((size_t{1} << (WindowBits(BitLength(exp.d, exp.n)) - 1)) * n);
+    const size_t table = mp::SlidingTableEntries(ebits) * static_cast<size_t>(n);
+    if (scratch.size() < table + n) scratch.resize(table + n);
+    mp::SlidingPower(eng, n, acc, g, exp.d, ebits, scratch.data(), scratch.data() + table);
+    WipeScratch(table + n);
   }
+  u32 result[kMaxDigits + 2];
   mp::FromLimbs(result, acc, 2 * n);
   Store(X, result, 2 * n, false);
+}
+
+}  // namespace
+
+void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
+  Operands o(X, E, M);
+  Temps t(1);
+  gtog(M, t[0]);
+  itog(1, X);
+  gtodivisor(t[0]);  // raises for a zero or negative modulus, with X already 1
+  Raise(X, o);
+}
+
+void powermodg_pub(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
+  CheckDivisor(M, "Zero division in powermodg_pub", "Negative divisor is not enabled in powermodg_pub");
+  Operands o(X, E, M);
+  Raise(X, o);
 }
 
 void powermodg_sec(GiantInt X, const TGiantInt* E, const TGiantInt* M) {

@@ -1,5 +1,6 @@
 #include "bigint/internal/QZMpMont.h"
 
+#include "bigint/internal/QZMpSliding.h"
 #include "framework/SecureMem.h"
 
 #include <cstring>
@@ -473,16 +474,6 @@ void SelectEntry(u64* out, const u64* table, int entries, int n, u32 index) {
   }
 }
 
-// Where each window size starts to save more multiplications than its table costs (a table
-// of 2^(w-1) odd powers against about ebits / (w + 1) multiplications).
-int SlidingWindowBits(int ebits) {
-  if (ebits > 671) return 6;
-  if (ebits > 239) return 5;
-  if (ebits > 79) return 4;
-  if (ebits > 23) return 3;
-  return 1;
-}
-
 // The constant-time windows: 5 bits from 256 exponent bits up (32 entries of 2048 bits fit in
 // the first-level cache), fewer for short exponents, where the table would cost more than it
 // saves.
@@ -496,39 +487,17 @@ constexpr int kMaxFixedWindow = 5;
 template <class Ops>
 void Sliding(u64* acc, const u64* g, const u32* e, int ebits, const MontModulus& mod, u64* scratch) {
   using M = Mont<Ops>;
-  const int n = mod.n;
-  const int w = SlidingWindowBits(ebits);
-  auto bit = [e](int i) { return (e[i / 32] >> (i % 32)) & 1; };
-  const size_t entries = size_t{1} << (w - 1);
-  u64* table = scratch;  // table[k] = g^(2k+1)
-  u64* g2 = table + entries * n;
-  u64* t = g2 + n;
-  std::memcpy(table, g, sizeof(u64) * n);
-  if (entries > 1) {
-    M::Sqr(g2, g, mod, t);
-    for (size_t k = 1; k < entries; ++k) M::Mul(&table[k * n], &table[(k - 1) * n], g2, mod, t);
-  }
-  bool started = false;
-  int i = ebits - 1;
-  while (i >= 0) {
-    if (!bit(i)) {
-      M::Sqr(acc, acc, mod, t);
-      --i;
-      continue;
-    }
-    int j = i - w + 1 > 0 ? i - w + 1 : 0;
-    while (!bit(j)) ++j;  // the window i..j ends in a set bit, so its value is odd
-    u32 value = 0;
-    for (int k = i; k >= j; --k) value = (value << 1) | bit(k);
-    if (started) {
-      for (int k = i; k >= j; --k) M::Sqr(acc, acc, mod, t);
-      M::Mul(acc, acc, &table[(value >> 1) * n], mod, t);
-    } else {
-      std::memcpy(acc, &table[(value >> 1) * n], sizeof(u64) * n);
-      started = true;
-    }
-    i = j - 1;
-  }
+  struct Engine {
+    const MontModulus& mod;
+    u64* t;
+    void Sqr(u64* r, const u64* a) { M::Sqr(r, a, mod, t); }
+    void Mul(u64* r, const u64* a, const u64* b) { M::Mul(r, a, b, mod, t); }
+  };
+  const size_t n = static_cast<size_t>(mod.n);
+  u64* table = scratch;
+  u64* g2 = table + SlidingTableEntries(ebits) * n;
+  Engine eng{mod, g2 + n};
+  SlidingPower(eng, mod.n, acc, g, e, ebits, table, g2);
 }
 
 template <class Ops>
@@ -648,7 +617,7 @@ void WithPadding(u64* r, const u64* g, const MontModulus& mod, u64* scratch, F&&
 
 size_t PowModScratch(int n, int ebits) {
   const size_t np = static_cast<size_t>(Padded(n));
-  const size_t entries = size_t{1} << (SlidingWindowBits(ebits) - 1);
+  const size_t entries = SlidingTableEntries(ebits);
   return 3 * np + (entries + 1 + 2) * np + 5 * np + 1;
 }
 

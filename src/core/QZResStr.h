@@ -104,5 +104,6 @@ extern const TResString sBadDecrypt;
 extern const TResString sBadPadding;
 extern const TResString sPaddingInPlace;
 extern const TResString sAESInvalidKeySize;
+extern const TResString sAESInvalidKeyBits;
 
 }  // namespace qz

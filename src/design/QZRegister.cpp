@@ -37,6 +37,7 @@ void Register() {
                         "TQZ_IDEACryptography", "TQZ_SaferCryptography", "TQZ_RSACryptography",
                         "TQZ_RandomGenerator", "TQZ_PrimeGenerator", "TQZ_DigestMDX", "TQZ_DigestSHA1",
                         "TQZ_DigestRIPEMD160", "TQZ_Base64Coding", "TQZ_X509Certificate"});
+    RegisterComponents(std::string(kPalettePage) + " AES", {"TQZ_AESCryptography"});
 
     RegisterComponentEditor("TQZ_Component", "TQZ_AboutEditor",
                             [](TComponent& c) { return std::make_unique<TQZ_AboutEditor>(c); });

@@ -43,14 +43,23 @@ const char* AESPathName();
 // AES in the block-cipher frame: 16-byte blocks; keys of 16, 24 or 32 bytes, whose length
 // chooses AES-128, AES-192 or AES-256 (another length is the frame's key error). The created
 // component carries the identifier of AES-128-CBC; one created from the registry carries the one
-// asked for (AES-128, -192 or -256 in CBC: 2.16.840.1.101.3.4.1.2, .22, .42). No properties of
-// its own. One component used from two threads at once is the caller's business.
+// asked for (AES-128, -192 or -256 in CBC: 2.16.840.1.101.3.4.1.2, .22, .42). One component
+// used from two threads at once is the caller's business.
 class TQZ_AESCryptography final : public TBlockCipher<AESExtendedKey> {
   QZ_DECLARE_CLASS(TQZ_AESCryptography)
  public:
   explicit TQZ_AESCryptography(TComponent* AOwner);
   uint32_t GetKeyMinByteLen() const override { return 16; }
   uint32_t GetKeyMaxByteLen() const override { return 32; }
+  void GetKeyByteLenRange(uint32_t& Min, uint32_t& Max) const override;
+
+  // Published, persisted with default 0: the key size in bits the component takes. 0 takes any
+  // of the three, the key's length choosing; 128, 192 or 256 takes that size only (a key of
+  // another length is refused with sInvalidKeySize), for callers that name the size, as
+  // "aes-128" does. Any other value raises sAESInvalidKeyBits and changes nothing. A set key of
+  // another size is cleared.
+  uint32_t GetKeyBits() const { return keyBits_; }
+  void SetKeyBits(uint32_t Value);
 
  protected:
   // 16, 24 or 32 bytes: a 20-byte key is refused here, naming the lengths taken.
@@ -60,6 +69,7 @@ class TQZ_AESCryptography final : public TBlockCipher<AESExtendedKey> {
  private:
   // The schedule costs about as much as a 64-byte message with the AES instructions.
   TExpansionCache<AESExtendedKey, 32> cache_;
+  uint32_t keyBits_ = 0;
 };
 
 inline constexpr const char* kOIDAES128CBC = OIDOf("aes128-CBC");  // 2.16.840.1.101.3.4.1.2

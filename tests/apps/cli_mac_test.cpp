@@ -39,6 +39,13 @@ TEST(CliMac, AgainstOpenSSL) {
       EXPECT_EQ(r.out, expect + "  " + file + "\n");
     }
   }
+  // A text key, as openssl dgst -hmac KEY takes it.
+  for (const char* key : {"Jefe", "a key with spaces", ""}) {
+    SCOPED_TRACE(key);
+    const CliRun r = RunQz(std::string("mac --hmac sha256 --key-format text --key '") + key + "' '" + file + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, OpenSSLHex(std::string("-sha256 -hmac '") + key + "' '" + file + "'") + "  " + file + "\n");
+  }
   std::remove(file.c_str());
 }
 

@@ -241,8 +241,19 @@ TEST(RSAComponent, KeyGeneration) {
   EXPECT_EQ(rsa.GetKeyEHexStr(), "00010001");
   EXPECT_EQ(rsa.GetKeyNPubHexStr().substr(0, 2), "00");
   EXPECT_EQ(rsa.GetKeyNPubHexStr(), rsa.GetKeyNPrivHexStr());
-  EXPECT_EQ(rsa.GetPrimePHexStr(), "0000000B");  // the drawn primes are not kept
+  EXPECT_EQ(rsa.GetPrimePHexStr(), "0000000B");  // the drawn primes are not published
   EXPECT_TRUE(rsa.TestKeyPair());
+  // They are kept privately for the CRT path, which signs as the direct path does, until the
+  // next key change.
+  EXPECT_TRUE(rsa.UsesCrt());
+  TQZ_RSACryptography direct(nullptr);
+  direct.SetPublicKeyBitValue(rsa.GetPublicKeyBitValue());
+  direct.SetPrivateKeyBitValue(rsa.GetPrivateKeyBitValue());
+  EXPECT_FALSE(direct.UsesCrt());
+  rsa.SignString("same");
+  direct.SignString("same");
+  EXPECT_EQ(rsa.GetSignatureValueHexStr(), direct.GetSignatureValueHexStr());
+  rsa.SetKeyDHexStr(rsa.GetKeyDHexStr() + "00");
   EXPECT_FALSE(rsa.UsesCrt());
   // Drawing e as a prime of the key's length.
   rsa.SetSmallPublicExp(0);

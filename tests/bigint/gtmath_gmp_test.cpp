@@ -442,6 +442,58 @@ TEST_P(GmpDiffKernel, ModularExponentiation) {
   }
 }
 
+// The exponentiation without the divisor's preparation gives powermodg's results, also for the
+// moduli of 16368 bits and more that the preparation refuses (the longest RSA keys take this
+// path), odd and even, with the base above the modulus or negative; the thread's prepared
+// divisor is left as it was.
+TEST_P(GmpDiffKernel, ExponentiationWithoutPreparation) {
+  BalancedTemporaries balance;
+  Giant x, e, m, y, probe;
+  Mpz zx, ze, zm, want;
+  Giant prepared("61");  // 97
+  gtodivisor(prepared);
+  for (int i = 0; i < 24; ++i) {
+    static const int kBits[] = {16368, 16383, 16384, 16367, 20000, 32768, 1024, 2047};
+    const int bits = kBits[i % 8];
+    SCOPED_TRACE(testing::Message() << bits << " bits, case " << i);
+    // A modulus of exactly `bits` bits; odd but for every fourth.
+    clearg(m);
+    for (int d = 0; d < (bits + 31) / 32; ++d) m->Digits[d] = Word();
+    m->SignedSize = (bits + 31) / 32;
+    if (bits % 32) m->Digits[bits / 32] &= (1u << (bits % 32)) - 1;
+    m->Digits[(bits - 1) / 32] |= 1u << ((bits - 1) % 32);
+    if (i % 4) m->Digits[0] |= 1;
+    else m->Digits[0] &= ~1u;
+    justg(m);
+    ToMpz(m, zm);
+    Make(Below(3) ? m->SignedSize : std::min(m->SignedSize + 2, 1024), x, zx);  // negative half the time
+    Make(1 + Below(2), e, ze);  // short exponents: the long moduli make every step costly
+    gtog(x, y);
+    powermodg_pub(x, e, m);
+    Mpz ae;
+    mpz_abs(ae, ze);
+    if (mpz_sgn(ze) == 0) mpz_set_ui(want, 1);
+    else mpz_powm(want, zx, ae, zm);
+    EXPECT_TRUE(Same(x, want));
+    if (bits < 16368) {  // the same as powermodg where the preparation takes the modulus
+      powermodg(y, e, m);
+      EXPECT_EQ(compg(x, y), 0);
+      gtodivisor(prepared);
+    }
+    itog(10000, probe);
+    modgnext(probe);
+    EXPECT_EQ(gtoi(probe), 9);  // still 97
+  }
+  // A zero or negative modulus is refused before X changes.
+  itog(5, x);
+  itog(3, e);
+  for (int32_t bad : {0, -7}) {
+    itog(bad, m);
+    EXPECT_THROW(powermodg_pub(x, e, m), EGiantIntError);
+    EXPECT_EQ(gtoi(x), 5);
+  }
+}
+
 // Both exponentiations at the moduli where a Montgomery row's carries run longest: all-ones
 // limbs, a top limb of ones over zeros, 2^(k-1) + 1, and m[0] = 1 (so every row's multiplier is
 // minus the running low limb), at the sizes with unrolled rows of their own and one padded

@@ -246,10 +246,12 @@ class DesignerTest : public QObject {
     Run r = Designer({QStringLiteral("--list-palette")});
     QCOMPARE(r.code, 0);
     QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 18);
+    QCOMPARE(lines.size(), 20);
     QCOMPARE(lines[0], QStringLiteral("QZVaultline"));
     QCOMPARE(lines[1], QStringLiteral("TQZ_DESCryptography"));
     QCOMPARE(lines[17], QStringLiteral("TQZ_X509Certificate"));
+    QCOMPARE(lines[18], QStringLiteral("QZVaultline AES"));
+    QCOMPARE(lines[19], QStringLiteral("TQZ_AESCryptography"));
 
     r = Designer({QStringLiteral("--list-editors")});
     QCOMPARE(r.code, 0);

@@ -32,7 +32,7 @@ class RegistrationTest : public QObject {
   void initTestCase() { Register(); }
 
   void paletteHoldsTheSeventeenClassesInOrder() {
-    QCOMPARE(PalettePages().size(), size_t(1));
+    QCOMPARE(PalettePages().size(), size_t(2));
     const TPaletteRegistration& page = PalettePages()[0];
     QCOMPARE(page.Page, std::string("QZVaultline"));
     const std::vector<std::string> expected{
@@ -42,6 +42,9 @@ class RegistrationTest : public QObject {
         "TQZ_DigestMDX",       "TQZ_DigestSHA1",       "TQZ_DigestRIPEMD160",      "TQZ_Base64Coding",
         "TQZ_X509Certificate"};
     QVERIFY(page.ClassNames == expected);
+    // AES, beyond the seventeen, on a page of its own.
+    QCOMPARE(PalettePages()[1].Page, std::string("QZVaultline AES"));
+    QVERIFY(PalettePages()[1].ClassNames == std::vector<std::string>{"TQZ_AESCryptography"});
     // Every class that exists in this build is a concrete library component.
     for (const std::string& name : page.ClassNames)
       if (const TClass* k = FindClass(name)) {

@@ -33,6 +33,30 @@ TEST(AES, KeyLengthsBetweenTheThreeAreRefused) {
   }
 }
 
+// KeyBits names the one size taken; 0 takes the three. A key of another size is cleared.
+TEST(AES, KeyBitsFixesTheKeySize) {
+  TQZ_AESCryptography c(nullptr);
+  c.SetKeyHexStr(std::string(64, 'B'));
+  c.SetKeyBits(256);
+  EXPECT_TRUE(c.IsReadyToEncrypt());
+  c.SetKeyBits(192);
+  EXPECT_FALSE(c.IsReadyToEncrypt());
+  EXPECT_EQ(c.GetKeyHexStr(), "");
+  uint32_t lo = 0, hi = 0;
+  c.GetKeyByteLenRange(lo, hi);
+  EXPECT_EQ(lo, 24u);
+  EXPECT_EQ(hi, 24u);
+  EXPECT_EQ(ErrorOf([&] { c.SetKeyHexStr(std::string(32, 'C')); }), "Invalid key length: 16 bytes, must be 24 bytes");
+  c.SetKeyHexStr(std::string(48, 'C'));
+  EXPECT_EQ(ErrorOf([&] { c.SetKeyBits(100); }), "Invalid key size: 100 bits, must be 0 (any), 128, 192 or 256");
+  EXPECT_EQ(c.GetKeyBits(), 192u);
+  c.SetKeyBits(0);
+  c.GetKeyByteLenRange(lo, hi);
+  EXPECT_EQ(lo, 16u);
+  EXPECT_EQ(hi, 32u);
+  EXPECT_EQ(c.GetKeyHexStr(), std::string(48, 'C'));
+}
+
 // FIPS 197 A.1-A.3: the key length sets the rounds, and the last round key is the published one.
 TEST(AES, ExpansionOfTheAppendixAKeys) {
   const struct {
