@@ -1,6 +1,7 @@
 #include "asymmetric/QZRSAKeyFormats.h"
 
 #include <string.h>  // explicit_bzero: a wipe the compiler keeps, at memset speed
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "der/QZDER.h"
 #include "framework/Streams.h"
 #include "framework/Strings.h"
+#include "random/QZKeyPrimes.h"
 #include "random/QZPrimes.h"
 
 namespace qz {
@@ -380,7 +382,13 @@ std::string RSAOpenSignature(const TRSAKeyParts& Key, const std::string& Signatu
   return std::string();
 }
 
-TRSAKeyParts RSAGenerateKeyParts(int32_t Bits, uint32_t E, TQZ_CustomPrimeGenerator& Generator) {
+namespace {
+
+// The key from primes that `draw` gives: a prime of the bits asked for (the first of the key's
+// two primes when `which` is 1, the second when 2), or zero when the application stopped the
+// search.
+TRSAKeyParts GenerateKeyPartsFrom(int32_t Bits, uint32_t E,
+                                  const std::function<void(GiantInt, int32_t bits, int32_t which)>& draw) {
   if (Bits < 16) throw ErrorCipher(Format("RSA key of %d bits is too short to generate", {Bits}));
   if (E % 2 == 0 || E == 1) throw ErrorCipher(Format(sRSAPublicExpInvalid.Text(), {E}));
   const int32_t pbits = (Bits + 1) / 2, qbits = Bits - pbits;
@@ -389,7 +397,7 @@ TRSAKeyParts RSAGenerateKeyParts(int32_t Bits, uint32_t E, TQZ_CustomPrimeGenera
   // A prime p with gcd(e, p - 1) = 1: then e has an inverse modulo p - 1.
   auto drawPrime = [&](GiantInt out, int32_t bits) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
-      Generator.GenerateRandom(out, bits);
+      draw(out, bits, out == p.get() ? 1 : 2);
       if (iszero(out)) throw ErrorCipher("RSA key generation stopped");
       gtog(out, t.get());
       iaddg(-1, t.get());
@@ -432,6 +440,21 @@ TRSAKeyParts RSAGenerateKeyParts(int32_t Bits, uint32_t E, TQZ_CustomPrimeGenera
   }
   k.N = HexOf(n.get()), k.E = HexOf(e.get()), k.D = HexOf(d.get()), k.P = HexOf(p.get()), k.Q = HexOf(q.get());
   return Completed(k);
+}
+
+}  // namespace
+
+TRSAKeyParts RSAGenerateKeyParts(int32_t Bits, uint32_t E, TQZ_CustomPrimeGenerator& Generator) {
+  return GenerateKeyPartsFrom(Bits, E,
+                              [&](GiantInt out, int32_t bits, int32_t) { Generator.GenerateRandom(out, bits); });
+}
+
+TRSAKeyParts RSAGenerateKeyParts(int32_t Bits, uint32_t E, const TKeyProgress& Progress) {
+  return GenerateKeyPartsFrom(Bits, E, [&](GiantInt out, int32_t bits, int32_t which) {
+    uint64_t candidates = 0;
+    if (!Progress) return GenerateKeyPrime(out, bits);
+    GenerateKeyPrime(out, bits, [&] { Progress(which, ++candidates); });
+  });
 }
 
 }  // namespace qz
