@@ -25,10 +25,7 @@
 
 namespace {
 
-struct GiantDeleter {
-  void operator()(qz::GiantInt g) const { qz::FreeGiantInt(g); }
-};
-using Owned = std::unique_ptr<qz::TGiantInt, GiantDeleter>;
+using Owned = qz::TGiantIntPtr;
 
 Owned FromHex(const std::string& hex) {
   Owned g(qz::NewGiantInt());

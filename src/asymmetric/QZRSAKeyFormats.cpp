@@ -23,15 +23,6 @@ namespace {
 
 constexpr const char* kOIDRsaEncryption = OIDOf("rsaEncryption");
 
-struct GiantFree {
-  void operator()(GiantInt g) const {
-    explicit_bzero(g, sizeof(TGiantInt));
-    FreeGiantInt(g);
-  }
-};
-using Giant = std::unique_ptr<TGiantInt, GiantFree>;
-Giant NewG() { return Giant(NewGiantInt()); }
-
 // Hex without leading zero bytes (what every part of TRSAKeyParts holds).
 std::string Normalized(const std::string& text) {
   // The texts stand for numbers: an odd digit count has an implied 0 in front ("ABC" is 0ABC),
@@ -203,7 +194,7 @@ void AddRsaAlgorithm(TDERNode& root) {
 TRSAKeyParts Completed(const TRSAKeyParts& key) {
   TRSAKeyParts k = key;
   if (!k.DP.empty() && !k.DQ.empty() && !k.QInv.empty()) return k;
-  Giant d = NewG(), p = NewG(), q = NewG(), t = NewG(), r = NewG();
+  TGiantIntPtr d = MakeGiantInt(), p = MakeGiantInt(), q = MakeGiantInt(), t = MakeGiantInt(), r = MakeGiantInt();
   ToGiant(k.D, d.get());
   ToGiant(k.P, p.get());
   ToGiant(k.Q, q.get());
@@ -225,7 +216,7 @@ TRSAKeyParts Completed(const TRSAKeyParts& key) {
 }  // namespace
 
 std::string RSAKeyPartsFault(const TRSAKeyParts& Key) {
-  Giant n = NewG(), e = NewG(), d = NewG(), p = NewG(), q = NewG();
+  TGiantIntPtr n = MakeGiantInt(), e = MakeGiantInt(), d = MakeGiantInt(), p = MakeGiantInt(), q = MakeGiantInt();
   ToGiant(Key.N, n.get());
   ToGiant(Key.E, e.get());
   ToGiant(Key.D, d.get());
@@ -243,7 +234,7 @@ std::string RSAKeyPartsFault(const TRSAKeyParts& Key) {
 }
 
 int32_t TRSAKeyParts::Bits() const {
-  Giant n = NewG();
+  TGiantIntPtr n = MakeGiantInt();
   HexToGiantInt(N, n.get());
   return bitlen(n.get());
 }
@@ -330,7 +321,7 @@ void AssignRSAKeyParts(TQZ_RSACryptography& Rsa, const TRSAKeyParts& Key) {
 
 std::string RSASignDigest(const TRSAKeyParts& Key, const std::string& DigestOID, const std::string& Digest) {
   if (!Key.HasPrivate()) throw ErrorCipher("RSA key has no private part to sign with");
-  Giant n = NewG(), d = NewG(), e = NewG(), p = NewG(), q = NewG(), x = NewG();
+  TGiantIntPtr n = MakeGiantInt(), d = MakeGiantInt(), e = MakeGiantInt(), p = MakeGiantInt(), q = MakeGiantInt(), x = MakeGiantInt();
   ToGiant(Key.N, n.get());
   ToGiant(Key.D, d.get());
   ToGiant(Key.E, e.get());
@@ -355,7 +346,7 @@ std::string RSASignDigest(const TRSAKeyParts& Key, const std::string& DigestOID,
 std::string RSAOpenSignature(const TRSAKeyParts& Key, const std::string& Signature, std::string& DigestOID,
                              std::string& Digest) {
   if (!Key.HasPublic()) return "the key has no public part";
-  Giant n = NewG(), e = NewG(), s = NewG();
+  TGiantIntPtr n = MakeGiantInt(), e = MakeGiantInt(), s = MakeGiantInt();
   ToGiant(Key.N, n.get());
   ToGiant(Key.E, e.get());
   const int32_t bits = bitlen(n.get());
@@ -392,7 +383,7 @@ TRSAKeyParts GenerateKeyPartsFrom(int32_t Bits, uint32_t E,
   if (Bits < 16) throw ErrorCipher(Format("RSA key of %d bits is too short to generate", {Bits}));
   if (E % 2 == 0 || E == 1) throw ErrorCipher(Format(sRSAPublicExpInvalid.Text(), {E}));
   const int32_t pbits = (Bits + 1) / 2, qbits = Bits - pbits;
-  Giant e = NewG(), p = NewG(), q = NewG(), n = NewG(), t = NewG(), u = NewG(), lambda = NewG(), d = NewG();
+  TGiantIntPtr e = MakeGiantInt(), p = MakeGiantInt(), q = MakeGiantInt(), n = MakeGiantInt(), t = MakeGiantInt(), u = MakeGiantInt(), lambda = MakeGiantInt(), d = MakeGiantInt();
   utog(E, e.get());
   // A prime p with gcd(e, p - 1) = 1: then e has an inverse modulo p - 1.
   auto drawPrime = [&](GiantInt out, int32_t bits) {
