@@ -57,6 +57,7 @@
 #include "symmetric/QZCryptoSKIPJACK.h"
 #include "symmetric/QZCryptoAES.h"
 #include "der/QZDER.h"
+#include "der/QZDERCursor.h"
 #include "der/QZDERText.h"
 #include "asymmetric/QZAsymCrypto.h"
 #include "asymmetric/QZCryptoRSA.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "coding/QZUtils.h"
+#include "der/QZDERCursor.h"
 #include "coding/QZUtilsText.h"
 #include "framework/Streams.h"
 #include "framework/Strings.h"
@@ -20,44 +21,24 @@ class DERParser {
   // Parses one element at `pos` into `node`; returns the position after it.
   size_t Parse(TDERNode* node, size_t pos, int depth) {
     node->Clear();
-    // Identifier octets (X.690, 8.1.2).
-    Need(pos, 1);
-    const uint8_t id = buf_[pos++];
-    node->TagClass = id >> 6;
-    const bool constructed = (id & 0x20) != 0;
-    int32_t tag = id & 0x1F;
-    if (tag == 31) {
-      tag = 0;
-      uint8_t b;
-      do {
-        Need(pos, 1);
-        b = buf_[pos++];
-        if (tag > (INT32_MAX >> 7)) throw EASN1Error(Format("Tag number too large at offset %d", {pos - 1}));
-        tag = tag * 128 + (b & 0x7F);
-      } while (b & 0x80);
+    const TDERHeader h = ReadDERHeader(buf_ + pos, end_ - pos);
+    switch (h.Fault) {
+      case TDERHeader::None: break;
+      case TDERHeader::TagTooLarge: throw EASN1Error(Format("Tag number too large at offset %d", {pos + h.FaultAt}));
+      case TDERHeader::TooManyLengthOctets: throw EASN1Error("Value too long");
+      default: throw Truncated(pos + h.FaultAt);
     }
-    node->TagNumber = tag;
+    node->TagClass = static_cast<int32_t>(h.TagClass);
+    node->TagNumber = static_cast<int32_t>(h.TagNumber);
+    const bool constructed = h.Constructed;
     node->form_ = constructed ? TDERNode::Form::Constructed : TDERNode::Form::Primitive;
-
-    // Length octets (X.690, 8.1.3).
-    Need(pos, 1);
-    const uint8_t first = buf_[pos++];
-    bool indefinite = false;
-    uint32_t length = 0;
-    if (first < 0x80) {
-      length = first;
-    } else if (first == 0x80) {
-      indefinite = true;
-    } else {
-      const unsigned n = first & 0x7F;
-      if (n > 4) throw EASN1Error("Value too long");
-      Need(pos, n);
-      for (unsigned i = 0; i < n; ++i) length = (length << 8) | buf_[pos++];
-      // No such length fits a 32-bit buffer, nor TagLength.
-      if (length > static_cast<uint32_t>(INT32_MAX))
-        throw EASN1Error(Format("Length too large at offset %d", {pos - n - 1}));
-    }
+    // No such length fits a 32-bit buffer, nor TagLength.
+    if (h.Length > static_cast<uint32_t>(INT32_MAX))
+      throw EASN1Error(Format("Length too large at offset %d", {pos + h.IdentifierSize}));
+    const bool indefinite = h.Indefinite;
+    const uint32_t length = h.Length;
     node->TagLength = indefinite ? -1 : static_cast<int32_t>(length);
+    pos += h.HeaderSize;
 
     // Contents octets.
     if (constructed) {

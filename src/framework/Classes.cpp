@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "framework/SecureMem.h"
 #include "framework/internal/FrameworkUnits.h"
 
 namespace qz {
@@ -112,7 +113,13 @@ bool TPropInfo::ReadOnly() const {
 bool TPropInfo::ShouldStore(const TObject& obj) const {
   if (!Stored || Kind == TPropKind::Event) return false;
   switch (Kind) {
-    case TPropKind::String: return !HasDefault || GetStr(obj) != DefaultStr;
+    case TPropKind::String: {
+      if (!HasDefault) return true;
+      std::string v = GetStr(obj);  // may be a key
+      const bool differs = v != DefaultStr;
+      SecureWipe(v);
+      return differs;
+    }
     case TPropKind::Integer:
     case TPropKind::Cardinal:
     case TPropKind::Boolean:
@@ -171,6 +178,21 @@ bool IsValidIdent(const std::string& s) {
   return true;
 }
 
+namespace {
+
+std::string NameKey(const std::string& Name) {
+  std::string k = Name;
+  for (char& c : k)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return k;
+}
+
+[[noreturn]] void NameExists(const std::string& Name) {
+  throw EComponentError("A component named " + Name + " already exists");
+}
+
+}  // namespace
+
 TComponent::TComponent(TComponent* AOwner) {
   if (AOwner) AOwner->InsertComponent(this);
 }
@@ -183,6 +205,7 @@ TComponent::~TComponent() {
   while (!components_.empty()) {
     TComponent* c = components_.back();
     components_.pop_back();
+    if (!c->name_.empty()) byName_.erase(NameKey(c->name_));
     c->owner_ = nullptr;
     // Its removal still concerns the siblings it leaves behind.
     for (TComponent* sibling : components_) sibling->Notification(c, opRemove);
@@ -206,11 +229,16 @@ void TComponent::SetName(const std::string& NewName) {
   if (NewName == name_) return;
   if (!NewName.empty() && !IsValidIdent(NewName))
     throw EComponentError("'" + NewName + "' is not a valid component name");
-  if (!NewName.empty() && owner_) {
-    const TComponent* other = owner_->FindComponent(NewName);
-    if (other && other != this) throw EComponentError("A component named " + NewName + " already exists");
+  if (!NewName.empty()) {
+    if (owner_) {
+      const TComponent* other = owner_->FindComponent(NewName);
+      if ((other && other != this) || SameText(owner_->name_, NewName)) NameExists(NewName);
+    }
+    if (FindComponent(NewName)) NameExists(NewName);
   }
+  if (owner_ && !name_.empty()) owner_->byName_.erase(NameKey(name_));
   name_ = NewName;
+  if (owner_ && !name_.empty()) owner_->byName_[NameKey(name_)] = this;
 }
 
 TComponent* TComponent::Components(int Index) const {
@@ -220,9 +248,8 @@ TComponent* TComponent::Components(int Index) const {
 
 TComponent* TComponent::FindComponent(const std::string& AName) const {
   if (AName.empty()) return nullptr;
-  for (TComponent* c : components_)
-    if (SameText(c->name_, AName)) return c;
-  return nullptr;
+  const auto it = byName_.find(NameKey(AName));
+  return it == byName_.end() ? nullptr : it->second;
 }
 
 void TComponent::SetDesigning(bool Value) {
@@ -233,21 +260,23 @@ void TComponent::SetDesigning(bool Value) {
 
 void TComponent::InsertComponent(TComponent* c) {
   if (!c || c->owner_ == this) return;
-  if (!c->name_.empty() && FindComponent(c->name_))
-    throw EComponentError("A component named " + c->name_ + " already exists");
+  if (!c->name_.empty() && (FindComponent(c->name_) || SameText(name_, c->name_))) NameExists(c->name_);
   if (c->owner_) c->owner_->RemoveComponent(c);
   components_.push_back(c);
+  if (!c->name_.empty()) byName_[NameKey(c->name_)] = c;
   c->owner_ = this;
   if (state_ & csDesigning) c->SetDesigning(true);
   Notification(c, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* c) {
-  auto it = std::find(components_.begin(), components_.end(), c);
-  if (it == components_.end()) return;
+  // From the back: the last inserted is the one most often removed.
+  const auto rit = std::find(components_.rbegin(), components_.rend(), c);
+  if (rit == components_.rend()) return;
   // The owner and each of its components hear of the removal, as the framework defines.
   Notification(c, opRemove);
-  components_.erase(it);
+  components_.erase(std::next(rit).base());
+  if (!c->name_.empty()) byName_.erase(NameKey(c->name_));
   for (TComponent* sibling : components_) sibling->Notification(c, opRemove);
   c->owner_ = nullptr;
 }

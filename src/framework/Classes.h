@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/SysUtils.h"
@@ -289,8 +290,9 @@ class TComponent : public TPersistent {
 
   TComponent* GetOwner() const { return owner_; }
   const std::string& GetName() const { return name_; }
-  // Empty, or an identifier unique (case-insensitive) among the owner's components; raises
-  // EComponentError otherwise.
+  // Empty, or an identifier unique (case-insensitive) among the owner's components and
+  // different from the owner's own name and from the names of the components it owns (a name
+  // must find one component); raises EComponentError otherwise.
   void SetName(const std::string& NewName);
 
   int ComponentCount() const { return static_cast<int>(components_.size()); }
@@ -329,6 +331,9 @@ class TComponent : public TPersistent {
   std::string name_;
   uint32_t state_ = 0;
   std::vector<TComponent*> components_;
+  // The named ones among components_, by their name in lower case: finding a name (and so
+  // naming and inserting a component) costs the same however many siblings it has.
+  std::unordered_map<std::string, TComponent*> byName_;
   std::vector<TComponent*> freeNotifies_;
 };
 

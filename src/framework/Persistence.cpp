@@ -1,9 +1,12 @@
 #include "framework/Persistence.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
+#include "framework/SecureMem.h"
 #include "framework/Streams.h"
 #include "framework/Strings.h"
 
@@ -13,7 +16,9 @@ namespace qz {
 
 std::string QuoteString(const std::string& Bytes) {
   if (Bytes.empty()) return "''";
+  // Sized for the worst case (#NNN for every byte) so that no shorter copy is left behind.
   std::string out;
+  out.reserve(4 * Bytes.size() + 2);
   bool inQuote = false;
   for (unsigned char c : Bytes) {
     if (c >= 0x20 && c < 0x7F) {
@@ -29,7 +34,9 @@ std::string QuoteString(const std::string& Bytes) {
         inQuote = false;
       }
       out += '#';
-      out += IntToStr(c);
+      if (c >= 100) out += static_cast<char>('0' + c / 100);
+      if (c >= 10) out += static_cast<char>('0' + c / 10 % 10);
+      out += static_cast<char>('0' + c % 10);
     }
   }
   if (inQuote) out += '\'';
@@ -38,15 +45,45 @@ std::string QuoteString(const std::string& Bytes) {
 
 namespace {
 
-void WriteProperties(std::string& out, const TObject& obj, const std::string& indent, const std::string& prefix) {
+// The text being written. A string property may be a key, so the text grows by hand and every
+// buffer it leaves is wiped, as is each value fetched on the way.
+class TFormText {
+ public:
+  ~TFormText() { SecureWipe(s_); }
+  TFormText& operator+=(const std::string& t) {
+    if (s_.capacity() - s_.size() < t.size()) {
+      std::string bigger;
+      bigger.reserve(std::max(2 * s_.capacity(), s_.size() + t.size()) + 256);
+      bigger = s_;
+      SecureWipe(s_);
+      s_.swap(bigger);
+    }
+    s_ += t;
+    return *this;
+  }
+  TFormText& operator+=(char c) { return *this += std::string(1, c); }
+  std::string Take() { return std::move(s_); }
+
+ private:
+  std::string s_;
+};
+
+void WriteProperties(TFormText& out, const TObject& obj, const std::string& indent, const std::string& prefix) {
   for (const TPropInfo* p : obj.ClassType().Properties()) {
     if (p->Name == "Name" && prefix.empty()) continue;  // written on the object line
     if (!p->ShouldStore(obj)) continue;
     const std::string name = prefix + p->Name;
     switch (p->Kind) {
-      case TPropKind::String:
-        out += indent + name + " = " + QuoteString(p->GetStr(obj)) + "\n";
+      case TPropKind::String: {
+        std::string value = p->GetStr(obj), quoted = QuoteString(value);
+        const TWipeOnExit wipeValue(value), wipeQuoted(quoted);
+        out += indent;
+        out += name;
+        out += " = ";
+        out += quoted;
+        out += '\n';
         break;
+      }
       case TPropKind::Integer:
       case TPropKind::Cardinal:
       case TPropKind::Boolean:
@@ -73,7 +110,7 @@ void WriteProperties(std::string& out, const TObject& obj, const std::string& in
   }
 }
 
-void WriteObject(std::string& out, const TComponent& c, const std::string& indent) {
+void WriteObject(TFormText& out, const TComponent& c, const std::string& indent) {
   out += indent + "object " + (c.GetName().empty() ? std::string() : c.GetName() + ": ") + c.ClassName() + "\n";
   WriteProperties(out, c, indent + "  ", "");
   for (int i = 0; i < c.ComponentCount(); ++i) WriteObject(out, *c.Components(i), indent + "  ");
@@ -86,7 +123,15 @@ enum class Tok { End, Ident, String, Number, Symbol };
 
 class Parser {
  public:
-  explicit Parser(const std::string& text) : s_(text) { Next(); }
+  // The token buffer is as long as the whole text from the start, so it never moves: a string
+  // token may be a key, and a moved buffer would leave a copy of it behind. Wiped at the end.
+  explicit Parser(const std::string& text) : s_(text) {
+    this->text.reserve(text.size() + 1);
+    Next();
+  }
+  ~Parser() { SecureWipe(text); }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
 
   Tok kind = Tok::End;
   std::string text;  // identifier (dotted), decoded string, number text, or the symbol
@@ -185,9 +230,84 @@ struct Fixup {
   int line;
 };
 
+// As deep as the DER parser goes: deeper is no form anyone writes, and every level is a frame
+// of the reader's stack.
+constexpr int kMaxObjectDepth = 256;
+
 struct ReadState {
   std::vector<TComponent*> loaded;
   std::vector<Fixup> fixups;
+  int depth = 0;
+  // The components this load created directly in the owner it was given (the new root, or the
+  // children of the root read into): a failed load destroys them.
+  std::vector<TComponent*> created;
+  TComponent* into = nullptr;  // the root read into, if any
+};
+
+// The values of a root's writable properties, put back when a load into it fails.
+class TPropertySnapshot {
+ public:
+  explicit TPropertySnapshot(TObject& Obj) { Take(Obj); }
+  ~TPropertySnapshot() {
+    for (Value& v : values_) SecureWipe(v.str);
+  }
+  TPropertySnapshot(const TPropertySnapshot&) = delete;
+  TPropertySnapshot& operator=(const TPropertySnapshot&) = delete;
+
+  // Best effort: a value its setter refuses now is left as the load made it.
+  void Restore() {
+    for (Value& v : values_) {
+      try {
+        switch (v.prop->Kind) {
+          case TPropKind::String: v.prop->SetStr(*v.obj, v.str); break;
+          case TPropKind::Component: v.prop->SetRef(*v.obj, v.ref); break;
+          case TPropKind::Strings: static_cast<TStrings*>(v.prop->GetObj(*v.obj))->Assign(v.lines); break;
+          default: v.prop->SetOrd(*v.obj, v.ord); break;
+        }
+      } catch (const std::exception&) {
+      }
+    }
+  }
+
+ private:
+  struct Value {
+    TObject* obj;
+    const TPropInfo* prop;
+    std::string str;
+    int64_t ord = 0;
+    TComponent* ref = nullptr;
+    TStringList lines;
+  };
+
+  void Take(TObject& Obj) {
+    for (const TPropInfo* p : Obj.ClassType().Properties()) {
+      if (p->Kind == TPropKind::Event || (p->Kind != TPropKind::Object && p->Kind != TPropKind::Strings && p->ReadOnly()))
+        continue;
+      try {
+        if (p->Kind == TPropKind::Object) {
+          if (TPersistent* sub = p->GetObj(Obj)) Take(*sub);
+          continue;
+        }
+        Value& v = values_.emplace_back();
+        v.obj = &Obj;
+        v.prop = p;
+        switch (p->Kind) {
+          case TPropKind::String: v.str = p->GetStr(Obj); break;
+          case TPropKind::Component: v.ref = p->GetRef(Obj); break;
+          case TPropKind::Strings:
+            if (auto* l = static_cast<TStrings*>(p->GetObj(Obj))) v.lines.Assign(*l);
+            else values_.pop_back();
+            break;
+          default: v.ord = p->GetOrd(Obj); break;
+        }
+      } catch (const std::exception&) {
+        // A getter that cannot answer now has nothing to put back.
+        if (!values_.empty() && values_.back().prop == p) values_.pop_back();
+      }
+    }
+  }
+
+  std::deque<Value> values_;
 };
 
 int64_t ParseOrdinal(Parser& ps, const TPropInfo& p) {
@@ -237,7 +357,8 @@ void ReadProperty(Parser& ps, TComponent& comp, ReadState& st) {
   switch (p->Kind) {
     case TPropKind::String: {
       if (ps.kind != Tok::String) ps.Fail("string expected for " + path);
-      const std::string v = ps.text;
+      std::string v = ps.text;
+      const TWipeOnExit wipe(v);
       ps.Next();
       if (!p->SetStr) ps.Fail("Property " + path + " is read-only");
       p->SetStr(*target, v);
@@ -280,6 +401,8 @@ void ReadProperty(Parser& ps, TComponent& comp, ReadState& st) {
 // Reads "object [Name:] Class ... end". With `into`, fills it instead of creating.
 TComponent* ReadObject(Parser& ps, TComponent* owner, TComponent* into, ReadState& st) {
   if (!ps.IsIdent("object")) ps.Fail("'object' expected");
+  if (++st.depth > kMaxObjectDepth) ps.Fail("objects nested more than " + IntToStr(kMaxObjectDepth) + " deep");
+  const bool top = st.depth == 1;
   ps.Next();
   std::string name, cls = ps.TakeIdent();
   if (ps.IsSymbol(':')) {
@@ -288,30 +411,34 @@ TComponent* ReadObject(Parser& ps, TComponent* owner, TComponent* into, ReadStat
     cls = ps.TakeIdent();
   }
   TComponent* c = into;
-  std::unique_ptr<TComponent> holder;
   if (!c) {
     const TClass* k = FindClass(cls);
     if (!k) ps.Fail("Class " + cls + " not found");
     if (!k->CanCreate()) ps.Fail("Class " + cls + " cannot be created");
-    c = k->Create(nullptr);
-    holder.reset(c);
-  } else if (!SameText(c->ClassName(), cls)) {
-    ps.Fail("Class " + cls + " does not match " + c->ClassName());
-  }
-  c->SetLoadingState(true);
-  st.loaded.push_back(c);
-  if (holder && owner) {
-    owner->InsertComponent(c);  // the owner now destroys it, also on failure below
+    std::unique_ptr<TComponent> holder(k->Create(nullptr));
+    c = holder.get();
+    // Named before it joins its owner, so that a name already taken there fails with nothing
+    // inserted.
+    if (!name.empty()) c->SetName(name);
+    if (owner) owner->InsertComponent(c);
+    // Owned by `owner` from here, or (a root without one) through st.created.
     holder.release();
+    if (top || owner == st.into) st.created.push_back(c);
+    c->SetLoadingState(true);
+    st.loaded.push_back(c);
+  } else {
+    if (!SameText(c->ClassName(), cls)) ps.Fail("Class " + cls + " does not match " + c->ClassName());
+    c->SetLoadingState(true);
+    st.loaded.push_back(c);
+    if (!name.empty()) c->SetName(name);
   }
-  if (!name.empty()) c->SetName(name);
   while (!ps.IsIdent("end")) {
     if (ps.kind == Tok::End) ps.Fail("'end' expected");
     if (ps.IsIdent("object")) ReadObject(ps, c, nullptr, st);
     else ReadProperty(ps, *c, st);
   }
   ps.Next();
-  holder.release();
+  --st.depth;
   return c;
 }
 
@@ -341,9 +468,9 @@ void Finish(TComponent& root, ReadState& st) {
 }  // namespace
 
 std::string ComponentToText(const TComponent& Root) {
-  std::string out;
+  TFormText out;
   WriteObject(out, Root, "");
-  return out;
+  return out.Take();
 }
 
 void WriteComponent(TStream& Stream, const TComponent& Root) { Stream.WriteString(ComponentToText(Root)); }
@@ -351,29 +478,45 @@ void WriteComponent(TStream& Stream, const TComponent& Root) { Stream.WriteStrin
 TComponent* TextToComponent(const std::string& Text, TComponent* AOwner) {
   Parser ps(Text);
   ReadState st;
-  std::unique_ptr<TComponent> guard;
-  TComponent* root = nullptr;
   try {
-    root = ReadObject(ps, AOwner, nullptr, st);
-    if (!AOwner) guard.reset(root);
+    TComponent* root = ReadObject(ps, AOwner, nullptr, st);
     if (ps.kind != Tok::End) ps.Fail("text after the last 'end'");
     Finish(*root, st);
+    return root;
   } catch (...) {
-    if (root && AOwner) delete root;
+    // The owner is left as it was: the partly read root goes, with everything it owns.
+    for (TComponent* c : st.created) delete c;
     throw;
   }
-  guard.release();
-  return root;
 }
 
-TComponent* ReadComponent(TStream& Stream, TComponent* AOwner) { return TextToComponent(Stream.ReadRest(), AOwner); }
+TComponent* ReadComponent(TStream& Stream, TComponent* AOwner) {
+  std::string text = Stream.ReadRest(true);
+  const TWipeOnExit wipe(text);
+  return TextToComponent(text, AOwner);
+}
 
 void ReadComponentInto(const std::string& Text, TComponent& Root) {
   Parser ps(Text);
   ReadState st;
-  ReadObject(ps, nullptr, &Root, st);
-  if (ps.kind != Tok::End) ps.Fail("text after the last 'end'");
-  Finish(Root, st);
+  st.into = &Root;
+  const std::string oldName = Root.GetName();
+  TPropertySnapshot saved(Root);
+  try {
+    ReadObject(ps, nullptr, &Root, st);
+    if (ps.kind != Tok::End) ps.Fail("text after the last 'end'");
+    Finish(Root, st);
+  } catch (...) {
+    // The components the text added go; the root's own values and name come back.
+    for (auto it = st.created.rbegin(); it != st.created.rend(); ++it) delete *it;
+    saved.Restore();
+    try {
+      Root.SetName(oldName);
+    } catch (const std::exception&) {
+    }
+    Root.SetLoadingState(false);
+    throw;
+  }
 }
 
 }  // namespace qz

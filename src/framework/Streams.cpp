@@ -45,7 +45,8 @@ void TStream::WriteBuffer(const void* Buffer, int64_t Count) {
   }
 }
 
-std::string TStream::ReadRest() {
+std::string TStream::ReadRest(bool Secret) {
+  if (Secret) return ReadRestWiped();
   std::string out;
   char buf[1 << 15];
   for (;;) {
@@ -53,6 +54,34 @@ std::string TStream::ReadRest() {
     if (n <= 0) break;
     out.append(buf, static_cast<size_t>(n));
   }
+  return out;
+}
+
+// Straight into the result, and where it must grow, the old buffer is wiped before it is
+// released: no piece of the content is left in freed memory.
+std::string TStream::ReadRestWiped() {
+  std::string out;
+  int64_t size = 0;
+  try {
+    size = GetSize() - GetPosition();
+  } catch (const EStreamError&) {
+    size = 0;  // a pipe: grown as it comes
+  }
+  out.resize(static_cast<size_t>(size > 0 ? size + 1 : 4096));
+  size_t used = 0;
+  for (;;) {
+    if (used == out.size()) {
+      std::string bigger(out.size() * 2, '\0');
+      std::memcpy(bigger.data(), out.data(), used);
+      SecureWipe(out);
+      out.swap(bigger);
+    }
+    const int64_t n = Read(out.data() + used, static_cast<int64_t>(out.size() - used));
+    if (n <= 0) break;
+    used += static_cast<size_t>(n);
+  }
+  SecureWipe(out.data() + used, out.size() - used);
+  out.resize(used);
   return out;
 }
 
@@ -216,32 +245,7 @@ void TFileStream::SetSize(int64_t NewSize) {
 
 std::string LoadFileToString(const std::string& FileName, bool Secret) {
   TFileStream f(FileName, fmOpenRead);
-  if (!Secret) return f.ReadRest();
-  // Read straight into the result, and where it must grow, the old buffer is wiped before it
-  // is released: no piece of the content is left in freed memory.
-  std::string out;
-  int64_t size = 0;
-  try {
-    size = f.GetSize() - f.GetPosition();
-  } catch (const EStreamError&) {
-    size = 0;  // a pipe: grown as it comes
-  }
-  out.resize(static_cast<size_t>(size > 0 ? size + 1 : 4096));
-  size_t used = 0;
-  for (;;) {
-    if (used == out.size()) {
-      std::string bigger(out.size() * 2, '\0');
-      std::memcpy(bigger.data(), out.data(), used);
-      SecureWipe(out);
-      out.swap(bigger);
-    }
-    const int64_t n = f.Read(out.data() + used, static_cast<int64_t>(out.size() - used));
-    if (n <= 0) break;
-    used += static_cast<size_t>(n);
-  }
-  SecureWipe(out.data() + used, out.size() - used);
-  out.resize(used);
-  return out;
+  return f.ReadRest(Secret);
 }
 
 void SaveStringToFile(const std::string& FileName, const std::string& Data, bool Secret) {

@@ -28,11 +28,15 @@ class TStream : public TObject {
   void WriteBuffer(const void* Buffer, int64_t Count);
   void WriteString(const std::string& s) { WriteBuffer(s.data(), static_cast<int64_t>(s.size())); }
   // The bytes from the current position to the end.
-  std::string ReadRest();
+  // `Secret`: the content leaves no copy of itself in memory released on the way.
+  std::string ReadRest(bool Secret = false);
 
   // Copies `Count` bytes from the source's current position; a count of 0 copies the whole
   // source from its start. Returns the number of bytes copied.
   int64_t CopyFrom(TStream& Source, int64_t Count);
+
+ private:
+  std::string ReadRestWiped();
 };
 
 // A stream over a growable block of memory that it owns.

@@ -8,6 +8,7 @@
 #include "core/QZOID.h"
 #include "core/QZOIDNames.h"
 #include "core/QZResStr.h"
+#include "der/QZDERCursor.h"
 #include "framework/SysUtils.h"
 
 namespace qz {
@@ -17,6 +18,18 @@ namespace {
 constexpr const char* kRSAEncryption = OIDOf("rsaEncryption");
 constexpr const char* kMD5WithRSA = OIDOf("md5WithRSAEncryption");
 constexpr const char* kEmailAddress = OIDOf("emailAddress");
+
+// The first element inside the certificate's outer element, exactly as in `certificateHex`;
+// "" when it is not a definite-length element within the bytes (the re-encoding serves then).
+std::string ReceivedTBS(const std::string& certificateHex) {
+  const std::string der = HexStrToStr(certificateHex);
+  const auto* p = reinterpret_cast<const uint8_t*>(der.data());
+  const TDERHeader outer = ReadDERHeader(p, der.size());
+  if (!outer.Ok() || !outer.Constructed) return std::string();
+  const TDERHeader tbs = ReadDERHeader(p + outer.HeaderSize, der.size() - outer.HeaderSize);
+  if (!tbs.Ok() || tbs.Indefinite || tbs.Length > der.size() - outer.HeaderSize - tbs.HeaderSize) return std::string();
+  return BytesToHexStr(der.data() + outer.HeaderSize, static_cast<int32_t>(tbs.HeaderSize + tbs.Length));
+}
 
 // The characters of PrintableString (X.680, 41.4).
 bool IsPrintableString(const std::string& s) {
@@ -186,6 +199,7 @@ TQZ_X509Certificate::TQZ_X509Certificate(TComponent* AOwner) : TQZ_DERComponent(
 TQZ_X509Certificate::~TQZ_X509Certificate() = default;
 
 void TQZ_X509Certificate::ResetFields() {
+  receivedTBS_.clear();
   version_ = 3;
   publicKeyAlgorithm_ = kRSAEncryption;
   signature_ = kMD5WithRSA;
@@ -247,9 +261,20 @@ QZ_X509_TEXT_SETTER(SetPublicKeyBitValue, publicKeyBitValue_)
 QZ_X509_TEXT_SETTER(SetSignature, signature_)
 QZ_X509_TEXT_SETTER(SetNotValidBefore, notValidBefore_)
 QZ_X509_TEXT_SETTER(SetNotValidAfter, notValidAfter_)
-QZ_X509_TEXT_SETTER(SetSignatureAlgorithm, signatureAlgorithm_)
-QZ_X509_TEXT_SETTER(SetSignatureValue, signatureValue_)
 #undef QZ_X509_TEXT_SETTER
+
+// Outside the to-be-signed part: the bytes received still stand for it.
+void TQZ_X509Certificate::SetSignatureAlgorithm(const std::string& Value) {
+  if (Value == signatureAlgorithm_) return;
+  signatureAlgorithm_ = Value;
+  SetConsistent(false);
+}
+
+void TQZ_X509Certificate::SetSignatureValue(const std::string& Value) {
+  if (Value == signatureValue_) return;
+  signatureValue_ = Value;
+  SetConsistent(false);
+}
 
 void TQZ_X509Certificate::SetList(TStringList& list, const TStrings& value) {
   if (&list == &value || list.GetText() == value.GetText()) return;
@@ -262,6 +287,7 @@ void TQZ_X509Certificate::SetSubject(const TStrings& Value) { SetList(subject_, 
 void TQZ_X509Certificate::SetExtensions(const TStrings& Value) { SetList(extensions_, Value); }
 
 void TQZ_X509Certificate::BuildTBSCode() {
+  receivedTBS_.clear();
   // TBSCertificate (RFC 5280, 4.1); every element added with AddChild, so the root and each
   // untyped intermediate node become SEQUENCEs.
   TDERNode root;
@@ -358,6 +384,7 @@ void TQZ_X509Certificate::DoParseDERCode() {
   }
 
   tbsCode_ = tbs->GetDERCode();
+  receivedTBS_ = ReceivedTBS(derCode_);
   ReadParameters(cert.GetChild(1), signatureAlgorithmParameters_);
   signatureAlgorithm_ = signatureAlgorithmParameters_.oid;
   signatureValue_ = cert.GetChild(2)->GetBitVal();
@@ -438,7 +465,10 @@ void TQZ_X509Certificate::VerifySignature() {
   // The key comes with the certificate: bounded before it costs a public operation.
   verifyingHelper_->CheckOutsidePublicKey();
   verifyingHelper_->SetSignatureToVerifyHexStr(signatureValue_);
-  verifyingHelper_->VerifyHexStrSignature(tbsCode_);
+  // The bytes the signer signed, when they are at hand: a re-encoding would hide a change of
+  // encoding (another fingerprint under the same signature) and fail a certificate signed over
+  // an encoding the library writes otherwise.
+  verifyingHelper_->VerifyHexStrSignature(receivedTBS_.empty() ? tbsCode_ : receivedTBS_);
   const std::string found = verifyingHelper_->GetDecryptedSignatureAlgorithm();
   if (!SameSignatureAlgorithm(found, signatureAlgorithm_))
     Error(sX509SignAlgoMismatch, {found, signatureAlgorithm_, GetName()});

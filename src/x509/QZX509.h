@@ -142,7 +142,11 @@ class TQZ_X509Certificate : public TQZ_DERComponent {
   static void ReadParameters(const TDERNode* algorithm, AlgorithmParameters& into);
   static void WriteAlgorithmID(TDERNode* node, const std::string& oid, const AlgorithmParameters& parsed);
 
-  void Changed() { SetConsistent(false); }
+  // A field of the to-be-signed part changed: the bytes received no longer stand for it.
+  void Changed() {
+    receivedTBS_.clear();
+    SetConsistent(false);
+  }
   void SetList(TStringList& list, const TStrings& value);
   void ResetFields();
 
@@ -162,6 +166,9 @@ class TQZ_X509Certificate : public TQZ_DERComponent {
   TStringList subject_;
   TStringList extensions_;
   std::string tbsCode_;
+  // The to-be-signed part exactly as parsed (hex), while no field of it has changed since: what
+  // the signature was made over, whatever encoding the library would write for the same fields.
+  std::string receivedTBS_;
   AlgorithmParameters signatureParameters_, publicKeyParameters_, signatureAlgorithmParameters_;
 };
 

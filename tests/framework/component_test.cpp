@@ -220,6 +220,94 @@ TEST(Persistence, MalformedTextRaisesReadErrorWithoutLeaks) {
   EXPECT_THROW(delete TextToComponent("object X: TSample\n  Text = 'too long'\nend\n", nullptr), EConvertError);
 }
 
+std::string Nested(int Depth) {
+  std::string t;
+  for (int i = 0; i < Depth; ++i) t += "object L" + std::to_string(i) + ": TSample\n";
+  for (int i = 0; i < Depth; ++i) t += "end\n";
+  return t;
+}
+
+// Each level is a frame of the reader's stack: 20 000 levels crashed it.
+TEST(Persistence, NestingIsLimitedWithTheLineOfTheFault) {
+  std::unique_ptr<TComponent> deepest(TextToComponent(Nested(256), nullptr));
+  EXPECT_EQ(deepest->ComponentCount(), 1);
+  for (int depth : {257, 20000}) {
+    try {
+      delete TextToComponent(Nested(depth), nullptr);
+      ADD_FAILURE() << depth << " levels read";
+    } catch (const EReadError& e) {
+      EXPECT_NE(std::string(e.what()).find("line 257: objects nested more than 256 deep"), std::string::npos) << e.what();
+    }
+  }
+}
+
+// A name must find one component: neither the owner's own nor a sibling's.
+TEST(Component, ANameClashingWithTheOwnerOrItsComponentsIsRefused) {
+  TSample root(nullptr);
+  root.SetName("Form");
+  auto* a = new TSample(&root);
+  a->SetName("A");
+  EXPECT_THROW(root.SetName("a"), EComponentError);
+  EXPECT_EQ(root.GetName(), "Form");
+  EXPECT_THROW(a->SetName("FORM"), EComponentError);
+  auto* b = new TSample(&root);
+  EXPECT_THROW(b->SetName("A"), EComponentError);
+  b->SetName("B");
+  b->SetName("C");  // the old name is free again, the new one found
+  EXPECT_EQ(root.FindComponent("b"), nullptr);
+  EXPECT_EQ(root.FindComponent("c"), b);
+  a->SetName("B");
+  EXPECT_EQ(root.FindComponent("B"), a);
+  TSample loose(nullptr);
+  loose.SetName("Form");
+  EXPECT_THROW(root.InsertComponent(&loose), EComponentError);
+  delete b;
+  EXPECT_EQ(root.FindComponent("C"), nullptr);
+  EXPECT_EQ(root.FindComponent("B"), a);
+}
+
+// A failed load leaves the owner as it was: no unnamed, partly read component, no changed value.
+TEST(Persistence, AFailedLoadLeavesTheOwnerAsItWas) {
+  TSample owner(nullptr);
+  owner.SetName("Owner");
+  auto* taken = new TSample(&owner);
+  taken->SetName("Taken");
+  const char* failing[] = {
+      "object Taken: TSample\nend\n",                            // a name already in the owner
+      "object New: TSample\n  object Inner: TSample\n  Count = x\n  end\nend\n",
+      "object New: TSample\n  Peer = Nobody\nend\n",             // fails at the end, in the fixups
+  };
+  for (const char* t : failing) {
+    SCOPED_TRACE(t);
+    EXPECT_ANY_THROW(TextToComponent(t, &owner));
+    ASSERT_EQ(owner.ComponentCount(), 1);
+    EXPECT_EQ(owner.Components(0), taken);
+  }
+
+  TSample root(nullptr);
+  root.SetName("Root");
+  root.SetCount(3);
+  root.GetLines().Add("kept");
+  (new TSample(&root))->SetName("Old");
+  try {
+    ReadComponentInto("object Renamed: TSample\n  Count = 9\n  Lines = ('x')\n  object Fresh: TSample\n  end\n"
+                      "  object Old: TSample\n  end\nend\n",
+                      root);
+    ADD_FAILURE() << "read";
+  } catch (const EComponentError&) {
+  }
+  EXPECT_EQ(root.GetName(), "Root");
+  EXPECT_EQ(root.GetCount(), 3);
+  EXPECT_EQ(root.GetLines().GetText(), "kept\r\n");
+  ASSERT_EQ(root.ComponentCount(), 1);
+  EXPECT_EQ(root.Components(0)->GetName(), "Old");
+  EXPECT_FALSE(root.IsLoading());
+  // And the same root still reads a good text.
+  ReadComponentInto("object Root: TSample\n  Count = 5\n  object Fresh: TSample\n  end\nend\n", root);
+  EXPECT_EQ(root.GetCount(), 5);
+  EXPECT_EQ(root.ComponentCount(), 2);
+}
+
 TEST(Strings, TextNamesAndValues) {
   TStringList l;
   l.SetText("a=1\r\nB=2\nc\rlast");

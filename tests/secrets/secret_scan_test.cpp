@@ -13,6 +13,7 @@
 #include "digest/QZDigestSHA1.h"
 #include "digest/QZDigestSHA2.h"
 #include "digest/QZHMAC.h"
+#include "framework/Persistence.h"
 #include "framework/SecureMem.h"
 #include "secrets/ScanningAllocator.h"
 #include "symmetric/QZCryptoBF.h"
@@ -132,6 +133,24 @@ TEST_P(CipherSecrets, KeyFileSavedAndLoadedLeavesNoCopy) {
   }
   std::remove(file.c_str());
   rmdir(dir);
+  EXPECT_EQ(test::FreedBlocksWithSecret(), 0);
+}
+
+// A form holds the key as its hex text (the property is stored); the text handed back is the
+// caller's, but nothing the writer and the reader made on the way may keep a copy.
+TEST_P(CipherSecrets, FormWrittenAndReadLeavesNoCopyButTheText) {
+  Plant(Len());
+  {
+    auto c = Make();
+    c->SetName("Cipher");
+    Secret bytes = KeyBytes(Len());
+    c->SetKeyText(bytes.s);
+    Secret text(ComponentToText(*c));
+    std::unique_ptr<TComponent> back(TextToComponent(text.s, nullptr));
+    auto* d = dynamic_cast<TQZ_SymmCryptography*>(back.get());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(c->EncryptString("0123456789abcdef"), d->EncryptString("0123456789abcdef"));
+  }
   EXPECT_EQ(test::FreedBlocksWithSecret(), 0);
 }
 
