@@ -9,9 +9,9 @@
 
 #include "Cli.h"
 #include "qz/DerDump.h"
-#include "qz/PemBlocks.h"
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
+#include "coding/QZPEM.h"
 #include "coding/QZUtils.h"
 #include "coding/QZUtilsText.h"
 #include "core/QZOIDNames.h"
@@ -536,40 +536,6 @@ void SetUpRSA(TQZ_RSACryptography& rsa, const TRSAKeyParts& key, const CertDiges
 // ---------------------------------------------------------------------------------------------
 // Reading certificates
 
-// The labels a certificate's PEM block has (RFC 7468, 5.1; the other two as older tools write
-// them). Other blocks (a key, parameters) are passed over.
-constexpr const char* kCertificateLabels[] = {"CERTIFICATE", "X509 CERTIFICATE", "TRUSTED CERTIFICATE"};
-
-bool IsCertificateLabel(const std::string& label) {
-  for (const char* l : kCertificateLabels)
-    if (SameText(label, l)) return true;
-  return false;
-}
-
-// The first block labelled as a certificate; false when the text has none. Blocks before it are
-// not decoded: an encrypted key ahead of the certificate is no reason to fail.
-bool FirstCertificateBlock(const std::string& text, const std::string& name, PemBlock& block) {
-  size_t lines = 0;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-    const std::string head = "-----BEGIN ";
-    if (line.size() > head.size() + 5 && line.compare(0, head.size(), head) == 0 &&
-        line.compare(line.size() - 5, 5, "-----") == 0 &&
-        IsCertificateLabel(line.substr(head.size(), line.size() - head.size() - 5))) {
-      // The lines before stay as empty lines, so that the reader's line numbers are the file's.
-      const std::vector<PemBlock> blocks = FindPemBlocks(std::string(lines, '\n') + text.substr(at), name, false);
-      block = blocks.at(0);
-      return true;
-    }
-    at = end + 1;
-    ++lines;
-  }
-  return false;
-}
-
 // The first DER element of `der`: a TRUSTED CERTIFICATE is the certificate followed by the
 // trust settings of the tool that wrote it. Anything that is not a definite header is left
 // whole, for the parser to name.
@@ -602,14 +568,17 @@ std::string InputName(const std::string& file) {
   return file.empty() || file == "-" ? std::string("standard input") : "'" + file + "'";
 }
 
-// A certificate read from PEM (the first certificate block) or binary DER.
-void LoadCertificate(TQZ_X509Certificate& cert, const std::string& file) {
+// A certificate read from PEM (the first certificate block) or binary DER. `toShow` takes one
+// whose two signature algorithms differ: every field is read, and showing them shows the fault.
+void LoadCertificate(TQZ_X509Certificate& cert, const std::string& file, bool toShow = false) {
   const std::string name = file.empty() || file == "-" ? std::string("standard input") : file;
   const std::string data = ReadInput(file);
   if (data.empty()) throw EReadError("no certificate in " + name);
-  PemBlock block;
+  // The labels of RFC 7468, 5.1, and the two older tools write; other blocks (a key ahead of
+  // the certificate, parameters) are passed over undecoded.
+  TPEMBlock block;
   std::string der;
-  if (FirstCertificateBlock(data, name, block)) {
+  if (FindPEMBlock(data, name, {"CERTIFICATE", "X509 CERTIFICATE", "TRUSTED CERTIFICATE"}, block)) {
     if (block.bytes.empty()) throw EReadError("the " + block.label + " block of " + name + " is empty");
     der = SameText(block.label, "TRUSTED CERTIFICATE") ? FirstElement(block.bytes) : block.bytes;
   } else if (static_cast<unsigned char>(data[0]) != 0x30 || LooksLikeText(data)) {
@@ -627,6 +596,7 @@ void LoadCertificate(TQZ_X509Certificate& cert, const std::string& file) {
     throw EReadError(name + ": not a certificate: the DER holds fewer elements than a certificate has (RFC 5280, 4.1)");
   } catch (const ErrorCipher&) {
     // The one component error of parsing: every field is read, the two algorithms differ.
+    if (toShow) return;
     throw EReadError(name + ": not a valid certificate: the signature algorithm " + Named(cert.GetSignatureAlgorithm()) +
                      " differs from the one signed, " + Named(cert.GetSignature()));
   } catch (const Exception& e) {
@@ -699,7 +669,7 @@ std::string InputFile(const Options& opt) {
 int Show(const Args& args) {
   const Options opt(args, {"--in=", "--out="});
   TQZ_X509Certificate cert(nullptr);
-  LoadCertificate(cert, InputFile(opt));
+  LoadCertificate(cert, InputFile(opt), true);
   Output out(opt.Value("--out"));
   out.Write(ShowFields(cert));
   out.Commit();

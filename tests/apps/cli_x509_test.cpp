@@ -155,6 +155,18 @@ TEST(CliX509, ShowPrintsEveryFieldWithNamesAndISOTimes) {
   cert.BuildTBSCode();
   r = RunQz("x509 show", HexStrToStr(cert.GetDERCode()));
   EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "Version: 1 (0x0)\n");
+
+  // Two signature algorithms that differ are shown, and refused where the certificate is used.
+  cert.SetSignatureAlgorithm("1.2.840.113549.1.1.11");
+  const std::string disparate = HexStrToStr(cert.GetDERCode());
+  r = RunQz("x509 show", disparate);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Signature: 1.2.840.113549.1.1.4 (md5WithRSAEncryption)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("SignatureAlgorithm: 1.2.840.113549.1.1.11 (sha256WithRSAEncryption)\n"), std::string::npos);
+  r = RunQz("x509 verify", disparate);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "qz x509: standard input: not a valid certificate: the signature algorithm 1.2.840.113549.1.1.11 "
+                   "(sha256WithRSAEncryption) differs from the one signed, 1.2.840.113549.1.1.4 (md5WithRSAEncryption)\n");
 }
 
 // A name value from the certificate cannot add a line of its own or reach the terminal as a
