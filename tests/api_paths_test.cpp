@@ -3,6 +3,7 @@
 // the raw private key file, forms written to and read from streams, and the key-file reader.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -35,7 +36,11 @@ std::unique_ptr<TQZ_RSACryptography> Rsa() {
 
 class ApiPaths : public ::testing::Test {
  protected:
-  std::string Path(const std::string& name) { return ::testing::TempDir() + "qz_api_paths_" + name; }
+  // Each test its own names: the tests run side by side in separate processes.
+  std::string Path(const std::string& name) {
+    return ::testing::TempDir() + "qz_api_paths_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+           "_" + std::to_string(getpid()) + "_" + name;
+  }
   void TearDown() override {
     for (const char* n : {"sig", "priv", "pub", "form", "key.pem"}) std::remove(Path(n).c_str());
   }
