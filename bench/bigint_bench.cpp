@@ -15,10 +15,7 @@
 
 namespace {
 
-struct GiantDeleter {
-  void operator()(qz::GiantInt g) const { qz::FreeGiantInt(g); }
-};
-using Owned = std::unique_ptr<qz::TGiantInt, GiantDeleter>;
+using Owned = qz::TGiantIntPtr;
 
 Owned Random(int bits, bool top, bool odd, uint64_t seed) {
   Owned g(qz::NewGiantInt());

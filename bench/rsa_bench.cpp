@@ -25,10 +25,7 @@
 
 namespace {
 
-struct GiantDeleter {
-  void operator()(qz::GiantInt g) const { qz::FreeGiantInt(g); }
-};
-using Owned = std::unique_ptr<qz::TGiantInt, GiantDeleter>;
+using Owned = qz::TGiantIntPtr;
 
 Owned FromHex(const std::string& hex) {
   Owned g(qz::NewGiantInt());
@@ -231,7 +228,14 @@ void BM_QZ_RSAGenerateKeyParts2048(benchmark::State& state) {
   qz::TQZ_PrimeGenerator gen(nullptr);
   for (auto _ : state) benchmark::DoNotOptimize(qz::RSAGenerateKeyParts(2048, 65537, gen));
 }
-BENCHMARK(BM_QZ_RSAGenerateKeyParts2048)->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)
+BENCHMARK(BM_QZ_RSAGenerateKeyParts2048)->Iterations(1)->Repetitions(50)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// The tool's key generation (qz rsa genkey): the key-prime search.
+void BM_QZ_RSAGenerateKeyParts2048_KeyPrimeSearch(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(qz::RSAGenerateKeyParts(2048, 65537));
+}
+BENCHMARK(BM_QZ_RSAGenerateKeyParts2048_KeyPrimeSearch)->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 void BM_OpenSSL_RSA_generate_key_ex2048(benchmark::State& state) {

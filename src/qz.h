@@ -35,6 +35,7 @@
 #include "bigint/QZGtMath.h"
 #include "random/QZRndGen.h"
 #include "random/QZPrimes.h"
+#include "random/QZKeyPrimes.h"
 #include "digest/QZDigest.h"
 #include "digest/QZDigestContext.h"
 #include "digest/QZDigestMDX.h"

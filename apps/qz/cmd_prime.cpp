@@ -78,16 +78,12 @@ std::string Hex(const TGiantInt* g) {
   return first == std::string::npos ? "0" : text.substr(first);
 }
 
-struct GiantDeleter {
-  void operator()(GiantInt g) const { FreeGiantInt(g); }
-};
-
 int RunPrime(const Args& args) {
   BitsOptions options;
   int status;
   if (!Parse(kPrimeCommand, args, true, 16, 4096, options, status)) return status;
   TQZ_PrimeGenerator generator(nullptr);
-  std::unique_ptr<TGiantInt, GiantDeleter> p(NewGiantInt());
+  TGiantIntPtr p = MakeGiantInt();
   Output out(options.out);
   for (int32_t i = 0; i < options.count; ++i) {
     generator.GenerateRandom(p.get(), options.bits);
@@ -150,7 +146,7 @@ int RunRand(const Args& args) {
   int status;
   if (!Parse(kRandCommand, args, false, 1, kGiantIntBits, options, status)) return status;
   TQZ_RandomGenerator generator(nullptr);
-  std::unique_ptr<TGiantInt, GiantDeleter> r(NewGiantInt());
+  TGiantIntPtr r = MakeGiantInt();
   generator.GenerateRandom(r.get(), options.bits, true, false);
   WriteOutput(options.out, Hex(r.get()) + "\n");
   return kExitOk;

@@ -22,7 +22,6 @@
 #include "digest/QZDigestSHA1.h"
 #include "digest/QZDigestSHA2.h"
 #include "framework/SysUtils.h"
-#include "random/QZPrimes.h"
 
 namespace qz::cli {
 namespace {
@@ -110,17 +109,14 @@ int Genkey(const Args& args) {
     Refuse("--e must be an odd number from 3 to 2147483647, not '" + eText + "'");
   // Large keys take seconds: the search shows itself on a terminal, as openssl's dots do.
   Progress progress(!opt.Has("-q"));
-  TQZ_PrimeGenerator generator(nullptr);
-  int primes = 0;
-  uint64_t candidates = 0;
   const std::string what = "generating a " + bitsText + "-bit RSA key: prime ";
+  TKeyProgress shown = nullptr;
   if (progress.Active()) {
-    generator.OnTryRandomPrime = [&](TObject*, GiantInt, int32_t, bool, bool) {
-      progress.Show(what + std::to_string(primes + 1) + " of 2, candidate " + std::to_string(++candidates));
+    shown = [&](int32_t prime, uint64_t candidate) {
+      progress.Show(what + std::to_string(prime) + " of 2, candidate " + std::to_string(candidate));
     };
-    generator.OnAfterGenRandom = [&](TObject*, GiantInt, int32_t, bool, bool) { ++primes, candidates = 0; };
   }
-  const TRSAKeyParts key = RSAGenerateKeyParts(static_cast<int32_t>(bits), static_cast<uint32_t>(e), generator);
+  const TRSAKeyParts key = RSAGenerateKeyParts(static_cast<int32_t>(bits), static_cast<uint32_t>(e), shown);
   progress.Done();
   const std::string der = RSAPrivateKeyToDER(key);
   Output out(opt.Value("--out"), Privacy::kSecret);

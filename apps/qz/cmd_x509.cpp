@@ -36,8 +36,8 @@ const Command kX509Command{
     "       qz x509 verify [--ca CA] [--at TIME] [--in FILE] [--out FILE] [FILE]\n"
     "       qz x509 selfsign --key KEY --subject OID=VALUE... [VALIDITY] [--serial HEX]\n"
     "                        [--digest md2|md4|md5|sha1|sha224|sha256|sha384|sha512]\n"
-    "                        [--is-ca] [--key-usage LIST] [--ext-key-usage LIST] [--san LIST...]\n"
-    "                        [--ext OID=HEXVALUECC...] [--out FILE] [--der]\n"
+    "                        [--is-ca [--path-len N]] [--key-usage LIST] [--ext-key-usage LIST]\n"
+    "                        [--san LIST...] [--ext OID=HEXVALUECC...] [--out FILE] [--der]\n"
     "       qz x509 sign --ca CA --ca-key KEY --pubkey KEY --subject OID=VALUE... [the same options]\n"
     "\n"
     "show      the fields of the certificate, one line per field as 'Name: value' with the\n"
@@ -67,6 +67,8 @@ const Command kX509Command{
     "--digest NAME        default sha256 (sha256WithRSAEncryption)\n"
     "--is-ca              a CA certificate: basicConstraints CA:TRUE and keyUsage keyCertSign,\n"
     "                     cRLSign, both critical\n"
+    "--path-len N         with --is-ca: at most N CA certificates may follow this one in a\n"
+    "                     chain (basicConstraints pathLenConstraint, 0 to 255)\n"
     "--key-usage LIST     keyUsage (critical), names separated by commas: digitalSignature,\n"
     "                     nonRepudiation, keyEncipherment, dataEncipherment, keyAgreement,\n"
     "                     keyCertSign and cRLSign (with --is-ca only), encipherOnly, decipherOnly\n"
@@ -418,8 +420,15 @@ void AddExtensions(const Options& opt, TStrings& extensions, const std::string& 
     TDERNode constraints;
     constraints.TagNumber = 16;
     constraints.AddChild()->SetBoolVal(0xFF);
+    if (opt.Has("--path-len")) {
+      const std::string& n = opt.Value("--path-len");
+      if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos || StrToInt(n) > 255)
+        Refuse("--path-len must be a number from 0 to 255, not '" + n + "'");
+      constraints.AddChild()->SetSmallVal(StrToInt(n));
+    }
     made.push_back({ExtensionText(kBasicConstraints, constraints, true), "--is-ca"});
   }
+  else if (opt.Has("--path-len")) Refuse("--path-len is for a CA certificate (--is-ca)");
   if (opt.Has("--key-usage")) made.push_back({KeyUsageLine(opt.Value("--key-usage"), ca), "--key-usage"});
   else if (ca) made.push_back({KeyUsageLine("keyCertSign,cRLSign", true), "--is-ca"});
   if (opt.Has("--ext-key-usage")) made.push_back({ExtKeyUsageLine(opt.Value("--ext-key-usage")), "--ext-key-usage"});
@@ -749,10 +758,10 @@ std::string ModulusOf(const std::string& bitValue) {
 int Make(const Args& args, bool selfSigned) {
   const Options opt =
       selfSigned ? Options(args, {"--key=", "--subject+", "--days=", "--not-before=", "--not-after=", "--serial=",
-                                  "--digest=", "--is-ca", "--key-usage=", "--ext-key-usage=", "--san+", "--ext+",
+                                  "--digest=", "--is-ca", "--path-len=", "--key-usage=", "--ext-key-usage=", "--san+", "--ext+",
                                   "--out=", "--der"})
                  : Options(args, {"--ca=", "--ca-key=", "--pubkey=", "--subject+", "--days=", "--not-before=",
-                                  "--not-after=", "--serial=", "--digest=", "--is-ca", "--key-usage=",
+                                  "--not-after=", "--serial=", "--digest=", "--is-ca", "--path-len=", "--key-usage=",
                                   "--ext-key-usage=", "--san+", "--ext+", "--out=", "--der"});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   for (const char* o : selfSigned ? std::vector<const char*>{"--key"} : std::vector<const char*>{"--ca", "--ca-key", "--pubkey"})

@@ -19,12 +19,6 @@ constexpr const char* kOIDRsaX500 = OIDOf("rsa");
 constexpr const char* kOIDRsaOaep = OIDOf("rsaOAEPEncryptionSET");
 constexpr int32_t kPkcs1MinBits = 89;
 
-struct GiantFree {
-  void operator()(GiantInt g) const { FreeGiantInt(g); }
-};
-using Temp = std::unique_ptr<TGiantInt, GiantFree>;
-Temp NewTemp() { return Temp(NewGiantInt()); }
-
 void WipeGiant(GiantInt g) {
   explicit_bzero(g, sizeof(TGiantInt));
 }
@@ -87,14 +81,14 @@ std::string RSAKeyPairToBitStr(const std::string& N, const std::string& E, const
   TDERNode root;
   AddInteger(root, "00");
   for (const std::string* part : {&N, &E, &D, &P, &Q}) AddInteger(root, *part);
-  Temp d = NewTemp(), p = NewTemp(), q = NewTemp(), t = NewTemp();
+  TGiantIntPtr d = MakeGiantInt(), p = MakeGiantInt(), q = MakeGiantInt(), t = MakeGiantInt();
   HexToGiantInt(D, d.get());
   HexToGiantInt(P, p.get());
   HexToGiantInt(Q, q.get());
   if (!D.empty() && !P.empty()) {
     gtog(p.get(), t.get());
     iaddg(-1, t.get());
-    Temp r = NewTemp();
+    TGiantIntPtr r = MakeGiantInt();
     gtog(d.get(), r.get());
     modg(t.get(), r.get());
     AddInteger(root, HexOfNumber(r.get()));
@@ -103,14 +97,14 @@ std::string RSAKeyPairToBitStr(const std::string& N, const std::string& E, const
   if (!D.empty() && !Q.empty()) {
     gtog(q.get(), t.get());
     iaddg(-1, t.get());
-    Temp r = NewTemp();
+    TGiantIntPtr r = MakeGiantInt();
     gtog(d.get(), r.get());
     modg(t.get(), r.get());
     AddInteger(root, HexOfNumber(r.get()));
     WipeGiant(r.get());
   }
   if (!P.empty() && !Q.empty()) {
-    Temp r = NewTemp();
+    TGiantIntPtr r = MakeGiantInt();
     gtog(q.get(), r.get());
     invmodg(p.get(), r.get());
     AddInteger(root, HexOfNumber(r.get()));
@@ -167,11 +161,6 @@ QZ_IMPLEMENT_COMPONENT(TQZ_RSACryptography, TQZ_AsymCryptography) {
   b.Event("OnChangeSmallPubExp", &T::OnChangeSmallPubExp);
 }
 
-void TQZ_RSACryptography::GiantDeleter::operator()(GiantInt g) const {
-  if (!g) return;
-  WipeGiant(g);
-  FreeGiantInt(g);
-}
 
 TQZ_RSACryptography::TQZ_RSACryptography(TComponent* AOwner)
     : TQZ_AsymCryptography(AOwner),
@@ -220,7 +209,7 @@ void TQZ_RSACryptography::PrepareEngine() const {
   if (!engine_) engine_ = std::make_unique<TRSAPrivateEngine>();
   // The public exponent belongs to the private key only when both keys share the modulus (the
   // Part keeps them apart); another key's e would neither blind nor check this one.
-  Temp none = NewTemp();
+  TGiantIntPtr none = MakeGiantInt();
   const TGiantInt* e = compg(n_.get(), nPriv_.get()) == 0 ? e_.get() : none.get();
   engine_->Prepare(nPriv_.get(), d_.get(), p_.get(), q_.get(), e);
   if (!engine_->UsesCrt() && !iszero(drawnP_.get()))
@@ -275,7 +264,7 @@ void TQZ_RSACryptography::TKeyParts::Clear() {
 }
 
 void TQZ_RSACryptography::AssignPrimes(const std::string& P, const std::string& Q) {
-  Temp p = NewTemp(), q = NewTemp();
+  TGiantIntPtr p = MakeGiantInt(), q = MakeGiantInt();
   ToWorkingNumber(P, p.get(), sRSAKeyPrimeInvalid);
   ToWorkingNumber(Q, q.get(), sRSAKeyPrimeInvalid);
   gtog(p.get(), p_.get());
@@ -369,7 +358,7 @@ void TQZ_RSACryptography::DoChangePublicKey() {
   std::string n, e;
   BitStrToRSAKey(GetPublicKeyBitValue(), n, e);
   // Decoded aside, so that a part that does not convert leaves the working numbers as they were.
-  Temp tn = NewTemp(), te = NewTemp();
+  TGiantIntPtr tn = MakeGiantInt(), te = MakeGiantInt();
   ToWorkingNumber(n, tn.get(), sRSAKeyModulusInvalid);
   ToWorkingNumber(e, te.get(), sRSAKeyExponentInvalid);
   gtog(tn.get(), n_.get());
@@ -387,7 +376,7 @@ void TQZ_RSACryptography::DoChangePrivateKey() {
   std::string n, d;
   TWipeOnExit wipe(d);
   BitStrToRSAKey(GetPrivateKeyBitValue(), n, d);
-  Temp tn = NewTemp(), td = NewTemp();
+  TGiantIntPtr tn = MakeGiantInt(), td = MakeGiantInt();
   ToWorkingNumber(n, tn.get(), sRSAKeyModulusInvalid);
   ToWorkingNumber(d, td.get(), sRSAKeyExponentInvalid);
   gtog(tn.get(), nPriv_.get());
@@ -507,7 +496,7 @@ void TQZ_RSACryptography::DoGenKeys(uint32_t KeySize) {
   const int32_t bits = static_cast<int32_t>(8 * KeySize);
   const int32_t pbits = (bits + 1) / 2;
   const int32_t qbits = bits - pbits;
-  Temp e = NewTemp(), p = NewTemp(), q = NewTemp(), n = NewTemp(), phi = NewTemp(), t = NewTemp(), d = NewTemp();
+  TGiantIntPtr e = MakeGiantInt(), p = MakeGiantInt(), q = MakeGiantInt(), n = MakeGiantInt(), phi = MakeGiantInt(), t = MakeGiantInt(), d = MakeGiantInt();
   if (smallPublicExp_ > 0) itog(smallPublicExp_, e.get());
   else primeGenerator_->GenerateRandom(e.get(), bits);
   if (iszero(e.get())) return;  // the application stopped the search
@@ -547,7 +536,7 @@ void TQZ_RSACryptography::DoGenKeys(uint32_t KeySize) {
 }
 
 bool TQZ_RSACryptography::CalcKeyPair() {
-  Temp phi = NewTemp(), t = NewTemp();
+  TGiantIntPtr phi = MakeGiantInt(), t = MakeGiantInt();
   gtog(p_.get(), t.get());
   try {
     mulg(q_.get(), t.get());
@@ -573,7 +562,7 @@ bool TQZ_RSACryptography::CalcKeyPair() {
 bool TQZ_RSACryptography::TestKeyPair() {
   const int32_t bits = bitlen(nPriv_.get());
   if (bits < 2 || signg(n_.get()) <= 0) return false;
-  Temp m = NewTemp(), c = NewTemp();
+  TGiantIntPtr m = MakeGiantInt(), c = MakeGiantInt();
   randg(m.get(), bits - 1, false, false);
   justg(m.get());
   gtog(m.get(), c.get());
@@ -614,7 +603,7 @@ void TQZ_RSACryptography::DoDecrypt(void* Data, uint32_t Size) {
 template <typename Encode>
 void TQZ_RSACryptography::EncryptBlocks(uint8_t* Data, uint32_t DataSize, uint32_t MaxChunk, Encode&& EncodeFn) {
   const uint32_t k = static_cast<uint32_t>((bitlen(n_.get()) + 7) / 8);
-  Temp x = NewTemp();
+  TGiantIntPtr x = MakeGiantInt();
   std::vector<uint8_t> block(k);
   TMemoryStream& out = EncryptedData();
   for (uint32_t offset = 0; offset < DataSize;) {
@@ -634,7 +623,7 @@ void TQZ_RSACryptography::DecryptBlocks(uint8_t* Data, uint32_t DataSize, Decode
   const uint32_t k = static_cast<uint32_t>((bitlen(nPriv_.get()) + 7) / 8);
   // Only whole blocks are read: a ciphertext of another length is not one this key made.
   if (k == 0 || DataSize % k != 0) Error(sRSADecryptError, {GetName()});
-  Temp x = NewTemp();
+  TGiantIntPtr x = MakeGiantInt();
   std::vector<uint8_t> block(k);
   std::string chunk;
   TMemoryStream& out = DecryptedData();
@@ -776,7 +765,7 @@ void TQZ_RSACryptography::RSASignPkcs1(const void* Data, uint32_t DataSize) {
   if (emLen < info.size() + 2)
     Error(sSigningKeyTooShort, {bits, static_cast<int32_t>((info.size() + 3) * 8)});
   const std::string block = EmsaPkcs1Block(info, emLen);
-  Temp s = NewTemp();
+  TGiantIntPtr s = MakeGiantInt();
   BytesToGiant(reinterpret_cast<const uint8_t*>(block.data()), emLen, s.get());
   PrivateOp(s.get());
   const std::string out = GiantToShortestBytes(s.get());
@@ -793,7 +782,7 @@ void TQZ_RSACryptography::RSAVerifyPkcs1(const void* Data, uint32_t DataSize) {
   while (sn > 0 && *sp == 0) ++sp, --sn;
   // A signature is a number below n (RFC 8017, 5.2.2 step 1); anything else is not one, and
   // letting s + n stand for s would make signatures malleable.
-  Temp s = NewTemp();
+  TGiantIntPtr s = MakeGiantInt();
   if (sn > static_cast<uint32_t>((bits + 7) / 8)) Error(sRSAVerifyInvalidFormat, {GetName()});
   BytesToGiant(sp, sn, s.get());
   if (compg(s.get(), n_.get()) >= 0) Error(sRSAVerifyInvalidFormat, {GetName()});
@@ -865,7 +854,7 @@ void TQZ_RSACryptography::ImportKeyPairHex(const std::string& Hex, const std::st
 void TQZ_RSACryptography::CheckKeyParts(const std::string& N, const std::string& E, const std::string& D,
                                         const std::string& P, const std::string& Q) const {
   if (N.empty() && E.empty() && D.empty()) return;  // no key: the import clears it
-  Temp n = NewTemp(), e = NewTemp(), d = NewTemp(), p = NewTemp(), q = NewTemp();
+  TGiantIntPtr n = MakeGiantInt(), e = MakeGiantInt(), d = MakeGiantInt(), p = MakeGiantInt(), q = MakeGiantInt();
   ToWorkingNumber(N, n.get(), sRSAKeyModulusInvalid);
   ToWorkingNumber(E, e.get(), sRSAKeyExponentInvalid);
   ToWorkingNumber(D, d.get(), sRSAKeyExponentInvalid);
@@ -895,7 +884,7 @@ void TQZ_RSACryptography::ImportPrivateKey(const std::string& FileName) {
 }
 
 void TQZ_RSACryptography::CheckOutsidePublicKey() const {
-  Temp none = NewTemp();
+  TGiantIntPtr none = MakeGiantInt();
   std::string fault = RSAKeyFault(n_.get(), e_.get(), none.get(), none.get(), none.get());
   if (fault.empty() && iszero(e_.get())) fault = "the key has no public exponent";
   if (fault.empty()) fault = RSAPublicKeyBoundsFault(n_.get(), e_.get());

@@ -173,11 +173,6 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
   void DoVerify(const void* Data, uint32_t DataSize) override;
 
  private:
-  struct GiantDeleter {
-    void operator()(GiantInt g) const;
-  };
-  using Giant = std::unique_ptr<TGiantInt, GiantDeleter>;
-
   void RSAEncryptPkcs1(void* Data, uint32_t DataSize);
   void RSADecryptPkcs1(void* Data, uint32_t DataSize);
   void RSAEncryptOaep(void* Data, uint32_t DataSize);
@@ -218,10 +213,10 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
   };
   TKeyParts pubParts_, privParts_;
 
-  Giant n_, e_, nPriv_, d_, p_, q_;
+  TGiantIntPtr n_, e_, nPriv_, d_, p_, q_;
   // The primes key generation drew, kept for the CRT path only (PrimePHexStr and PrimeQHexStr
   // keep what they held, as the Part says); dropped at the next key change.
-  Giant drawnP_, drawnQ_;
+  TGiantIntPtr drawnP_, drawnQ_;
   std::vector<uint8_t> seed_;
   std::string encodingParam_;
   TQZ_PrimeGenerator* primeGenerator_ = nullptr;

@@ -17,13 +17,6 @@ namespace qz {
 
 namespace {
 
-struct GiantFree {
-  void operator()(GiantInt g) const { FreeGiantInt(g); }
-};
-using Giant = std::unique_ptr<TGiantInt, GiantFree>;
-
-Giant MakeGiant() { return Giant(NewGiantInt()); }
-
 // Numbers that held key material are wiped before their memory goes back.
 void Wipe(GiantInt g) {
   explicit_bzero(g, sizeof(TGiantInt));
@@ -84,7 +77,7 @@ int LimbsOf(const TGiantInt* G) { return (bytelen(G) + 7) / 8; }
 }  // namespace
 
 struct TRSAPrivateEngine::Numbers {
-  Giant n = MakeGiant(), d = MakeGiant(), e = MakeGiant();
+  TGiantIntPtr n = MakeGiantInt(), d = MakeGiantInt(), e = MakeGiantInt();
   rsa::CrtKey crt;
   // Blinding (Kocher, CRYPTO 1996): the input is multiplied by A = r^e and the result by
   // Ai = r^-1, both kept in Montgomery form modulo n and squared after each use, so that the
@@ -116,7 +109,7 @@ bool CrtNumbers(const TGiantInt* N, const TGiantInt* D, const TGiantInt* P, cons
   if (signg(P) <= 0 || signg(Q) <= 0 || signg(N) <= 0 || signg(D) <= 0 || signg(E) <= 0) return false;
   if (isone(P) || isone(Q) || compg(P, Q) == 0 || !isodd(P) || !isodd(Q)) return false;
   if (bitlen(P) + bitlen(Q) > bitlen(N) + 1) return false;  // p q cannot be n (nor overflow)
-  Giant t = MakeGiant(), c = MakeGiant();
+  TGiantIntPtr t = MakeGiantInt(), c = MakeGiantInt();
   gtog(P, t.get());
   mulg(Q, t.get());
   if (compg(t.get(), N) != 0) return false;
@@ -146,7 +139,7 @@ void TRSAPrivateEngine::Prepare(const TGiantInt* N, const TGiantInt* D, const TG
   gtog(D, k.d.get());
   gtog(E, k.e.get());
   k.nl = LimbsOf(N);
-  Giant dp = MakeGiant(), dq = MakeGiant(), qinv = MakeGiant();
+  TGiantIntPtr dp = MakeGiantInt(), dq = MakeGiantInt(), qinv = MakeGiantInt();
   if (CrtNumbers(N, D, P, Q, E, dp.get(), dq.get(), qinv.get())) {
     const int limbs = std::max(LimbsOf(P), LimbsOf(Q));
     std::vector<rsa::u64> w(static_cast<size_t>(limbs));
@@ -179,7 +172,7 @@ void TRSAPrivateEngine::Prepare(const TGiantInt* N, const TGiantInt* D, const TG
     std::vector<rsa::u64> w(static_cast<size_t>(limbs));
     ToLimbsOf(N, w.data(), limbs);
     k.nmod.Set(w.data(), limbs);
-    Giant r = MakeGiant(), a = MakeGiant(), ai = MakeGiant();
+    TGiantIntPtr r = MakeGiantInt(), a = MakeGiantInt(), ai = MakeGiantInt();
     for (;;) {
       randg(r.get(), bitlen(N) - 1, false, false);
       justg(r.get());
@@ -206,7 +199,7 @@ void TRSAPrivateEngine::Prepare(const TGiantInt* N, const TGiantInt* D, const TG
 
 bool TRSAPrivateEngine::Apply(GiantInt X) const {
   Numbers& k = *k_;
-  Giant input = MakeGiant(), y = MakeGiant();
+  TGiantIntPtr input = MakeGiantInt(), y = MakeGiantInt();
   gtog(X, input.get());
   modg(k.n.get(), input.get());
   if (signg(input.get()) < 0) addg(k.n.get(), input.get());
@@ -243,7 +236,7 @@ bool TRSAPrivateEngine::Apply(GiantInt X) const {
   // a CRT result that fails is computed again directly.
   auto holds = [&] {
     if (signg(k.e.get()) <= 0) return true;  // no public exponent to check with
-    Giant back = MakeGiant();
+    TGiantIntPtr back = MakeGiantInt();
     gtog(y.get(), back.get());
     RSAPublicOp(back.get(), k.e.get(), k.n.get());
     return compg(back.get(), input.get()) == 0;
@@ -269,7 +262,7 @@ std::string RSAKeyFault(const TGiantInt* N, const TGiantInt* E, const TGiantInt*
   if (!iszero(E) && (signg(E) < 0 || !isodd(E) || isone(E))) return "the public exponent is not odd and above 1";
   if (!iszero(D) && (signg(D) < 0 || compg(D, N) >= 0)) return "the private exponent is not below the modulus";
   if (iszero(P) || iszero(Q)) return std::string();
-  Giant t = MakeGiant(), u = MakeGiant(), lambda = MakeGiant();
+  TGiantIntPtr t = MakeGiantInt(), u = MakeGiantInt(), lambda = MakeGiantInt();
   if (signg(P) < 0 || signg(Q) < 0 || bitlen(P) + bitlen(Q) > bitlen(N) + 1) return "p q is not the modulus";
   gtog(P, t.get());
   mulg(Q, t.get());

@@ -1,6 +1,7 @@
 #include "asymmetric/QZRSAKeyFormats.h"
 
 #include <string.h>  // explicit_bzero: a wipe the compiler keeps, at memset speed
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "der/QZDER.h"
 #include "framework/Streams.h"
 #include "framework/Strings.h"
+#include "random/QZKeyPrimes.h"
 #include "random/QZPrimes.h"
 
 namespace qz {
@@ -20,15 +22,6 @@ namespace qz {
 namespace {
 
 constexpr const char* kOIDRsaEncryption = OIDOf("rsaEncryption");
-
-struct GiantFree {
-  void operator()(GiantInt g) const {
-    explicit_bzero(g, sizeof(TGiantInt));
-    FreeGiantInt(g);
-  }
-};
-using Giant = std::unique_ptr<TGiantInt, GiantFree>;
-Giant NewG() { return Giant(NewGiantInt()); }
 
 // Hex without leading zero bytes (what every part of TRSAKeyParts holds).
 std::string Normalized(const std::string& text) {
@@ -201,7 +194,7 @@ void AddRsaAlgorithm(TDERNode& root) {
 TRSAKeyParts Completed(const TRSAKeyParts& key) {
   TRSAKeyParts k = key;
   if (!k.DP.empty() && !k.DQ.empty() && !k.QInv.empty()) return k;
-  Giant d = NewG(), p = NewG(), q = NewG(), t = NewG(), r = NewG();
+  TGiantIntPtr d = MakeGiantInt(), p = MakeGiantInt(), q = MakeGiantInt(), t = MakeGiantInt(), r = MakeGiantInt();
   ToGiant(k.D, d.get());
   ToGiant(k.P, p.get());
   ToGiant(k.Q, q.get());
@@ -223,7 +216,7 @@ TRSAKeyParts Completed(const TRSAKeyParts& key) {
 }  // namespace
 
 std::string RSAKeyPartsFault(const TRSAKeyParts& Key) {
-  Giant n = NewG(), e = NewG(), d = NewG(), p = NewG(), q = NewG();
+  TGiantIntPtr n = MakeGiantInt(), e = MakeGiantInt(), d = MakeGiantInt(), p = MakeGiantInt(), q = MakeGiantInt();
   ToGiant(Key.N, n.get());
   ToGiant(Key.E, e.get());
   ToGiant(Key.D, d.get());
@@ -241,7 +234,7 @@ std::string RSAKeyPartsFault(const TRSAKeyParts& Key) {
 }
 
 int32_t TRSAKeyParts::Bits() const {
-  Giant n = NewG();
+  TGiantIntPtr n = MakeGiantInt();
   HexToGiantInt(N, n.get());
   return bitlen(n.get());
 }
@@ -328,7 +321,7 @@ void AssignRSAKeyParts(TQZ_RSACryptography& Rsa, const TRSAKeyParts& Key) {
 
 std::string RSASignDigest(const TRSAKeyParts& Key, const std::string& DigestOID, const std::string& Digest) {
   if (!Key.HasPrivate()) throw ErrorCipher("RSA key has no private part to sign with");
-  Giant n = NewG(), d = NewG(), e = NewG(), p = NewG(), q = NewG(), x = NewG();
+  TGiantIntPtr n = MakeGiantInt(), d = MakeGiantInt(), e = MakeGiantInt(), p = MakeGiantInt(), q = MakeGiantInt(), x = MakeGiantInt();
   ToGiant(Key.N, n.get());
   ToGiant(Key.D, d.get());
   ToGiant(Key.E, e.get());
@@ -353,7 +346,7 @@ std::string RSASignDigest(const TRSAKeyParts& Key, const std::string& DigestOID,
 std::string RSAOpenSignature(const TRSAKeyParts& Key, const std::string& Signature, std::string& DigestOID,
                              std::string& Digest) {
   if (!Key.HasPublic()) return "the key has no public part";
-  Giant n = NewG(), e = NewG(), s = NewG();
+  TGiantIntPtr n = MakeGiantInt(), e = MakeGiantInt(), s = MakeGiantInt();
   ToGiant(Key.N, n.get());
   ToGiant(Key.E, e.get());
   const int32_t bits = bitlen(n.get());
@@ -380,16 +373,22 @@ std::string RSAOpenSignature(const TRSAKeyParts& Key, const std::string& Signatu
   return std::string();
 }
 
-TRSAKeyParts RSAGenerateKeyParts(int32_t Bits, uint32_t E, TQZ_CustomPrimeGenerator& Generator) {
+namespace {
+
+// The key from primes that `draw` gives: a prime of the bits asked for (the first of the key's
+// two primes when `which` is 1, the second when 2), or zero when the application stopped the
+// search.
+TRSAKeyParts GenerateKeyPartsFrom(int32_t Bits, uint32_t E,
+                                  const std::function<void(GiantInt, int32_t bits, int32_t which)>& draw) {
   if (Bits < 16) throw ErrorCipher(Format("RSA key of %d bits is too short to generate", {Bits}));
   if (E % 2 == 0 || E == 1) throw ErrorCipher(Format(sRSAPublicExpInvalid.Text(), {E}));
   const int32_t pbits = (Bits + 1) / 2, qbits = Bits - pbits;
-  Giant e = NewG(), p = NewG(), q = NewG(), n = NewG(), t = NewG(), u = NewG(), lambda = NewG(), d = NewG();
+  TGiantIntPtr e = MakeGiantInt(), p = MakeGiantInt(), q = MakeGiantInt(), n = MakeGiantInt(), t = MakeGiantInt(), u = MakeGiantInt(), lambda = MakeGiantInt(), d = MakeGiantInt();
   utog(E, e.get());
   // A prime p with gcd(e, p - 1) = 1: then e has an inverse modulo p - 1.
   auto drawPrime = [&](GiantInt out, int32_t bits) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
-      Generator.GenerateRandom(out, bits);
+      draw(out, bits, out == p.get() ? 1 : 2);
       if (iszero(out)) throw ErrorCipher("RSA key generation stopped");
       gtog(out, t.get());
       iaddg(-1, t.get());
@@ -432,6 +431,21 @@ TRSAKeyParts RSAGenerateKeyParts(int32_t Bits, uint32_t E, TQZ_CustomPrimeGenera
   }
   k.N = HexOf(n.get()), k.E = HexOf(e.get()), k.D = HexOf(d.get()), k.P = HexOf(p.get()), k.Q = HexOf(q.get());
   return Completed(k);
+}
+
+}  // namespace
+
+TRSAKeyParts RSAGenerateKeyParts(int32_t Bits, uint32_t E, TQZ_CustomPrimeGenerator& Generator) {
+  return GenerateKeyPartsFrom(Bits, E,
+                              [&](GiantInt out, int32_t bits, int32_t) { Generator.GenerateRandom(out, bits); });
+}
+
+TRSAKeyParts RSAGenerateKeyParts(int32_t Bits, uint32_t E, const TKeyProgress& Progress) {
+  return GenerateKeyPartsFrom(Bits, E, [&](GiantInt out, int32_t bits, int32_t which) {
+    uint64_t candidates = 0;
+    if (!Progress) return GenerateKeyPrime(out, bits);
+    GenerateKeyPrime(out, bits, [&] { Progress(which, ++candidates); });
+  });
 }
 
 }  // namespace qz

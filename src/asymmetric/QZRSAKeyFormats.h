@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "coding/QZPEM.h"  // PEMEncode, for the key writers' callers
@@ -71,5 +72,12 @@ std::string RSAOpenSignature(const TRSAKeyParts& Key, const std::string& Signatu
 // D = E^-1 mod lcm(p - 1, q - 1) (FIPS 186-4, B.3.1), and the CRT values. E must be odd and
 // greater than 1. Raises ErrorCipher for a refused E or when the application stops the search.
 TRSAKeyParts RSAGenerateKeyParts(int32_t Bits, uint32_t E, TQZ_CustomPrimeGenerator& Generator);
+// The same from the key-prime search of random/QZKeyPrimes.h instead of a generator component:
+// primes whose two top bits are set (so the modulus has Bits bits at the first draw), tested
+// with the Miller-Rabin rounds of FIPS 186-5 for their size; the tool's key generation. No
+// events and no stop; Progress, when given, is told of every candidate tested: which prime of
+// the two (1 or 2) and how many candidates that prime's search has tested so far.
+using TKeyProgress = std::function<void(int32_t Prime, uint64_t Candidate)>;
+TRSAKeyParts RSAGenerateKeyParts(int32_t Bits, uint32_t E, const TKeyProgress& Progress = nullptr);
 
 }  // namespace qz

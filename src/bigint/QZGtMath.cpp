@@ -81,9 +81,9 @@ void TGiantIntDeleter::operator()(GiantInt G) const { FreeGiantInt(G); }
 
 TGiantIntPtr MakeGiantInt() { return TGiantIntPtr(NewGiantInt()); }
 
-void WipeGiantIntState() {
+void WipeGiantIntState(bool KeepDivisor) {
   UnitState& s = State();
-  clearg(s.divisor);
+  if (!KeepDivisor) clearg(s.divisor);
   WipeVector(s.montModulus);
   WipeVector(s.montR2);
   s.montModulus.clear();

@@ -63,9 +63,10 @@ struct TGiantIntDeleter {
 };
 using TGiantIntPtr = std::unique_ptr<TGiantInt, TGiantIntDeleter>;
 TGiantIntPtr MakeGiantInt();      // a new zero record, owned
-// Wipes the calling thread's prepared divisor (to zero, as at start-up) and the values kept for
-// its last modulus: for a caller whose modulus was secret (a prime under test) once it is done.
-void WipeGiantIntState();
+// Wipes the values the calling thread keeps for its last modulus (its Montgomery constants and
+// the exponentiations' scratch) and, unless KeepDivisor, its prepared divisor (to zero, as at
+// start-up): for a caller whose modulus was secret (a prime under test) once it is done.
+void WipeGiantIntState(bool KeepDivisor = false);
 // A temporary from the process-wide stack; it reads zero with a clean tail. Give it back with
 // pushg before the taking operation returns (last in, first out).
 GiantInt popg();

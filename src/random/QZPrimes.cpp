@@ -4,6 +4,7 @@
 
 #include "framework/Application.h"
 #include "framework/SecureMem.h"
+#include "random/internal/SmallPrimes.h"
 
 namespace qz {
 
@@ -23,28 +24,8 @@ QZ_IMPLEMENT_COMPONENT(TQZ_PrimeGenerator, TQZ_CustomPrimeGenerator) {
 
 namespace {
 
-// The first odd primes, for an exact pre-check of the candidates ahead of the exponentiations.
-constexpr int kSievePrimes = 2048;
-constexpr int kSieveLimit = 17900;  // just above the 2048th odd prime, 17881
-
-struct SmallPrimeTable {
-  uint16_t p[kSievePrimes];
-};
-
-constexpr SmallPrimeTable MakeSmallPrimes() {
-  SmallPrimeTable t{};
-  bool composite[kSieveLimit] = {};
-  int count = 0;
-  for (int i = 3; i < kSieveLimit && count < kSievePrimes; i += 2) {
-    if (composite[i]) continue;
-    t.p[count++] = static_cast<uint16_t>(i);
-    for (int j = i * i; j < kSieveLimit; j += 2 * i) composite[j] = true;
-  }
-  return t;
-}
-
-constexpr SmallPrimeTable kSmall = MakeSmallPrimes();
-static_assert(kSmall.p[kSievePrimes - 1] == 17881, "the table holds the first 2048 odd primes");
+using primes::kSievePrimes;
+using primes::kSmall;
 
 // The candidate's residues modulo the small primes, kept up to date as the search climbs by 2.
 // A candidate above 2^32 that one of them divides is composite; the others go to isprime.

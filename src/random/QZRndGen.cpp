@@ -22,7 +22,7 @@ QZ_IMPLEMENT_COMPONENT(TQZ_RandomGenerator, TQZ_CustomRandomGenerator) {
 }
 
 TQZ_CustomRandomGenerator::TQZ_CustomRandomGenerator(TComponent* AOwner)
-    : TQZ_Component(AOwner), held_(NewGiantInt()) {
+    : TQZ_Component(AOwner), held_(MakeGiantInt()) {
   GetAbout().SetProductName("Random Generator");
 }
 

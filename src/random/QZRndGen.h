@@ -61,13 +61,10 @@ class TQZ_CustomRandomGenerator : public TQZ_Component {
   virtual void DoGenRandom(GiantInt rnd, int32_t LenBits, bool top1, bool bottom1);
 
  private:
-  struct GiantDeleter {
-    void operator()(GiantInt g) const { FreeGiantInt(g); }
-  };
   bool bitBottom1_ = true;
   bool bitTop1_ = true;
   int32_t lengthBits_ = 1024;
-  std::unique_ptr<TGiantInt, GiantDeleter> held_;
+  TGiantIntPtr held_;
 };
 
 // The published random generator.

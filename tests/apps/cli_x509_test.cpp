@@ -200,7 +200,7 @@ TEST(CliX509, ChainPassesOpenSSLStrictVerify) {
   ASSERT_EQ(r.status, 0) << r.err;
   // The intermediate reuses the root's key: its identifiers still follow its own certificate.
   r = RunQz("x509 sign --ca " + root + " --ca-key " + k.ca + " --pubkey " + interPub +
-            " --subject 'CN=QZ Intermediate' --is-ca --days 365 --out " + inter);
+            " --subject 'CN=QZ Intermediate' --is-ca --path-len 0 --days 365 --out " + inter);
   ASSERT_EQ(r.status, 0) << r.err;
   r = RunQz("x509 sign --ca " + inter + " --ca-key " + k.ca + " --pubkey " + k.leafPub +
             " --subject CN=www.example.org --key-usage digitalSignature,keyEncipherment --ext-key-usage serverAuth"
@@ -211,6 +211,19 @@ TEST(CliX509, ChainPassesOpenSSLStrictVerify) {
   EXPECT_EQ(OpenSSLVerify("-CAfile '" + root + "'", root), root + ": OK\n");
   EXPECT_EQ(OpenSSLVerify("-CAfile '" + root + "'", inter), inter + ": OK\n");
   EXPECT_EQ(OpenSSLVerify("-CAfile '" + root + "' -untrusted '" + inter + "' -purpose sslserver", leaf), leaf + ": OK\n");
+  // The intermediate's path length of 0 leaves no room for another CA between it and a leaf.
+  const std::string deeper = Temp("chain-deeper.pem"), deepLeaf = Temp("chain-deep-leaf.pem");
+  r = RunQz("x509 sign --ca " + inter + " --ca-key " + k.ca + " --pubkey " + interPub +
+            " --subject 'CN=QZ Too Deep' --is-ca --out " + deeper);
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunQz("x509 sign --ca " + deeper + " --ca-key " + k.ca + " --pubkey " + k.leafPub + " --subject CN=deep --out " +
+            deepLeaf);
+  ASSERT_EQ(r.status, 0) << r.err;
+  Shell("cat '" + inter + "' '" + deeper + "' > '" + deeper + ".both'");
+  EXPECT_NE(OpenSSLVerify("-CAfile '" + root + "' -untrusted '" + deeper + ".both'", deepLeaf)
+                .find("path length constraint exceeded"),
+            std::string::npos);
+  EXPECT_NE(Shell("openssl x509 -in '" + inter + "' -noout -text").find("CA:TRUE, pathlen:0\n"), std::string::npos);
 
   const std::string rootText = Shell("openssl x509 -in '" + root + "' -noout -text");
   const std::string leafText = Shell("openssl x509 -in '" + leaf + "' -noout -text");

@@ -294,14 +294,17 @@ TEST(RSAOpenSSL, GeneratedKeysPassOpenSSLsCheck) {
     int bits;
     uint32_t e;
   } rows[] = {{512, 65537}, {513, 3}, {1023, 17}, {1024, 65537}, {1025, 2147483647}, {1031, 3}, {2047, 65537}, {2048, 65537}};
-  for (const auto& [bits, e] : rows) {
-    SCOPED_TRACE(bits);
-    const TRSAKeyParts k = RSAGenerateKeyParts(bits, e, gen);
-    EXPECT_EQ(k.Bits(), bits);
-    Pkey pk = ToOpenSSL(k);
-    ASSERT_TRUE(pk);
-    Ctx ctx(EVP_PKEY_CTX_new(pk.get(), nullptr));
-    EXPECT_EQ(EVP_PKEY_check(ctx.get()), 1);
+  // Through the generator component and through the key-prime search (the tool's).
+  for (bool search : {false, true}) {
+    for (const auto& [bits, e] : rows) {
+      SCOPED_TRACE(testing::Message() << bits << (search ? " bits, key-prime search" : " bits, generator"));
+      const TRSAKeyParts k = search ? RSAGenerateKeyParts(bits, e) : RSAGenerateKeyParts(bits, e, gen);
+      EXPECT_EQ(k.Bits(), bits);
+      Pkey pk = ToOpenSSL(k);
+      ASSERT_TRUE(pk);
+      Ctx ctx(EVP_PKEY_CTX_new(pk.get(), nullptr));
+      EXPECT_EQ(EVP_PKEY_check(ctx.get()), 1);
+    }
   }
   // The component's own key generation gives a key OpenSSL can use too.
   TQZ_RSACryptography rsa(nullptr);

@@ -125,25 +125,22 @@ TEST(Threads, DigestsAndHMACInSeparateThreads) {
 // The unit's functions themselves, with the state they leave behind: the prepared divisor of
 // each thread is the one that thread prepared.
 std::string GiantWork(int t) {
-  struct Owned {
-    GiantInt g = NewGiantInt();
-    ~Owned() { FreeGiantInt(g); }
-  } m, x, e, r;
+  TGiantIntPtr m = MakeGiantInt(), x = MakeGiantInt(), e = MakeGiantInt(), r = MakeGiantInt();
   std::string out;
   for (int round = 0; round < 20; ++round) {
-    HexToGiantInt(BytesToHexStr(Bytes(t * 100 + round, 64).data(), 64) + "01", m.g);  // odd, 520 bits
-    HexToGiantInt(BytesToHexStr(Bytes(round, 60).data(), 60), x.g);
-    HexToGiantInt("010001", e.g);
-    powermodg(x.g, e.g, m.g);  // also prepares m
-    gtog(x.g, r.g);
-    mulg(x.g, r.g);
-    iaddg(12345, r.g);
-    modgnext(r.g);  // by this thread's prepared divisor
-    out += GiantIntToHex(r.g, false).substr(0, 8);
-    gtog(x.g, r.g);
-    powermodg_sec(r.g, e.g, m.g);
-    gcdg(m.g, r.g);
-    out += GiantIntToHex(r.g, false).substr(0, 8);
+    HexToGiantInt(BytesToHexStr(Bytes(t * 100 + round, 64).data(), 64) + "01", m.get());  // odd, 520 bits
+    HexToGiantInt(BytesToHexStr(Bytes(round, 60).data(), 60), x.get());
+    HexToGiantInt("010001", e.get());
+    powermodg(x.get(), e.get(), m.get());  // also prepares m
+    gtog(x.get(), r.get());
+    mulg(x.get(), r.get());
+    iaddg(12345, r.get());
+    modgnext(r.get());  // by this thread's prepared divisor
+    out += GiantIntToHex(r.get(), false).substr(0, 8);
+    gtog(x.get(), r.get());
+    powermodg_sec(r.get(), e.get(), m.get());
+    gcdg(m.get(), r.get());
+    out += GiantIntToHex(r.get(), false).substr(0, 8);
   }
   if (GiantIntTemporariesInUse() != 0) out += " temporaries left in use";
   return out;
@@ -161,17 +158,14 @@ TEST(Threads, RandomAndPrimeGeneratorsInSeparateThreads) {
     TQZ_RandomGenerator rnd(nullptr);
     TQZ_PrimeGenerator primes(nullptr);
     primes.SetLengthBits(256);
-    struct Owned {
-      GiantInt g = NewGiantInt();
-      ~Owned() { FreeGiantInt(g); }
-    } copy;
+    TGiantIntPtr copy = MakeGiantInt();
     for (int round = 0; round < 4; ++round) {
       rnd.SetLengthBits(512 + 32 * round);
       rnd.GenerateRandom();
       if (bitlen(rnd.GetRandomNumber()) != 512 + 32 * round) return "random number of the wrong length";
       primes.GenerateRandom();
-      gtog(primes.GetRandomNumber(), copy.g);
-      if (bitlen(copy.g) < 256 || !isprime(copy.g, 20)) return "prime generator gave " + primes.GetRandomHex();
+      gtog(primes.GetRandomNumber(), copy.get());
+      if (bitlen(copy.get()) < 256 || !isprime(copy.get(), 20)) return "prime generator gave " + primes.GetRandomHex();
     }
     return "";
   }));
