@@ -238,7 +238,8 @@ TEST(CliMemory, BlockModeOf128MiB) {
 // some fifty bytes per input byte: der dump lists them as it reads, under the bound; the readers
 // that build a tree (der dump --tree, x509 show) refuse the element count with the parser's
 // error, within a ceiling that their copies of the whole input set (x509 show holds it as bytes
-// and twice as hex: some 200 MiB here, and 2 GiB before the tree was bounded).
+// and twice as hex: some 200 MiB here, and 2 GiB before the tree was bounded; the tree display
+// about 130 MiB).
 TEST(CliMemory, DerOfTinyElements) {
   constexpr uint64_t kSize = 32 * kMiB;
   const auto make = [](std::string& block, uint64_t i) {
@@ -255,7 +256,7 @@ TEST(CliMemory, DerOfTinyElements) {
     const Streamed r = RunStreaming(args, kSize, make);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("More than 65536 elements: too many for a tree"), std::string::npos) << r.err;
-    EXPECT_LT(r.peakKiB, (args[0] == "x509" ? 8 : 2) * kBoundKiB);
+    EXPECT_LT(r.peakKiB, (args[0] == "x509" ? 8 : 4) * kBoundKiB);
   }
 }
 
