@@ -98,6 +98,19 @@ void BM_QZ_powermodg(benchmark::State& state) {
 }
 BENCHMARK(BM_QZ_powermodg)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
+// The base 2 (the prime search's first test), raised by doublings.
+void BM_QZ_powermodg_base2(benchmark::State& state) {
+  const int bits = static_cast<int>(state.range(0));
+  Owned m = Random(bits, true, true, 3), e = Random(bits, true, false, 4);
+  Owned x(qz::NewGiantInt());
+  for (auto _ : state) {
+    qz::itog(2, x.get());
+    qz::powermodg(x.get(), e.get(), m.get());
+    benchmark::DoNotOptimize(x->Digits);
+  }
+}
+BENCHMARK(BM_QZ_powermodg_base2)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
 void BM_QZ_powermodg_sec(benchmark::State& state) {
   const int bits = static_cast<int>(state.range(0));
   Owned m = Random(bits, true, true, 3), e = Random(bits, true, false, 4), base = Random(bits - 1, true, false, 5);

@@ -98,7 +98,8 @@ void Raise(GiantInt X, Operands& o) {
     mm.r2 = st.montR2.data();
     const size_t need = mp::PowModScratch(n, ebits);
     if (scratch.size() < need) scratch.resize(need);
-    mp::PowMod(mp::ActiveKernel(), acc, g, exp.d, exp.n, ebits, mm, scratch.data());
+    if (base.n == 1 && base.d[0] == 2) mp::PowModOfTwo(mp::ActiveKernel(), acc, exp.d, ebits, mm, scratch.data());
+    else mp::PowMod(mp::ActiveKernel(), acc, g, exp.d, exp.n, ebits, mm, scratch.data());
     WipeScratch(need);
   } else {
     PlainEngine eng;

@@ -520,6 +520,36 @@ void Power(u64* r, const u64* g, const u32* e, int ed, int ebits, const MontModu
   M::Redc(r, t, mod);
 }
 
+// r := 2^e mod m: the base's multiplications become doublings (a shift and one masked
+// subtraction), so only the squarings cost a Montgomery product. The Miller-Rabin pre-test of
+// key generation raises 2 to the candidate's odd part.
+template <class Ops>
+void PowerOfTwo(u64* r, const u32* e, int ebits, const MontModulus& mod, u64* scratch) {
+  using M = Mont<Ops>;
+  const int n = mod.n;
+  u64* r2 = scratch;
+  u64* acc = r2 + n;
+  u64* x = acc + n;
+  u64* t = x + n;
+  if (mod.r2) std::memcpy(r2, mod.r2, sizeof(u64) * n);
+  else MontR2(r2, mod);
+  std::memset(x, 0, sizeof(u64) * n);
+  x[0] = 2;
+  M::Mul(acc, x, r2, mod, t);  // 2 in Montgomery form: the exponent's top bit
+  for (int i = ebits - 2; i >= 0; --i) {
+    M::Sqr(acc, acc, mod, t);
+    if ((e[i / 32] >> (i % 32)) & 1) {
+      const u64 hi = acc[n - 1] >> 63;
+      for (int j = n - 1; j > 0; --j) x[j] = (acc[j] << 1) | (acc[j - 1] >> 63);
+      x[0] = acc[0] << 1;
+      FinalSub(acc, x, hi, mod.m, n);  // 2 acc < 2m
+    }
+  }
+  std::memcpy(t, acc, sizeof(u64) * n);
+  std::memset(t + n, 0, sizeof(u64) * n);
+  M::Redc(r, t, mod);
+}
+
 template <class Ops>
 void PowerSec(u64* r, const u64* g, bool negateBase, const u32* e, int ed, int ebits, const MontModulus& mod,
               u64* scratch) {
@@ -607,8 +637,8 @@ void WithPadding(u64* r, const u64* g, const MontModulus& mod, u64* scratch, F&&
   u64* rp = gp + np;
   std::memcpy(mp, mod.m, sizeof(u64) * n);
   std::memset(mp + n, 0, sizeof(u64) * (np - n));
-  std::memcpy(gp, g, sizeof(u64) * n);
-  std::memset(gp + n, 0, sizeof(u64) * (np - n));
+  if (g) std::memcpy(gp, g, sizeof(u64) * n);
+  std::memset(gp + (g ? n : 0), 0, sizeof(u64) * (g ? np - n : np));
   const MontModulus padded{mp, np, mod.minv, mod.r2};
   run(rp, gp, padded, rp + np);
   std::memcpy(r, rp, sizeof(u64) * n);  // the result is below m: its limbs from n on are zero
@@ -630,6 +660,12 @@ void PowMod(Kernel k, u64* r, const u64* g, const u32* e, int ed, int ebits, con
             u64* scratch) {
   WithPadding(r, g, mod, scratch, [&](u64* rp, const u64* gp, const MontModulus& pm, u64* rest) {
     WithRows(k, pm.n, [&]<class Rows>() { Power<Rows>(rp, gp, e, ed, ebits, pm, rest); });
+  });
+}
+
+void PowModOfTwo(Kernel k, u64* r, const u32* e, int ebits, const MontModulus& mod, u64* scratch) {
+  WithPadding(r, nullptr, mod, scratch, [&](u64* rp, const u64*, const MontModulus& pm, u64* rest) {
+    WithRows(k, pm.n, [&]<class Rows>() { PowerOfTwo<Rows>(rp, e, ebits, pm, rest); });
   });
 }
 

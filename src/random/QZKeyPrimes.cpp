@@ -72,12 +72,19 @@ bool KeyPrimeTest(const TGiantInt* N, int32_t Rounds) {
   const int32_t a = numtrailzeros(m.get());
   shrg(a, m.get());
   const int32_t wbits = bitlen(N);
-  for (int32_t round = 0; round < Rounds; ++round) {
-    do {  // a base from [2, w - 2], drawn again outside it
-      clearg(b.get());
-      randg(b.get(), wbits, false, false);
-      justg(b.get());
-    } while (bitlen(b.get()) <= 1 || compg(b.get(), w1.get()) >= 0);
+  // Round -1 is a strong test to the base 2, ahead of the rounds with random bases that the
+  // standard counts: nearly every composite the sieve let through fails it, and 2 is raised by
+  // doublings, cheaper than a random base.
+  for (int32_t round = -1; round < Rounds; ++round) {
+    if (round < 0) {
+      itog(2, b.get());
+    } else {
+      do {  // a base from [2, w - 2], drawn again outside it
+        clearg(b.get());
+        randg(b.get(), wbits, false, false);
+        justg(b.get());
+      } while (bitlen(b.get()) <= 1 || compg(b.get(), w1.get()) >= 0);
+    }
     gtog(b.get(), z.get());
     powermodg_pub(z.get(), m.get(), N);
     if (isone(z.get()) || compg(z.get(), w1.get()) == 0) continue;

@@ -19,8 +19,9 @@ namespace qz {
 // standard has keys, the prime generator's count, which grows as the numbers shrink.
 int32_t KeyPrimeRounds(int32_t Bits);
 
-// Miller-Rabin with Rounds random bases from [2, N - 2] (FIPS 186-5, B.3.1) on an odd N >= 5.
-// Uses no prepared divisor (the thread's stays as it was).
+// Miller-Rabin with Rounds random bases from [2, N - 2] (FIPS 186-5, B.3.1) on an odd N >= 5,
+// after a strong test to the base 2 that turns most composites away at a lower cost. Uses no
+// prepared divisor (the thread's stays as it was).
 bool KeyPrimeTest(const TGiantInt* N, int32_t Rounds);
 
 // P := a probable prime of exactly Bits bits (2 to 16384) whose two top bits are set, so that

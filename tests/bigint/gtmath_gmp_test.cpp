@@ -421,6 +421,10 @@ TEST_P(GmpDiffKernel, ModularExponentiation) {
       mpz_add_ui(zm, zm, 1);
     }
     Make(Below(4) ? Digits(mn) : Digits(mn + 4), x, zx);
+    if (i % 7 == 3) {  // the base 2, raised by doublings
+      itog(2, x);
+      mpz_set_ui(zx, 2);
+    }
     Make(large ? 1 + Below(2) : Digits(mn), e, ze);
     powermodg(x, e, m);
     Mpz ae;
@@ -497,7 +501,7 @@ TEST_P(GmpDiffKernel, ExponentiationWithoutPreparation) {
 // Both exponentiations at the moduli where a Montgomery row's carries run longest: all-ones
 // limbs, a top limb of ones over zeros, 2^(k-1) + 1, and m[0] = 1 (so every row's multiplier is
 // minus the running low limb), at the sizes with unrolled rows of their own and one padded
-// size, with the bases M-1, M-2 and 2^k-1 mod M and exponents of all ones, M-1, 2 and 2^64-1.
+// size, with the bases M-1, M-2, 2^k-1 mod M and 2, and exponents of all ones, M-1, 2 and 2^64-1.
 TEST_P(GmpDiffKernel, MontgomeryCarryEdges) {
   BalancedTemporaries balance;
   Giant x, e, m;
@@ -519,10 +523,11 @@ TEST_P(GmpDiffKernel, MontgomeryCarryEdges) {
           mpz_setbit(zm, 32 * digits - 1); mpz_setbit(zm, 0);
       }
       FromMpz(zm, m);
-      for (int b = 0; b < 3; ++b) {
+      for (int b = 0; b < 4; ++b) {
         if (b == 0) mpz_sub_ui(zx, zm, 1);
         else if (b == 1) mpz_sub_ui(zx, zm, 2);
-        else { mpz_set_ui(zx, 0); mpz_setbit(zx, 32 * digits); mpz_sub_ui(zx, zx, 1); mpz_mod(zx, zx, zm); }
+        else if (b == 2) { mpz_set_ui(zx, 0); mpz_setbit(zx, 32 * digits); mpz_sub_ui(zx, zx, 1); mpz_mod(zx, zx, zm); }
+        else mpz_set_ui(zx, 2);  // raised by doublings instead of products
         for (int k = 0; k < 4; ++k) {
           // Full-size exponents up to 2048 bits, fewer of them from 1024 bits on (each one is
           // thousands of products).

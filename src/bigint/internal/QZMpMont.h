@@ -46,6 +46,10 @@ size_t PowModSecScratch(int n);
 void PowMod(Kernel k, u64* r, const u64* g, const u32* e, int ed, int ebits, const MontModulus& mod,
             u64* scratch);
 
+// r := 2^e mod m, as PowMod with g = 2 computes it, with doublings in place of the base's
+// multiplications. The same scratch as PowMod.
+void PowModOfTwo(Kernel k, u64* r, const u32* e, int ebits, const MontModulus& mod, u64* scratch);
+
 // r := (+-g)^e mod m (minus when negateBase) for g < R, processing `ebits` bits of e[0..ed)
 // (bits past ed digits read as zero), with fixed 5-bit windows (fewer for short exponents).
 // Constant time with respect to g and e: the same sequence of squarings and multiplications
