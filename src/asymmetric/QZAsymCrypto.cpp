@@ -107,11 +107,7 @@ void TQZ_AsymCryptography::SignData(const void* Data, uint32_t DataSize) {
 }
 
 namespace {
-// The operations count in 32 bits; a larger message is refused rather than cut short.
-uint32_t MessageSize(uint64_t size) {
-  if (size > UINT32_MAX) throw ErrorCipher(Format("Message too large: %u bytes", {size}));
-  return static_cast<uint32_t>(size);
-}
+uint32_t MessageSize(uint64_t size) { return CheckedInputSize(size, "Message too large: %u bytes"); }
 }  // namespace
 
 void TQZ_AsymCryptography::SignString(const std::string& S) {

@@ -39,7 +39,8 @@ void HexStrToPEMStream(TStream& stream, const std::string& label, const std::str
 }
 
 void SaveHexStrToPEMFile(const std::string& fileName, const std::string& label, const std::string& hex) {
-  TAtomicFileStream file(fileName);
+  // A private key (plain or encrypted) is readable by its owner only, as the key files are.
+  TAtomicFileStream file(fileName, label.find("PRIVATE KEY") != std::string::npos);
   HexStrToPEMStream(file, label, hex);
   file.Commit();
 }

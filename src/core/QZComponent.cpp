@@ -23,6 +23,11 @@ void TQZ_Component::ChangeObjectID() {
   if (OnChangeOID) OnChangeOID(this);
 }
 
+uint32_t CheckedInputSize(uint64_t Size, const char* Message) {
+  if (Size > UINT32_MAX) throw ErrorCipher(Format(Message, {Size}));
+  return static_cast<uint32_t>(Size);
+}
+
 void TQZ_Component::Error(const TResString& Msg, std::initializer_list<FormatArg> Args) const {
   throw ErrorCipher(Format(Msg.Text(), Args));
 }

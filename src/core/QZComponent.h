@@ -2,6 +2,7 @@
 // way of reporting failures.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -16,6 +17,11 @@ class ErrorCipher : public Exception {
  public:
   using Exception::Exception;
 };
+
+// The frames (cipher, asymmetric, digest) count an operation's bytes in 32 bits. Each checks an
+// input's size with this before it reads or changes anything: a larger one raises ErrorCipher
+// with `Message` formatted with the size (one %u), and is never cut short.
+uint32_t CheckedInputSize(uint64_t Size, const char* Message);
 
 class TQZ_Component : public TComponent {
   QZ_DECLARE_CLASS(TQZ_Component)

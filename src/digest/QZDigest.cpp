@@ -16,11 +16,7 @@ QZ_IMPLEMENT_ABSTRACT(TQZ_Digest, TQZ_Component) {
 
 namespace {
 
-// The calculation counts in 32 bits; a larger input is refused rather than cut short.
-uint32_t CheckedSize(uint64_t size) {
-  if (size > UINT32_MAX) throw ErrorCipher(Format("Input too large to digest: %u bytes", {size}));
-  return static_cast<uint32_t>(size);
-}
+uint32_t CheckedSize(uint64_t size) { return CheckedInputSize(size, "Input too large to digest: %u bytes"); }
 
 // The stream and file forms read this much at a time.
 constexpr int64_t kPieceBytes = 64 * 1024;

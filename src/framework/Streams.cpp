@@ -174,8 +174,8 @@ void TMemoryStream::SaveToStream(TStream& Dest) const {
   if (size_) Dest.WriteBuffer(data_, size_);
 }
 
-void TMemoryStream::SaveToFile(const std::string& FileName) const {
-  TAtomicFileStream f(FileName);
+void TMemoryStream::SaveToFile(const std::string& FileName, TFileRights Rights) const {
+  TAtomicFileStream f(FileName, Rights);
   SaveToStream(f);
   f.Commit();
 }
@@ -298,7 +298,8 @@ unsigned CurrentUmask() {
 
 }  // namespace
 
-TAtomicFileStream::TAtomicFileStream(const std::string& FileName, bool Secret) : name_(FileName), target_(FileName) {
+TAtomicFileStream::TAtomicFileStream(const std::string& FileName, TFileRights Rights)
+    : name_(FileName), target_(FileName) {
   if (FileName.empty()) CannotCreate(FileName, ENOENT);
   struct stat st;
   if (::lstat(FileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -340,7 +341,10 @@ TAtomicFileStream::TAtomicFileStream(const std::string& FileName, bool Secret) :
     const int kept = ::fchown(fd_, st.st_uid, st.st_gid);
     (void)kept;  // not permitted for an ordinary caller on another's file: the file is then its own
   }
-  mode_ = Secret ? 0600 : exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+  mode_ = Rights == TFileRights::Private ? 0600
+          : exists                        ? (st.st_mode & 07777)
+          : Rights == TFileRights::PrivateIfNew ? 0600
+                                                : (0666 & ~CurrentUmask());
 }
 
 TAtomicFileStream::~TAtomicFileStream() { Discard(); }

@@ -10,6 +10,12 @@ namespace qz {
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
+// The permission bits of a file written whole (TAtomicFileStream): Shared, an existing target's
+// bits or 0666 less the umask for a new file; Private, 0600 whatever the target had (key
+// files); PrivateIfNew, an existing target's bits but 0600 for a new file (data secret by
+// nature, such as a decrypted file, where the caller chose no mode).
+enum class TFileRights { Shared, Private, PrivateIfNew };
+
 class TStream : public TObject {
  public:
   // Reads up to `Count` bytes; returns how many were read (0 at the end).
@@ -63,7 +69,7 @@ class TMemoryStream final : public TStream {
   void LoadFromStream(TStream& Source);
   void LoadFromFile(const std::string& FileName);
   void SaveToStream(TStream& Dest) const;
-  void SaveToFile(const std::string& FileName) const;
+  void SaveToFile(const std::string& FileName, TFileRights Rights = TFileRights::Shared) const;
 
  private:
   void Reserve(int64_t capacity);
@@ -116,9 +122,15 @@ class TFileStream final : public TStream {
 // A target that exists but may not be written raises EFCreateError, as truncating it would.
 // Every failure raises EFCreateError (creating) or EWriteError (writing, flushing, renaming),
 // with the path and the system's reason.
+//
+// `Rights` (TFileRights) chooses among these: Shared is the rule above without `Secret`,
+// Private the rule with it.
+
 class TAtomicFileStream final : public TStream {
  public:
-  explicit TAtomicFileStream(const std::string& FileName, bool Secret = false);
+  explicit TAtomicFileStream(const std::string& FileName, bool Secret = false)
+      : TAtomicFileStream(FileName, Secret ? TFileRights::Private : TFileRights::Shared) {}
+  TAtomicFileStream(const std::string& FileName, TFileRights Rights);
   ~TAtomicFileStream() override;
   TAtomicFileStream(const TAtomicFileStream&) = delete;
   TAtomicFileStream& operator=(const TAtomicFileStream&) = delete;

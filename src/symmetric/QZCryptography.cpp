@@ -44,11 +44,27 @@ void TQZ_Cryptography::Decrypt(void* Data, uint32_t Size) {
   if (OnAfterDecrypt) OnAfterDecrypt(this);
 }
 
+namespace {
+
+// Hex of any length: the results of 2 GiB and more pass the coding unit's 32-bit signed count.
+std::string Hex(const uint8_t* Data, size_t Size) {
+  std::string out(2 * Size, '\0');
+  if (Size) detail::HexEncode(Data, Size, false, out.data());
+  return out;
+}
+
+uint32_t InputSize(uint64_t Size, bool Encrypting) {
+  return CheckedInputSize(Size, Encrypting ? "Input too large to encrypt: %u bytes" : "Input too large to decrypt: %u bytes");
+}
+
+}  // namespace
+
 // `Work` is the operation's own copy of the bytes: the caller's string is never written.
 std::string TQZ_Cryptography::CipherHex(std::string Work, bool Encrypting) {
-  if (Encrypting) Encrypt(Work.data(), static_cast<uint32_t>(Work.size()));
-  else Decrypt(Work.data(), static_cast<uint32_t>(Work.size()));
-  if (cipherInPlace_) return BytesToHexStr(Work.data(), static_cast<int32_t>(Work.size()));
+  const uint32_t size = InputSize(Work.size(), Encrypting);
+  if (Encrypting) Encrypt(Work.data(), size);
+  else Decrypt(Work.data(), size);
+  if (cipherInPlace_) return Hex(reinterpret_cast<const uint8_t*>(Work.data()), Work.size());
   return Encrypting ? GetEncryptedDataHex() : GetDecryptedDataHex();
 }
 
@@ -63,9 +79,11 @@ std::string TQZ_Cryptography::EncryptLines(const TStrings& Lines) { return Encry
 void TQZ_Cryptography::DecryptLines(const std::string& HexStr, TStrings& Lines) { Lines.SetText(DecryptHexString(HexStr)); }
 
 void TQZ_Cryptography::CipherStream(TStream& Stream, bool Encrypting) {
+  // Checked before a byte is read: in place, a cut-short run would write back the rest in clear.
+  InputSize(static_cast<uint64_t>(Stream.GetSize()), Encrypting);
   TMemoryStream work;
   work.LoadFromStream(Stream);  // the whole content, whatever the position
-  const auto size = static_cast<uint32_t>(work.Size());
+  const uint32_t size = InputSize(static_cast<uint64_t>(work.Size()), Encrypting);
   if (Encrypting) Encrypt(work.Memory(), size);
   else Decrypt(work.Memory(), size);
   if (!cipherInPlace_) return;
@@ -79,13 +97,16 @@ void TQZ_Cryptography::EncryptStream(TStream& Stream) { CipherStream(Stream, tru
 void TQZ_Cryptography::DecryptStream(TStream& Stream) { CipherStream(Stream, false); }
 
 void TQZ_Cryptography::CipherFile(const std::string& In, const std::string& Out, bool Encrypting) {
+  TFileStream in(In, fmOpenRead);
+  InputSize(static_cast<uint64_t>(in.GetSize()), Encrypting);
   TMemoryStream work;
-  work.LoadFromFile(In);
-  const auto size = static_cast<uint32_t>(work.Size());
+  work.LoadFromStream(in);
+  const uint32_t size = InputSize(static_cast<uint64_t>(work.Size()), Encrypting);
   if (Encrypting) Encrypt(work.Memory(), size);
   else Decrypt(work.Memory(), size);
-  if (cipherInPlace_) work.SaveToFile(Out);
-  else (Encrypting ? encrypted_ : decrypted_).SaveToFile(Out);
+  // A decrypted file is the plaintext: new, it is its owner's alone (an existing one keeps its mode).
+  const TFileRights rights = Encrypting ? TFileRights::Shared : TFileRights::PrivateIfNew;
+  (cipherInPlace_ ? work : Encrypting ? encrypted_ : decrypted_).SaveToFile(Out, rights);
 }
 
 void TQZ_Cryptography::EncryptFile(const std::string& InFileName, const std::string& OutFileName) {
@@ -115,11 +136,11 @@ void TQZ_Cryptography::SaveKeysToFile(const std::string& FileName) {
 }
 
 std::string TQZ_Cryptography::GetEncryptedDataHex() const {
-  return BytesToHexStr(encrypted_.Memory(), static_cast<int32_t>(encrypted_.Size()));
+  return Hex(encrypted_.Memory(), static_cast<size_t>(encrypted_.Size()));
 }
 
 std::string TQZ_Cryptography::GetDecryptedDataHex() const {
-  return BytesToHexStr(decrypted_.Memory(), static_cast<int32_t>(decrypted_.Size()));
+  return Hex(decrypted_.Memory(), static_cast<size_t>(decrypted_.Size()));
 }
 
 }  // namespace qz

@@ -169,7 +169,7 @@ void TQZ_SymmCryptography::SetKeyHexStr(const std::string& Value) {
   if (Value.empty()) return SetUserKey(nullptr, 0);
   std::string bytes = HexStrToStr(Value);
   const TWipeOnExit wipe(bytes);
-  SetUserKey(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  SetUserKey(bytes.data(), CheckedInputSize(bytes.size(), "Key too long: %u bytes"));
 }
 
 std::string TQZ_SymmCryptography::GetKeyText() const {
@@ -178,7 +178,7 @@ std::string TQZ_SymmCryptography::GetKeyText() const {
 
 void TQZ_SymmCryptography::SetKeyText(const std::string& Value) {
   if (Value.empty()) return SetUserKey(nullptr, 0);
-  SetUserKey(Value.data(), static_cast<uint32_t>(Value.size()));
+  SetUserKey(Value.data(), CheckedInputSize(Value.size(), "Key too long: %u bytes"));
 }
 
 void TQZ_SymmCryptography::SetInitVector(const void* IV, uint32_t IVByteLen) {
@@ -194,7 +194,7 @@ std::string TQZ_SymmCryptography::GetInitVectorHexStr() const {
 void TQZ_SymmCryptography::SetInitVectorHexStr(const std::string& Value) {
   if (Value.empty()) return SetInitVector(nullptr, 0);
   const std::string bytes = HexStrToStr(Value);
-  SetInitVector(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  SetInitVector(bytes.data(), CheckedInputSize(bytes.size(), "Initial vector too long: %u bytes"));
 }
 
 std::string TQZ_SymmCryptography::GetInitVectorText() const {
@@ -203,7 +203,7 @@ std::string TQZ_SymmCryptography::GetInitVectorText() const {
 
 void TQZ_SymmCryptography::SetInitVectorText(const std::string& Value) {
   if (Value.empty()) return SetInitVector(nullptr, 0);
-  SetInitVector(Value.data(), static_cast<uint32_t>(Value.size()));
+  SetInitVector(Value.data(), CheckedInputSize(Value.size(), "Initial vector too long: %u bytes"));
 }
 
 // ---- modes ----

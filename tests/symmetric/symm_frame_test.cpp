@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <tuple>
@@ -366,6 +368,111 @@ TEST(SymmFrame, CopyBytesIsWholeAtEveryPlacement) {
       EXPECT_EQ(to[n], 0xEE) << "apart " << apart << ", " << n << " bytes";
     }
   }
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+// A stream that says it holds more than the frames' 32-bit count, without holding it: reads
+// give zeros, writes are only counted.
+class THugeStream final : public TStream {
+ public:
+  explicit THugeStream(int64_t Size) : size_(Size) {}
+  int64_t Read(void* Buffer, int64_t Count) override {
+    const int64_t n = std::min(Count, size_ - pos_);
+    std::memset(Buffer, 0, static_cast<size_t>(n));
+    pos_ += n;
+    reads += n;
+    return n;
+  }
+  int64_t Write(const void*, int64_t Count) override {
+    writes += Count;
+    return Count;
+  }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    pos_ = Origin == soBeginning ? Offset : Origin == soCurrent ? pos_ + Offset : size_ + Offset;
+    return pos_;
+  }
+  void SetSize(int64_t) override { ++resized; }
+  int64_t reads = 0, writes = 0, resized = 0;
+
+ private:
+  int64_t size_, pos_ = 0;
+};
+
+mode_t ModeOf(const std::string& File) {
+  struct stat st {};
+  EXPECT_EQ(::stat(File.c_str(), &st), 0) << File;
+  return st.st_mode & 0777;
+}
+
+// A decrypted file is the plaintext: a new one is its owner's alone; an existing one keeps the
+// mode its owner gave it; ciphertext is written like any other file.
+TEST(SymmFrame, ADecryptedFileIsNewlyCreatedPrivate) {
+  const std::string dir = ::testing::TempDir();
+  const std::string in = dir + "qz_rights_in.bin", enc = dir + "qz_rights_enc.bin", dec = dir + "qz_rights_dec.bin";
+  SaveStringToFile(in, Bytes(24));
+  TToyCipher c(nullptr);
+  c.SetKeyText("k");
+  const mode_t mask = ::umask(022);
+  for (bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace);
+    c.SetCipherInPlace(inPlace);
+    std::remove(enc.c_str());
+    std::remove(dec.c_str());
+    c.EncryptFile(in, enc);
+    EXPECT_EQ(ModeOf(enc), 0644u);
+    c.DecryptFile(enc, dec);
+    EXPECT_EQ(ModeOf(dec), 0600u);
+    EXPECT_EQ(LoadFileToString(dec), Bytes(24));
+    ASSERT_EQ(::chmod(dec.c_str(), 0640), 0);
+    c.DecryptFile(enc, dec);
+    EXPECT_EQ(ModeOf(dec), 0640u);
+  }
+  ::umask(mask);
+  for (const std::string& f : {in, enc, dec}) std::remove(f.c_str());
+}
+
+constexpr int64_t kOver32Bits = (int64_t{1} << 32) + 16;
+
+TEST(InputSize, TheFramesRefuseWhatTheir32BitCountCannotStateBeforeTouchingIt) {
+  EXPECT_EQ(CheckedInputSize(UINT32_MAX, "%u"), UINT32_MAX);
+  try {
+    CheckedInputSize(uint64_t{UINT32_MAX} + 1, "Input too large: %u bytes");
+    ADD_FAILURE();
+  } catch (const ErrorCipher& e) {
+    EXPECT_STREQ(e.what(), "Input too large: 4294967296 bytes");
+  }
+
+  TToyCipher c(nullptr);
+  c.SetKeyText("k");
+  for (bool inPlace : {false, true}) {
+    c.SetCipherInPlace(inPlace);
+    THugeStream s(kOver32Bits);
+    // Processed as 16 bytes before: in place, the rest of the input stayed in the clear.
+    EXPECT_THROW(c.EncryptStream(s), ErrorCipher);
+    EXPECT_THROW(c.DecryptStream(s), ErrorCipher);
+    EXPECT_EQ(s.reads, 0);
+    EXPECT_EQ(s.writes, 0);
+    EXPECT_EQ(s.resized, 0);
+  }
+
+  // A sparse file: no disk and no memory spent on it.
+  const std::string dir = ::testing::TempDir();
+  const std::string in = dir + "qz_over_4gib.bin", out = dir + "qz_over_4gib.out";
+  {
+    TFileStream f(in, fmCreate);
+    f.SetSize(kOver32Bits);
+  }
+  std::remove(out.c_str());
+  EXPECT_THROW(c.EncryptFile(in, out), ErrorCipher);
+  EXPECT_THROW(c.DecryptFile(in, out), ErrorCipher);
+  struct stat st;
+  EXPECT_NE(stat(out.c_str(), &st), 0) << "an output was written";
+  std::remove(in.c_str());
 }
 
 }  // namespace
