@@ -442,6 +442,14 @@ struct Mont {
     FinalSub(r, t + n, hi, mod.m, n);
   }
 
+  // r := a out of Montgomery form: REDC of a itself (t holds 2n limbs).
+  static void Out(u64* r, const u64* a, const MontModulus& mod, u64* t) {
+    const size_t n = static_cast<size_t>(mod.n);
+    std::memcpy(t, a, sizeof(u64) * n);
+    std::memset(t + n, 0, sizeof(u64) * n);
+    Redc(r, t, mod);
+  }
+
   static void Sqr(u64* r, const u64* a, const MontModulus& mod, u64* t) {
     if constexpr (requires { Rows::kFixedSquare; }) {
       if constexpr (Rows::kFixedSquare) {
@@ -500,6 +508,12 @@ void Sliding(u64* acc, const u64* g, const u32* e, int ebits, const MontModulus&
   SlidingPower(eng, mod.n, acc, g, e, ebits, table, g2);
 }
 
+// r2 := R^2 mod m, the caller's when it has it.
+void TakeR2(u64* r2, const MontModulus& mod) {
+  if (mod.r2) std::memcpy(r2, mod.r2, sizeof(u64) * static_cast<size_t>(mod.n));
+  else MontR2(r2, mod);
+}
+
 template <class Ops>
 void Power(u64* r, const u64* g, const u32* e, int ed, int ebits, const MontModulus& mod, u64* scratch) {
   (void)ed;
@@ -510,14 +524,10 @@ void Power(u64* r, const u64* g, const u32* e, int ed, int ebits, const MontModu
   u64* acc = gm + n;
   u64* t = acc + n;
   u64* rest = t + 2 * n;
-  if (mod.r2) std::memcpy(r2, mod.r2, sizeof(u64) * n);
-  else MontR2(r2, mod);
+  TakeR2(r2, mod);
   M::Mul(gm, g, r2, mod, t);  // into Montgomery form
   Sliding<Ops>(acc, gm, e, ebits, mod, rest);
-  // Out of Montgomery form: REDC of acc itself.
-  std::memcpy(t, acc, sizeof(u64) * n);
-  std::memset(t + n, 0, sizeof(u64) * n);
-  M::Redc(r, t, mod);
+  M::Out(r, acc, mod, t);
 }
 
 // r := 2^e mod m: the base's multiplications become doublings (a shift and one masked
@@ -531,8 +541,7 @@ void PowerOfTwo(u64* r, const u32* e, int ebits, const MontModulus& mod, u64* sc
   u64* acc = r2 + n;
   u64* x = acc + n;
   u64* t = x + n;
-  if (mod.r2) std::memcpy(r2, mod.r2, sizeof(u64) * n);
-  else MontR2(r2, mod);
+  TakeR2(r2, mod);
   std::memset(x, 0, sizeof(u64) * n);
   x[0] = 2;
   M::Mul(acc, x, r2, mod, t);  // 2 in Montgomery form: the exponent's top bit
@@ -545,9 +554,7 @@ void PowerOfTwo(u64* r, const u32* e, int ebits, const MontModulus& mod, u64* sc
       FinalSub(acc, x, hi, mod.m, n);  // 2 acc < 2m
     }
   }
-  std::memcpy(t, acc, sizeof(u64) * n);
-  std::memset(t + n, 0, sizeof(u64) * n);
-  M::Redc(r, t, mod);
+  M::Out(r, acc, mod, t);
 }
 
 template <class Ops>
@@ -593,9 +600,7 @@ void PowerSec(u64* r, const u64* g, bool negateBase, const u32* e, int ed, int e
       M::Mul(acc, acc, entry, mod, t);
     }
   }
-  std::memcpy(t, acc, sizeof(u64) * n);
-  std::memset(t + n, 0, sizeof(u64) * n);
-  M::Redc(r, t, mod);
+  M::Out(r, acc, mod, t);
 }
 
 }  // namespace

@@ -13,6 +13,10 @@
 
 #include "core/internal/CpuFeatures.h"
 
+// The loops over blocks and rounds have constant bounds; unrolled, the blocks stay in
+// registers (GCC at -O2 otherwise keeps the arrays in memory).
+#define QZ_UNROLL _Pragma("GCC unroll 16")
+
 #define QZ_NI_INLINE __attribute__((target("aes,sse4.1,ssse3"), always_inline)) inline
 #define QZ_NI_FN __attribute__((target("aes,sse4.1,ssse3")))
 #define QZ_VAES_INLINE __attribute__((target("vaes,avx512f,avx512bw,aes,sse4.1,ssse3"), always_inline)) inline
@@ -28,46 +32,56 @@ template <int NR>
 struct Keys {
   __m128i k[NR + 1];
   QZ_NI_INLINE Keys(const uint8_t (*rk)[16]) {
-    for (int r = 0; r <= NR; ++r) k[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(rk[r]));
+    QZ_UNROLL for (int r = 0; r <= NR; ++r) k[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(rk[r]));
   }
 };
 
 template <int NR, int N>
 QZ_NI_INLINE void Enc(const Keys<NR>& K, __m128i* b) {
-  for (int i = 0; i < N; ++i) b[i] = _mm_xor_si128(b[i], K.k[0]);
-  for (int r = 1; r < NR; ++r)
-    for (int i = 0; i < N; ++i) b[i] = _mm_aesenc_si128(b[i], K.k[r]);
-  for (int i = 0; i < N; ++i) b[i] = _mm_aesenclast_si128(b[i], K.k[NR]);
+  QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = _mm_xor_si128(b[i], K.k[0]);
+  QZ_UNROLL for (int r = 1; r < NR; ++r)
+    QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = _mm_aesenc_si128(b[i], K.k[r]);
+  QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = _mm_aesenclast_si128(b[i], K.k[NR]);
 }
 
 template <int NR, int N>
 QZ_NI_INLINE void Dec(const Keys<NR>& K, __m128i* b) {
-  for (int i = 0; i < N; ++i) b[i] = _mm_xor_si128(b[i], K.k[0]);
-  for (int r = 1; r < NR; ++r)
-    for (int i = 0; i < N; ++i) b[i] = _mm_aesdec_si128(b[i], K.k[r]);
-  for (int i = 0; i < N; ++i) b[i] = _mm_aesdeclast_si128(b[i], K.k[NR]);
+  QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = _mm_xor_si128(b[i], K.k[0]);
+  QZ_UNROLL for (int r = 1; r < NR; ++r)
+    QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = _mm_aesdec_si128(b[i], K.k[r]);
+  QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = _mm_aesdeclast_si128(b[i], K.k[NR]);
 }
 
 constexpr int kWide = 8;
 
 // ---- AES-NI ----
 
+// The parallel modes as a body over exactly W blocks: eight at a time, then the last 4, 2 and 1
+// side by side, so that a short message overlaps its blocks as a long one does.
+#define QZ_IN_GROUPS(Body, ...)                                        \
+  for (; n >= kWide; n -= kWide) Body<kWide>(__VA_ARGS__);             \
+  if (n & 4) Body<4>(__VA_ARGS__);                                     \
+  if (n & 2) Body<2>(__VA_ARGS__);                                     \
+  if (n & 1) Body<1>(__VA_ARGS__)
+
+template <int NR, bool Decrypting>
+struct ECBBody {
+  template <int W>
+  QZ_NI_INLINE static void Run(const Keys<NR>& K, uint8_t*& p) {
+    __m128i b[W];
+    QZ_UNROLL for (int i = 0; i < W; ++i) b[i] = LdU(p + 16 * i);
+    if (Decrypting) Dec<NR, W>(K, b);
+    else Enc<NR, W>(K, b);
+    QZ_UNROLL for (int i = 0; i < W; ++i) StU(p + 16 * i, b[i]);
+    p += 16 * W;
+  }
+};
+
 template <int NR, bool Decrypting>
 QZ_NI_FN void ECB(const AESExtendedKey& k, uint8_t* p, size_t n) {
   const Keys<NR> K(Decrypting ? k.Dec : k.Enc);
-  for (; n >= kWide; n -= kWide, p += 16 * kWide) {
-    __m128i b[kWide];
-    for (int i = 0; i < kWide; ++i) b[i] = LdU(p + 16 * i);
-    if (Decrypting) Dec<NR, kWide>(K, b);
-    else Enc<NR, kWide>(K, b);
-    for (int i = 0; i < kWide; ++i) StU(p + 16 * i, b[i]);
-  }
-  for (; n; --n, p += 16) {
-    __m128i b = LdU(p);
-    if (Decrypting) Dec<NR, 1>(K, &b);
-    else Enc<NR, 1>(K, &b);
-    StU(p, b);
-  }
+  using B = ECBBody<NR, Decrypting>;
+  QZ_IN_GROUPS(B::template Run, K, p);
 }
 
 template <int NR>
@@ -83,24 +97,24 @@ QZ_NI_FN void CBCEnc(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) 
 }
 
 template <int NR>
+struct CBCDecBody {
+  template <int W>
+  QZ_NI_INLINE static void Run(const Keys<NR>& K, uint8_t*& p, __m128i& prev) {
+    __m128i c[W], b[W];
+    QZ_UNROLL for (int i = 0; i < W; ++i) b[i] = c[i] = LdU(p + 16 * i);
+    Dec<NR, W>(K, b);
+    StU(p, _mm_xor_si128(b[0], prev));
+    QZ_UNROLL for (int i = 1; i < W; ++i) StU(p + 16 * i, _mm_xor_si128(b[i], c[i - 1]));
+    prev = c[W - 1];
+    p += 16 * W;
+  }
+};
+
+template <int NR>
 QZ_NI_FN void CBCDec(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
   const Keys<NR> K(k.Dec);
   __m128i prev = LdU(R);
-  for (; n >= kWide; n -= kWide, p += 16 * kWide) {
-    __m128i c[kWide], b[kWide];
-    for (int i = 0; i < kWide; ++i) b[i] = c[i] = LdU(p + 16 * i);
-    Dec<NR, kWide>(K, b);
-    StU(p, _mm_xor_si128(b[0], prev));
-    for (int i = 1; i < kWide; ++i) StU(p + 16 * i, _mm_xor_si128(b[i], c[i - 1]));
-    prev = c[kWide - 1];
-  }
-  for (; n; --n, p += 16) {
-    const __m128i c = LdU(p);
-    __m128i b = c;
-    Dec<NR, 1>(K, &b);
-    StU(p, _mm_xor_si128(b, prev));
-    prev = c;
-  }
+  QZ_IN_GROUPS(CBCDecBody<NR>::template Run, K, p, prev);
   StU(R, prev);
 }
 
@@ -117,24 +131,25 @@ QZ_NI_FN void CFBEnc(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, s
 }
 
 template <int NR>
+struct CFBDecBody {
+  template <int W>
+  QZ_NI_INLINE static void Run(const Keys<NR>& K, uint8_t*& p, __m128i& prev) {
+    __m128i c[W], b[W];
+    QZ_UNROLL for (int i = 0; i < W; ++i) c[i] = LdU(p + 16 * i);
+    b[0] = prev;
+    QZ_UNROLL for (int i = 1; i < W; ++i) b[i] = c[i - 1];
+    Enc<NR, W>(K, b);
+    QZ_UNROLL for (int i = 0; i < W; ++i) StU(p + 16 * i, _mm_xor_si128(b[i], c[i]));
+    prev = c[W - 1];
+    p += 16 * W;
+  }
+};
+
+template <int NR>
 QZ_NI_FN void CFBDec(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
   const Keys<NR> K(k.Enc);
   __m128i prev = LdU(R);
-  for (; n >= kWide; n -= kWide, p += 16 * kWide) {
-    __m128i c[kWide], b[kWide];
-    for (int i = 0; i < kWide; ++i) c[i] = LdU(p + 16 * i);
-    b[0] = prev;
-    for (int i = 1; i < kWide; ++i) b[i] = c[i - 1];
-    Enc<NR, kWide>(K, b);
-    for (int i = 0; i < kWide; ++i) StU(p + 16 * i, _mm_xor_si128(b[i], c[i]));
-    prev = c[kWide - 1];
-  }
-  for (; n; --n, p += 16) {
-    const __m128i c = LdU(p);
-    Enc<NR, 1>(K, &prev);
-    StU(p, _mm_xor_si128(prev, c));
-    prev = c;
-  }
+  QZ_IN_GROUPS(CFBDecBody<NR>::template Run, K, p, prev);
   StU(R, prev);
 }
 
@@ -155,6 +170,22 @@ QZ_NI_INLINE __m128i CounterBlock(uint64_t hi, uint64_t lo) {
 }
 
 template <int NR>
+struct CTRBody {
+  template <int W>
+  QZ_NI_INLINE static void Run(const Keys<NR>& K, const uint8_t*& in, uint8_t*& out, uint64_t& hi, uint64_t& lo) {
+    __m128i b[W];
+    QZ_UNROLL for (int i = 0; i < W; ++i) {
+      b[i] = CounterBlock(hi, lo);
+      hi += ++lo == 0;
+    }
+    Enc<NR, W>(K, b);
+    QZ_UNROLL for (int i = 0; i < W; ++i) StU(out + 16 * i, _mm_xor_si128(b[i], LdU(in + 16 * i)));
+    in += 16 * W;
+    out += 16 * W;
+  }
+};
+
+template <int NR>
 QZ_NI_FN void CTRRun(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
   const Keys<NR> K(k.Enc);
   uint64_t hi, lo;
@@ -162,21 +193,7 @@ QZ_NI_FN void CTRRun(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, s
   std::memcpy(&lo, R + 8, 8);
   hi = __builtin_bswap64(hi);
   lo = __builtin_bswap64(lo);
-  for (; n >= kWide; n -= kWide, in += 16 * kWide, out += 16 * kWide) {
-    __m128i b[kWide];
-    for (int i = 0; i < kWide; ++i) {
-      b[i] = CounterBlock(hi, lo);
-      hi += ++lo == 0;
-    }
-    Enc<NR, kWide>(K, b);
-    for (int i = 0; i < kWide; ++i) StU(out + 16 * i, _mm_xor_si128(b[i], LdU(in + 16 * i)));
-  }
-  for (; n; --n, in += 16, out += 16) {
-    __m128i b = CounterBlock(hi, lo);
-    hi += ++lo == 0;
-    Enc<NR, 1>(K, &b);
-    StU(out, _mm_xor_si128(b, LdU(in)));
-  }
+  QZ_IN_GROUPS(CTRBody<NR>::template Run, K, in, out, hi, lo);
   StU(R, CounterBlock(hi, lo));
 }
 
@@ -188,25 +205,25 @@ template <int NR>
 struct WideKeys {
   __m512i k[NR + 1];
   QZ_VAES_INLINE WideKeys(const uint8_t (*rk)[16]) {
-    for (int r = 0; r <= NR; ++r)
+    QZ_UNROLL for (int r = 0; r <= NR; ++r)
       k[r] = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(rk[r])));
   }
 };
 
 template <int NR>
 QZ_VAES_INLINE void WEnc(const WideKeys<NR>& K, __m512i* b) {
-  for (int i = 0; i < kZmm; ++i) b[i] = _mm512_xor_si512(b[i], K.k[0]);
-  for (int r = 1; r < NR; ++r)
-    for (int i = 0; i < kZmm; ++i) b[i] = _mm512_aesenc_epi128(b[i], K.k[r]);
-  for (int i = 0; i < kZmm; ++i) b[i] = _mm512_aesenclast_epi128(b[i], K.k[NR]);
+  QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = _mm512_xor_si512(b[i], K.k[0]);
+  QZ_UNROLL for (int r = 1; r < NR; ++r)
+    QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = _mm512_aesenc_epi128(b[i], K.k[r]);
+  QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = _mm512_aesenclast_epi128(b[i], K.k[NR]);
 }
 
 template <int NR>
 QZ_VAES_INLINE void WDec(const WideKeys<NR>& K, __m512i* b) {
-  for (int i = 0; i < kZmm; ++i) b[i] = _mm512_xor_si512(b[i], K.k[0]);
-  for (int r = 1; r < NR; ++r)
-    for (int i = 0; i < kZmm; ++i) b[i] = _mm512_aesdec_epi128(b[i], K.k[r]);
-  for (int i = 0; i < kZmm; ++i) b[i] = _mm512_aesdeclast_epi128(b[i], K.k[NR]);
+  QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = _mm512_xor_si512(b[i], K.k[0]);
+  QZ_UNROLL for (int r = 1; r < NR; ++r)
+    QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = _mm512_aesdec_epi128(b[i], K.k[r]);
+  QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = _mm512_aesdeclast_epi128(b[i], K.k[NR]);
 }
 
 // The masked forms of broadcast, extract and align: the unmasked ones start from an undefined
@@ -220,10 +237,10 @@ QZ_VAES_FN void WideECB(const AESExtendedKey& k, uint8_t* p, size_t n) {
     const WideKeys<NR> K(Decrypting ? k.Dec : k.Enc);
     for (; n >= kGroup; n -= kGroup, p += 16 * kGroup) {
       __m512i b[kZmm];
-      for (int i = 0; i < kZmm; ++i) b[i] = WLd(p + 64 * i);
+      QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = WLd(p + 64 * i);
       if (Decrypting) WDec<NR>(K, b);
       else WEnc<NR>(K, b);
-      for (int i = 0; i < kZmm; ++i) WSt(p + 64 * i, b[i]);
+      QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(p + 64 * i, b[i]);
     }
   }
   ECB<NR, Decrypting>(k, p, n);
@@ -232,7 +249,7 @@ QZ_VAES_FN void WideECB(const AESExtendedKey& k, uint8_t* p, size_t n) {
 // The blocks before each block of c[i]: the last of the register before, then c[i]'s first three.
 QZ_VAES_INLINE void Previous(const __m512i* c, __m512i before, __m512i* prev) {
   prev[0] = _mm512_maskz_alignr_epi64(0xFF, c[0], before, 6);
-  for (int i = 1; i < kZmm; ++i) prev[i] = _mm512_maskz_alignr_epi64(0xFF, c[i], c[i - 1], 6);
+  QZ_UNROLL for (int i = 1; i < kZmm; ++i) prev[i] = _mm512_maskz_alignr_epi64(0xFF, c[i], c[i - 1], 6);
 }
 
 template <int NR>
@@ -242,10 +259,10 @@ QZ_VAES_FN void WideCBCDec(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_
     __m512i before = _mm512_maskz_broadcast_i32x4(0xFFFF, LdU(R));
     for (; n >= kGroup; n -= kGroup, p += 16 * kGroup) {
       __m512i c[kZmm], b[kZmm], prev[kZmm];
-      for (int i = 0; i < kZmm; ++i) b[i] = c[i] = WLd(p + 64 * i);
+      QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = c[i] = WLd(p + 64 * i);
       Previous(c, before, prev);
       WDec<NR>(K, b);
-      for (int i = 0; i < kZmm; ++i) WSt(p + 64 * i, _mm512_xor_si512(b[i], prev[i]));
+      QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(p + 64 * i, _mm512_xor_si512(b[i], prev[i]));
       before = c[kZmm - 1];
     }
     StU(R, _mm512_maskz_extracti32x4_epi32(0xF, before, 3));
@@ -260,10 +277,10 @@ QZ_VAES_FN void WideCFBDec(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_
     __m512i before = _mm512_maskz_broadcast_i32x4(0xFFFF, LdU(R));
     for (; n >= kGroup; n -= kGroup, p += 16 * kGroup) {
       __m512i c[kZmm], b[kZmm];
-      for (int i = 0; i < kZmm; ++i) c[i] = WLd(p + 64 * i);
+      QZ_UNROLL for (int i = 0; i < kZmm; ++i) c[i] = WLd(p + 64 * i);
       Previous(c, before, b);
       WEnc<NR>(K, b);
-      for (int i = 0; i < kZmm; ++i) WSt(p + 64 * i, _mm512_xor_si512(b[i], c[i]));
+      QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(p + 64 * i, _mm512_xor_si512(b[i], c[i]));
       before = c[kZmm - 1];
     }
     StU(R, _mm512_maskz_extracti32x4_epi32(0xF, before, 3));
@@ -285,19 +302,22 @@ QZ_VAES_FN void WideCTR(const AESExtendedKey& k, const uint8_t* in, uint8_t* out
   if (n >= kGroup) {
     const WideKeys<NR> K(k.Enc);
     const __m512i swap = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-    const __m512i four = _mm512_set_epi64(0, 4, 0, 4, 0, 4, 0, 4);
-    // Lane j holds the counter plus j.
+    const __m512i group = _mm512_set_epi64(0, kGroup, 0, kGroup, 0, kGroup, 0, kGroup);
+    // Lane j holds the counter plus j; the registers of a group are each their own sum from it,
+    // so that one add with its carry per group, not per register, is the chain.
     __m512i ctr = _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(0xFFFF, LdU(R)), swap);
     ctr = AddCounter(ctr, _mm512_set_epi64(0, 3, 0, 2, 0, 1, 0, 0));
     size_t done = 0;
     for (; n >= kGroup; n -= kGroup, in += 16 * kGroup, out += 16 * kGroup, done += kGroup) {
       __m512i b[kZmm];
-      for (int i = 0; i < kZmm; ++i) {
-        b[i] = _mm512_shuffle_epi8(ctr, swap);
-        ctr = AddCounter(ctr, four);
+      b[0] = _mm512_shuffle_epi8(ctr, swap);
+      QZ_UNROLL for (int i = 1; i < kZmm; ++i) {
+        const long long add = kLanes * i;
+        b[i] = _mm512_shuffle_epi8(AddCounter(ctr, _mm512_set_epi64(0, add, 0, add, 0, add, 0, add)), swap);
       }
+      ctr = AddCounter(ctr, group);
       WEnc<NR>(K, b);
-      for (int i = 0; i < kZmm; ++i) WSt(out + 64 * i, _mm512_xor_si512(b[i], WLd(in + 64 * i)));
+      QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(out + 64 * i, _mm512_xor_si512(b[i], WLd(in + 64 * i)));
     }
     CounterAdd(R, done);
   }

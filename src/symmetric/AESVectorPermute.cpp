@@ -2,7 +2,7 @@
 // A byte x of the state picks entry x & 15 of the 16-byte table of its high nibble, so every
 // round shuffles the state through all sixteen tables and keeps, in each byte, the one result
 // whose table matches: the shuffle gives 0 where bit 7 of the index is set, and the index is
-// made so exactly there. The work and the addresses are the same for every key and every
+// made so everywhere else. The work and the addresses are the same for every key and every
 // block. The tables are constants, loaded in the same order every round.
 #include "symmetric/internal/AESPaths.h"
 
@@ -14,6 +14,10 @@
 #include <cstring>
 
 #include "core/internal/CpuFeatures.h"
+
+// The loops over blocks and rounds have constant bounds; unrolled, the blocks stay in
+// registers (GCC at -O2 otherwise keeps the arrays in memory).
+#define QZ_UNROLL _Pragma("GCC unroll 16")
 
 #define QZ_VP_TARGET __attribute__((target("ssse3"), always_inline)) inline
 
@@ -61,20 +65,26 @@ QZ_VP_TARGET __m128i LdU(const uint8_t* p) { return _mm_loadu_si128(reinterpret_
 QZ_VP_TARGET void StU(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 // N blocks through the S-box (or its inverse): table h answers the bytes whose high nibble is
-// h, where the index, lowered by 16h (wrapping), then raised by 0x70 (saturating), is below 0x80.
+// h, where the index, the byte xor 16h raised by 0x70 (saturating), is below 0x80. Every index
+// comes from the state itself and four sums collect the answers, so the lookups of a round
+// overlap instead of waiting on each other.
 template <int N>
 QZ_VP_TARGET void SubBytes(__m128i* s, const std::array<std::array<uint8_t, 16>, 16>& t) {
-  const __m128i step = _mm_set1_epi8(0x10), lift = _mm_set1_epi8(0x70);
-  __m128i idx[N], acc[N];
-  for (int i = 0; i < N; ++i) idx[i] = s[i], acc[i] = _mm_setzero_si128();
-  for (int h = 0; h < 16; ++h) {
+  const __m128i lift = _mm_set1_epi8(0x70);
+  __m128i acc[N][4];
+  QZ_UNROLL for (int i = 0; i < N; ++i) {
+    QZ_UNROLL for (int j = 0; j < 4; ++j) acc[i][j] = _mm_setzero_si128();
+  }
+  QZ_UNROLL for (int h = 0; h < 16; ++h) {
     const __m128i table = Ld(t[h].data());
-    for (int i = 0; i < N; ++i) {
-      acc[i] = _mm_xor_si128(acc[i], _mm_shuffle_epi8(table, _mm_adds_epu8(idx[i], lift)));
-      idx[i] = _mm_sub_epi8(idx[i], step);
+    const __m128i high = _mm_set1_epi8(static_cast<char>(h << 4));
+    QZ_UNROLL for (int i = 0; i < N; ++i) {
+      const __m128i idx = _mm_adds_epu8(_mm_xor_si128(s[i], high), lift);
+      acc[i][h & 3] = _mm_xor_si128(acc[i][h & 3], _mm_shuffle_epi8(table, idx));
     }
   }
-  for (int i = 0; i < N; ++i) s[i] = acc[i];
+  QZ_UNROLL for (int i = 0; i < N; ++i)
+    s[i] = _mm_xor_si128(_mm_xor_si128(acc[i][0], acc[i][1]), _mm_xor_si128(acc[i][2], acc[i][3]));
 }
 
 QZ_VP_TARGET __m128i XTime(__m128i x) {
@@ -98,12 +108,12 @@ QZ_VP_TARGET __m128i InvMixColumns(__m128i x) {
 template <int N>
 QZ_VP_TARGET void Encrypt(const AESExtendedKey& k, __m128i* s) {
   const __m128i sr = Ld(kShiftRows);
-  for (int i = 0; i < N; ++i) s[i] = _mm_xor_si128(s[i], Ld(k.Enc[0]));
+  QZ_UNROLL for (int i = 0; i < N; ++i) s[i] = _mm_xor_si128(s[i], Ld(k.Enc[0]));
   for (uint32_t r = 1; r <= k.Rounds; ++r) {
-    for (int i = 0; i < N; ++i) s[i] = _mm_shuffle_epi8(s[i], sr);
+    QZ_UNROLL for (int i = 0; i < N; ++i) s[i] = _mm_shuffle_epi8(s[i], sr);
     SubBytes<N>(s, kSBox);
     const __m128i rk = Ld(k.Enc[r]);
-    for (int i = 0; i < N; ++i) s[i] = _mm_xor_si128(r == k.Rounds ? s[i] : MixColumns(s[i]), rk);
+    QZ_UNROLL for (int i = 0; i < N; ++i) s[i] = _mm_xor_si128(r == k.Rounds ? s[i] : MixColumns(s[i]), rk);
   }
 }
 
@@ -111,12 +121,12 @@ QZ_VP_TARGET void Encrypt(const AESExtendedKey& k, __m128i* s) {
 template <int N>
 QZ_VP_TARGET void Decrypt(const AESExtendedKey& k, __m128i* s) {
   const __m128i sr = Ld(kInvShiftRows);
-  for (int i = 0; i < N; ++i) s[i] = _mm_xor_si128(s[i], Ld(k.Dec[0]));
+  QZ_UNROLL for (int i = 0; i < N; ++i) s[i] = _mm_xor_si128(s[i], Ld(k.Dec[0]));
   for (uint32_t r = 1; r <= k.Rounds; ++r) {
-    for (int i = 0; i < N; ++i) s[i] = _mm_shuffle_epi8(s[i], sr);
+    QZ_UNROLL for (int i = 0; i < N; ++i) s[i] = _mm_shuffle_epi8(s[i], sr);
     SubBytes<N>(s, kInvSBox);
     const __m128i rk = Ld(k.Dec[r]);
-    for (int i = 0; i < N; ++i) s[i] = _mm_xor_si128(r == k.Rounds ? s[i] : InvMixColumns(s[i]), rk);
+    QZ_UNROLL for (int i = 0; i < N; ++i) s[i] = _mm_xor_si128(r == k.Rounds ? s[i] : InvMixColumns(s[i]), rk);
   }
 }
 
@@ -128,9 +138,9 @@ constexpr int kWide = 2;
 QZ_VP_FN void ECBEncrypt(const AESExtendedKey& k, uint8_t* p, size_t n) {
   for (; n >= kWide; n -= kWide, p += 16 * kWide) {
     __m128i s[kWide];
-    for (int i = 0; i < kWide; ++i) s[i] = LdU(p + 16 * i);
+    QZ_UNROLL for (int i = 0; i < kWide; ++i) s[i] = LdU(p + 16 * i);
     Encrypt<kWide>(k, s);
-    for (int i = 0; i < kWide; ++i) StU(p + 16 * i, s[i]);
+    QZ_UNROLL for (int i = 0; i < kWide; ++i) StU(p + 16 * i, s[i]);
   }
   if (n) {
     __m128i s = LdU(p);
@@ -142,9 +152,9 @@ QZ_VP_FN void ECBEncrypt(const AESExtendedKey& k, uint8_t* p, size_t n) {
 QZ_VP_FN void ECBDecrypt(const AESExtendedKey& k, uint8_t* p, size_t n) {
   for (; n >= kWide; n -= kWide, p += 16 * kWide) {
     __m128i s[kWide];
-    for (int i = 0; i < kWide; ++i) s[i] = LdU(p + 16 * i);
+    QZ_UNROLL for (int i = 0; i < kWide; ++i) s[i] = LdU(p + 16 * i);
     Decrypt<kWide>(k, s);
-    for (int i = 0; i < kWide; ++i) StU(p + 16 * i, s[i]);
+    QZ_UNROLL for (int i = 0; i < kWide; ++i) StU(p + 16 * i, s[i]);
   }
   if (n) {
     __m128i s = LdU(p);
@@ -167,10 +177,10 @@ QZ_VP_FN void CBCDecrypt(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t*
   __m128i prev = LdU(R);
   for (; n >= kWide; n -= kWide, p += 16 * kWide) {
     __m128i c[kWide], s[kWide];
-    for (int i = 0; i < kWide; ++i) s[i] = c[i] = LdU(p + 16 * i);
+    QZ_UNROLL for (int i = 0; i < kWide; ++i) s[i] = c[i] = LdU(p + 16 * i);
     Decrypt<kWide>(k, s);
     StU(p, _mm_xor_si128(s[0], prev));
-    for (int i = 1; i < kWide; ++i) StU(p + 16 * i, _mm_xor_si128(s[i], c[i - 1]));
+    QZ_UNROLL for (int i = 1; i < kWide; ++i) StU(p + 16 * i, _mm_xor_si128(s[i], c[i - 1]));
     prev = c[kWide - 1];
   }
   if (n) {
@@ -197,11 +207,11 @@ QZ_VP_FN void CFBDecrypt(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t*
   __m128i prev = LdU(R);
   for (; n >= kWide; n -= kWide, p += 16 * kWide) {
     __m128i c[kWide], s[kWide];
-    for (int i = 0; i < kWide; ++i) c[i] = LdU(p + 16 * i);
+    QZ_UNROLL for (int i = 0; i < kWide; ++i) c[i] = LdU(p + 16 * i);
     s[0] = prev;
-    for (int i = 1; i < kWide; ++i) s[i] = c[i - 1];
+    QZ_UNROLL for (int i = 1; i < kWide; ++i) s[i] = c[i - 1];
     Encrypt<kWide>(k, s);
-    for (int i = 0; i < kWide; ++i) StU(p + 16 * i, _mm_xor_si128(s[i], c[i]));
+    QZ_UNROLL for (int i = 0; i < kWide; ++i) StU(p + 16 * i, _mm_xor_si128(s[i], c[i]));
     prev = c[kWide - 1];
   }
   if (n) {
@@ -225,12 +235,12 @@ QZ_VP_FN void OFB(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size
 QZ_VP_FN void CTR(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
   for (; n >= kWide; n -= kWide, in += 16 * kWide, out += 16 * kWide) {
     __m128i s[kWide];
-    for (int i = 0; i < kWide; ++i) {
+    QZ_UNROLL for (int i = 0; i < kWide; ++i) {
       s[i] = LdU(R);
       CounterAdd(R, 1);
     }
     Encrypt<kWide>(k, s);
-    for (int i = 0; i < kWide; ++i) StU(out + 16 * i, _mm_xor_si128(s[i], LdU(in + 16 * i)));
+    QZ_UNROLL for (int i = 0; i < kWide; ++i) StU(out + 16 * i, _mm_xor_si128(s[i], LdU(in + 16 * i)));
   }
   if (n) {
     __m128i s = LdU(R);

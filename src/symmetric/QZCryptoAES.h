@@ -49,6 +49,7 @@ class TQZ_AESCryptography final : public TBlockCipher<AESExtendedKey> {
   QZ_DECLARE_CLASS(TQZ_AESCryptography)
  public:
   explicit TQZ_AESCryptography(TComponent* AOwner);
+  ~TQZ_AESCryptography() override;
   uint32_t GetKeyMinByteLen() const override { return 16; }
   uint32_t GetKeyMaxByteLen() const override { return 32; }
   void GetKeyByteLenRange(uint32_t& Min, uint32_t& Max) const override;
@@ -67,8 +68,11 @@ class TQZ_AESCryptography final : public TBlockCipher<AESExtendedKey> {
   void DoExpandKey() override;
 
  private:
-  // The schedule costs about as much as a 64-byte message with the AES instructions.
-  TExpansionCache<AESExtendedKey, 32> cache_;
+  // The frame expands the key before every operation. The live expanded key is kept while it
+  // is the schedule of the same user key (the frame wipes it, Rounds then 0, when the key is
+  // cleared), which saves a short message the copy a separate cache would make.
+  uint8_t expandedFrom_[32] = {};
+  uint32_t expandedLen_ = 0;
   uint32_t keyBits_ = 0;
 };
 

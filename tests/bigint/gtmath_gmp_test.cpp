@@ -101,6 +101,14 @@ class GmpDiff : public ::testing::Test {
     }
   }
 
+  // want := x^|e| mod m, and 1 for e = 0 (as powermodg gives it, also for m = 1).
+  static void PowmWant(mpz_ptr want, mpz_ptr x, mpz_ptr e, mpz_ptr m) {
+    if (mpz_sgn(e) == 0) return mpz_set_ui(want, 1);
+    Mpz ae;
+    mpz_abs(ae, e);
+    mpz_powm(want, x, ae, m);
+  }
+
   ::testing::AssertionResult Same(const TGiantInt* g, mpz_ptr z) {
     ::testing::AssertionResult wf = WellFormed(g);
     if (!wf) return wf;
@@ -427,16 +435,12 @@ TEST_P(GmpDiffKernel, ModularExponentiation) {
     }
     Make(large ? 1 + Below(2) : Digits(mn), e, ze);
     powermodg(x, e, m);
-    Mpz ae;
-    mpz_abs(ae, ze);
-    if (mpz_sgn(ze) == 0) mpz_set_ui(want, 1);
-    else mpz_powm(want, zx, ae, zm);
+    PowmWant(want, zx, ze, zm);
     EXPECT_TRUE(Same(x, want));
     // Again under the same modulus (its Montgomery constant is kept from the call before).
     Make(Digits(mn), x, zx);
     powermodg(x, e, m);
-    if (mpz_sgn(ze) == 0) mpz_set_ui(want, 1);
-    else mpz_powm(want, zx, ae, zm);
+    PowmWant(want, zx, ze, zm);
     EXPECT_TRUE(Same(x, want));
     // The modulus stays prepared.
     Make(Digits(2 * mn < 1024 ? 2 * mn : 1024), x, zx);
@@ -474,10 +478,7 @@ TEST_P(GmpDiffKernel, ExponentiationWithoutPreparation) {
     Make(1 + Below(2), e, ze);  // short exponents: the long moduli make every step costly
     gtog(x, y);
     powermodg_pub(x, e, m);
-    Mpz ae;
-    mpz_abs(ae, ze);
-    if (mpz_sgn(ze) == 0) mpz_set_ui(want, 1);
-    else mpz_powm(want, zx, ae, zm);
+    PowmWant(want, zx, ze, zm);
     EXPECT_TRUE(Same(x, want));
     if (bits < 16368) {  // the same as powermodg where the preparation takes the modulus
       powermodg(y, e, m);

@@ -51,6 +51,9 @@ uint32_t SubWord(uint32_t w);
 // InvMixColumns on one 16-byte round key (for the equivalent inverse cipher, FIPS 197 5.3.5).
 void InvMixColumnsKey(uint8_t* k);
 
+// The frame's table: one-block functions and the modes, dispatching per operation.
+const TBlockOps<AESExtendedKey>& BlockOps();
+
 // Adds `Count` to the 16-byte big-endian counter `R`.
 inline void CounterAdd(uint8_t* R, uint64_t Count) {
   for (int i = 15; i >= 0 && Count != 0; --i) {
