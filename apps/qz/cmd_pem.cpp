@@ -23,7 +23,7 @@ const Command kPemCommand{
     "       qz pem decode [--all] [--out FILE] [FILE | --in FILE]\n"
     "\n"
     "encode writes one PEM block (\"-----BEGIN LABEL-----\", Base64 lines of 64 characters,\n"
-    "\"-----END LABEL-----\", CR LF line ends) holding the bytes of FILE. The label is one line.\n"
+    "\"-----END LABEL-----\", each line ended by LF) holding the bytes of FILE. The label is one line.\n"
     "decode writes the bytes of the first PEM block in FILE, whatever text comes before or after\n"
     "it (a certificate bundle, a tool's text output), and prints its label on standard error;\n"
     "with --all, the bytes of every block one after the other, and every label. A text that\n"
@@ -50,7 +50,7 @@ int RunPem(const Args& args) {
     Output out(opt.Value("--out"));
     Input in(file);
     // HexStrToPEMStream's text, made in pieces as the input comes.
-    TPEMEncoder pem(label, "\r\n");
+    TPEMEncoder pem(label, "\n");
     std::string text;
     pem.Begin(text);
     ForEachChunk(in, [&](const char* data, size_t size) {

@@ -112,8 +112,10 @@ int Genkey(const Args& args) {
   const std::string what = "generating a " + bitsText + "-bit RSA key: prime ";
   TKeyProgress shown = nullptr;
   if (progress.Active()) {
-    shown = [&](int32_t prime, uint64_t candidate) {
-      progress.Show(what + std::to_string(prime) + " of 2, candidate " + std::to_string(candidate));
+    shown = [&, last = 0](int32_t prime, uint64_t candidate) mutable {
+      // A new prime shows at once, the candidates a few times a second.
+      progress.Show(what + std::to_string(prime) + " of 2, candidate " + std::to_string(candidate), prime != last);
+      last = prime;
     };
   }
   const TRSAKeyParts key = RSAGenerateKeyParts(static_cast<int32_t>(bits), static_cast<uint32_t>(e), shown);

@@ -150,7 +150,7 @@ void TQZ_RC4Cryptography::Stream(void* Data, uint32_t Size, bool Encrypting) {
 // one another; the events see pieces of BlockByteLen bytes from the message's start, the last
 // one 1 .. BlockByteLen bytes (a stream hands whole blocks until its finish, so its events are
 // the one-shot form's).
-void TQZ_RC4Cryptography::CipherPiece(const uint8_t* In, uint8_t* W, uint32_t Size, uint8_t*, bool Encrypting,
+void TQZ_RC4Cryptography::CipherPiece([[maybe_unused]] const uint8_t* In, uint8_t* W, uint32_t Size, uint8_t*, bool Encrypting,
                                       uint64_t Offset) {
   assert(In == W);  // the frame copies first: a stream cipher runs as ECB (see OperationBytes)
   auto* state = &MutableTypedKey();

@@ -180,68 +180,20 @@ TEST(CliEncPassSources, FileAndEnvironmentGiveTheSamePassword) {
 
 namespace {
 
-// Runs `qz ARGS...` on a terminal of its own (a pseudo-terminal), answering each password prompt
-// with the next of `answers`; returns the exit status, or 100 + a code when the dialogue went
-// wrong (4: a typed password was echoed). Skipped where Python 3 is missing.
-int OnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& answers) {
-  const std::string script = Temp("pty.py");
-  WriteFile(script, R"(import os, pty, sys
-answers = sys.argv[1].split(',')
-pid, fd = pty.fork()
-if pid == 0:
-    os.execv(sys.argv[2], sys.argv[2:])
-seen = b''
-def wait_for(text):
-    global seen
-    while text not in seen:
-        try:
-            data = os.read(fd, 1024)
-        except OSError:
-            data = b''
-        if not data:
-            return False
-        seen += data
-    return True
-for a in answers:
-    if not wait_for(b'password:'):
-        break
-    seen = seen[seen.index(b'password:') + 9:]
-    os.write(fd, a.encode() + b'\n')
-while True:
-    try:
-        data = os.read(fd, 1024)
-    except OSError:
-        break
-    if not data:
-        break
-    seen += data
-_, status = os.waitpid(pid, 0)
-echoed = any(a.encode() in seen for a in answers if a)
-sys.exit(104 if echoed else os.WEXITSTATUS(status))
-)");
-  std::string answer;
-  for (const std::string& a : answers) answer += (answer.empty() ? "" : ",") + a;
-  std::string cmd = "python3 '" + script + "' '" + answer + "' '" + QZ_CLI_PATH + "'";
-  for (const std::string& a : args) cmd += " '" + a + "'";
-  const int raw = std::system((cmd + " >/dev/null 2>&1").c_str());
-  std::remove(script.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
 // Without a key or password and with a terminal, the password is asked for without echo, twice
 // when encrypting; two different answers are refused.
 TEST(CliEncPassSources, PromptOnTheTerminal) {
-  if (std::system("python3 -c 'import pty' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3: not installed";
+  if (!qz::test::HaveTerminalRunner()) GTEST_SKIP() << "python3: not installed (runs the tool on a pseudo-terminal)";
   const std::string plain = Temp("prompt.in"), ct = Temp("prompt.ct");
   WriteFile(plain, "typed on the terminal");
-  EXPECT_EQ(OnTerminal({"enc", "-e", "--cipher", "des3", "--pbkdf2", "--in", plain, "--out", ct}, {"hunter2", "hunter2"}),
+  EXPECT_EQ(qz::test::RunQzOnTerminal({"enc", "-e", "--cipher", "des3", "--pbkdf2", "--in", plain, "--out", ct}, {"hunter2", "hunter2"}).status,
             0);
   const CliRun d = RunQz("enc -d --cipher des3 --pbkdf2 --pass hunter2 --in '" + ct + "'");
   EXPECT_EQ(d.status, 0) << d.err;
   EXPECT_EQ(d.out, "typed on the terminal");
-  EXPECT_EQ(OnTerminal({"enc", "-d", "-des-ede3-cbc", "-pbkdf2", "-in", ct}, {"hunter2"}), 0);
+  EXPECT_EQ(qz::test::RunQzOnTerminal({"enc", "-d", "-des-ede3-cbc", "-pbkdf2", "-in", ct}, {"hunter2"}).status, 0);
   std::remove(ct.c_str());
-  EXPECT_EQ(OnTerminal({"enc", "-e", "--cipher", "des3", "--pbkdf2", "--in", plain, "--out", ct}, {"hunter2", "hunter3"}),
+  EXPECT_EQ(qz::test::RunQzOnTerminal({"enc", "-e", "--cipher", "des3", "--pbkdf2", "--in", plain, "--out", ct}, {"hunter2", "hunter3"}).status,
             1);
   EXPECT_EQ(ReadFile(ct), "");  // nothing written
   std::remove(plain.c_str());

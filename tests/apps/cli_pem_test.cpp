@@ -34,7 +34,7 @@ TEST(CliPem, EncodeAndDecode) {
   const std::string data("\x00\x01\xFFhello", 8);
   CliRun r = RunQz("pem encode --label 'MY DATA'", data);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "-----BEGIN MY DATA-----\r\nAAH/aGVsbG8=\r\n-----END MY DATA-----\r\n");
+  EXPECT_EQ(r.out, "-----BEGIN MY DATA-----\nAAH/aGVsbG8=\n-----END MY DATA-----\n");  // LF, as other tools write
   const std::string pem = r.out;
   r = RunQz("pem decode -", "\n\n" + pem + "\n");
   EXPECT_EQ(r.status, 0);
@@ -92,7 +92,10 @@ TEST(CliPem, EncodeIsTheLibrarysBlockAtEverySize) {
     HexStrToPEMStream(pem, "MY DATA", BytesToHexStr(data.data(), static_cast<int32_t>(n)));
     const CliRun r = RunQz("pem encode --label 'MY DATA'", data);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, pem.ToString());
+    // The library's block, with the LF line ends the tool writes.
+    std::string lf = pem.ToString();
+    for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+    EXPECT_EQ(r.out, lf);
   }
 }
 

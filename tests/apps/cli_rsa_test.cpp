@@ -128,6 +128,31 @@ TEST(CliRsa, CiphertextsBothWays) {
   EXPECT_EQ(d.out, std::string(252, '\0') + "abc");
 }
 
+// Long work shows its progress on a terminal, on one line rewritten in place and cleared at
+// the end; -q and a standard error that is no terminal show nothing.
+TEST(CliRsa, ProgressOnATerminalOnly) {
+  if (!qz::test::HaveTerminalRunner()) GTEST_SKIP() << "python3: not installed (runs the tool on a pseudo-terminal)";
+  const std::string key = Temp("progress.pem"), big = RandomFile("progress.in", 300000, 9), ct = Temp("progress.ct");
+  CliRun r = qz::test::RunQzOnTerminal({"rsa", "genkey", "--bits", "1024", "--out", key});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("generating a 1024-bit RSA key: prime 1 of 2, candidate 1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("prime 2 of 2"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - 4), "\r\033[K");  // cleared at the end
+  r = qz::test::RunQzOnTerminal({"rsa", "genkey", "-q", "--bits", "1024", "--out", key});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  r = qz::test::RunQzOnTerminal({"rsa", "encrypt", "--key", key, "--in", big, "--out", ct});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("encrypting: "), std::string::npos) << r.out;
+  r = qz::test::RunQzOnTerminal({"rsa", "decrypt", "--key", key, "--in", ct, "--out", Temp("progress.out")});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(" blocks, "), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(Temp("progress.out")), ReadFile(big));
+  const CliRun quiet = RunQz("rsa genkey --bits 1024 --out " + key);
+  EXPECT_EQ(quiet.err, "");
+  for (const std::string& f : {key, big, ct, Temp("progress.out")}) std::remove(f.c_str());
+}
+
 TEST(CliRsa, LongInputGoesThroughInPiecesOfWholeBlocks) {
   const std::string key = Temp("k512.pem"), ct = Temp("long.ct");
   ASSERT_EQ(RunQz("rsa genkey --bits 512 --out " + key).status, 0);

@@ -43,6 +43,53 @@ CliRun RunQz(const std::string& args, const std::string& input) {
   return r;
 }
 
+bool HaveTerminalRunner() { return std::system("python3 -c 'import pty' >/dev/null 2>&1") == 0; }
+
+CliRun RunQzOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& answers) {
+  const std::string script = CliTemp("qz_cli_pty_", "py"), out = CliTemp("qz_cli_pty_", "out");
+  WriteFile(script, R"(import os, pty, sys
+answers = [a for a in sys.argv[1].split(',') if a]
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[3], sys.argv[3:])
+seen = b''
+pending = b''
+def more():
+    global seen, pending
+    try:
+        data = os.read(fd, 1024)
+    except OSError:
+        data = b''
+    seen += data
+    pending += data
+    return data
+for a in answers:
+    while b'password:' not in pending and more():
+        pass
+    if b'password:' not in pending:
+        break
+    pending = pending[pending.index(b'password:') + 9:]
+    os.write(fd, a.encode() + b'\n')
+while more():
+    pass
+_, status = os.waitpid(pid, 0)
+open(sys.argv[2], 'wb').write(seen)
+echoed = any(a.encode() in seen for a in answers)
+sys.exit(104 if echoed else os.WEXITSTATUS(status))
+)");
+  std::string answer;
+  for (const std::string& a : answers) answer += (answer.empty() ? "" : ",") + a;
+  std::string cmd = "python3 '" + script + "' '" + answer + "' '" + out + "' '" + QZ_CLI_PATH + "'";
+  for (const std::string& a : args) cmd += " '" + a + "'";
+  const int raw = std::system((cmd + " >/dev/null 2>&1").c_str());
+  CliRun r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = ReadFile(out);
+  std::remove(script.c_str());
+  std::remove(out.c_str());
+  return r;
+}
+
 std::string Shell(const std::string& command, int* status) {
   std::string out;
   FILE* p = ::popen(command.c_str(), "r");

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace qz::test {
 
@@ -20,6 +21,13 @@ void WriteFile(const std::string& path, const std::string& data);
 
 // Runs `qz ARGS` (ARGS as shell words, quoted by the caller) with `input` on standard input.
 CliRun RunQz(const std::string& args, const std::string& input = "");
+
+// Runs `qz ARGS...` on a pseudo-terminal of its own, as a user at a terminal would, answering
+// each prompt that ends in "password:" with the next of `answers`. `out` is everything the tool
+// wrote to the terminal (standard output and error together); a status of 104 says that an
+// answer was echoed. Needs Python 3 (HaveTerminalRunner).
+bool HaveTerminalRunner();
+CliRun RunQzOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& answers = {});
 
 // Runs a shell command line (a peer tool, as a user would); its standard output, and its exit
 // status in `status` (-1 when it did not exit normally).
