@@ -10,7 +10,9 @@
 #include <QVBoxLayout>
 
 #include "coding/QZUtils.h"
+#include "coding/QZPEM.h"
 #include "der/QZDER.h"
+#include "der/QZDERText.h"
 #include "design/QZDialogs.h"
 #include "design/QZQtViews.h"
 #include "framework/Streams.h"
@@ -18,26 +20,6 @@
 namespace qz {
 
 namespace {
-
-// The PEM blocks of a text, each from its BEGIN line to the END line after it, read by the
-// library's one-block reader.
-std::vector<TDERPiece> PEMBlocks(const std::string& text) {
-  std::vector<TDERPiece> out;
-  size_t at = 0;
-  while ((at = text.find("-----BEGIN", at)) != std::string::npos) {
-    const size_t end = text.find("-----END", at);
-    if (end == std::string::npos) break;
-    size_t stop = text.find('\n', end);
-    stop = stop == std::string::npos ? text.size() : stop + 1;
-    TMemoryStream block;
-    block.WriteString(text.substr(at, stop - at));
-    block.SetPosition(0);
-    std::string label, hex;
-    if (PEMStreamToHexStr(block, label, hex)) out.push_back({label, HexStrToStr(hex)});
-    at = stop;
-  }
-  return out;
-}
 
 bool ParsesAsDER(const std::string& bytes) {
   TDERNode probe;
@@ -51,10 +33,11 @@ bool ParsesAsDER(const std::string& bytes) {
 
 }  // namespace
 
-std::vector<TDERPiece> SplitDERFile(const std::string& Bytes) {
+std::vector<TDERPiece> SplitDERFile(const std::string& Bytes, const std::string& Source) {
   if (Bytes.size() > static_cast<size_t>(INT32_MAX)) throw EASN1Error("File too large for a DER encoding");
   if (ParsesAsDER(Bytes)) return {{std::string(), Bytes}};
-  std::vector<TDERPiece> blocks = PEMBlocks(Bytes);
+  std::vector<TDERPiece> blocks;
+  for (TPEMBlock& b : ReadPEMBlocks(Bytes, Source, true)) blocks.push_back({b.label, std::move(b.bytes)});
   if (!blocks.empty()) return blocks;
   // Neither: the parser says why the bytes are no DER.
   TDERNode node;
@@ -114,7 +97,7 @@ TDERViewer::~TDERViewer() {
 void TDERViewer::OpenFile(const std::string& FileName) {
   TMemoryStream file;
   file.LoadFromFile(FileName);
-  std::vector<TDERPiece> pieces = SplitDERFile(file.ReadRest());
+  std::vector<TDERPiece> pieces = SplitDERFile(file.ReadRest(), FileName);
   // The first piece is parsed before anything changes, so that an error leaves the view alone.
   auto root = std::make_unique<TDERNode>();
   root->LoadFromBuffer(pieces[0].Bytes.data(), static_cast<int32_t>(pieces[0].Bytes.size()));
@@ -150,7 +133,20 @@ void TDERViewer::ShowCode(const std::string& Hex, const std::string& Title) {
 
 void TDERViewer::Show(std::unique_ptr<TDERNode> Root, const std::string& Title) {
   Tree->blockSignals(true);
-  ShowDERNodeTree(Root.get(), *tree_);
+  // Each node's text as qz der dump lists it: identifiers named, values shown. Depth first, in
+  // child order, without recursion (a tree may be deep).
+  tree_->BeginUpdate();
+  tree_->Clear();
+  std::vector<std::pair<TDERNode*, TTreeView::ItemId>> pending{{Root.get(), TTreeView::kNoItem}};
+  while (!pending.empty()) {
+    auto [node, parent] = pending.back();
+    pending.pop_back();
+    const TTreeView::ItemId item = tree_->AddItem(parent, DERNodeText(*node), node);
+    for (int32_t i = node->GetChildCount(); i-- > 0;) pending.push_back({node->GetChild(i), item});
+  }
+  tree_->FullExpand();
+  tree_->ClearSelection();
+  tree_->EndUpdate();
   Tree->blockSignals(false);
   root_ = std::move(Root);
   node_ = nullptr;

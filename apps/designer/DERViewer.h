@@ -1,5 +1,5 @@
-// A window showing a DER encoding as a tree of its elements, with the value of the selected
-// element below it. A file of several PEM blocks (a certificate bundle) offers its blocks to
+// A window showing a DER encoding as a tree of its elements (each named as qz der dump lists
+// it), with the value of the selected element below it. A file of several PEM blocks (a certificate bundle) offers its blocks to
 // choose from; a large value is shown in part, the rest on request.
 #pragma once
 
@@ -27,8 +27,9 @@ struct TDERPiece {
 };
 // Tells binary DER from PEM text before anything is parsed: bytes that parse as one DER
 // element are DER, whatever bytes they contain (a CR or LF included); otherwise the PEM blocks
-// of the text. Raises the DER parser's error when the bytes are neither.
-std::vector<TDERPiece> SplitDERFile(const std::string& Bytes);
+// of the text (the library's PEM reader; `Source` names the file in its messages). Raises the
+// DER parser's error when the bytes are neither.
+std::vector<TDERPiece> SplitDERFile(const std::string& Bytes, const std::string& Source = "");
 
 class TDERViewer final : public QWidget {
  public:

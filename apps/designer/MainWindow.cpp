@@ -64,14 +64,17 @@ std::string ShortName(const std::string& cls) {
 }
 
 // What the icon shows: at most four letters, so that they stay legible at palette size.
-QString IconText(const std::string& cls) {
+// At palette size (below 32 px) three letters at most.
+QString IconText(const std::string& cls, int side) {
   static const std::pair<const char*, const char*> kShort[] = {
-      {"SkipJack", "SJ"}, {"Safer", "SAF"}, {"Random", "RND"}, {"Prime", "PRM"},
-      {"RIPEMD160", "RMD"}, {"Base64", "B64"}, {"X509", "X509"}, {"MDX", "MD"}};
+      {"SkipJack", "SJ"}, {"Safer", "SAF"}, {"Random", "RND"}, {"Prime", "PRM"}, {"RIPEMD160", "RMD"},
+      {"Base64", "B64"},  {"MDX", "MD"},    {"CAST", "CST"},   {"IDEA", "IDA"},  {"SHA1", "SHA"},
+      {"X509", "X5"}};
   const std::string s = ShortName(cls);
+  if (side >= 32 && s.size() <= 4) return ToQ(s);
   for (const auto& [name, text] : kShort)
     if (s == name) return QString::fromLatin1(text);
-  return ToQ(s.substr(0, 4));
+  return ToQ(s.substr(0, side >= 32 ? 4 : 3));
 }
 
 // A palette button: a click drops the class on the form, a drag carries it there.
@@ -149,9 +152,9 @@ void TFormArea::dropEvent(QDropEvent* Event) {
 QIcon ComponentIcon(const std::string& ClassName) {
   QIcon icon;
   const uint32_t h = static_cast<uint32_t>(qHash(ToQ(ClassName)));
-  const QString text = IconText(ClassName);
   // Drawn at each size it is shown at, so that the letters are never a scaled-down blur.
   for (const int side : {24, 32, 48}) {
+    const QString text = IconText(ClassName, side);
     QPixmap pm(side, side);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -184,7 +187,7 @@ void TMainWindow::SetSettingsFile(const std::string& FileName) { SettingsFile() 
 
 TMainWindow::TMainWindow() {
   Register();
-  resize(960, 640);
+  resize(980, 720);
   BuildMenus();
   BuildPalette();
   auto* split = new QSplitter(this);
@@ -621,7 +624,7 @@ void TMainWindow::LoadCertificate(TComponent* Certificate, const std::string& Fi
   if (!cert) throw EComponentError("Select a certificate first");
   TMemoryStream file;
   file.LoadFromFile(FileName);
-  const std::vector<TDERPiece> pieces = SplitDERFile(file.ReadRest());
+  const std::vector<TDERPiece> pieces = SplitDERFile(file.ReadRest(), FileName);
   const TDERPiece* chosen = nullptr;
   for (const TDERPiece& p : pieces)
     if (p.Label.empty() || SameText(p.Label, "CERTIFICATE")) {

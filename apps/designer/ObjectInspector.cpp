@@ -279,7 +279,17 @@ TObjectInspector::TObjectInspector(QWidget* Parent) : QWidget(Parent) {
   connect(filter_, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
 }
 
-TObjectInspector::~TObjectInspector() = default;
+TObjectInspector::~TObjectInspector() { Detach(); }
+
+void TObjectInspector::Detach() {
+  // The table deletes its cell widgets later, from the event loop: until then an open popup or
+  // a focus change could still signal a row that is gone.
+  for (const auto& r : rows_) {
+    r->widget->disconnect(this);
+    r->widget->removeEventFilter(this);
+    if (r->ellipsis) r->ellipsis->disconnect(this);
+  }
+}
 
 void TObjectInspector::SetComponent(TComponent* Component, TComponent* Form) {
   component_ = Component;
@@ -288,6 +298,7 @@ void TObjectInspector::SetComponent(TComponent* Component, TComponent* Form) {
 }
 
 void TObjectInspector::Build() {
+  Detach();
   for (QTableWidget* t : {table_, events_}) {
     t->clearContents();
     t->setRowCount(0);

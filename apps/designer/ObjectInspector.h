@@ -54,6 +54,7 @@ class TObjectInspector final : public QWidget {
  private:
   struct Row;
   void Build();
+  void Detach();
   void ApplyFilter();
   // Runs a change of the row's property; on an error the property gets its old value back
   // and the error is shown. True when the change went through.

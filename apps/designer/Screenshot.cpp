@@ -12,6 +12,15 @@
 
 namespace qz {
 
+namespace {
+// The title as a window manager shows it: Qt's "[*]" becomes the modified mark or nothing.
+QString Caption(const QWidget& w) {
+  QString title = w.windowTitle();
+  title.replace(QStringLiteral("[*]"), w.isWindowModified() ? QStringLiteral("*") : QString());
+  return title;
+}
+}  // namespace
+
 void SaveScreenshot(QWidget& Widget, const std::string& FileName) {
   Widget.show();
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -25,7 +34,10 @@ void SaveScreenshot(QWidget& Widget, const std::string& FileName) {
   QFont f = QApplication::font();
   f.setBold(true);
   p.setFont(f);
-  p.drawText(QRect(10, 0, shot.width() - 20, bar), Qt::AlignVCenter | Qt::AlignLeft, Widget.windowTitle());
+  // A caption wider than the window is cut with an ellipsis, as a window manager does.
+  const QRect captionBox(10, 0, shot.width() - 20, bar);
+  p.drawText(captionBox, Qt::AlignVCenter | Qt::AlignLeft,
+             QFontMetrics(f).elidedText(Caption(Widget), Qt::ElideRight, captionBox.width()));
   p.end();
   QSaveFile out(ToQ(FileName));
   if (!out.open(QIODevice::WriteOnly)) throw EFCreateError("Cannot create file \"" + FileName + "\"");

@@ -50,8 +50,8 @@ class EGiantIntError : public EMathError {
   using EMathError::EMathError;
 };
 
-// Start-up of the unit (run by the big-integer subsystem's start-up): creates the prepared-divisor
-// state.
+// Start-up of the unit (run by the big-integer subsystem's start-up): creates the starting
+// thread's state (every other thread's is created at its first use).
 void InitializeGtMath();
 
 // --- Allocation and temporaries -------------------------------------------------------------

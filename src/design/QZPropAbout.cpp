@@ -103,6 +103,12 @@ void TQZ_AboutDlg::SetInfo(const TQZ_AboutInfo& Info) {
   WebTitle->setText(QStringLiteral("Welcome to:"));
   WebLabel->setText(ToQ(Info.GetURL()));
   SupportLabel->setText(ToQ(Info.GetEMail()));
+  // A title over nothing says nothing: the rows of unset addresses are hidden.
+  const bool web = !Info.GetURL().empty(), support = !Info.GetEMail().empty();
+  WebTitle->setVisible(web);
+  WebLabel->setVisible(web);
+  SupportTitle->setVisible(support);
+  SupportLabel->setVisible(support);
 }
 
 void TQZ_AboutDlg::OpenWeb() const { OpenURL(FromQ(WebLabel->text())); }

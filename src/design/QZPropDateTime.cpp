@@ -82,7 +82,11 @@ void TQZ_DateTimeDialog::done(int Result) {
 
 std::unique_ptr<QDialog> TQZ_X509DateTimeProperty::CreateDialog(QWidget* Parent) {
   auto dialog = std::make_unique<TQZ_DateTimeDialog>(Parent);
-  dialog->setWindowTitle(ToQ(Format("%s - %s", {GetComponent().GetName(), GetName()})));
+  const QString title = ToQ(Format("%s - %s", {GetComponent().GetName(), GetName()}));
+  dialog->setWindowTitle(title);
+  // The dialog keeps its narrow width; a title bar too short for the caption cuts it, so the
+  // whole caption is also at hand where the value is edited.
+  dialog->PageControl->setToolTip(title);
   dialog->SetValueYMDHNSZ(GetStrValue());
   return dialog;
 }

@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "coding/QZUtils.h"
 #include "core/QZOIDNames.h"
@@ -53,7 +54,17 @@ void EnsureRows(QTableWidget& Grid, int Rows) {
 QTableWidget* MakeGrid(QWidget* Parent, const QStringList& Headers, const std::vector<int>& Widths) {
   auto* grid = new QTableWidget(kGridRows, static_cast<int>(Headers.size()), Parent);
   grid->setHorizontalHeaderLabels(Headers);
-  for (size_t i = 0; i < Widths.size(); ++i) grid->setColumnWidth(static_cast<int>(i), Widths[i]);
+  // The columns keep their widths, never narrower than their titles, except the value column,
+  // which takes what the page leaves: the grid then never scrolls sideways, which would cut the
+  // last title and scroll the identifiers out of sight.
+  QHeaderView* header = grid->horizontalHeader();
+  for (size_t i = 0; i < Widths.size(); ++i) {
+    const int column = static_cast<int>(i);
+    const int title = header->fontMetrics().horizontalAdvance(Headers[column]) + 16;
+    grid->setColumnWidth(column, std::max(Widths[i], title));
+    header->setSectionResizeMode(column, column == 1 ? QHeaderView::Stretch : QHeaderView::Interactive);
+  }
+  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
   grid->verticalHeader()->hide();  // the header row only, as the dialogs lay their grids out
   grid->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -35,11 +35,16 @@ constexpr uint8_t Mul(uint8_t a, uint8_t b) {
   return r;
 }
 constexpr std::array<std::array<uint8_t, 16>, 16> MakeTables(bool inverse) {
-  std::array<uint8_t, 256> s{}, inv{};
+  // Inverses through the powers of the generator 3: x = 3^i has the inverse 3^(255 - i).
+  std::array<uint8_t, 256> pow{}, log{}, s{}, inv{};
+  uint8_t p = 1;
+  for (int i = 0; i < 255; ++i) {
+    pow[i] = p;
+    log[p] = static_cast<uint8_t>(i);
+    p = Mul(p, 3);
+  }
   for (int x = 0; x < 256; ++x) {
-    uint8_t y = 0;
-    for (int c = 1; c < 256 && x; ++c)
-      if (Mul(static_cast<uint8_t>(x), static_cast<uint8_t>(c)) == 1) y = static_cast<uint8_t>(c);
+    const uint8_t y = x == 0 ? 0 : pow[(255 - log[x]) % 255];
     uint8_t b = y;
     for (int i = 1; i <= 4; ++i) b ^= static_cast<uint8_t>((y << i) | (y >> (8 - i)));
     s[x] = static_cast<uint8_t>(b ^ 0x63);
@@ -135,30 +140,19 @@ constexpr int kWide = 2;
 
 #define QZ_VP_FN __attribute__((target("ssse3")))
 
-QZ_VP_FN void ECBEncrypt(const AESExtendedKey& k, uint8_t* p, size_t n) {
+template <bool Decrypting>
+QZ_VP_FN void ECB(const AESExtendedKey& k, uint8_t* p, size_t n) {
   for (; n >= kWide; n -= kWide, p += 16 * kWide) {
     __m128i s[kWide];
     QZ_UNROLL for (int i = 0; i < kWide; ++i) s[i] = LdU(p + 16 * i);
-    Encrypt<kWide>(k, s);
+    if (Decrypting) Decrypt<kWide>(k, s);
+    else Encrypt<kWide>(k, s);
     QZ_UNROLL for (int i = 0; i < kWide; ++i) StU(p + 16 * i, s[i]);
   }
   if (n) {
     __m128i s = LdU(p);
-    Encrypt<1>(k, &s);
-    StU(p, s);
-  }
-}
-
-QZ_VP_FN void ECBDecrypt(const AESExtendedKey& k, uint8_t* p, size_t n) {
-  for (; n >= kWide; n -= kWide, p += 16 * kWide) {
-    __m128i s[kWide];
-    QZ_UNROLL for (int i = 0; i < kWide; ++i) s[i] = LdU(p + 16 * i);
-    Decrypt<kWide>(k, s);
-    QZ_UNROLL for (int i = 0; i < kWide; ++i) StU(p + 16 * i, s[i]);
-  }
-  if (n) {
-    __m128i s = LdU(p);
-    Decrypt<1>(k, &s);
+    if (Decrypting) Decrypt<1>(k, &s);
+    else Encrypt<1>(k, &s);
     StU(p, s);
   }
 }
@@ -250,7 +244,7 @@ QZ_VP_FN void CTR(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size
   }
 }
 
-constexpr PathOps kOps = {"vector-permute", ECBEncrypt, ECBDecrypt, CBCEncrypt, CBCDecrypt,
+constexpr PathOps kOps = {"vector-permute", ECB<false>, ECB<true>, CBCEncrypt, CBCDecrypt,
                           CFBEncrypt,       CFBDecrypt, OFB,        CTR};
 
 }  // namespace

@@ -2,11 +2,8 @@
 // both have: with a password (the "Salted__" file, the default derivation and PBKDF2) and with
 // a key and vector given in hex; our names (aes-256 --mode ctr) and openssl's (aes-256-ctr).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <random>
 #include <string>
 
 #include "support/Cli.h"
@@ -16,20 +13,18 @@ namespace {
 using qz::test::CliRun;
 using qz::test::ReadFile;
 using qz::test::RunQz;
-using qz::test::WriteFile;
 
 std::string Temp(const std::string& tag) { return qz::test::CliTemp("qz_cli_encaes_", tag); }
 
-int Shell(const std::string& command) {
-  const int s = std::system(command.c_str());
-  return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+int Status(const std::string& command) {
+  int status = -1;
+  qz::test::Shell(command, &status);
+  return status;
 }
 
-std::string RandomData(size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(rng());
-  return s;
+// Writes n bytes of a fixed sequence to `path` and returns them.
+std::string WriteData(const std::string& path, size_t n, unsigned seed) {
+  return ReadFile(qz::test::WriteRandomFile(path, n, seed));
 }
 
 struct Case {
@@ -51,7 +46,8 @@ class CliEncAES : public ::testing::TestWithParam<Case> {
   void SetUp() override {
     const Case& c = GetParam();
     openssl_ = "aes-" + std::to_string(c.bits) + "-" + c.mode;
-    if (Shell("openssl enc -" + openssl_ + " -pass pass:x </dev/null >/dev/null 2>&1") != 0)
+    if (!qz::test::HaveOpenSSLTool()) GTEST_SKIP() << "the openssl tool is not installed";
+    if (Status("openssl enc -" + openssl_ + " -pass pass:x </dev/null >/dev/null 2>&1") != 0)
       GTEST_SKIP() << "openssl here has no " << openssl_;
     plain_ = Temp(openssl_ + ".plain");
     enc_ = Temp(openssl_ + ".enc");
@@ -81,18 +77,17 @@ TEST_P(CliEncAES, PasswordBothWaysWithOpenSSL) {
     for (size_t len : {0u, 16u, 1001u}) {
       const std::string& cipher = spellings[len % 2];
       SCOPED_TRACE(std::string(v.name) + ", " + std::to_string(len) + " bytes, --cipher " + cipher);
-      const std::string data = RandomData(len, seed++);
-      WriteFile(plain_, data);
+      const std::string data = WriteData(plain_, len, seed++);
       CliRun r = RunQz("enc -e --cipher " + cipher + " --pass 'pass word'" + v.ours + " --in '" + plain_ + "' --out '" +
                        enc_ + "'");
       ASSERT_EQ(r.status, 0) << r.err;
       const size_t body = Padded() ? (len / 16 + 1) * 16 : len;
       EXPECT_EQ(ReadFile(enc_).size(), 16 + body);
-      ASSERT_EQ(Shell("openssl enc -d -" + openssl_ + " -pass 'pass:pass word'" + v.openssl + " -in '" + enc_ +
+      ASSERT_EQ(Status("openssl enc -d -" + openssl_ + " -pass 'pass:pass word'" + v.openssl + " -in '" + enc_ +
                       "' -out '" + back_ + "' 2>/dev/null"),
                 0);
       EXPECT_EQ(ReadFile(back_), data);
-      ASSERT_EQ(Shell("openssl enc -e -" + openssl_ + " -pass 'pass:pass word'" + v.openssl + " -in '" + plain_ +
+      ASSERT_EQ(Status("openssl enc -e -" + openssl_ + " -pass 'pass:pass word'" + v.openssl + " -in '" + plain_ +
                       "' -out '" + enc_ + "' 2>/dev/null"),
                 0);
       r = RunQz("enc -d --cipher " + cipher + " --pass 'pass word'" + v.ours + " --in '" + enc_ + "' --out '" + back_ +
@@ -110,16 +105,15 @@ TEST_P(CliEncAES, KeyAndVectorBothWaysWithOpenSSL) {
   const std::string ivOption = std::string(c.mode) == "ecb" ? "" : " --iv " + iv;
   const std::string ivOpenSSL = std::string(c.mode) == "ecb" ? "" : " -iv " + iv;
   const std::string pad = Padded() ? " --pad" : "";
-  const std::string data = RandomData(1003, 7);
-  WriteFile(plain_, data);
+  const std::string data = WriteData(plain_, 1003, 7);
   CliRun r = RunQz("enc -e --cipher " + openssl_ + " --key " + key + ivOption + pad + " --in '" + plain_ + "' --out '" +
                    enc_ + "'");
   ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_EQ(Shell("openssl enc -d -" + openssl_ + " -K " + key + ivOpenSSL + " -in '" + enc_ + "' -out '" + back_ +
+  ASSERT_EQ(Status("openssl enc -d -" + openssl_ + " -K " + key + ivOpenSSL + " -in '" + enc_ + "' -out '" + back_ +
                   "' 2>/dev/null"),
             0);
   EXPECT_EQ(ReadFile(back_), data);
-  ASSERT_EQ(Shell("openssl enc -e -" + openssl_ + " -K " + key + ivOpenSSL + " -in '" + plain_ + "' -out '" + enc_ +
+  ASSERT_EQ(Status("openssl enc -e -" + openssl_ + " -K " + key + ivOpenSSL + " -in '" + plain_ + "' -out '" + enc_ +
                   "' 2>/dev/null"),
             0);
   r = RunQz("enc -d --cipher aes-" + std::to_string(c.bits) + " --mode " + c.mode + " --key " + key + ivOption + pad +

@@ -71,6 +71,23 @@ class AboutBoxTest : public QObject {
     QVERIFY(!d.isVisible());
   }
 
+  // Rows whose address is not set are hidden rather than left as a title over nothing.
+  void emptyAddressRowsAreHidden() {
+    TQZ_AboutInfo info;
+    info.SetProductName("P");
+    info.SetURL("www.example.org");
+    TQZ_AboutDlg d;
+    d.SetInfo(info);
+    d.show();
+    QVERIFY(d.WebTitle->isVisible() && d.WebLabel->isVisible());
+    QVERIFY(!d.SupportTitle->isVisible() && !d.SupportLabel->isVisible());
+    info.SetURL("");
+    info.SetEMail("a@example.org");
+    d.SetInfo(info);
+    QVERIFY(!d.WebTitle->isVisible() && !d.WebLabel->isVisible());
+    QVERIFY(d.SupportTitle->isVisible() && d.SupportLabel->isVisible());
+  }
+
   // The component editor opens the About box of the component's own information.
   void componentEditorOpensTheAboutBox() {
     TDesignerForm form;

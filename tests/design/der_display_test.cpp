@@ -11,6 +11,7 @@
 #include "DERViewer.h"
 #include "coding/QZUtils.h"
 #include "der/QZDER.h"
+#include "der/QZDERText.h"
 #include "design/DesignTestSupport.h"
 #include "design/QZQtViews.h"
 #include "framework/Streams.h"
@@ -73,9 +74,12 @@ class DERDisplayTest : public QObject {
       v.OpenFile(file);
       QTreeWidgetItem* top = v.Tree->topLevelItem(0);
       QVERIFY(top);
+      // The node texts of qz der dump: tag names, then the values of primitive elements.
       QCOMPARE(top->text(0), QStringLiteral("SEQUENCE"));
-      QCOMPARE(top->child(0)->text(0), QStringLiteral("CONTEXT CLASS. TAG: 3"));
-      QCOMPARE(top->child(1)->text(0), QStringLiteral("QZ"));
+      QCOMPARE(top->child(0)->text(0), QStringLiteral("[3]"));
+      QCOMPARE(top->child(0)->child(0)->text(0).toStdString(), DERNodeText(*v.Root()->GetChild(0)->GetChild(0)));
+      QVERIFY(top->child(0)->child(0)->text(0).startsWith(QStringLiteral("INTEGER  255")));
+      QCOMPARE(top->child(1)->text(0), QStringLiteral("PrintableString  QZ"));
       v.Tree->setCurrentItem(top->child(0));
       QCOMPARE(v.Memo->toPlainText(), QString());  // its content lies in its child
       v.Tree->setCurrentItem(top->child(0)->child(0));
@@ -99,7 +103,7 @@ class DERDisplayTest : public QObject {
     SaveHexStrToFile(der, "3008" "04060D0A0D0A2D2D");  // SEQUENCE { OCTET STRING CR LF CR LF - - }
     TDERViewer v;
     v.OpenFile(der);
-    QCOMPARE(v.Tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("OCTET STRING"));
+    QVERIFY(v.Tree->topLevelItem(0)->child(0)->text(0).startsWith(QStringLiteral("OCTET STRING")));
     QVERIFY(v.Blocks->isHidden());
 
     const std::string bundle = dir_.filePath(QStringLiteral("bundle.pem")).toStdString();
@@ -119,6 +123,11 @@ class DERDisplayTest : public QObject {
     v.ShowPiece(2);
     QCOMPARE(v.Tree->topLevelItem(0)->childCount(), 2);
     QVERIFY(v.windowTitle().endsWith(QStringLiteral("[3: CERTIFICATE]")));
+    // Identifiers named, times shown, from the table qz der dump uses.
+    v.ShowCode("3014" "0603550403" "170D3235303130313030303030305A", "names");
+    QCOMPARE(v.Tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("OBJECT IDENTIFIER  2.5.4.3 (commonName)"));
+    QCOMPARE(v.Tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("UTCTime  250101000000Z"));
+    QVERIFY(v.Blocks->isHidden());
     const std::vector<TDERPiece> pieces = SplitDERFile(std::string("\x30\x03\x02\x01\x0A", 5));
     QCOMPARE(pieces.size(), size_t(1));
     QVERIFY_THROWS_EXCEPTION(EASN1Error, SplitDERFile("no PEM, no DER\r\n"));

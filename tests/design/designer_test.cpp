@@ -1,10 +1,12 @@
 // The designer host: palette, naming, inspector, form files, and the headless options.
+#include <QApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -84,11 +86,18 @@ class DesignerTest : public QObject {
     QCOMPARE(w.FormArea()->item(1)->text(), QStringLiteral("QZ_DESCryptography2"));
     QCOMPARE(w.Selected()->GetName(), std::string("QZ_DESCryptography2"));
     QCOMPARE(w.Inspector().Component(), w.Selected());
-    // Every palette class has a button, enabled exactly when the class exists here.
+    // Every palette class has a button, enabled exactly when the class exists here, its label
+    // whole and in the normal font.
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     for (const std::string& cls : PalettePages()[0].ClassNames) {
       QToolButton* b = w.PaletteButton(cls);
       QVERIFY2(b, cls.c_str());
       QCOMPARE(b->isEnabled(), FindClass(cls) != nullptr);
+      QVERIFY2(b->isVisible(), cls.c_str());
+      QVERIFY(!b->text().isEmpty());
+      QCOMPARE(b->font().pointSizeF(), QApplication::font().pointSizeF());
+      QVERIFY2(b->width() >= b->iconSize().width() + b->fontMetrics().horizontalAdvance(b->text()), cls.c_str());
+      QVERIFY(b->height() >= b->fontMetrics().height());
     }
   }
 
@@ -209,6 +218,8 @@ class DesignerTest : public QObject {
       QCOMPARE(dlg->windowTitle(), QStringLiteral("QZ_X509Certificate1 - NotValidBefore"));
       auto* d = dynamic_cast<TQZ_DateTimeDialog*>(dlg);
       QVERIFY(d);
+      // The narrow dialog's title bar cuts its caption: the whole caption is at hand.
+      QCOMPARE(d->PageControl->toolTip(), dlg->windowTitle());
       const char* v[6] = {"26", "01", "02", "03", "04", "05"};
       QLineEdit* b[6] = {d->EditYear, d->EditMonth, d->EditDay, d->EditHours, d->EditMinutes, d->EditSeconds};
       for (int i = 0; i < 6; ++i) b[i]->setText(QString::fromLatin1(v[i]));

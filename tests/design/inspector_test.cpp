@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -149,6 +150,24 @@ class InspectorTest : public QObject {
     Wheel(combo, 1);
     QCOMPARE(in.ValueOf("CipherMode"), std::string("cmCBC"));
     QCOMPARE(modified, 1);
+  }
+
+  // The table deletes an old row's widgets only later: a choice made in a popup still open when
+  // another component was selected reaches nothing.
+  void oldRowsHearNothing() {
+    TDesignerForm form;
+    TComponent* des = form.Add("TQZ_DESCryptography");
+    TComponent* rc4 = form.Add("TQZ_RC4Cryptography");
+    TObjectInspector in;
+    in.SetComponent(des, &form.Root());
+    in.show();
+    QPointer<QComboBox> combo = qobject_cast<QComboBox*>(in.EditorWidget("CipherMode"));
+    combo->showPopup();
+    in.SetComponent(rc4, &form.Root());
+    QVERIFY(combo);  // not yet deleted
+    emit combo->activated(2);
+    QCOMPARE(des->ClassType().FindProperty("CipherMode")->ValueText(*des), std::string("cmECB"));
+    combo->hidePopup();
   }
 
   // The filter, Tab between rows, the scroll position on another selection.

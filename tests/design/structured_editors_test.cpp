@@ -6,6 +6,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -142,6 +144,31 @@ class StructuredEditorsTest : public QObject {
     extEditor->ApplyDialog(*e);
     QVERIFY(!der->GetConsistent());
     QCOMPARE(Of(*exts), (std::vector<std::string>{"2.5.29.19=3000FF"}));
+  }
+
+  // The grids fit their pages: no sideways scrolling, every column title whole.
+  void gridsFitTheirPages() {
+    TQZ_RDNDialog names;
+    TQZ_X509ExtDialog exts;
+    names.PageControl->setCurrentWidget(names.PageAdditional);
+    names.show();
+    exts.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&exts));
+    for (QTableWidget* g : {names.Grid, exts.Grid}) {
+      int total = 0;
+      for (int c = 0; c < g->columnCount(); ++c) {
+        const QString title = g->horizontalHeaderItem(c)->text();
+        QVERIFY2(g->columnWidth(c) >= g->horizontalHeader()->fontMetrics().horizontalAdvance(title), qPrintable(title));
+        total += g->columnWidth(c);
+      }
+      QVERIFY(total <= g->viewport()->width());
+      QVERIFY(!g->horizontalScrollBar()->isVisible());
+    }
+    QVERIFY(exts.Grid->columnWidth(TQZ_X509ExtDialog::colOID) >= 148);
+    // Choosing the Critical cell keeps the identifiers in sight.
+    SetCellText(*exts.Grid, 0, 0, "2.5.29.19");
+    exts.Grid->setCurrentCell(0, TQZ_X509ExtDialog::colCritical);
+    QCOMPARE(exts.Grid->horizontalScrollBar()->value(), 0);
   }
 
   void nameDialogRefusesBadOID() {
