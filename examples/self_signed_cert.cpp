@@ -13,15 +13,21 @@ int main() {
     auto* key = new qz::TQZ_RSACryptography(&form);
     key->SetName("CAKey");
     key->SetPrimeGenerator(primes);
+    key->SetSmallPublicExp(65537);  // the default draws an exponent other tools refuse
     key->GenerateKeys(128);  // the size in bytes: a 1024-bit modulus
+    // sha256WithRSAEncryption: the default names SHA-1 by an identifier only QZ reads.
+    key->SetSignatureAlgorithm("1.2.840.113549.1.1.11");
 
     auto* cert = new qz::TQZ_X509Certificate(&form);
     cert->SetName("Cert");
     cert->SetCACryptoHelper(key);  // no parent certificate: self-signed
-    cert->GetSubject().Add("2.5.4.3=QZ Example");
+    cert->SetSerialNumber("5A17");  // positive, unique per issuer (RFC 5280, 4.1.2.2)
+    // Signing a self-signed certificate makes its subject the issuer: name the issuer.
+    cert->GetIssuer().Add("2.5.4.3=QZ Example");
     cert->SetNotValidBefore("260101000000Z");
     cert->SetNotValidAfter("361231235959Z");
-    cert->GetExtensions().Add("2.5.29.19=30030101FF");  // basicConstraints: a CA
+    // basicConstraints cA:TRUE (30 03 01 01 FF), then the critical flag octet (FF).
+    cert->GetExtensions().Add("2.5.29.19=30030101FFFF");
     cert->UpdateSignature();
     std::printf("issuer is the subject: %s\n",
                 cert->GetIssuer().GetText() == cert->GetSubject().GetText() ? "yes" : "no");

@@ -445,21 +445,17 @@ void TMainWindow::Restore(const Step& S) {
   UpdateActions();
 }
 
-void TMainWindow::Undo() {
-  if (undo_.empty()) return;
-  Step s = std::move(undo_.back());
-  undo_.pop_back();
-  redo_.push_back({current_, SelectedName(), s.what});
+void TMainWindow::Walk(std::vector<Step>& From, std::vector<Step>& To) {
+  if (From.empty()) return;
+  Step s = std::move(From.back());
+  From.pop_back();
+  To.push_back({current_, SelectedName(), s.what});
   Restore(s);
 }
 
-void TMainWindow::Redo() {
-  if (redo_.empty()) return;
-  Step s = std::move(redo_.back());
-  redo_.pop_back();
-  undo_.push_back({current_, SelectedName(), s.what});
-  Restore(s);
-}
+void TMainWindow::Undo() { Walk(undo_, redo_); }
+
+void TMainWindow::Redo() { Walk(redo_, undo_); }
 
 bool TMainWindow::ConfirmDiscard() {
   if (!IsModified()) return true;

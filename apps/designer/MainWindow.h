@@ -116,6 +116,8 @@ class TMainWindow final : public QMainWindow {
   void UpdateActions();
   void ResetHistory();
   void Restore(const Step& S);
+  // Takes the last step of `From` back to its state, the present going onto `To`.
+  void Walk(std::vector<Step>& From, std::vector<Step>& To);
   // Runs a change of the form's components and records it; a change that raises is undone.
   void Transact(const std::string& What, const std::function<void()>& Action);
   void AddRecent(const std::string& FileName);

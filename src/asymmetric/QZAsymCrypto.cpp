@@ -64,8 +64,9 @@ void TQZ_AsymCryptography::SetSigningDigest(TQZ_Digest* Value) {
 }
 
 std::string TQZ_AsymCryptography::GetSignatureAlgorithm() const {
-  if (signingDigest_) return GetSignatureByDigestOID(signingDigest_->GetObjectID());
-  return signatureAlgorithm_;
+  if (!signingDigest_) return signatureAlgorithm_;
+  const std::string mapped = GetSignatureByDigestOID(signingDigest_->GetObjectID());
+  return mapped.empty() ? StandardSignatureByDigestOID(signingDigest_->GetObjectID()) : mapped;
 }
 
 void TQZ_AsymCryptography::SetSignatureAlgorithm(const std::string& Value) { signatureAlgorithm_ = Value; }
@@ -210,7 +211,8 @@ std::string TQZ_AsymCryptography::GetDecryptedSignatureHexStr() const {
 }
 
 std::string TQZ_AsymCryptography::GetDecryptedSignatureAlgorithm() const {
-  return GetSignatureByDigestOID(embeddedDigestOID_);
+  const std::string mapped = GetSignatureByDigestOID(embeddedDigestOID_);
+  return mapped.empty() ? StandardSignatureByDigestOID(embeddedDigestOID_) : mapped;
 }
 
 // ---- Key files ----------------------------------------------------------------------------------

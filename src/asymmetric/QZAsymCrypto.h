@@ -113,6 +113,11 @@ class TQZ_AsymCryptography : public TQZ_Cryptography {
   const std::string& GetEmbeddedDigestHex() const { return embeddedDigestHex_; }
 
   // ---- Map lookups ----------------------------------------------------------------------------
+  //
+  // The map comes first. Where it has no line, the signature getter (with a signing digest),
+  // signing and GetDecryptedSignatureAlgorithm fall back to the descendant's standard pairs
+  // (StandardSignatureByDigestOID / StandardDigestOIDBySignature); the two lookups below read
+  // the map alone, as they always did.
 
   // The value of the first map line whose name equals DigestOID (ignoring case), or empty.
   std::string GetSignatureByDigestOID(const std::string& DigestOID) const;
@@ -138,6 +143,10 @@ class TQZ_AsymCryptography : public TQZ_Cryptography {
   virtual void ExportPublicKey(const std::string& FileName);
   virtual void ExportPrivateKey(const std::string& FileName);
 
+  // The public bit value in the form other tools read (a certificate made through this
+  // component carries it); the base gives the bit value as it is.
+  virtual std::string GetExportedPublicKeyBitValue() const { return publicKeyBitValue_; }
+
   // Raises the descendant's error when the public key, taken from outside (a certificate, a
   // peer), is no key or exceeds what a public operation on outside input may cost; the base
   // takes any key. Called by the certificate before it verifies.
@@ -150,6 +159,10 @@ class TQZ_AsymCryptography : public TQZ_Cryptography {
   // the new key first, then calls the base.
   virtual void DoChangePrivateKey();
   virtual void DoChangePublicKey();
+  // The algorithm's standard pairs of digest and signature identifiers, for what the map does
+  // not name; the base knows none.
+  virtual std::string StandardSignatureByDigestOID(const std::string&) const { return std::string(); }
+  virtual std::string StandardDigestOIDBySignature(const std::string&) const { return std::string(); }
   // Signs the message into SignatureValue().
   virtual void DoSign(const void* Data, uint32_t DataSize) = 0;
   // Checks SignatureToVerify() against the message, filling DecryptedSignature() and the

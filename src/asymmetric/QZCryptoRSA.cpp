@@ -116,6 +116,24 @@ std::string RSAKeyPairToBitStr(const std::string& N, const std::string& E, const
   return root.GetDERCode();
 }
 
+std::string RSAMinimalKeyDER(const std::string& BitStr) {
+  if (BitStr.empty()) return std::string();
+  TDERNode root;
+  ParseBitStr(BitStr, root);
+  for (int32_t i = 0; i < root.GetChildCount(); ++i) {
+    TDERNode* node = root.GetChild(i);
+    if (node->TagClass != 0 || node->TagNumber != 2) continue;
+    const uint8_t* data = node->GetData();
+    int32_t size = node->GetDataSize(), from = 0;
+    while (from < size && data[from] == 0) ++from;
+    std::string bytes(reinterpret_cast<const char*>(data) + from, static_cast<size_t>(size - from));
+    if (bytes.empty() || (static_cast<uint8_t>(bytes[0]) & 0x80)) bytes.insert(bytes.begin(), '\0');
+    node->SetData(bytes.data(), static_cast<int32_t>(bytes.size()));
+    SecureWipe(bytes);
+  }
+  return root.GetDERCode();
+}
+
 void BitStrToRSAKeyPair(const std::string& BitStr, std::string& N, std::string& E, std::string& D, std::string& P,
                         std::string& Q) {
   if (BitStr.empty()) {
@@ -152,7 +170,8 @@ QZ_IMPLEMENT_COMPONENT(TQZ_RSACryptography, TQZ_AsymCryptography) {
   b.String("SeedHexStr", &T::GetSeedHexStr, &T::SetSeedHexStr).Doc =
       "OAEP seed as hex; one of the digest's length is used as is, any other is replaced by a random one.";
   b.Integer("SmallPublicExp", &T::GetSmallPublicExp, &T::SetSmallPublicExp, 0).Doc =
-      "Public exponent for key generation (odd, above 1); 0 or less draws a prime. Default 0.";
+      "Public exponent for key generation (odd, above 1); 0 or less draws a prime of the key's length, often not below "
+      "the modulus, which OpenSSL refuses: use 65537. Default 0.";
   b.Component("PrimeGenerator", &T::GetPrimeGenerator, &T::SetPrimeGenerator).Doc =
       "Source of the primes for key generation. Not owned.";
   b.Event("OnChangeSeed", &T::OnChangeSeed);
@@ -738,6 +757,31 @@ void TQZ_RSACryptography::RSADecryptPlain(void* Data, uint32_t DataSize) {
 
 // ---- Signatures ---------------------------------------------------------------------------------
 
+namespace {
+struct StandardPair {
+  const char* digest;
+  const char* signature;
+};
+constexpr StandardPair kStandardPairs[] = {
+    {"1.2.840.113549.2.2", "1.2.840.113549.1.1.2"},       {"1.2.840.113549.2.4", "1.2.840.113549.1.1.3"},
+    {"1.2.840.113549.2.5", "1.2.840.113549.1.1.4"},       {"1.3.14.3.2.26", "1.2.840.113549.1.1.5"},
+    {"2.16.840.1.101.3.4.2.4", "1.2.840.113549.1.1.14"}, {"2.16.840.1.101.3.4.2.1", "1.2.840.113549.1.1.11"},
+    {"2.16.840.1.101.3.4.2.2", "1.2.840.113549.1.1.12"}, {"2.16.840.1.101.3.4.2.3", "1.2.840.113549.1.1.13"},
+};
+}  // namespace
+
+std::string TQZ_RSACryptography::StandardSignatureByDigestOID(const std::string& DigestOID) const {
+  for (const StandardPair& pair : kStandardPairs)
+    if (SameDigestOID(DigestOID, pair.digest)) return pair.signature;
+  return std::string();
+}
+
+std::string TQZ_RSACryptography::StandardDigestOIDBySignature(const std::string& SignatureOID) const {
+  for (const StandardPair& pair : kStandardPairs)
+    if (SignatureOID == pair.signature) return pair.digest;
+  return std::string();
+}
+
 void TQZ_RSACryptography::DoSign(const void* Data, uint32_t DataSize) { RSASignPkcs1(Data, DataSize); }
 
 void TQZ_RSACryptography::DoVerify(const void* Data, uint32_t DataSize) { RSAVerifyPkcs1(Data, DataSize); }
@@ -751,7 +795,8 @@ void TQZ_RSACryptography::RSASignPkcs1(const void* Data, uint32_t DataSize) {
     if (digest->GetObjectID().empty()) Error(sSigningDigestOIDNull, {digest->GetName()});
   } else {
     const std::string sig = GetSignatureAlgorithm();
-    const std::string oid = GetDigestOIDBySignature(sig);
+    std::string oid = GetDigestOIDBySignature(sig);
+    if (oid.empty()) oid = StandardDigestOIDBySignature(sig);
     if (oid.empty()) Error(sSigningUnknownAlgorithm, {sig});
     made = CreateDigest(oid);
     if (!made) Error(sUnknownDigest, {oid});
@@ -819,15 +864,19 @@ void TQZ_RSACryptography::RSAVerifyPkcs1(const void* Data, uint32_t DataSize) {
 
 void TQZ_RSACryptography::ExportKeyPairToDER(const std::string& FileName) {
   if (GetKeyNPubHexStr() != GetKeyNPrivHexStr()) return;
-  const std::string t =
-      RSAKeyPairToBitStr(GetKeyNPubHexStr(), GetKeyEHexStr(), GetKeyDHexStr(), GetPrimePHexStr(), GetPrimeQHexStr());
+  std::string t = RSAMinimalKeyDER(
+      RSAKeyPairToBitStr(GetKeyNPubHexStr(), GetKeyEHexStr(), GetKeyDHexStr(), GetPrimePHexStr(), GetPrimeQHexStr()));
+  TWipeOnExit wipe(t);
   if (t.empty()) return;
-  SaveSecretBytes(FileName, HexStrToStr(t));
+  std::string bytes = HexStrToStr(t);
+  TWipeOnExit wipeBytes(bytes);
+  SaveSecretBytes(FileName, bytes);
 }
 
 void TQZ_RSACryptography::ExportKeyPairToPEM(const std::string& FileName) {
-  const std::string t =
-      RSAKeyPairToBitStr(GetKeyNPubHexStr(), GetKeyEHexStr(), GetKeyDHexStr(), GetPrimePHexStr(), GetPrimeQHexStr());
+  std::string t = RSAMinimalKeyDER(
+      RSAKeyPairToBitStr(GetKeyNPubHexStr(), GetKeyEHexStr(), GetKeyDHexStr(), GetPrimePHexStr(), GetPrimeQHexStr()));
+  TWipeOnExit wipe(t);
   if (t.empty()) return;
   TMemoryStream pem;
   HexStrToPEMStream(pem, "RSA PRIVATE KEY", t);
@@ -881,6 +930,20 @@ void TQZ_RSACryptography::ImportPrivateKey(const std::string& FileName) {
   SetPrivateKeyBitValue(hex);
   WipeString(hex);
   WipeString(d);
+}
+
+void TQZ_RSACryptography::ExportPublicKey(const std::string& FileName) {
+  SaveHexStrToFile(FileName, RSAMinimalKeyDER(GetPublicKeyBitValue()));
+}
+
+void TQZ_RSACryptography::ExportPrivateKey(const std::string& FileName) {
+  std::string bytes = HexStrToStr(RSAMinimalKeyDER(GetPrivateKeyBitValue()));
+  TWipeOnExit wipe(bytes);
+  SaveSecretBytes(FileName, bytes);
+}
+
+std::string TQZ_RSACryptography::GetExportedPublicKeyBitValue() const {
+  return RSAMinimalKeyDER(GetPublicKeyBitValue());
 }
 
 void TQZ_RSACryptography::CheckOutsidePublicKey() const {

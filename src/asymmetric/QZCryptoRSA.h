@@ -38,8 +38,27 @@ std::string RSAKeyPairToBitStr(const std::string& N, const std::string& E, const
 void BitStrToRSAKeyPair(const std::string& BitStr, std::string& N, std::string& E, std::string& D,
                         std::string& P, std::string& Q);
 
+// The same DER with every INTEGER child of the root in its minimal two's-complement form, read
+// as a non-negative number (leading zero octets dropped, one added before a first octet of 80
+// or more, an empty INTEGER written as 0): the form other tools require (X.690, 8.3.2). The key
+// texts keep the Part's form ("00010001"); files and certificates that leave the library go
+// through this. "" for "".
+std::string RSAMinimalKeyDER(const std::string& BitStr);
+
 class TRSAPrivateEngine;  // the private-key operation, with the CRT when the primes allow it
 
+// Signatures other tools accept: the default settings sign SHA-1 with a DigestInfo naming the
+// SHA-1 component's own identifier 1.2.840.113549.2.7, which no other verifier accepts. Set
+// SignatureAlgorithm to a PKCS#1 identifier the signing map has no line for, such as
+// "1.2.840.113549.1.1.11" (sha256WithRSAEncryption), or assign a SigningDigest with a standard
+// identifier: the component then signs under the digest's standard identifier.
+//
+// Keys other tools accept: key generation with SmallPublicExp at its default (0) draws a prime
+// exponent of the key's full length, which is often not below n; OpenSSL refuses such a key
+// whatever its encoding. Use 65537.
+//
+// Thread safety: separate components in separate threads are safe; one component used from
+// two threads at once is the caller's business (its private operation updates the blinding).
 class TQZ_RSACryptography final : public TQZ_AsymCryptography {
   QZ_DECLARE_CLASS(TQZ_RSACryptography)
  public:
@@ -81,8 +100,9 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
   // that differs ignoring case fires OnChangeSeed. Stored.
   std::string GetSeedHexStr() const;
   void SetSeedHexStr(const std::string& Value);
-  // Public exponent for key generation; 0 or less draws a prime of the key's length. An even
-  // value or 1 is refused by key generation. Stored; OnChangeSmallPubExp on a change.
+  // Public exponent for key generation; 0 or less (the default) draws a prime of the key's
+  // length, often not below n, which OpenSSL refuses: 65537 is the value to use. An even value
+  // or 1 is refused by key generation. Stored; OnChangeSmallPubExp on a change.
   int32_t GetSmallPublicExp() const { return smallPublicExp_; }
   void SetSmallPublicExp(int32_t Value);
   // Source of primes for key generation. Not owned; cleared when it is destroyed.
@@ -143,6 +163,11 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
   // the check. Assigning bit values or key texts directly takes them as they are.
   void ImportPublicKey(const std::string& FileName) override;
   void ImportPrivateKey(const std::string& FileName) override;
+  // The bit values' DER with minimal INTEGERs (RSAMinimalKeyDER), as other tools read them; the
+  // private key's file readable by its owner only.
+  void ExportPublicKey(const std::string& FileName) override;
+  void ExportPrivateKey(const std::string& FileName) override;
+  std::string GetExportedPublicKeyBitValue() const override;
   // The key checks, and the bounds of a public key from outside (modulus of at most 16384 bits,
   // e below n, and at most 64 bits over a modulus of 3072): sRSAPublicKeyBounds. The
   // component's own keys with a drawn full-length exponent do not meet the bounds; they are
@@ -169,6 +194,10 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
   void DoSaveKeys(const std::string& FileName) override;
   void DoChangePrivateKey() override;
   void DoChangePublicKey() override;
+  // PKCS#1's identifiers (RFC 8017, A.2.4; RFC 4055 for SHA-224): md2, md4, md5, sha1,
+  // sha224, sha256, sha384 and sha512 WithRSAEncryption with the digests' standard identifiers.
+  std::string StandardSignatureByDigestOID(const std::string& DigestOID) const override;
+  std::string StandardDigestOIDBySignature(const std::string& SignatureOID) const override;
   void DoSign(const void* Data, uint32_t DataSize) override;
   void DoVerify(const void* Data, uint32_t DataSize) override;
 

@@ -406,11 +406,11 @@ void TQZ_X509Certificate::UpdateSignature() {
     subject_.Assign(issuer_);
     // The subject of a self-signed certificate is its own key: the signer's.
     SetPublicKeyAlgorithm(signer->GetObjectID());
-    SetPublicKeyBitValue(signer->GetPublicKeyBitValue());
+    SetPublicKeyBitValue(signer->GetExportedPublicKeyBitValue());
   } else if (caCryptoHelper_) {
     // An issued certificate carries its subject's key, never the issuer's.
     SetPublicKeyAlgorithm(caCryptoHelper_->GetObjectID());
-    SetPublicKeyBitValue(caCryptoHelper_->GetPublicKeyBitValue());
+    SetPublicKeyBitValue(caCryptoHelper_->GetExportedPublicKeyBitValue());
   }
   SetSignatureAlgorithm(algorithm);
   SetSignature(algorithm);

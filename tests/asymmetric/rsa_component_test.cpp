@@ -734,7 +734,8 @@ TEST(RSAComponent, KeyPairFilesAndKeyFile) {
   test::WriteFile(pem, text);
   TQZ_RSACryptography fromPem(nullptr);
   fromPem.ImportKeyPairFromPEM(pem);
-  EXPECT_EQ(fromPem.GetKeyDHexStr(), rsa.GetKeyDHexStr());
+  // The same number; the file's INTEGER is minimal (a sign octet where the top bit is set).
+  EXPECT_EQ(StripZeros(fromPem.GetKeyDHexStr()), StripZeros(rsa.GetKeyDHexStr()));
   test::WriteFile(pem, "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n");
   EXPECT_EQ(ErrorOf([&] { fromPem.ImportKeyPairFromPEM(pem); }), "File does not contain RSA key pair: '" + pem + "'");
   // Moduli that differ: the DER export writes nothing.

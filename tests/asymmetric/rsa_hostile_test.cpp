@@ -335,7 +335,7 @@ TEST(RSAKeyChecks, ComponentImportsRefuseThemWithNothingAssigned) {
   made.GenerateKeys(64);
   made.ExportKeyPairToDER(file);
   EXPECT_NO_THROW(rsa.ImportKeyPairFromDER(file));
-  EXPECT_EQ(rsa.GetPublicKeyBitValue(), made.GetPublicKeyBitValue());
+  EXPECT_EQ(rsa.GetPublicKeyBitValue(), RSAMinimalKeyDER(made.GetPublicKeyBitValue()));
   std::remove(file.c_str());
 }
 
@@ -433,6 +433,57 @@ TEST(RSAOutsideKeys, ToolRefusesHostileKeysWithinATimeAndMemoryCeiling) {
     }
   }
   for (const std::string& f : {key, sig, msg}) std::remove(f.c_str());
+}
+
+// ---- Standard signature algorithms --------------------------------------------------------------
+
+TEST(RSAStandardAlgorithms, IdentifiersTheMapLacksSignAndVerifyAsPkcs1Names) {
+  static const TRSAKeyParts k = [] {
+    TQZ_PrimeGenerator gen(nullptr);
+    return RSAGenerateKeyParts(1024, 65537, gen);
+  }();
+  TQZ_RSACryptography rsa(nullptr);
+  rsa.SetName("rsa");
+  AssignRSAKeyParts(rsa, k);
+  const std::string msg = "standard identifiers";
+  TQZ_DigestSHA224 sha224(nullptr);
+  TQZ_DigestSHA256 sha256(nullptr);
+  TQZ_DigestSHA384 sha384(nullptr);
+  const struct {
+    const char* signature;
+    const char* digest;
+    TQZ_Digest* make;
+  } rows[] = {{"1.2.840.113549.1.1.14", kOIDSHA224, &sha224},
+              {"1.2.840.113549.1.1.11", kOIDSHA256, &sha256},
+              {"1.2.840.113549.1.1.12", kOIDSHA384, &sha384}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.signature);
+    rsa.SetSignatureAlgorithm(row.signature);
+    rsa.SignString(msg);
+    row.make->CalcDigest(msg.data(), static_cast<uint32_t>(msg.size()));
+    const std::string digest(static_cast<const char*>(row.make->GetDigest()),
+                             static_cast<size_t>(row.make->GetDigestByteLen()));
+    // The signature PKCS#1 (and so every other verifier) expects for that digest.
+    std::string expected = StrToHexStr(RSASignDigest(k, row.digest, digest));
+    while (expected.compare(0, 2, "00") == 0) expected.erase(0, 2);
+    EXPECT_EQ(rsa.GetSignatureValueHexStr(), expected);
+    rsa.SetSignatureToVerifyHexStr(rsa.GetSignatureValueHexStr());
+    rsa.VerifyStringSignature(msg);
+    EXPECT_EQ(rsa.GetEmbeddedDigestOID(), row.digest);
+    EXPECT_EQ(rsa.GetDecryptedSignatureAlgorithm(), row.signature);
+    // A signing digest the map lacks reads as its standard algorithm too.
+    rsa.SetSigningDigest(row.make);
+    EXPECT_EQ(rsa.GetSignatureAlgorithm(), row.signature);
+    rsa.SetSigningDigest(nullptr);
+  }
+  // The map still comes first: the default keeps SHA-1 under the SHA-1 component's identifier.
+  rsa.SetSignatureAlgorithm("1.2.840.113549.1.1.5");
+  rsa.SignString(msg);
+  rsa.SetSignatureToVerifyHexStr(rsa.GetSignatureValueHexStr());
+  rsa.VerifyStringSignature(msg);
+  EXPECT_EQ(rsa.GetEmbeddedDigestOID(), "1.2.840.113549.2.7");
+  rsa.SetSignatureAlgorithm("1.2.3.4");
+  EXPECT_EQ(ErrorOf([&] { rsa.SignString(msg); }), "Trying to sign by unknown algorithm: '1.2.3.4'");
 }
 
 }  // namespace

@@ -331,7 +331,8 @@ TEST(RSAOpenSSL, GeneratedKeysPassOpenSSLsCheck) {
   EXPECT_EQ(EVP_PKEY_verify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
                             reinterpret_cast<const unsigned char*>(info.data()), info.size()),
             1);
-  // Its key-pair files (no primes: generation keeps none) and key file give the same keys back.
+  // Its key-pair files (no primes: generation publishes none) and key file give the same keys
+  // back; the key-pair files in minimal DER (E as 010001, not the text's 00010001).
   const std::string der = Temp("gen.der"), pem = Temp("gen.pem"), keys = Temp("gen.keys");
   rsa.ExportKeyPairToDER(der);
   rsa.ExportKeyPairToPEM(pem);
@@ -342,8 +343,8 @@ TEST(RSAOpenSSL, GeneratedKeysPassOpenSSLsCheck) {
     if (how == 0) back.ImportKeyPairFromDER(der);
     else if (how == 1) back.ImportKeyPairFromPEM(pem);
     else back.LoadKeysFromFile(keys);
-    EXPECT_EQ(back.GetPublicKeyBitValue(), rsa.GetPublicKeyBitValue());
-    EXPECT_EQ(back.GetPrivateKeyBitValue(), rsa.GetPrivateKeyBitValue());
+    EXPECT_EQ(back.GetPublicKeyBitValue(), how == 2 ? rsa.GetPublicKeyBitValue() : RSAMinimalKeyDER(rsa.GetPublicKeyBitValue()));
+    EXPECT_EQ(RSAMinimalKeyDER(back.GetPrivateKeyBitValue()), RSAMinimalKeyDER(rsa.GetPrivateKeyBitValue()));
     back.SignString("x");
     EXPECT_EQ(back.GetSignatureValueHexStr(), rsa.GetSignatureValueHexStr());
   }
@@ -705,6 +706,8 @@ TEST(RSAOpenSSL, SignatureFormsOpenSSLMakes) {
   auto tlv = [](int tag, const std::string& body) { return std::string(1, static_cast<char>(tag)) + std::string(1, static_cast<char>(body.size())) + body; };
   const std::string oct = tlv(4, h);
   const char* kFormat = "Invalid signature format: 'R'. Must be 01<$FF>00<DER>";
+  // The map has no SHA-256 line: the standard identifier names the algorithm.
+  const char* kSHA256RSA = "1.2.840.113549.1.1.11";
   const struct {
     const char* what;
     std::string info;
@@ -712,14 +715,14 @@ TEST(RSAOpenSSL, SignatureFormsOpenSSLMakes) {
     const char* algorithm;  // the signature algorithm the component then names
     const char* tool;       // the tool's reason, or "" (then the digest is compared)
   } rows[] = {
-      {"standard", tlv(0x30, tlv(0x30, oid256 + null) + oct), "", "", ""},
-      {"no NULL", tlv(0x30, tlv(0x30, oid256) + oct), "", "", ""},
+      {"standard", tlv(0x30, tlv(0x30, oid256 + null) + oct), "", kSHA256RSA, ""},
+      {"no NULL", tlv(0x30, tlv(0x30, oid256) + oct), "", kSHA256RSA, ""},
       {"SHA-1", EncodeDigestInfo("1.3.14.3.2.26", h1), "", "1.3.14.3.2.29", ""},
       {"MD5 named, SHA-256 inside", EncodeDigestInfo("1.2.840.113549.2.5", h), "RSA verify error: 'R'",
        "1.2.840.113549.1.1.4", ""},
-      {"parameters not NULL", tlv(0x30, tlv(0x30, oid256 + tlv(4, "")) + oct), kFormat, "", "not in the standard form"},
-      {"a third element", tlv(0x30, tlv(0x30, oid256 + null) + oct + null), kFormat, "", "holds no DigestInfo"},
-      {"length in long form", "\x30\x81" + tlv(0x30, tlv(0x30, oid256 + null) + oct).substr(1), kFormat, "",
+      {"parameters not NULL", tlv(0x30, tlv(0x30, oid256 + tlv(4, "")) + oct), kFormat, kSHA256RSA, "not in the standard form"},
+      {"a third element", tlv(0x30, tlv(0x30, oid256 + null) + oct + null), kFormat, kSHA256RSA, "holds no DigestInfo"},
+      {"length in long form", "\x30\x81" + tlv(0x30, tlv(0x30, oid256 + null) + oct).substr(1), kFormat, kSHA256RSA,
        "not in the standard form"},
   };
   for (const auto& row : rows) {

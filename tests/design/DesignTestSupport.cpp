@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <fstream>
 
 namespace qz::test {
 
@@ -39,6 +40,11 @@ Messages WithModalDialog(const std::function<void()>& action, const std::functio
   action();
   timer.stop();
   return out;
+}
+
+std::string Slurp(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 std::string DataFile(const char* Name) { return std::string(QZ_DESIGN_TEST_DATA) + "/" + Name; }

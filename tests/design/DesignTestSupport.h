@@ -36,6 +36,9 @@ Messages CollectMessages(const std::function<void()>& action);
 // it is shown and must close it. Message boxes opened meanwhile are answered as above.
 Messages WithModalDialog(const std::function<void()>& action, const std::function<void(QWidget*)>& handler);
 
+// The bytes of a file ("" when it cannot be read).
+std::string Slurp(const std::string& Path);
+
 // A file of the tests' own data (tests/design/data).
 std::string DataFile(const char* Name);
 

@@ -23,10 +23,6 @@
 namespace qz::test {
 
 namespace {
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 // A 512-bit key: small enough to sign quickly, big enough for a SHA-1 DigestInfo.
 const char* const kN =
