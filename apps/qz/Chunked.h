@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Cli.h"
+#include "coding/QZBase64.h"
 #include "framework/SysUtils.h"
 
 namespace qz::cli {
@@ -37,5 +38,33 @@ void CodeStream(Coder& coder, Input& in, Output& out) {
   ForEachChunk(in, [&](const char* data, size_t size) { code([&] { coder.Update(data, size, produced); }); });
   code([&] { coder.Finish(produced); });
 }
+
+// Base64 in lines of 64 characters, each ended by a line feed, as openssl writes it (enc -a,
+// rand -base64): the library's piecewise encoder, cut into lines as its text arrives.
+class TBase64Lines {
+ public:
+  void Update(const void* Data, size_t Size, std::string& Out) {
+    encoder_.Update(Data, Size, text_);
+    Lines(false, Out);
+  }
+  void Finish(std::string& Out) {
+    encoder_.Finish(text_);
+    Lines(true, Out);
+  }
+
+ private:
+  void Lines(bool last, std::string& Out) {
+    size_t at = 0;
+    while (at < text_.size() && (text_.size() - at >= 64 || last)) {
+      const size_t n = text_.size() - at < 64 ? text_.size() - at : 64;
+      Out.append(text_, at, n).push_back('\n');
+      at += n;
+    }
+    text_.erase(0, at);
+  }
+
+  TBase64Encoder encoder_;
+  std::string text_;
+};
 
 }  // namespace qz::cli

@@ -312,40 +312,29 @@ class EncSource {
   bool ended_ = false;
 };
 
-// Where enc writes: the output as it is, or Base64 in lines of 64 characters, each ended by a
-// line feed, as openssl enc -a writes it (-a when encrypting).
+// Where enc writes: the output as it is, or Base64 in lines of 64 characters (-a when
+// encrypting).
 class EncSink {
  public:
   EncSink(Output& out, bool base64) : out_(out), base64_(base64) {}
 
   void Write(const std::string& bytes) {
     if (!base64_) return out_.Write(bytes);
-    encoder_.Update(bytes.data(), bytes.size(), text_);
-    Lines(false);
+    std::string text;
+    lines_.Update(bytes.data(), bytes.size(), text);
+    out_.Write(text);
   }
   void Finish() {
     if (!base64_) return;
-    encoder_.Finish(text_);
-    Lines(true);
+    std::string text;
+    lines_.Finish(text);
+    out_.Write(text);
   }
 
  private:
-  void Lines(bool last) {
-    size_t at = 0;
-    std::string lines;
-    while (at < text_.size() && (text_.size() - at >= 64 || last)) {
-      const size_t n = std::min<size_t>(64, text_.size() - at);
-      lines.append(text_, at, n).push_back('\n');
-      at += n;
-    }
-    text_.erase(0, at);
-    out_.Write(lines);
-  }
-
   Output& out_;
   bool base64_;
-  TBase64Encoder encoder_;
-  std::string text_;
+  TBase64Lines lines_;
 };
 
 // The refusal of a final partial block in ECB and CBC, where the cipher would copy it unchanged:

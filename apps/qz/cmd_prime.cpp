@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Chunked.h"
 #include "Cli.h"
 #include "bigint/QZGtMath.h"
 #include "coding/QZBase64.h"
@@ -101,9 +102,9 @@ int RandomBytes(const Options& opt, const std::string& countText) {
   if (!ParseDecimal(countText, uint64_t{1} << 30, count))
     throw UsageFault("N must be a number of bytes from 0 to 1073741824, not '" + countText + "'");
   Output out(opt.Value("--out"));
-  TBase64Encoder base64;
-  std::string piece, text, line;
-  while (count > 0 || opt.Has("--base64")) {
+  TBase64Lines base64;
+  std::string piece, text;
+  do {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(count, 48 * 1024));
     piece.resize(n);
     for (char& c : piece) c = static_cast<char>(RandomBelow(256));
@@ -113,21 +114,13 @@ int RandomBytes(const Options& opt, const std::string& countText) {
       text = LowerCase(BytesToHexStr(piece.data(), static_cast<int32_t>(piece.size())));
       if (count == 0) text += "\n";
     } else if (opt.Has("--base64")) {
-      base64.Update(piece.data(), piece.size(), line);
-      if (count == 0) base64.Finish(line);
-      size_t at = 0;
-      while (line.size() - at >= 64 || (count == 0 && at < line.size())) {
-        const size_t len = std::min<size_t>(64, line.size() - at);
-        text.append(line, at, len).push_back('\n');
-        at += len;
-      }
-      line.erase(0, at);
+      base64.Update(piece.data(), piece.size(), text);
+      if (count == 0) base64.Finish(text);
     } else {
       text = piece;
     }
     out.Write(text);
-    if (count == 0) break;
-  }
+  } while (count > 0);
   out.Commit();
   return kExitOk;
 }

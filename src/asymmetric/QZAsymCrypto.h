@@ -23,6 +23,9 @@ class TDERNode;
 // Fired around signing and verification with the message (never the signature).
 using TSignatureEvent = std::function<void(TObject* Sender, const void* Data, uint32_t DataSize)>;
 
+// The asymmetric frame: a public and a private key as bit values (DER of modulus and exponent),
+// signing and verification with their events around the virtual DoSign and DoVerify, and the
+// key-change notifications a concrete scheme (qz::TQZ_RSACryptography) turns into working numbers.
 class TQZ_AsymCryptography : public TQZ_Cryptography {
   QZ_DECLARE_CLASS(TQZ_AsymCryptography)
  public:

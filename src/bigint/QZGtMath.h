@@ -37,6 +37,9 @@ namespace qz {
 constexpr int32_t kGiantIntDigits = 1024;            // capacity in 32-bit digits
 constexpr int32_t kGiantIntBits = kGiantIntDigits * 32;
 
+// A signed integer of up to kGiantIntBits bits: a sign and 32-bit digits, least significant
+// first. The functions of this unit take it through a GiantInt pointer and write their result
+// over one of their arguments, as their names say (addg(A, B): A := A + B).
 struct TGiantInt {
   int32_t SignedSize;                 // significant digits; negative for a negative number
   uint32_t Digits[kGiantIntDigits];   // magnitude, least significant digit first

@@ -11,6 +11,9 @@
 
 namespace qz {
 
+// The coding frame: encode and decode a buffer, string, stream or file into the EncodedData and
+// DecodedData streams (or in place with CodeInPlace), with the before and after events around
+// the virtual DoEncode and DoDecode. qz::TQZ_Base64Coding is the concrete coder.
 class TQZ_Coding : public TQZ_Component {
   QZ_DECLARE_CLASS(TQZ_Coding)
  public:

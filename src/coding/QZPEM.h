@@ -32,6 +32,7 @@ class EPEMError : public EConvertError {
   std::string Label;  // of the block at fault
 };
 
+// One PEM block as read: its label, the bytes its Base64 body stands for, and where it stood.
 struct TPEMBlock {
   std::string label;  // "CERTIFICATE"
   std::string bytes;  // the decoded body

@@ -23,6 +23,9 @@ class ErrorCipher : public Exception {
 // with `Message` formatted with the size (one %u), and is never cut short.
 uint32_t CheckedInputSize(uint64_t Size, const char* Message);
 
+// The base of every component of the library: a framework component with the About information
+// and Error, which raises ErrorCipher with a message of the message table formatted with its
+// arguments.
 class TQZ_Component : public TComponent {
   QZ_DECLARE_CLASS(TQZ_Component)
  public:

@@ -31,6 +31,8 @@ enum class TOIDKind : uint8_t {
   Other,
 };
 
+// One row of the object identifier table: the dotted identifier, its short and long names, and
+// what it identifies.
 struct TOIDInfo {
   const char* OID;        // dotted decimal
   const char* ShortName;  // as people write it: "CN", "sha256"

@@ -9,6 +9,8 @@
 
 namespace qz {
 
+// The header of one element as read: tag class, form and number, the length (or indefinite),
+// the sizes of the header's parts, and the fault that stopped the reading, if any.
 struct TDERHeader {
   enum TFault : uint8_t {
     None,

@@ -19,6 +19,9 @@ namespace qz {
 
 enum TDigestKind { dkMDX, dkSHA };
 
+// The digest frame: the digest of a buffer, string, stream or file, kept as bytes and read as
+// hex, with the before and after events around the virtual DoCalcDigest; NewDigestContext gives
+// the incremental form of the same digest.
 class TQZ_Digest : public TQZ_Component {
   QZ_DECLARE_CLASS(TQZ_Digest)
  public:

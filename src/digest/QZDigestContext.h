@@ -11,6 +11,8 @@
 
 namespace qz {
 
+// A digest computed in pieces: Update with each piece in order, then Finish for the digest's
+// bytes. The one-shot forms of the digest components are this called once.
 class TDigestContext {
  public:
   virtual ~TDigestContext() = default;

@@ -57,6 +57,7 @@ class TQZ_DigestSHA224 final : public TQZ_Digest {
   std::array<uint8_t, 28> digest_{};
 };
 
+// SHA-256 (FIPS 180-4) as a digest component: 32 bytes.
 class TQZ_DigestSHA256 final : public TQZ_Digest {
   QZ_DECLARE_CLASS(TQZ_DigestSHA256)
  public:
@@ -71,6 +72,7 @@ class TQZ_DigestSHA256 final : public TQZ_Digest {
   std::array<uint8_t, 32> digest_{};
 };
 
+// SHA-384 (FIPS 180-4) as a digest component: 48 bytes.
 class TQZ_DigestSHA384 final : public TQZ_Digest {
   QZ_DECLARE_CLASS(TQZ_DigestSHA384)
  public:
@@ -85,6 +87,7 @@ class TQZ_DigestSHA384 final : public TQZ_Digest {
   std::array<uint8_t, 48> digest_{};
 };
 
+// SHA-512 (FIPS 180-4) as a digest component: 64 bytes.
 class TQZ_DigestSHA512 final : public TQZ_Digest {
   QZ_DECLARE_CLASS(TQZ_DigestSHA512)
  public:

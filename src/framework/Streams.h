@@ -16,6 +16,8 @@ enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 // nature, such as a decrypted file, where the caller chose no mode).
 enum class TFileRights { Shared, Private, PrivateIfNew };
 
+// A sequence of bytes with a position: Read, Write and Seek, and on top of them ReadBuffer and
+// WriteBuffer (which raise when not everything moves), Size, Position and CopyFrom.
 class TStream : public TObject {
  public:
   // Reads up to `Count` bytes; returns how many were read (0 at the end).

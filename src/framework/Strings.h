@@ -68,6 +68,7 @@ class TStrings : public TPersistent {
   int updating_ = 0;
 };
 
+// The list of lines that TStrings describes, kept in memory.
 class TStringList final : public TStrings {
   QZ_DECLARE_CLASS(TStringList)
  public:

@@ -40,6 +40,7 @@ class TMemo {
 // is filled depth first).
 class TPlainTreeView final : public TTreeView {
  public:
+  // One item: its parent and depth, its label, the node it stands for, and whether it is open.
   struct Item {
     ItemId parent;
     int32_t level;  // 0 for a top-level item
@@ -77,6 +78,7 @@ class TPlainTreeView final : public TTreeView {
   int updating_ = 0;
 };
 
+// A memo kept in memory: its Lines, for tests and the command line.
 class TPlainMemo final : public TMemo {
  public:
   TStrings& Lines() override { return lines_; }

@@ -8,6 +8,8 @@
 
 namespace qz {
 
+// The prime generator frame: a random odd start of the bit length asked for, then a climb by 2
+// until a candidate passes the primality test, firing OnTryRandomPrime for each candidate.
 class TQZ_CustomPrimeGenerator : public TQZ_CustomRandomGenerator {
   QZ_DECLARE_CLASS(TQZ_CustomPrimeGenerator)
  public:

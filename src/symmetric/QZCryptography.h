@@ -19,6 +19,10 @@ using TCipherBlockEvent = std::function<void(TObject* Sender, void* Block, uint3
 // Fired by the symmetric key check; set KeyValid to false to reject the key.
 using TValidateKeyEvent = std::function<void(TObject* Sender, const void* Key, int32_t KeyByteLen, bool& KeyValid)>;
 
+// The cryptography frame shared by the symmetric and asymmetric sides: encrypt and decrypt a
+// buffer, string, hex string, stream or file into EncryptedData and DecryptedData (or in place
+// with CipherInPlace), with the readiness checks and events around the virtual operations, key
+// generation and key files.
 class TQZ_Cryptography : public TQZ_Component {
   QZ_DECLARE_CLASS(TQZ_Cryptography)
  public:

@@ -77,6 +77,10 @@ class TSymmCipherStream final {
   std::string lastOut_;  // decrypting with padding: the last block of output, not yet given
 };
 
+// The block-cipher frame: the user key and its expansion, key checks, the initial vector, the
+// four modes (ECB, CBC, CFB, OFB) with their block events, optional PKCS#7 padding, random keys,
+// the symmetric key file, and the incremental form (StartEncrypt, StartDecrypt). A cipher gives
+// only its key limits, its key expansion and one block each way.
 class TQZ_SymmCryptography : public TQZ_Cryptography {
   QZ_DECLARE_CLASS(TQZ_SymmCryptography)
  public:
