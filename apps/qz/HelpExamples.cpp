@@ -22,29 +22,37 @@ const Examples kExamples[] = {
      "  qz der dump --tree --pem cert.pem\n"},
     {"dgst",
      "  qz dgst --sha256 message.txt\n"
-     "  cat message.txt | qz dgst --sha1\n"},
+     "  cat message.txt | qz dgst --sha1\n"
+     "  qz dgst -sha512 message.txt\n"},
     {"enc",
      "  qz keygen --cipher bf --out bf.key\n"
      "  qz enc -e --cipher bf --mode cfb --keyfile bf.key --in message.txt --out message.enc\n"
      "  qz enc -d --cipher bf --mode cfb --keyfile bf.key --in message.enc\n"
-     "  qz enc -e --cipher des3 --pbkdf2 --pass-file pass.txt --in message.txt --out message.enc\n"},
+     "  qz enc -e --cipher des3 --pbkdf2 --pass-file pass.txt --in message.txt --out message.enc\n"
+     "  qz enc -d -des-ede3-cbc -pbkdf2 -pass file:pass.txt -in message.enc\n"
+     "  qz enc -e -bf-cbc -K 00112233445566778899AABBCCDDEEFF -iv 0011223344556677 -a -in message.txt\n"},
     {"keygen",
      "  qz keygen --cipher des3 --out des3.key\n"
      "  qz keygen --cipher rc5:16 --key-bytes 32 --out rc5.key\n"},
     {"mac",
-     "  qz mac --hmac sha256 --key 0B0B0B0B0B0B0B0B0B0B0B0B0B0B0B0B message.txt\n"},
+     "  qz mac --hmac sha256 --key 0B0B0B0B0B0B0B0B0B0B0B0B0B0B0B0B message.txt\n"
+     "  qz mac --hmac sha1 --key-format text --key-file pass.txt message.txt\n"},
     {"pem",
      "  qz pem encode --label MESSAGE message.txt > message.pem\n"
      "  qz pem decode --out cert.der cert.pem\n"},
     {"prime",
      "  qz prime --bits 512 --count 2\n"},
     {"rand",
-     "  qz rand --bits 128\n"},
+     "  qz rand --bits 128\n"
+     "  qz rand -hex 16\n"
+     "  qz rand --out random.bin 1024\n"},
     {"rsa",
      "  qz rsa genkey --bits 2048 --out key.pem\n"
      "  qz rsa pubout --in key.pem --out pub.pem\n"
      "  qz rsa sign --key key.pem --digest sha256 --in message.txt --out message.sig\n"
-     "  qz rsa verify --pubkey pub.pem --sig message.sig --in message.txt\n"},
+     "  qz rsa verify --pubkey pub.pem --sig message.sig --in message.txt\n"
+     "  qz rsa encrypt --pubkey pub.pem --scheme oaep --oaep-digest sha256 --in message.txt --out message.rsa\n"
+     "  qz rsa decrypt --key key.pem --scheme oaep --oaep-digest sha256 --in message.rsa\n"},
     {"x509",
      "  qz rsa genkey --bits 2048 --out ca.key\n"
      "  qz x509 selfsign --key ca.key --subject 'CN=Example CA' --subject O=QZ --is-ca --days 3650 --out ca.pem\n"

@@ -21,6 +21,7 @@
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
 #include "digest/QZDigestSHA2.h"
+#include "framework/SecureMem.h"
 #include "framework/SysUtils.h"
 
 namespace qz::cli {
@@ -88,7 +89,9 @@ std::string ReadSmall(const std::string& path, size_t limit, const char* what) {
 }
 
 TRSAKeyParts ReadKey(const std::string& path, bool needPrivate) {
-  TRSAKeyParts key = ParseRSAKey(ReadSmall(path, 1 << 20, "an RSA key"), path);
+  std::string text = ReadSmall(path, 1 << 20, "an RSA key");  // a private key's PEM or DER
+  TWipeOnExit wipe(text);
+  TRSAKeyParts key = ParseRSAKey(text, path);
   if (needPrivate && !key.HasPrivate()) throw ErrorCipher("'" + path + "' holds no RSA private key");
   if (!needPrivate && !key.HasPublic()) throw ErrorCipher("'" + path + "' holds no RSA public key");
   return key;
@@ -142,7 +145,9 @@ int Show(const Args& args) {
   const Options opt(args, {"--in="});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   const std::string path = opt.Value("--in");
-  const TRSAKeyParts key = ParseRSAKey(ReadSmall(path, 1 << 20, "an RSA key"), path.empty() ? "standard input" : path);
+  std::string bytes = ReadSmall(path, 1 << 20, "an RSA key");
+  TWipeOnExit wipe(bytes);
+  const TRSAKeyParts key = ParseRSAKey(bytes, path.empty() ? "standard input" : path);
   std::string text = "bits: " + IntToStr(key.Bits()) + "\n";
   text += "modulus: " + key.N + "\n";
   text += "public exponent: " + (key.E.empty() ? std::string("(none)") : key.E) + "\n";

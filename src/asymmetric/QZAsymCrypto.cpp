@@ -2,6 +2,7 @@
 
 #include "coding/QZUtils.h"
 #include "der/QZDER.h"
+#include "framework/SecureMem.h"
 
 namespace qz {
 
@@ -29,7 +30,7 @@ QZ_IMPLEMENT_ABSTRACT(TQZ_AsymCryptography, TQZ_Cryptography) {
 
 TQZ_AsymCryptography::TQZ_AsymCryptography(TComponent* AOwner) : TQZ_Cryptography(AOwner) {}
 
-TQZ_AsymCryptography::~TQZ_AsymCryptography() = default;
+TQZ_AsymCryptography::~TQZ_AsymCryptography() { SecureWipe(privateKeyBitValue_); }
 
 // ---- Properties ---------------------------------------------------------------------------------
 
@@ -41,6 +42,7 @@ void TQZ_AsymCryptography::SetPublicKeyBitValue(const std::string& Value) {
 
 void TQZ_AsymCryptography::SetPrivateKeyBitValue(const std::string& Value) {
   if (Value == privateKeyBitValue_) return;
+  SecureWipe(privateKeyBitValue_);  // the old key's text goes with its buffer
   privateKeyBitValue_ = Value;
   DoChangePrivateKey();
 }

@@ -45,7 +45,8 @@ TDERNode* AddInteger(TDERNode& Root, const std::string& Hex) {
 }
 
 void ParseBitStr(const std::string& BitStr, TDERNode& Root) {
-  const std::string bytes = HexStrToStr(BitStr);
+  std::string bytes = HexStrToStr(BitStr);  // a private key's DER too
+  TWipeOnExit wipe(bytes);
   Root.LoadFromBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 

@@ -12,6 +12,7 @@
 #include "coding/QZUtils.h"
 #include "core/QZOIDNames.h"
 #include "der/QZDER.h"
+#include "framework/SecureMem.h"
 #include "framework/Streams.h"
 #include "framework/Strings.h"
 #include "random/QZKeyPrimes.h"
@@ -27,7 +28,9 @@ constexpr const char* kOIDRsaEncryption = OIDOf("rsaEncryption");
 std::string Normalized(const std::string& text) {
   // The texts stand for numbers: an odd digit count has an implied 0 in front ("ABC" is 0ABC),
   // as the working numbers read them.
-  const std::string hex = text.size() % 2 ? "0" + text : text;
+  // Parts may be secret: the working copy is wiped before it goes.
+  std::string hex = text.size() % 2 ? "0" + text : text;
+  TWipeOnExit wipe(hex);
   size_t i = 0;
   while (i + 1 < hex.size() && hex[i] == '0' && hex[i + 1] == '0') i += 2;
   std::string out = hex.substr(i);
@@ -57,7 +60,11 @@ bool IsIntegerSequence(const TDERNode& n, int from, int count) {
   return true;
 }
 
-std::string IntOf(const TDERNode& n, int i) { return Normalized(n.GetChild(i)->GetIntVal()); }
+std::string IntOf(const TDERNode& n, int i) {
+  std::string hex = n.GetChild(i)->GetIntVal();
+  TWipeOnExit wipe(hex);
+  return Normalized(hex);
+}
 
 // RSAPrivateKey: version, n, e, d, p, q, dp, dq, qinv (a key-pair file of the component may
 // stop after q, or hold empty integers).
@@ -116,7 +123,8 @@ bool ReadDER(const std::string& der, const std::string& source, TRSAKeyParts& k,
     if (alg != kOIDRsaEncryption) NotAKey(source, "a PKCS#8 key of algorithm " + alg + ", not RSA");
     const TDERNode* oct = root.GetChild(2);
     TDERNode inner;
-    const std::string body(reinterpret_cast<const char*>(oct->GetData()), static_cast<size_t>(oct->GetDataSize()));
+    std::string body(reinterpret_cast<const char*>(oct->GetData()), static_cast<size_t>(oct->GetDataSize()));
+    TWipeOnExit wipe(body);
     if (!ParseDER(body, inner) || !ReadPrivateKey(inner, k)) return false;
     format = TRSAKeyFormat::Pkcs8Private;
     return true;
@@ -163,8 +171,10 @@ bool ReadKeyFile(const std::string& text, TRSAKeyParts& k) {
   const std::string n = list.GetValue("n");
   const std::string npub = n.empty() ? list.GetValue("npub") : n;
   const std::string npriv = n.empty() ? list.GetValue("npriv") : n;
-  const std::string e = list.GetValue("e"), d = list.GetValue("d");
-  for (const std::string* s : {&npub, &npriv, &e, &d})
+  const std::string e = list.GetValue("e");
+  std::string d = list.GetValue("d");
+  TWipeOnExit wipe(d);
+  for (const std::string* s : {&npub, &npriv, &e, const_cast<const std::string*>(&d)})
     if (!IsHexStr(*s)) return false;
   if (!npub.empty() && !npriv.empty() && !SameText(Normalized(npub), Normalized(npriv))) return false;
   k.N = Normalized(npub.empty() ? npriv : npub);
@@ -175,7 +185,10 @@ bool ReadKeyFile(const std::string& text, TRSAKeyParts& k) {
 
 // A DER INTEGER of the non-negative number: minimal octets, a 00 in front of a top bit.
 void AddUnsigned(TDERNode& root, const std::string& hex) {
-  std::string bytes = HexStrToStr(Normalized(hex));
+  std::string digits = Normalized(hex);
+  TWipeOnExit wipeDigits(digits);
+  std::string bytes = HexStrToStr(digits);
+  TWipeOnExit wipeBytes(bytes);
   if (bytes.empty() || (static_cast<uint8_t>(bytes[0]) & 0x80)) bytes.insert(bytes.begin(), '\0');
   TDERNode* node = root.AddChild();
   node->TagNumber = 2;
@@ -233,6 +246,10 @@ std::string RSAKeyPartsFault(const TRSAKeyParts& Key) {
   return fault;
 }
 
+TRSAKeyParts::~TRSAKeyParts() {
+  for (std::string* s : {&D, &P, &Q, &DP, &DQ, &QInv}) SecureWipe(*s);
+}
+
 int32_t TRSAKeyParts::Bits() const {
   TGiantIntPtr n = MakeGiantInt();
   HexToGiantInt(N, n.get());
@@ -243,6 +260,7 @@ TRSAKeyParts ParseRSAKey(const std::string& Bytes, const std::string& SourceName
   TRSAKeyParts k;
   TRSAKeyFormat format = TRSAKeyFormat::KeyFile;
   std::string label, der;
+  TWipeOnExit wipe(der);  // a private key's DER
   try {
     if (FindPEM(Bytes, SourceName, label, der)) {
       static const char* const kLabels[] = {"RSA PRIVATE KEY", "PRIVATE KEY", "RSA PUBLIC KEY", "PUBLIC KEY"};
@@ -272,7 +290,9 @@ TRSAKeyParts ParseRSAKey(const std::string& Bytes, const std::string& SourceName
 }
 
 TRSAKeyParts LoadRSAKey(const std::string& FileName, TRSAKeyFormat* Format) {
-  return ParseRSAKey(LoadFileToString(FileName), FileName, Format);
+  std::string bytes = LoadFileToString(FileName);
+  TWipeOnExit wipe(bytes);
+  return ParseRSAKey(bytes, FileName, Format);
 }
 
 std::string RSAPrivateKeyToDER(const TRSAKeyParts& Key) {

@@ -18,8 +18,10 @@ class TQZ_RSACryptography;
 class TQZ_CustomPrimeGenerator;
 
 // The parts of a key as upper-case hex without leading zero bytes; empty: absent.
+// The private parts are wiped when a record goes.
 struct TRSAKeyParts {
   std::string N, E, D, P, Q, DP, DQ, QInv;
+  ~TRSAKeyParts();
   bool HasPublic() const { return !N.empty() && !E.empty(); }
   bool HasPrivate() const { return !N.empty() && !D.empty(); }
   // All of N, E, D, P and Q: enough for a complete PKCS#1 private key.
