@@ -135,13 +135,7 @@ int RunDer(const Args& args) {
       if (all) out.Write("# " + label + ", line " + std::to_string(line) + "\n");
       lister.emplace(all, write);
     };
-    std::string piece(kChunkBytes, '\0');
-    while (!reader.Done()) {
-      const size_t n = in.Read(piece.data(), piece.size());
-      if (n == 0) break;
-      reader.Update(piece.data(), n);
-    }
-    reader.Finish();
+    ReadPEM(in, reader);
     if (!lister) return NoPemBlock(in);
   } else {
     // A file's size lets a fault of the input's end be named where its element begins.
