@@ -335,7 +335,9 @@ std::string RSAPublicKeyToSPKIDER(const TRSAKeyParts& Key) {
 
 void AssignRSAKeyParts(TQZ_RSACryptography& Rsa, const TRSAKeyParts& Key) {
   Rsa.AssignPrimes(Key.P, Key.Q);
-  Rsa.AssignPrivateKey(Key.HasPrivate() ? Key.N : std::string(), Key.HasPrivate() ? Key.D : std::string());
+  // Passed by reference, not through a conditional's copy, which would be released unwiped.
+  static const std::string kNone;
+  Rsa.AssignPrivateKey(Key.HasPrivate() ? Key.N : kNone, Key.HasPrivate() ? Key.D : kNone);
   Rsa.AssignPublicKey(Key.N, Key.E);
 }
 

@@ -415,8 +415,9 @@ u64 AbsDiff(u64* d, const u64* x, int l, const u64* y, int h) {
   return neg;
 }
 
-// Scratch limbs the Karatsuba product of n limbs needs (its own and its halves').
-constexpr int KaratsubaScratch(int n) { return n < 4 ? 0 : 4 * ((n + 1) / 2) + 2 + KaratsubaScratch((n + 1) / 2); }
+// Scratch limbs the Karatsuba product of n limbs needs (its own and its halves'); evaluated only
+// at compile time, where clang would call the function unneeded.
+[[maybe_unused]] constexpr int KaratsubaScratch(int n) { return n < 4 ? 0 : 4 * ((n + 1) / 2) + 2 + KaratsubaScratch((n + 1) / 2); }
 constexpr int kMaxLimbs = 512;  // 32768 bits
 
 // Sizes from which a half-size split pays, measured on BMI2/ADX (Zen 3): a product of 32 limbs

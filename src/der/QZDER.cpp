@@ -1,5 +1,7 @@
 #include "der/QZDER.h"
 
+#include "framework/SecureMem.h"
+
 #include <cstring>
 
 #include "coding/QZUtils.h"
@@ -263,7 +265,8 @@ std::string TDERNode::GetDERBytes() const {
 void TDERNode::SaveToStream(TStream& stream) const { stream.WriteString(GetDERBytes()); }
 
 std::string TDERNode::GetDERCode() const {
-  const std::string bytes = GetDERBytes();
+  std::string bytes = GetDERBytes();
+  const TWipeOnExit wipe(bytes);  // the code of a key's tree is the key
   return BytesToHexStr(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
@@ -292,7 +295,8 @@ int32_t TDERNode::GetTagLength() const {
 TDERNode::~TDERNode() { Clear(); }
 
 void TDERNode::Clear() {
-  data_.clear();
+  // A node may hold a key's integers (key formats are DER trees), so its contents die wiped.
+  SecureWipe(data_);
   data_.shrink_to_fit();
   form_ = Form::Unknown;
   if (children_.empty()) return;
@@ -373,11 +377,15 @@ void TDERNode::ApplyDefaultTag(int32_t tag) {
 }
 
 void TDERNode::SetData(const void* data, int32_t size) {
+  // The old contents are wiped before their buffer is released (the new ones may lie in it, so
+  // they are copied out first).
   if (data == nullptr || size <= 0) {
-    data_.clear();
+    SecureWipe(data_);
     size = 0;
   } else {
-    data_.assign(static_cast<const char*>(data), static_cast<size_t>(size));
+    std::string fresh(static_cast<const char*>(data), static_cast<size_t>(size));
+    SecureWipe(data_);
+    data_.swap(fresh);
   }
   if (TagLength != -1) TagLength = size;
   DropAncestorLengths();
@@ -388,6 +396,7 @@ std::string TDERNode::GetOctVal() const { return BytesToHexStr(data_.data(), Get
 void TDERNode::SetOctVal(const std::string& hex) {
   ApplyDefaultTag(4);
   std::string bytes(static_cast<size_t>(HexStrNeedsBytes(hex)), '\0');
+  const TWipeOnExit wipe(bytes);
   HexStrToBytes(hex, bytes.data());
   SetData(bytes.data(), static_cast<int32_t>(bytes.size()));
 }

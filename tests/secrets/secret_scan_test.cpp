@@ -217,10 +217,8 @@ TEST_F(SecretScan, PasswordThroughTheKeyDerivationsLeavesNoCopy) {
 }
 
 // RSA: the private exponent, as the text the component shows and as bytes, through the key's
-// assignment, a signature and a decryption, the key's clearing and destruction. Disabled while
-// the RSA component's own temporaries are unwiped: seven freed blocks hold d today, the first
-// released in AssignRSAKeyParts. Run it with --gtest_also_run_disabled_tests.
-TEST_F(SecretScan, DISABLED_RSAPrivateExponentLeavesNoCopy) {
+// assignment, a signature and a decryption, the key's clearing and destruction.
+TEST_F(SecretScan, RSAPrivateExponentLeavesNoCopy) {
   static const TRSAKeyParts k = [] {
     TQZ_PrimeGenerator gen(nullptr);
     return RSAGenerateKeyParts(768, 65537, gen);
