@@ -1,11 +1,11 @@
 // The RSA key decoders over arbitrary bytes: the two-integer bit values and the key pair (as
 // the component takes them), the component's key file, and the tool's reader of every key
 // format, whose result must write and read back as the same key.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "asymmetric/QZCryptoRSA.h"
@@ -29,9 +29,23 @@ void Quietly(Fn fn) {
   }
 }
 
-std::string KeyFilePath() {
-  static const std::string path = "/tmp/fuzz_rsa_keys_" + std::to_string(getpid());
-  return path;
+// The key file lives in memory (an anonymous file named through /proc), so that no run leaves
+// a file behind in the temporary directory, however it ends.
+int KeyFile() {
+  static const int fd = memfd_create("fuzz_rsa_keys", MFD_CLOEXEC);
+  if (fd < 0) std::abort();
+  return fd;
+}
+
+std::string KeyFilePath() { return "/proc/self/fd/" + std::to_string(KeyFile()); }
+
+void WriteKeyFile(const std::string& bytes) {
+  if (ftruncate(KeyFile(), 0) != 0) std::abort();
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = pwrite(KeyFile(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n <= 0) std::abort();
+    done += static_cast<size_t>(n);
+  }
 }
 
 }  // namespace
@@ -63,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The component's key file.
   Quietly([&] {
-    std::ofstream(KeyFilePath(), std::ios::binary | std::ios::trunc) << bytes;  // no fsync: speed
+    WriteKeyFile(bytes);
     qz::TQZ_RSACryptography rsa(nullptr);
     rsa.LoadKeysFromFile(KeyFilePath());
   });

@@ -7,6 +7,7 @@
 
 #include "Cli.h"
 #include "coding/QZBase64.h"
+#include "coding/QZPEM.h"
 #include "framework/SysUtils.h"
 
 namespace qz::cli {
@@ -18,6 +19,18 @@ template <class F>
 void ForEachChunk(Input& in, F piece) {
   std::string buffer(kChunkBytes, '\0');
   while (const size_t n = in.Read(buffer.data(), buffer.size())) piece(buffer.data(), n);
+}
+
+// Feeds `reader` the input a piece at a time until it has what it was asked for, then finishes
+// it (a block left open is its fault).
+inline void ReadPEM(Input& in, TPEMReader& reader) {
+  std::string piece(kChunkBytes, '\0');
+  while (!reader.Done()) {
+    const size_t n = in.Read(piece.data(), piece.size());
+    if (n == 0) break;
+    reader.Update(piece.data(), n);
+  }
+  reader.Finish();
 }
 
 // Runs `coder` (Update/Finish into a string, as the library's piecewise coders do) from the

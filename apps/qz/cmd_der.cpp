@@ -1,8 +1,13 @@
 // qz der dump [--hex|--pem] [--all] [--tree] [FILE]: what a DER encoding holds.
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Chunked.h"
 #include "Cli.h"
 #include "coding/QZUtils.h"
 #include "der/QZDER.h"
@@ -10,6 +15,7 @@
 #include "framework/Views.h"
 #include "qz/DerDump.h"
 #include "qz/PemBlocks.h"
+#include "qz/PemStream.h"
 
 namespace qz::cli {
 namespace {
@@ -37,6 +43,25 @@ const Command kDerCommand{
     "An input that does not parse is reported with its offset and exits with status 1.\n"
     "Standard input is read when FILE is '-' or not given.\n",
     RunDer};
+
+int NoPemBlock(const Input& in) {
+  std::fprintf(stderr, "qz der: no PEM block found in %s\n", in.Name().c_str());
+  return kExitFailure;
+}
+
+// Hex digits as bytes (an odd last digit is the high half of a byte), a fault naming the input.
+std::string HexBytes(const Input& in, const std::string& digits) {
+  try {
+    return HexStrToStr(digits);
+  } catch (const Exception& e) {
+    throw EReadError(in.Name() + ": " + e.what());
+  }
+}
+
+// The bytes of hex text: its letters and digits, read in pairs.
+std::string HexText(const Input& in, const std::string& text) {
+  return HexBytes(in, detail::KeepAlphaNumeric(text.data(), text.size()));
+}
 
 // The library's tree display of one element.
 std::string Tree(const std::string& der) {
@@ -69,39 +94,75 @@ int RunDer(const Args& args) {
   const bool all = opt.Has("--all");
 
   Input in(operands.size() == 2 ? operands[1] : opt.Value("--in"));
-  const std::string content = in.ReadAll();
-  struct Piece {
-    std::string heading, der;
-  };
-  std::vector<Piece> pieces;
-  if (opt.Has("--pem")) {
-    for (PemBlock& b : FindPemBlocks(content, in.Name(), all))
-      pieces.push_back({"# " + b.label + ", line " + std::to_string(b.line) + "\n", std::move(b.bytes)});
-    if (pieces.empty()) {
-      std::fprintf(stderr, "qz der: no PEM block found in %s\n", in.Name().c_str());
-      return kExitFailure;
+  if (opt.Has("--tree")) {
+    // The tree is built whole (the parser bounds what it takes); the listing is not.
+    std::string der = in.ReadAll();
+    if (opt.Has("--pem")) {
+      const std::vector<PemBlock> blocks = FindPemBlocks(der, in.Name(), false);
+      if (blocks.empty()) return NoPemBlock(in);
+      der = blocks[0].bytes;
+    } else if (opt.Has("--hex")) {
+      der = HexText(in, der);
     }
-    if (!all) pieces[0].heading.clear();
-  } else if (opt.Has("--hex")) {
-    TMemoryStream text;
-    text.WriteString(content);
-    text.SetPosition(0);
+    std::string listing;
     try {
-      pieces.push_back({"", HexStrToStr(HexStreamToHexStr(text))});
+      listing = Tree(der);
     } catch (const Exception& e) {
-      throw EReadError(in.Name() + ": " + e.what());
+      throw EReadError(in.Name() + ": " + e.what());  // the parser's message gives the offset, not the file
     }
-  } else {
-    pieces.push_back({"", content});
+    WriteOutput(opt.Value("--out"), listing);
+    return kExitOk;
   }
 
-  std::string listing;
-  try {
-    for (const Piece& p : pieces) listing += p.heading + (opt.Has("--tree") ? Tree(p.der) : DumpDER(p.der, all));
-  } catch (const Exception& e) {
-    throw EReadError(in.Name() + ": " + e.what());  // the parser's message gives the offset, not the file
+  // The listing is made as the input is read, and written as it is made: memory stays flat
+  // whatever the input's size.
+  Output out(opt.Value("--out"));
+  const auto write = [&](const std::string& piece) { out.Write(piece); };
+  std::optional<DERLister> lister;
+  const auto listed = [&](auto&& body) {
+    try {
+      body();
+    } catch (const EASN1Error& e) {
+      throw EReadError(in.Name() + ": " + e.what());  // the message gives the offset, not the file
+    }
+  };
+  if (opt.Has("--pem")) {
+    TPEMReader reader(in.Name(), all, [&](const char* data, size_t size) {
+      listed([&] { lister->Update(reinterpret_cast<const uint8_t*>(data), size); });
+    });
+    reader.OnBlock = [&](const std::string& label, size_t line) {
+      if (lister) listed([&] { lister->Finish(); });
+      if (all) out.Write("# " + label + ", line " + std::to_string(line) + "\n");
+      lister.emplace(all, write);
+    };
+    ReadPEM(in, reader);
+    if (!lister) return NoPemBlock(in);
+  } else {
+    // A file's size lets a fault of the input's end be named where its element begins.
+    struct stat st;
+    const std::string& path = operands.size() == 2 ? operands[1] : opt.Value("--in");
+    const bool sized = !opt.Has("--hex") && !path.empty() && path != "-" && ::stat(path.c_str(), &st) == 0 &&
+                       S_ISREG(st.st_mode);
+    lister.emplace(all, write, sized ? static_cast<size_t>(st.st_size) : DERLister::kUnknownSize);
+    std::string odd;  // --hex: a digit whose pair is still to come
+    ForEachChunk(in, [&](const char* data, size_t size) {
+      if (!opt.Has("--hex")) {
+        listed([&] { lister->Update(reinterpret_cast<const uint8_t*>(data), size); });
+        return;
+      }
+      std::string digits = odd + detail::KeepAlphaNumeric(data, size);
+      odd.assign(digits, digits.size() - digits.size() % 2, std::string::npos);
+      digits.resize(digits.size() - odd.size());
+      const std::string bytes = HexBytes(in, digits);
+      listed([&] { lister->Update(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); });
+    });
+    if (!odd.empty()) {
+      const std::string bytes = HexBytes(in, odd);
+      listed([&] { lister->Update(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); });
+    }
   }
-  WriteOutput(opt.Value("--out"), listing);
+  listed([&] { lister->Finish(); });
+  out.Commit();
   return kExitOk;
 }
 

@@ -68,13 +68,7 @@ int RunPem(const Args& args) {
   Output out(opt.Value("--out"));
   // FindPemBlocks' reading, as the text arrives; the output is committed only when it is whole.
   PemStreamReader reader(in.Name(), opt.Has("--all"), [&](const char* data, size_t size) { out.Write(data, size); });
-  std::string piece(kChunkBytes, '\0');
-  while (!reader.Done()) {
-    const size_t n = in.Read(piece.data(), piece.size());
-    if (n == 0) break;
-    reader.Update(piece.data(), n);
-  }
-  reader.Finish();
+  ReadPEM(in, reader);
   if (reader.Labels().empty()) {
     std::fprintf(stderr, "qz pem: no PEM block found in %s\n", in.Name().c_str());
     return kExitFailure;

@@ -46,8 +46,9 @@ const Command kX509Command{
     "          their ISO 8601 form, the version by its stored value; Issuer, Subject and\n"
     "          Extensions give one line per entry\n"
     "verify    checks a certificate issued by CA (without --ca: a self-signed one): its issuer\n"
-    "          name is CA's subject, it and CA are valid at TIME (default now), and its\n"
-    "          signature matches CA's key. Prints \"OK\" and exits 0, or names the first check\n"
+    "          name is CA's subject (letter case and spaces aside, RFC 5280 7.1), it and CA\n"
+    "          are valid at TIME (default now), and its signature matches CA's key. It does\n"
+    "          not check CA's extensions. Prints \"OK\" and exits 0, or names the first check\n"
     "          that fails and exits 1; exits 3 (\"cannot check\") when the signature or CA's key\n"
     "          uses an algorithm qz does not implement (qz checks RSA PKCS #1 v1.5 signatures\n"
     "          only: not ECDSA, DSA, Ed25519 or RSA-PSS)\n"
@@ -685,6 +686,36 @@ int Show(const Args& args) {
   return kExitOk;
 }
 
+// Names compared as RFC 5280, 7.1 asks (the string preparation of RFC 4518, 2): the same
+// attribute types in the same order, values equal once letter case is folded and spaces are
+// made insignificant, whatever string type each was encoded in. Only ASCII is folded; other
+// octets must be equal.
+bool SameName(const TStrings& a, const TStrings& b) {
+  auto prepared = [](const std::string& line) {
+    const size_t eq = line.find('=');
+    const size_t value = eq == std::string::npos ? line.size() : eq + 1;
+    std::string out = line.substr(0, value);
+    bool space = false;  // a run of spaces inside the value: one space, none at either end
+    for (size_t i = value; i < line.size(); ++i) {
+      const char c = line[i];
+      if (c == ' ' || c == '\t') {
+        space = out.size() > value;
+        continue;
+      }
+      if (space) out += ' ';
+      space = false;
+      out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return out;
+  };
+  const std::vector<std::string>& x = a.Lines();
+  const std::vector<std::string>& y = b.Lines();
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); ++i)
+    if (prepared(x[i]) != prepared(y[i])) return false;
+  return true;
+}
+
 // Refuses a certificate that is not valid at `at`.
 void CheckValidity(const TQZ_X509Certificate& cert, const std::string& who, const CertTime& at) {
   CertTime start, end;
@@ -720,7 +751,7 @@ int Verify(const Args& args) {
 
   // What can be told without the keys first: a certificate under another issuer, or out of its
   // time, is invalid whatever its signature.
-  if (cert->GetIssuer().GetText() != ca->GetSubject().GetText())
+  if (!SameName(cert->GetIssuer(), ca->GetSubject()))
     throw ErrorCipher(hasCA ? certName + " was not issued by " + caName + ": its issuer (" + NameText(cert->GetIssuer()) +
                                   ") is not the CA's subject (" + NameText(ca->GetSubject()) + ")"
                             : certName + " is not self-signed: its issuer (" + NameText(cert->GetIssuer()) +

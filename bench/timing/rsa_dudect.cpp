@@ -31,11 +31,8 @@
 
 namespace {
 
-struct GiantFree {
-  void operator()(qz::GiantInt g) const { qz::FreeGiantInt(g); }
-};
-using Giant = std::unique_ptr<qz::TGiantInt, GiantFree>;
-Giant NewG() { return Giant(qz::NewGiantInt()); }
+using Giant = qz::TGiantIntPtr;
+Giant NewG() { return qz::MakeGiantInt(); }
 Giant FromHex(const std::string& hex) {
   Giant g = NewG();
   qz::HexToGiantInt(hex, g.get());

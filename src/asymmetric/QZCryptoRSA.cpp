@@ -170,9 +170,9 @@ QZ_IMPLEMENT_COMPONENT(TQZ_RSACryptography, TQZ_AsymCryptography) {
       "OAEP encoding parameter: its bytes are hashed into every block. Default empty.";
   b.String("SeedHexStr", &T::GetSeedHexStr, &T::SetSeedHexStr).Doc =
       "OAEP seed as hex; one of the digest's length is used as is, any other is replaced by a random one.";
-  b.Integer("SmallPublicExp", &T::GetSmallPublicExp, &T::SetSmallPublicExp, 0).Doc =
+  b.Integer("SmallPublicExp", &T::GetSmallPublicExp, &T::SetSmallPublicExp, 0).AlwaysStored().Doc =
       "Public exponent for key generation (odd, above 1); 0 or less draws a prime of the key's length, often not below "
-      "the modulus, which OpenSSL refuses: use 65537. Default 0.";
+      "the modulus, which OpenSSL refuses: use 65537. Initially 0; always stored.";
   b.Component("PrimeGenerator", &T::GetPrimeGenerator, &T::SetPrimeGenerator).Doc =
       "Source of the primes for key generation. Not owned.";
   b.Event("OnChangeSeed", &T::OnChangeSeed);

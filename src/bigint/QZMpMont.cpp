@@ -8,8 +8,6 @@
 
 namespace qz::mp {
 
-namespace {
-
 // r := x + hi * R, reduced once by m, for x + hi * R < 2m (hi is 0 or 1). The difference is
 // always computed and the choice made by a mask, so no branch depends on the value. r must not
 // overlap x.
@@ -24,6 +22,8 @@ void FinalSub(u64* r, const u64* x, u64 hi, const u64* m, int n) {
   const u64 keep = 0 - (borrow & (hi ^ 1));
   for (int j = 0; j < n; ++j) r[j] = (r[j] & ~keep) | (x[j] & keep);
 }
+
+namespace {
 
 // The rows of the Montgomery routines, for n a positive multiple of 4 (the exponentiations pad
 // the modulus to that): Add gives t[0..n) += a * b and returns the carry limb; AddShift does

@@ -80,7 +80,9 @@ class DERParser {
  private:
   // The parser's own append: no default tag change beyond the one a SEQUENCE of untyped class
   // gets, and no dropping of the lengths just recorded.
-  static TDERNode* AppendChild(TDERNode* node) {
+  TDERNode* AppendChild(TDERNode* node) {
+    if (++nodes_ > TDERNode::kMaxNodes)
+      throw EASN1Error(Format("More than %d elements: too many for a tree", {TDERNode::kMaxNodes}));
     if (node->TagClass == 0 && node->TagNumber == 0) node->TagNumber = 16;
     auto* child = new TDERNode;
     child->parent_ = node;
@@ -97,6 +99,7 @@ class DERParser {
 
   const uint8_t* buf_;
   size_t end_;
+  int32_t nodes_ = 1;  // the root
 };
 
 int32_t TDERNode::LoadFromBuffer(const void* buffer, int32_t size) {

@@ -62,8 +62,8 @@ class TDERNode final : public TObject {
   // Parses exactly one element, with its subtree, from the `size` bytes at `buffer` into this
   // node and returns the count of bytes consumed. The element must use all `size` bytes
   // ("Error: parsed %d of %d bytes"). Nothing outside the buffer is read: input that ends
-  // inside an element, nesting deeper than kMaxDepth, more than four length octets ("Value
-  // too long") and lengths of 2^31 or more raise EASN1Error. A size <= 0 is an empty buffer.
+  // inside an element, nesting deeper than kMaxDepth, more than kMaxNodes elements, more than
+  // four length octets ("Value too long") and lengths of 2^31 or more raise EASN1Error. A size <= 0 is an empty buffer.
   // On an error the node keeps what was read so far.
   int32_t LoadFromBuffer(const void* buffer, int32_t size);
   // Parses the whole content of the stream, from its start, as exactly one element.
@@ -133,6 +133,11 @@ class TDERNode final : public TObject {
 
   // Deepest nesting of constructed elements the parser accepts.
   static constexpr int kMaxDepth = 256;
+  // Most elements one parse builds a tree of. A node costs about a hundred bytes beside its
+  // content, so an encoding of tiny elements would cost some fifty times its size: the parser
+  // refuses more than this many (EASN1Error "More than 65536 elements: too many for a tree")
+  // before building them. A certificate or a key has a few hundred.
+  static constexpr int32_t kMaxNodes = 1 << 16;
 
  private:
   enum class Form : uint8_t { Unknown, Primitive, Constructed };

@@ -1,5 +1,7 @@
 #include "digest/internal/QZDigestEngines.h"
 
+#include <typeinfo>
+
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
@@ -8,19 +10,22 @@
 namespace qz::md {
 
 const Engine* EngineOf(const TQZ_Digest& digest) {
-  if (const auto* mdx = dynamic_cast<const TQZ_DigestMDX*>(&digest)) {
-    switch (mdx->GetVersion()) {
+  // The digest classes are final, so comparing the dynamic type is exact, and cheaper than a
+  // chain of casts on a path that HMAC takes at every call.
+  const std::type_info& type = typeid(digest);
+  if (type == typeid(TQZ_DigestMDX)) {
+    switch (static_cast<const TQZ_DigestMDX&>(digest).GetVersion()) {
       case dgMD4: return &MD4Engine();
       case dgMD5: return &MD5Engine();
       default: return nullptr;
     }
   }
-  if (dynamic_cast<const TQZ_DigestSHA1*>(&digest)) return &SHA1Engine();
-  if (dynamic_cast<const TQZ_DigestRIPEMD160*>(&digest)) return &RIPEMD160Engine();
-  if (dynamic_cast<const TQZ_DigestSHA224*>(&digest)) return &SHA224Engine();
-  if (dynamic_cast<const TQZ_DigestSHA256*>(&digest)) return &SHA256Engine();
-  if (dynamic_cast<const TQZ_DigestSHA384*>(&digest)) return &SHA384Engine();
-  if (dynamic_cast<const TQZ_DigestSHA512*>(&digest)) return &SHA512Engine();
+  if (type == typeid(TQZ_DigestSHA1)) return &SHA1Engine();
+  if (type == typeid(TQZ_DigestSHA256)) return &SHA256Engine();
+  if (type == typeid(TQZ_DigestSHA512)) return &SHA512Engine();
+  if (type == typeid(TQZ_DigestSHA384)) return &SHA384Engine();
+  if (type == typeid(TQZ_DigestSHA224)) return &SHA224Engine();
+  if (type == typeid(TQZ_DigestRIPEMD160)) return &RIPEMD160Engine();
   return nullptr;
 }
 

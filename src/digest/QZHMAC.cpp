@@ -83,9 +83,10 @@ std::unique_ptr<TDigestContext> NewHMACContext(const TQZ_Digest& Digest, const s
 
 THMACKey::THMACKey(const TQZ_Digest& Digest, const void* Key, size_t KeyLen)
     : engine_(md::EngineOf(Digest)) {
-  std::string key(static_cast<const char*>(Key), Key ? KeyLen : 0);
-  const TWipeOnExit wipeKey(key);
+  if (Key == nullptr) KeyLen = 0;
   if (engine_ == nullptr) {
+    std::string key(static_cast<const char*>(Key), KeyLen);
+    const TWipeOnExit wipeKey(key);
     context_ = NewHMACContext(Digest, key);
     blockBytes_ = static_cast<uint32_t>(context_->BlockByteLen());
     digestBytes_ = static_cast<uint32_t>(context_->DigestByteLen());
@@ -93,15 +94,24 @@ THMACKey::THMACKey(const TQZ_Digest& Digest, const void* Key, size_t KeyLen)
   }
   blockBytes_ = engine_->blockBytes;
   digestBytes_ = engine_->digestBytes;
-  std::unique_ptr<TDigestContext> hash = Digest.NewDigestContext();
-  std::string ipad, opad;
-  Pads(key, *hash, ipad, opad);
+  // RFC 2104, 2: a key longer than a block is replaced by its digest; the pads are laid out on the
+  // stack, since a new key per message (PBKDF2's password, a MAC per record) is a common use.
+  alignas(8) uint8_t pad[128] = {};
+  if (KeyLen > blockBytes_) {
+    alignas(8) uint8_t state[md::Engine::kMaxStateBytes];
+    engine_->init(state);
+    engine_->finish(state, 0, Key, KeyLen, pad);
+    Wipe(state, sizeof state);
+  } else if (KeyLen != 0) {
+    std::memcpy(pad, Key, KeyLen);
+  }
+  for (uint32_t i = 0; i < blockBytes_; ++i) pad[i] ^= 0x36;
   engine_->init(inner_);
-  engine_->compress(inner_, reinterpret_cast<const uint8_t*>(ipad.data()), 1);
+  engine_->compress(inner_, pad, 1);
+  for (uint32_t i = 0; i < blockBytes_; ++i) pad[i] ^= 0x36 ^ 0x5c;
   engine_->init(outer_);
-  engine_->compress(outer_, reinterpret_cast<const uint8_t*>(opad.data()), 1);
-  Wipe(ipad);
-  Wipe(opad);
+  engine_->compress(outer_, pad, 1);
+  Wipe(pad, sizeof pad);
 }
 
 THMACKey::~THMACKey() {
@@ -263,6 +273,7 @@ void TQZ_HMAC::SetDigestComponent(TQZ_Digest* Value) {
   }
   if (digest_ == Value) return;
   if (digest_) digest_->RemoveFreeNotification(this);
+  DropKeyed();
   digest_ = Value;
   if (digest_) {
     digest_->FreeNotification(this);
@@ -271,7 +282,10 @@ void TQZ_HMAC::SetDigestComponent(TQZ_Digest* Value) {
 }
 
 void TQZ_HMAC::Notification(TComponent* AComponent, TOperation Operation) {
-  if (Operation == opRemove && AComponent == digest_) digest_ = nullptr;
+  if (Operation == opRemove && AComponent == digest_) {
+    DropKeyed();
+    digest_ = nullptr;
+  }
   TQZ_Digest::Notification(AComponent, Operation);
 }
 
@@ -286,6 +300,7 @@ void TQZ_HMAC::SetKeyHexStr(const std::string& Value) {
 void TQZ_HMAC::SetKeyText(const std::string& Value) { SetKey(Value); }
 
 void TQZ_HMAC::SetKey(std::string Value) {
+  DropKeyed();
   Wipe(key_);
   key_ = std::move(Value);
   Wipe(Value);
@@ -294,10 +309,22 @@ void TQZ_HMAC::SetKey(std::string Value) {
 
 void TQZ_HMAC::DoCalcDigest(const void* Data, uint32_t DataSize) {
   if (digest_ == nullptr) Error(sHMACNeedsDigest, {GetName()});
-  const THMACKey k(*digest_, key_.data(), key_.size());
+  // An MDx digest changes its algorithm with its ObjectID, so the engine is asked again each time.
+  const md::Engine* engine = md::EngineOf(*digest_);
+  if (engine == nullptr || engine != keyedEngine_) DropKeyed();
+  std::unique_ptr<THMACKey> fresh;
+  const THMACKey* k = keyed_.get();
+  if (k == nullptr) {
+    fresh = std::make_unique<THMACKey>(*digest_, key_.data(), key_.size());
+    k = fresh.get();
+    if (engine != nullptr) {
+      keyed_ = std::move(fresh);
+      keyedEngine_ = engine;
+    }
+  }
   uint8_t mac[64];
-  k.Mac(Data, DataSize, mac);
-  SetDigestByteLen(static_cast<int32_t>(k.DigestByteLen()));
+  k->Mac(Data, DataSize, mac);
+  SetDigestByteLen(static_cast<int32_t>(k->DigestByteLen()));
   std::memcpy(mac_, mac, sizeof mac);
   Wipe(mac, sizeof mac);
 }

@@ -100,8 +100,15 @@ class TQZ_HMAC final : public TQZ_Digest {
 
  private:
   void SetKey(std::string Value);
+  void DropKeyed() { keyed_.reset(); }
   TQZ_Digest* digest_ = nullptr;
   std::string key_;
+  // The key prepared for the digest's algorithm, kept across calls while neither changes: at a
+  // short message the preparation (two compressions and the pads) costs as much as the MAC.
+  // Kept only over the library's engines, whose algorithm is known here; a digest off them (MD2,
+  // another HMAC whose key may change behind this one's back) is prepared at every call.
+  std::unique_ptr<THMACKey> keyed_;
+  const md::Engine* keyedEngine_ = nullptr;
   uint8_t mac_[64] = {};
 };
 

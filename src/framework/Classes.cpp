@@ -112,6 +112,7 @@ bool TPropInfo::ReadOnly() const {
 
 bool TPropInfo::ShouldStore(const TObject& obj) const {
   if (!Stored || Kind == TPropKind::Event) return false;
+  if (StoredIf) return StoredIf(obj);
   switch (Kind) {
     case TPropKind::String: {
       if (!HasDefault) return true;

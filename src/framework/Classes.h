@@ -75,6 +75,15 @@ struct TPropInfo {
   std::string DefaultStr;
   int64_t DefaultOrd = 0;
 
+  // When set, decides in place of the default whether a stored property is written.
+  std::function<bool(const TObject&)> StoredIf;
+
+  // For a property whose initial value is no declared default: written whatever its value.
+  TPropInfo& AlwaysStored() {
+    HasDefault = false;
+    return *this;
+  }
+
   bool ReadOnly() const;
   // True when persistence writes this property of `obj` (stored and not at its default).
   bool ShouldStore(const TObject& obj) const;

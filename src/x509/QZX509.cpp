@@ -158,18 +158,20 @@ QZ_IMPLEMENT_COMPONENT(TQZ_X509Certificate, TQZ_DERComponent) {
   b.Component("ParentCertificate", &T::GetParentCertificate, &T::SetParentCertificate).Doc =
       "The issuing certificate, whose key verifies this one; none for a self-signed certificate. Not owned. "
       "Default none.";
-  b.Integer("Version", &T::GetVersion, &T::SetVersion, 3).Doc =
-      "Version as people count it (3 for a version 3 certificate); 0 leaves the version element out. Default 3.";
+  b.Integer("Version", &T::GetVersion, &T::SetVersion, 3).AlwaysStored().Doc =
+      "Version as people count it (3 for a version 3 certificate); 0 leaves the version element out. Initially 3; "
+      "always stored.";
   b.String("SerialNumber", &T::GetSerialNumber, &T::SetSerialNumber).Doc =
       "Hex of the serial number INTEGER's content octets, written as given. Default empty.";
-  b.String("PublicKeyAlgorithm", &T::GetPublicKeyAlgorithm, &T::SetPublicKeyAlgorithm, kRSAEncryption).Doc =
-      "Dotted identifier of the subject key's algorithm. Default 1.2.840.113549.1.1.1 (rsaEncryption).";
+  b.String("PublicKeyAlgorithm", &T::GetPublicKeyAlgorithm, &T::SetPublicKeyAlgorithm, kRSAEncryption).AlwaysStored().Doc =
+      "Dotted identifier of the subject key's algorithm. Initially 1.2.840.113549.1.1.1 (rsaEncryption); always "
+      "stored.";
   b.String("PublicKeyBitValue", &T::GetPublicKeyBitValue, &T::SetPublicKeyBitValue).Doc =
       "Hex of the subject public key BIT STRING after its unused-bits octet (for RSA, the RSAPublicKey "
       "encoding). Default empty.";
-  b.String("Signature", &T::GetSignature, &T::SetSignature, kMD5WithRSA).Doc =
-      "Dotted identifier of the signature algorithm named inside the to-be-signed part. Default "
-      "1.2.840.113549.1.1.4 (md5WithRSAEncryption).";
+  b.String("Signature", &T::GetSignature, &T::SetSignature, kMD5WithRSA).AlwaysStored().Doc =
+      "Dotted identifier of the signature algorithm named inside the to-be-signed part. Initially "
+      "1.2.840.113549.1.1.4 (md5WithRSAEncryption); always stored.";
   b.Strings("Issuer", static_cast<TStrings& (T::*)()>(&T::GetIssuer)).Doc =
       "Issuer name, one attribute per line as dotted-type=value. Default empty.";
   b.String("NotValidBefore", &T::GetNotValidBefore, &T::SetNotValidBefore).Doc =
@@ -183,9 +185,9 @@ QZ_IMPLEMENT_COMPONENT(TQZ_X509Certificate, TQZ_DERComponent) {
       "Extensions, one per line: dotted-id=hex of the value followed by two hex digits, the critical flag "
       "octet (00: not critical, no BOOLEAN written). A flag that is not two hex digits raises on signing. "
       "Default empty.";
-  b.String("SignatureAlgorithm", &T::GetSignatureAlgorithm, &T::SetSignatureAlgorithm, kMD5WithRSA).Doc =
-      "Dotted identifier of the signature algorithm outside the to-be-signed part. Default "
-      "1.2.840.113549.1.1.4, the same as Signature.";
+  b.String("SignatureAlgorithm", &T::GetSignatureAlgorithm, &T::SetSignatureAlgorithm, kMD5WithRSA).AlwaysStored().Doc =
+      "Dotted identifier of the signature algorithm outside the to-be-signed part. Initially "
+      "1.2.840.113549.1.1.4, the same as Signature; always stored.";
   b.String("SignatureValue", &T::GetSignatureValue, &T::SetSignatureValue).Doc =
       "Hex of the signature BIT STRING after its unused-bits octet. Default empty.";
 }

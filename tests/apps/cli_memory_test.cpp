@@ -234,4 +234,30 @@ TEST(CliMemory, BlockModeOf128MiB) {
   EXPECT_LT(r.peakKiB, kBoundKiB);
 }
 
+// 32 MiB of DER made of tiny elements (16 Mi NULLs in one SEQUENCE), which a tree would hold at
+// some fifty bytes per input byte: der dump lists them as it reads, under the bound; the readers
+// that build a tree (der dump --tree, x509 show) refuse the element count with the parser's
+// error, within a ceiling that their copies of the whole input set (x509 show holds it as bytes
+// and twice as hex: some 200 MiB here, and 2 GiB before the tree was bounded; the tree display
+// about 130 MiB).
+TEST(CliMemory, DerOfTinyElements) {
+  constexpr uint64_t kSize = 32 * kMiB;
+  const auto make = [](std::string& block, uint64_t i) {
+    for (size_t at = 0; at < block.size(); at += 2) block[at] = '\x05', block[at + 1] = '\0';
+    if (i == 0) block.replace(0, 6, std::string("\x30\x84\x01\xFF\xFF\xFA", 6));  // the rest is content
+  };
+  const Streamed dump = RunStreaming({"der", "dump"}, kSize, make);
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  EXPECT_LT(dump.peakKiB, kBoundKiB);
+  EXPECT_EQ(dump.outHead.substr(0, 46), "      0: d=0   hl=6 l=33554426 cons: SEQUENCE\n");
+  EXPECT_GT(dump.outBytes, (kSize / 2) * 40);  // a line for every NULL
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"der", "dump", "--tree"}, {"x509", "show"}}) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const Streamed r = RunStreaming(args, kSize, make);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("More than 65536 elements: too many for a tree"), std::string::npos) << r.err;
+    EXPECT_LT(r.peakKiB, (args[0] == "x509" ? 8 : 4) * kBoundKiB);
+  }
+}
+
 }  // namespace

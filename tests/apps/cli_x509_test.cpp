@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "asymmetric/QZCryptoRSA.h"
+#include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZUtils.h"
 #include "framework/Streams.h"
 #include "support/Cli.h"
@@ -476,6 +478,59 @@ TEST(CliX509, VerifyAnswersForWhatOpenSSLMakes) {
   const CliRun help = RunQz("help x509");
   EXPECT_NE(help.out.find("exits 3 (\"cannot check\")"), std::string::npos) << help.out;
   std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// The issuer name is the CA's subject as RFC 5280, 7.1 compares names: letter case and spaces
+// do not count, other differences do. openssl agrees on each case.
+TEST(CliX509, VerifyComparesNamesAsRFC5280Does) {
+  QZ_NEED_OPENSSL();
+  const Keys& k = TheKeys();
+  ASSERT_TRUE(k.ok);
+  const std::string root = Temp("names-root.pem"), leaf = Temp("names-leaf.pem");
+  CliRun r = RunQz("x509 selfsign --key " + k.ca + " --subject 'CN=QZ Name Root' --subject O=QZ --is-ca --out " + root);
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunQz("x509 sign --ca " + root + " --ca-key " + k.ca + " --pubkey " + k.leafPub + " --subject CN=n --der --out " + leaf);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  // The leaf signed again by the CA's key under another spelling of the issuer.
+  const TRSAKeyParts key = LoadRSAKey(k.ca);
+  TQZ_RSACryptography signer(nullptr);
+  AssignRSAKeyParts(signer, key);
+  const std::string pub = RSAPublicKeyToDER(key);
+  signer.SetPublicKeyBitValue(BytesToHexStr(pub.data(), static_cast<int32_t>(pub.size())));
+  signer.GetSigningDigestMap().Insert(0, "2.16.840.1.101.3.4.2.1=1.2.840.113549.1.1.11");
+  signer.SetSignatureAlgorithm("1.2.840.113549.1.1.11");
+  TQZ_X509Certificate parent(nullptr);
+  parent.SetCACryptoHelper(&signer);
+  const struct {
+    const char* cn;
+    const char* o;
+    bool same;
+  } cases[] = {
+      {"  qz   NAME root ", "qz", true},
+      {"QZ\tName Root", "QZ", true},
+      {"QZ Name Root", "QZ", true},
+      {"QZ NameRoot", "QZ", false},
+      {"QZ Name Root", "QZ2", false},
+  };
+  const std::string respelled = Temp("names-respelled.der");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cn);
+    TQZ_X509Certificate cert(nullptr);
+    cert.SetDERCode(BytesToHexStr(ReadFile(leaf).data(), static_cast<int32_t>(ReadFile(leaf).size())));
+    TStringList issuer;
+    issuer.Add(std::string("2.5.4.3=") + c.cn);
+    issuer.Add(std::string("2.5.4.10=") + c.o);
+    cert.SetIssuer(issuer);
+    cert.SetParentCertificate(&parent);
+    cert.UpdateSignature();
+    WriteFile(respelled, HexStrToStr(cert.GetDERCode()));
+    r = RunQz("x509 verify --ca " + root + " " + respelled);
+    EXPECT_EQ(r.status, c.same ? 0 : 1) << r.err;
+    EXPECT_EQ(r.err.find("was not issued by") != std::string::npos, !c.same) << r.err;
+    const std::string peer = OpenSSLVerify("-CAfile '" + root + "'", respelled);
+    EXPECT_EQ(peer.find(": OK\n") != std::string::npos, c.same) << peer;
+  }
 }
 
 TEST(CliX509, BinaryWithDelimiterTextIsDER) {

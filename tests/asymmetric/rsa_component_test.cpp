@@ -599,6 +599,27 @@ TEST(RSAComponent, PublishedStatePersists) {
   EXPECT_EQ(r->DecryptHexString(ct), ToHex("persisted"));
 }
 
+// Every scheme survives a save and a load, the plain one too (its empty ObjectID was left out,
+// so it came back as PKCS#1); the initial values without a declared default are written.
+TEST(RSACryptography, FormKeepsEverySchemeAndWritesSmallPublicExp) {
+  for (TRSAEncryptionScheme scheme : {esPkcs1, esOaep, esPlain}) {
+    SCOPED_TRACE(scheme);
+    TQZ_RSACryptography rsa(nullptr);
+    rsa.SetName("Rsa");
+    rsa.SetEncryptionScheme(scheme);
+    const std::string text = ComponentToText(rsa);
+    EXPECT_NE(text.find("  SmallPublicExp = 0\n"), std::string::npos) << text;
+    std::unique_ptr<TComponent> back(TextToComponent(text, nullptr));
+    EXPECT_EQ(dynamic_cast<TQZ_RSACryptography&>(*back).GetEncryptionScheme(), scheme);
+  }
+  // The stored text of the other schemes is what it was: a line for the plain one alone.
+  TQZ_RSACryptography plain(nullptr);
+  plain.SetEncryptionScheme(esPlain);
+  EXPECT_NE(ComponentToText(plain).find("  ObjectID = ''\n"), std::string::npos);
+  TQZ_RSACryptography pkcs1(nullptr);
+  EXPECT_NE(ComponentToText(pkcs1).find("  ObjectID = '1.2.840.113549.1.1.1'\n"), std::string::npos);
+}
+
 TEST(RSAKeyFormats, KeyFileTextsAreNumbers) {
   // Odd digit counts have an implied 0 in front, as the component's working numbers read them
   // (found by the key reader's fuzzer).

@@ -39,13 +39,10 @@ const char* kD =
     "DEF37D0CF539E9CFCDD3DE653729EAD5D1";
 constexpr uint32_t kK = 128;
 
-struct GiantFree {
-  void operator()(GiantInt g) const { FreeGiantInt(g); }
-};
-using Giant = std::unique_ptr<TGiantInt, GiantFree>;
+using Giant = TGiantIntPtr;
 
 Giant FromHexNumber(const std::string& hex) {
-  Giant g(NewGiantInt());
+  Giant g = MakeGiantInt();
   HexToGiantInt(hex, g.get());
   return g;
 }
@@ -53,7 +50,7 @@ Giant FromHexNumber(const std::string& hex) {
 // The k bytes of block^e mod n, plus `extra` moduli (c + n when 1); empty when that no longer
 // fits in k bytes.
 std::string RawEncrypt(const std::string& block, int extra = 0) {
-  Giant x(NewGiantInt()), n = FromHexNumber(kN), e = FromHexNumber(kE);
+  Giant x = MakeGiantInt(), n = FromHexNumber(kN), e = FromHexNumber(kE);
   BytesToGiant(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size()), x.get());
   RSAPublicOp(x.get(), e.get(), n.get());
   for (int i = 0; i < extra; ++i) addg(n.get(), x.get());
@@ -138,7 +135,7 @@ TEST(RSAHostileCiphertexts, CiphertextNotBelowTheModulusIsRefused) {
       const std::string msg = "attack at dawn";
       r.rsa.EncryptString(msg);
       const std::string c = r.rsa.GetEncryptedData().ToString();
-      Giant x(NewGiantInt()), n = FromHexNumber(kN);
+      Giant x = MakeGiantInt(), n = FromHexNumber(kN);
       BytesToGiant(reinterpret_cast<const uint8_t*>(c.data()), kK, x.get());
       addg(n.get(), x.get());
       if (bytelen(x.get()) > static_cast<int32_t>(kK)) continue;

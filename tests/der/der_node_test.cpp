@@ -262,6 +262,29 @@ TEST(DERNode, NestingIsBounded) {
   EXPECT_THROW(n.LoadFromBuffer(tooDeep.data(), static_cast<int32_t>(tooDeep.size())), EASN1Error);
 }
 
+// A tree holds at most kMaxNodes elements, the root among them: an encoding of tiny elements is
+// refused before it costs a node for each.
+TEST(DERNode, ElementCountIsBounded) {
+  auto sequence = [](int32_t children) {
+    std::string content;
+    for (int32_t i = 0; i < children; ++i) content += std::string("\x05\x00", 2);
+    const auto n = static_cast<uint32_t>(content.size());
+    return FromHex("3084") + static_cast<char>(n >> 24) + static_cast<char>(n >> 16) + static_cast<char>(n >> 8) +
+           static_cast<char>(n) + content;
+  };
+  TDERNode n;
+  const std::string most = sequence(TDERNode::kMaxNodes - 1);
+  EXPECT_NO_THROW(n.LoadFromBuffer(most.data(), static_cast<int32_t>(most.size())));
+  EXPECT_EQ(n.GetChildCount(), TDERNode::kMaxNodes - 1);
+  const std::string more = sequence(TDERNode::kMaxNodes);
+  try {
+    n.LoadFromBuffer(more.data(), static_cast<int32_t>(more.size()));
+    FAIL();
+  } catch (const EASN1Error& e) {
+    EXPECT_EQ(std::string(e.what()), "More than 65536 elements: too many for a tree");
+  }
+}
+
 TEST(DERNode, WritesHighTagNumbers) {
   TDERNode n;
   n.TagClass = 2;

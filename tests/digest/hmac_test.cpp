@@ -263,6 +263,57 @@ TEST(HMAC, ChainsOfHMAC) {
   EXPECT_THROW(outer.CalcDigestOfString("message"), ErrorCipher);
 }
 
+// The component keeps its prepared key between calls: every change that alters the MAC (key by
+// hex or text, another digest, the MDx variant of the same one, the digest destroyed and
+// another put in its place) must give the MAC of what is set now, as a fresh preparation does.
+TEST(HMAC, KeptKeyFollowsEveryChange) {
+  TQZ_HMAC h(nullptr);
+  auto md = std::make_unique<TQZ_DigestMDX>(nullptr);
+  TQZ_DigestSHA256 sha(nullptr);
+  TQZ_DigestSHA1 sha1(nullptr);
+  const std::string msg(64, 'm');
+  std::string key = "first key";
+  TQZ_Digest* now = md.get();
+  const auto check = [&](const char* step) {
+    EXPECT_EQ(h.CalcDigestOfString(msg), ToHex(HMACBytes(*now, key, msg))) << step;
+    EXPECT_EQ(h.CalcDigestOfString(msg), ToHex(HMACBytes(*now, key, msg))) << step << ", again";
+  };
+  h.SetDigestComponent(md.get());
+  h.SetKeyText(key);
+  check("MD5");
+  md->SetVersion(dgMD4);
+  check("MD4 on the same component");
+  md->SetVersion(dgMD2);
+  check("MD2, off the engines");
+  md->SetVersion(dgMD5);
+  check("MD5 again");
+  key = "another key";
+  h.SetKeyText(key);
+  check("key as text");
+  key = std::string("\x00\x01\x02", 3);
+  h.SetKeyHexStr("000102");
+  check("key as hex");
+  key.clear();
+  h.SetKeyText(key);
+  check("empty key");
+  now = &sha;
+  h.SetDigestComponent(&sha);
+  check("SHA-256");
+  now = &sha1;
+  h.SetDigestComponent(&sha1);
+  check("SHA-1");
+  // A digest destroyed and another made, possibly at the same address.
+  now = md.get();
+  h.SetDigestComponent(md.get());
+  check("MD5 once more");
+  md.reset();
+  md = std::make_unique<TQZ_DigestMDX>(nullptr);
+  md->SetVersion(dgMD4);
+  now = md.get();
+  h.SetDigestComponent(md.get());
+  check("a new MD4 component");
+}
+
 // The digest reference and the key go through persistence; the MD variant of the referenced
 // component picks the algorithm.
 TEST(HMAC, Persistence) {

@@ -9,12 +9,15 @@
 #include <memory>
 #include <string>
 
+#include "asymmetric/QZCryptoRSA.h"
+#include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZUtils.h"
 #include "digest/QZDigestSHA1.h"
 #include "digest/QZDigestSHA2.h"
 #include "digest/QZHMAC.h"
 #include "framework/Persistence.h"
 #include "framework/SecureMem.h"
+#include "random/QZPrimes.h"
 #include "secrets/ScanningAllocator.h"
 #include "symmetric/QZCryptoBF.h"
 #include "symmetric/QZCryptoCAST.h"
@@ -209,6 +212,33 @@ TEST_F(SecretScan, PasswordThroughTheKeyDerivationsLeavesNoCopy) {
     EXPECT_EQ(d.Key.size(), 32u);
     SecureWipe(d.Key);
     SecureWipe(d.IV);
+  }
+  EXPECT_EQ(test::FreedBlocksWithSecret(), 0);
+}
+
+// RSA: the private exponent, as the text the component shows and as bytes, through the key's
+// assignment, a signature and a decryption, the key's clearing and destruction. Disabled while
+// the RSA component's own temporaries are unwiped: seven freed blocks hold d today, the first
+// released in AssignRSAKeyParts. Run it with --gtest_also_run_disabled_tests.
+TEST_F(SecretScan, DISABLED_RSAPrivateExponentLeavesNoCopy) {
+  static const TRSAKeyParts k = [] {
+    TQZ_PrimeGenerator gen(nullptr);
+    return RSAGenerateKeyParts(768, 65537, gen);
+  }();
+  // A stretch from the middle of d: its hex text and its bytes.
+  Secret dHex(k.D.substr(k.D.size() / 2, 32));
+  Secret dBytes(HexStrToStr(dHex.s));
+  test::ClearPlantedSecrets();
+  test::PlantSecret(dHex.s.data(), dHex.s.size());
+  test::PlantSecret(dBytes.s.data(), dBytes.s.size());
+  test::ResetScan();
+  {
+    TQZ_RSACryptography rsa(nullptr);
+    AssignRSAKeyParts(rsa, k);
+    rsa.SignString("message");
+    const std::string ct = rsa.EncryptString("secret message");
+    EXPECT_EQ(rsa.DecryptHexString(ct), StrToHexStr("secret message"));
+    rsa.SetPrivateKeyBitValue("");
   }
   EXPECT_EQ(test::FreedBlocksWithSecret(), 0);
 }

@@ -438,6 +438,16 @@ TEST(X509Certificate, ParentReferenceClearedOnRemoval) {
   EXPECT_EQ(cert->GetParentCertificate(), nullptr);
 }
 
+// The fields whose initial values are no declared default are written at those values too.
+TEST(X509Certificate, FormWritesTheFieldsWithoutADefaultAlways) {
+  TQZ_X509Certificate cert(nullptr);
+  cert.SetName("Cert");
+  const std::string text = ComponentToText(cert);
+  for (const char* line : {"  Version = 3\n", "  PublicKeyAlgorithm = '1.2.840.113549.1.1.1'\n",
+                           "  Signature = '1.2.840.113549.1.1.4'\n", "  SignatureAlgorithm = '1.2.840.113549.1.1.4'\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+}
+
 TEST(X509Certificate, PersistsItsFields) {
   TComponent form(nullptr);
   auto* cert = new TQZ_X509Certificate(&form);

@@ -11,19 +11,6 @@ using mp::u128;
 
 namespace {
 
-// r := x + hi R reduced once by m, for x + hi R < 2m: the difference is always computed and
-// the choice made by a mask. r must not overlap x.
-void FinalSubCt(u64* r, const u64* x, u64 hi, const u64* m, int n) {
-  u64 borrow = 0;
-  for (int j = 0; j < n; ++j) {
-    const u128 d = static_cast<u128>(x[j]) - m[j] - borrow;
-    r[j] = static_cast<u64>(d);
-    borrow = static_cast<u64>(d >> 64) & 1;
-  }
-  const u64 keep = 0 - (borrow & (hi ^ 1));  // x below m: no carry limb and a borrow out
-  for (int j = 0; j < n; ++j) r[j] = (r[j] & ~keep) | (x[j] & keep);
-}
-
 // r := t / R mod m for t[0..2n) < m R; destroys t. (Montgomery, "Modular
 // multiplication without trial division", 1985.)
 void RedcCt(u64* r, u64* t, const CtModulus& M) {
@@ -42,7 +29,7 @@ void RedcCt(u64* r, u64* t, const CtModulus& M) {
     t[i + n] = static_cast<u64>(s);
     hi = static_cast<u64>(s >> 64);
   }
-  FinalSubCt(r, t + n, hi, m, n);
+  mp::FinalSub(r, t + n, hi, m, n);
 }
 
 }  // namespace
@@ -91,7 +78,7 @@ void MontMulCt(u64* r, const u64* a, const u64* b, const CtModulus& M, u64* t) {
     t[n - 1] = static_cast<u64>(s);
     t[n] = t[n + 1] + static_cast<u64>(s >> 64);
   }
-  FinalSubCt(t + n + 1, t, t[n], m, n);  // t[n+1..2n+1) is free after the last row
+  mp::FinalSub(t + n + 1, t, t[n], m, n);  // t[n+1..2n+1) is free after the last row
   std::memcpy(r, t + n + 1, sizeof(u64) * static_cast<size_t>(n));
 }
 

@@ -13,6 +13,11 @@
 
 namespace qz::mp {
 
+// r := x + hi * R, reduced once by m, for x + hi * R < 2m (hi is 0 or 1), without a branch on
+// the value (the constant-time exponentiation and RSA's CRT reductions rely on that). r must not
+// overlap x.
+void FinalSub(u64* r, const u64* x, u64 hi, const u64* m, int n);
+
 // -1 / m0 mod 2^64 for odd m0 (Newton's iteration doubles the correct low bits each step).
 inline u64 NegInverse64(u64 m0) {
   u64 x = m0;                                   // correct to 3 bits: m0 * m0 == 1 mod 8
