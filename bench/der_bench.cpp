@@ -13,11 +13,11 @@
 
 namespace {
 
-// The certificate of the system's CA bundle whose encoding is closest to 1.5 KB.
+// The certificate of the CA bundle in the test data whose encoding is closest to 1.5 KB.
 const std::string& TypicalCertificate() {
   static const std::string cert = [] {
     std::string best;
-    FILE* f = std::fopen("/etc/ssl/certs/ca-certificates.crt", "r");
+    FILE* f = std::fopen(QZ_VECTORS_DIR "/ca-bundle.pem", "r");
     if (f == nullptr) return best;
     char* name = nullptr;
     char* header = nullptr;

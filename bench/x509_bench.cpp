@@ -21,7 +21,7 @@ namespace {
 
 std::vector<std::string> Bundle() {
   std::vector<std::string> certs;
-  FILE* f = std::fopen("/etc/ssl/certs/ca-certificates.crt", "r");
+  FILE* f = std::fopen(QZ_VECTORS_DIR "/ca-bundle.pem", "r");
   if (f == nullptr) return certs;
   char* name = nullptr;
   char* header = nullptr;

@@ -65,3 +65,4 @@
 #include "asymmetric/QZRSACore.h"
 #include "asymmetric/QZRSAKeyFormats.h"
 #include "x509/QZX509.h"
+#include "containers/QZEncryptedPEM.h"

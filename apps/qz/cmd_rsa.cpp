@@ -1,7 +1,7 @@
 // qz rsa genkey|pubout|show|sign|verify|encrypt|decrypt: RSA keys, PKCS#1 v1.5 signatures and
 // encryption in the formats other tools exchange. Every key option reads PEM or DER of PKCS#1
 // private and public keys, unencrypted PKCS#8 and SubjectPublicKeyInfo, or the component's key
-// file (asymmetric/QZRSAKeyFormats.h).
+// file (asymmetric/QZRSAKeyFormats.h), and traditional encrypted PEM (containers/QZEncryptedPEM.h).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZUtils.h"
+#include "containers/QZEncryptedPEM.h"
 #include "core/QZOIDNames.h"
 #include "digest/QZDigest.h"
 #include "digest/QZDigestContext.h"
@@ -31,7 +32,7 @@ int RunRsa(const Args& args);
 
 const Command kRsaCommand{
     "rsa", "RSA keys, signatures and encryption",
-    "usage: qz rsa genkey --bits N [--e E] [--out FILE] [--der] [-q]\n"
+    "usage: qz rsa genkey --bits N [--e E] [--out FILE] [--der | --cipher C [--passout SRC]] [-q]\n"
     "       qz rsa pubout [--in KEY] [--out FILE] [--spki]\n"
     "       qz rsa show [--in KEY]\n"
     "       qz rsa sign --key KEY [--digest md2|md4|md5|sha1|ripemd160|sha224|sha256|sha384|sha512] [--in FILE] [--out FILE]\n"
@@ -42,7 +43,10 @@ const Command kRsaCommand{
     "\n"
     "genkey   a new private key of N bits (512 to 16384), public exponent E (default 65537),\n"
     "         as PKCS#1 \"RSA PRIVATE KEY\" PEM, or DER with --der; the file is made readable\n"
-    "         by its owner only\n"
+    "         by its owner only; with --cipher C, encrypted PEM (\"Proc-Type: 4,ENCRYPTED\",\n"
+    "         as openssl genrsa -aes256 writes it) under the password of --passout (asked for on a\n"
+    "         terminal when absent); C is one of DES-CBC, DES-EDE3-CBC, BF-CBC, RC2-CBC,\n"
+    "         RC2-64-CBC, RC2-40-CBC, AES-128-CBC, AES-192-CBC, AES-256-CBC (any letter case)\n"
     "pubout   the public key as PKCS#1 \"RSA PUBLIC KEY\", or \"PUBLIC KEY\"\n"
     "         (SubjectPublicKeyInfo) with --spki\n"
     "show     the key's length, modulus, public exponent and whether it is private\n"
@@ -60,6 +64,9 @@ const Command kRsaCommand{
     "\n"
     "KEY is a file holding PEM or DER of a PKCS#1 private or public key, an unencrypted PKCS#8\n"
     "private key, a SubjectPublicKeyInfo public key, or an RSA key file (npub/npriv/d/e lines).\n"
+    "A PEM key encrypted as openssl rsa -des3/-aes256 writes it (IDEA-CBC too) is decrypted under\n"
+    "--passin SRC, which every command reading a key takes (asked for on a terminal when absent).\n"
+    "SRC is pass:TEXT, file:PATH (its first line), env:VAR or stdin (its first line).\n"
     "--in and --out default to standard input and output.\n",
     RunRsa};
 
@@ -88,8 +95,29 @@ std::string ReadSmall(const std::string& path, size_t limit, const char* what) {
   return data;
 }
 
-TRSAKeyParts ReadKey(const std::string& path, bool needPrivate) {
+void Refuse(const std::string& message);
+
+// The bytes of a key option's file; a traditional encrypted PEM key is decrypted under --passin
+// (asked for on a terminal when it is absent). The password is taken before the key is read, so
+// that "--passin stdin" takes its line ahead of a key on standard input.
+std::string ReadKeyBytes(const Options& opt, const std::string& path) {
+  std::string password;
+  TWipeOnExit wipePassword(password);
+  if (opt.Has("--passin")) password = SecretFromSpec("--passin", opt.Value("--passin"));
   std::string text = ReadSmall(path, 1 << 20, "an RSA key");  // a private key's PEM or DER
+  const std::string name = path.empty() || path == "-" ? "standard input" : path;
+  if (!IsEncryptedPEM(text)) return text;
+  TWipeOnExit wipe(text);
+  if (!opt.Has("--passin")) {
+    if (!HaveTerminal()) Refuse("'" + name + "' is an encrypted key: give --passin");
+    password = PromptSecret("enter pass phrase for " + name + " password:", false);
+  }
+  std::string label;
+  return DecryptPEM(text, name, password, label);
+}
+
+TRSAKeyParts ReadKey(const Options& opt, const std::string& path, bool needPrivate) {
+  std::string text = ReadKeyBytes(opt, path);
   TWipeOnExit wipe(text);
   TRSAKeyParts key = ParseRSAKey(text, path);
   if (needPrivate && !key.HasPrivate()) throw ErrorCipher("'" + path + "' holds no RSA private key");
@@ -100,7 +128,7 @@ TRSAKeyParts ReadKey(const std::string& path, bool needPrivate) {
 void Refuse(const std::string& message) { throw UsageFault(message); }
 
 int Genkey(const Args& args) {
-  const Options opt(args, {"--bits=", "--e=", "--out=", "--der", "-q"});
+  const Options opt(args, {"--bits=", "--e=", "--out=", "--der", "-q", "--cipher=", "--passout="});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   if (!opt.Has("--bits")) Refuse("missing --bits");
   const std::string bitsText = opt.Value("--bits");
@@ -110,6 +138,27 @@ int Genkey(const Args& args) {
   const std::string eText = opt.Value("--e", "65537");
   if (!ParseDecimal(eText, 0x7FFFFFFF, e) || e < 3 || e % 2 == 0)
     Refuse("--e must be an odd number from 3 to 2147483647, not '" + eText + "'");
+  const std::string cipher = opt.Value("--cipher");
+  if (opt.Has("--cipher")) {
+    bool known = false;
+    for (const std::string& n : EncryptedPEMCiphers(true)) known = known || SameText(n, cipher);
+    if (!known) {
+      std::string names;
+      for (const std::string& n : EncryptedPEMCiphers(true)) names += (names.empty() ? "" : ", ") + n;
+      Refuse("unknown --cipher '" + cipher + "'; one of " + names);
+    }
+    if (opt.Has("--der")) Refuse("--cipher writes PEM: it does not go with --der");
+  } else if (opt.Has("--passout")) {
+    Refuse("--passout goes with --cipher");
+  }
+  // Asked before the search, so that a wrong answer costs no key.
+  std::string password;
+  TWipeOnExit wipePassword(password);
+  if (opt.Has("--cipher")) {
+    if (opt.Has("--passout")) password = SecretFromSpec("--passout", opt.Value("--passout"));
+    else if (HaveTerminal()) password = PromptSecret("enter PEM pass phrase password:", true);
+    else Refuse("--cipher needs --passout");
+  }
   // Large keys take seconds: the search shows itself on a terminal, as openssl's dots do.
   Progress progress(!opt.Has("-q"));
   const std::string what = "generating a " + bitsText + "-bit RSA key: prime ";
@@ -125,15 +174,17 @@ int Genkey(const Args& args) {
   progress.Done();
   const std::string der = RSAPrivateKeyToDER(key);
   Output out(opt.Value("--out"), Privacy::kSecret);
-  out.Write(opt.Has("--der") ? der : PEMEncode("RSA PRIVATE KEY", der));
+  out.Write(opt.Has("--der")      ? der
+            : opt.Has("--cipher") ? EncryptPEM("RSA PRIVATE KEY", der, cipher, password)
+                                  : PEMEncode("RSA PRIVATE KEY", der));
   out.Commit();
   return kExitOk;
 }
 
 int Pubout(const Args& args) {
-  const Options opt(args, {"--in=", "--out=", "--spki"});
+  const Options opt(args, {"--in=", "--out=", "--spki", "--passin="});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
-  const TRSAKeyParts key = ReadKey(opt.Value("--in"), false);
+  const TRSAKeyParts key = ReadKey(opt, opt.Value("--in"), false);
   Output out(opt.Value("--out"));
   out.Write(opt.Has("--spki") ? PEMEncode("PUBLIC KEY", RSAPublicKeyToSPKIDER(key))
                               : PEMEncode("RSA PUBLIC KEY", RSAPublicKeyToDER(key)));
@@ -142,10 +193,10 @@ int Pubout(const Args& args) {
 }
 
 int Show(const Args& args) {
-  const Options opt(args, {"--in="});
+  const Options opt(args, {"--in=", "--passin="});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   const std::string path = opt.Value("--in");
-  std::string bytes = ReadSmall(path, 1 << 20, "an RSA key");
+  std::string bytes = ReadKeyBytes(opt, path);
   TWipeOnExit wipe(bytes);
   const TRSAKeyParts key = ParseRSAKey(bytes, path.empty() ? "standard input" : path);
   std::string text = "bits: " + IntToStr(key.Bits()) + "\n";
@@ -159,13 +210,13 @@ int Show(const Args& args) {
 }
 
 int Sign(const Args& args) {
-  const Options opt(args, {"--key=", "--digest=", "--in=", "--out="});
+  const Options opt(args, {"--key=", "--digest=", "--in=", "--out=", "--passin="});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   if (!opt.Has("--key")) Refuse("missing --key");
   const std::string digestName = opt.Value("--digest", "sha256");
   const DigestRow* row = FindDigest(digestName);
   if (!row) Refuse("unknown --digest '" + digestName + "'");
-  const TRSAKeyParts key = ReadKey(opt.Value("--key"), true);
+  const TRSAKeyParts key = ReadKey(opt, opt.Value("--key"), true);
   const std::string digest = DigestOfInput(*row, opt.Value("--in"));
   const std::string sig = RSASignDigest(key, row->oid, digest);
   Output out(opt.Value("--out"));
@@ -175,7 +226,7 @@ int Sign(const Args& args) {
 }
 
 int Verify(const Args& args) {
-  const Options opt(args, {"--key=", "--pubkey=", "--sig=", "--digest=", "--in="});
+  const Options opt(args, {"--key=", "--pubkey=", "--sig=", "--digest=", "--in=", "--passin="});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   if (opt.Has("--key") == opt.Has("--pubkey")) Refuse("give one of --key and --pubkey");
   if (!opt.Has("--sig")) Refuse("missing --sig");
@@ -184,7 +235,7 @@ int Verify(const Args& args) {
   const DigestRow* required = nullptr;
   if (opt.Has("--digest") && !(required = FindDigest(opt.Value("--digest"))))
     Refuse("unknown --digest '" + opt.Value("--digest") + "'");
-  const TRSAKeyParts key = ReadKey(opt.Has("--key") ? opt.Value("--key") : opt.Value("--pubkey"), false);
+  const TRSAKeyParts key = ReadKey(opt, opt.Has("--key") ? opt.Value("--key") : opt.Value("--pubkey"), false);
   const std::string sig = ReadSmall(opt.Value("--sig"), 1 << 16, "a signature");
   std::string oid, embedded;
   const std::string sigName = "'" + opt.Value("--sig") + "'";
@@ -231,9 +282,9 @@ std::string DecodeFailure(const Input& in, const std::string& scheme, uint64_t b
 
 int Cipher(const Args& args, bool encrypting) {
   const Options opt = encrypting ? Options(args, {"--key=", "--pubkey=", "--scheme=", "--oaep-digest=", "--oaep-label=",
-                                                  "--in=", "--out=", "-q"})
+                                                  "--in=", "--out=", "-q", "--passin="})
                                  : Options(args, {"--key=", "--scheme=", "--oaep-digest=", "--oaep-label=", "--in=",
-                                                  "--out=", "-q"});
+                                                  "--out=", "-q", "--passin="});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   if (encrypting && opt.Has("--key") == opt.Has("--pubkey")) Refuse("give one of --key and --pubkey");
   if (!encrypting && !opt.Has("--key")) Refuse("missing --key");
@@ -244,7 +295,7 @@ int Cipher(const Args& args, bool encrypting) {
   const DigestRow* oaepDigest = FindDigest(opt.Value("--oaep-digest", "sha1"));
   if (!oaepDigest) Refuse("--oaep-digest: unknown digest '" + opt.Value("--oaep-digest") + "'; " + DigestNames());
   const std::string keyPath = opt.Has("--key") ? opt.Value("--key") : opt.Value("--pubkey");
-  const TRSAKeyParts key = ReadKey(keyPath, !encrypting);
+  const TRSAKeyParts key = ReadKey(opt, keyPath, !encrypting);
   TQZ_RSACryptography rsa(nullptr);
   const std::unique_ptr<TQZ_Digest> digest = oaepDigest->make();
   rsa.SetName("rsa");

@@ -10,6 +10,7 @@
 
 #include "qz/PemBlocks.h"
 #include "support/Cli.h"
+#include "support/VectorFile.h"
 
 namespace qz {
 namespace {
@@ -20,7 +21,7 @@ using test::RunQz;
 using test::Shell;
 using test::WriteFile;
 
-const char kBundle[] = "/etc/ssl/certs/ca-certificates.crt";
+const std::string kBundle = test::VectorPath("ca-bundle.pem");
 
 bool HaveOpenSSLTool() { return std::system("openssl version >/dev/null 2>&1") == 0; }
 
@@ -78,7 +79,7 @@ std::vector<Asn1Line> Fields(const std::string& listing) {
 TEST(CliDerDump, AgreesWithOpenSSLAsn1parse) {
   if (!HaveOpenSSLTool()) GTEST_SKIP() << "the openssl tool is not installed";
   const std::string bundle = ReadFile(kBundle);
-  if (bundle.empty()) GTEST_SKIP() << kBundle << " is not readable";
+  ASSERT_FALSE(bundle.empty()) << kBundle << " is not readable";
   const std::vector<cli::PemBlock> certs = cli::FindPemBlocks(bundle, kBundle, true);
   ASSERT_GT(certs.size(), 10u);
   const std::string file = test::CliTemp("qz_cli_asn1_", "der");

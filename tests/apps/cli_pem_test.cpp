@@ -11,6 +11,7 @@
 #include "coding/QZUtilsPEM.h"
 #include "framework/Streams.h"
 #include "support/Cli.h"
+#include "support/VectorFile.h"
 
 namespace qz {
 namespace {
@@ -20,7 +21,7 @@ using test::ReadFile;
 using test::RunQz;
 using test::Shell;
 
-const char kBundle[] = "/etc/ssl/certs/ca-certificates.crt";
+const std::string kBundle = test::VectorPath("ca-bundle.pem");
 
 bool HaveOpenSSLTool() { return std::system("openssl version >/dev/null 2>&1") == 0; }
 
@@ -45,7 +46,7 @@ TEST(CliPem, EncodeAndDecode) {
 TEST(CliPem, BundlesTheFirstBlockAfterAnyTextOrEveryBlock) {
   if (!HaveOpenSSLTool()) GTEST_SKIP() << "the openssl tool is not installed";
   const std::string bundle = ReadFile(kBundle);
-  if (bundle.empty()) GTEST_SKIP() << kBundle << " is not readable";
+  ASSERT_FALSE(bundle.empty()) << kBundle << " is not readable";
   const std::string first = Shell(std::string("openssl x509 -in ") + kBundle + " -outform DER");
   ASSERT_FALSE(first.empty());
 

@@ -196,9 +196,9 @@ TEST(DERTree, Streams) {
 
 // Every certificate of the system's CA bundle parses and is written back byte for byte.
 TEST(DERTree, CABundleRoundTrips) {
-  const char* path = "/etc/ssl/certs/ca-certificates.crt";
-  FILE* f = std::fopen(path, "r");
-  if (f == nullptr) GTEST_SKIP() << path << " missing (scripts/setup installs ca-certificates)";
+  const std::string path = test::VectorPath("ca-bundle.pem");
+  FILE* f = std::fopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr) << path << " missing";
   int count = 0;
   char* name = nullptr;
   char* header = nullptr;

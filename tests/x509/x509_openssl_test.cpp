@@ -22,7 +22,7 @@ namespace {
 using test::FromHex;
 using test::ToHex;
 
-constexpr const char* kBundle = "/etc/ssl/certs/ca-certificates.crt";
+const std::string kBundle = test::VectorPath("ca-bundle.pem");
 
 std::vector<std::string> Lines(const TStrings& s) { return s.Lines(); }
 
@@ -49,7 +49,7 @@ void ExpectFieldsAgree(TQZ_X509Certificate& cert, const test::PeerFields& peer) 
 
 TEST(X509OpenSSL, EveryBundleCertificateAgreesFieldByField) {
   const std::vector<std::string> bundle = test::ReadPEMBundle(kBundle);
-  if (bundle.empty()) GTEST_SKIP() << "no CA bundle at " << kBundle;
+  ASSERT_FALSE(bundle.empty()) << "no CA bundle at " << kBundle;
   for (size_t i = 0; i < bundle.size(); ++i) {
     const std::string& der = bundle[i];
     const test::PeerFields peer = test::ReadWithOpenSSL(der);

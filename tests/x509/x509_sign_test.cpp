@@ -235,8 +235,8 @@ TEST(X509Sign, SignatureIsPaddedToTheKeyLength) {
 }
 
 TEST(X509Sign, BundleCertificatesVerify) {
-  const std::vector<std::string> bundle = test::ReadPEMBundle("/etc/ssl/certs/ca-certificates.crt");
-  if (bundle.empty()) GTEST_SKIP() << "no CA bundle";
+  const std::vector<std::string> bundle = test::ReadPEMBundle(test::VectorPath("ca-bundle.pem"));
+  ASSERT_FALSE(bundle.empty()) << "no CA bundle";
   int sha1 = 0, sha2 = 0;
   const std::vector<std::string> kSHA2RSA = {"1.2.840.113549.1.1.11", "1.2.840.113549.1.1.12", "1.2.840.113549.1.1.13",
                                              "1.2.840.113549.1.1.14"};
