@@ -248,17 +248,17 @@ QZ_AVX2 inline void Decrypt8(const RC5ExtendedKey* x, uint8_t* p) {
 
 constexpr int kGroups = 2;
 
-// Every whole group of eight blocks; returns how many blocks it did.
+// Every whole run of 8 * kGroups blocks; returns how many blocks it did. One group alone waits
+// on its chain and measured slower than the scalar blocks side by side, so shorter runs and the
+// tail take the scalar path.
 QZ_AVX2 uint32_t EncryptAVX2(const RC5ExtendedKey* x, uint8_t* p, uint32_t Blocks) {
-  const uint32_t done = Blocks & ~7u;
+  const uint32_t done = Blocks - Blocks % (8 * kGroups);
   for (; Blocks >= 8 * kGroups; Blocks -= 8 * kGroups, p += 64 * kGroups) Encrypt8<kGroups>(x, p);
-  for (; Blocks >= 8; Blocks -= 8, p += 64) Encrypt8<1>(x, p);
   return done;
 }
 QZ_AVX2 uint32_t DecryptAVX2(const RC5ExtendedKey* x, uint8_t* p, uint32_t Blocks) {
-  const uint32_t done = Blocks & ~7u;
+  const uint32_t done = Blocks - Blocks % (8 * kGroups);
   for (; Blocks >= 8 * kGroups; Blocks -= 8 * kGroups, p += 64 * kGroups) Decrypt8<kGroups>(x, p);
-  for (; Blocks >= 8; Blocks -= 8, p += 64) Decrypt8<1>(x, p);
   return done;
 }
 
@@ -291,7 +291,7 @@ void RC5BlockDecrypt(const RC5ExtendedKey* ExtKey, RC5Data* Data) {
 void RC5EncryptBlocks(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks) {
   uint8_t* p = static_cast<uint8_t*>(Data);
 #ifdef QZ_RC5_AVX2
-  if (Blocks >= 8 && HasAVX2()) {
+  if (Blocks >= 8 * kGroups && HasAVX2()) {
     const uint32_t done = EncryptAVX2(ExtKey, p, Blocks);
     p += 8 * static_cast<size_t>(done);
     Blocks -= done;
@@ -304,7 +304,7 @@ void RC5EncryptBlocks(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks)
 void RC5DecryptBlocks(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks) {
   uint8_t* p = static_cast<uint8_t*>(Data);
 #ifdef QZ_RC5_AVX2
-  if (Blocks >= 8 && HasAVX2()) {
+  if (Blocks >= 8 * kGroups && HasAVX2()) {
     const uint32_t done = DecryptAVX2(ExtKey, p, Blocks);
     p += 8 * static_cast<size_t>(done);
     Blocks -= done;
