@@ -4,7 +4,13 @@
 #include <cstring>
 #include <utility>
 
+#include "core/internal/CpuFeatures.h"
 #include "symmetric/internal/BlockModes.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QZ_RC5_AVX2 1
+#endif
 
 namespace qz {
 
@@ -150,6 +156,124 @@ struct RC5Kernel {
 
 }  // namespace
 
+#ifdef QZ_RC5_AVX2
+namespace {
+
+// Eight blocks in the 32-bit lanes of two 256-bit registers, one for the A words and one for
+// the B words; the data-dependent rotations are a pair of per-lane variable shifts. G groups of
+// eight run side by side, so that one group's chain of dependent steps hides behind another's.
+#define QZ_AVX2 __attribute__((target("avx2")))
+
+// Two registers of four blocks each (A0 B0 A1 B1 | A2 B2 A3 B3 and the next four) to the A
+// words and the B words, in an order that Interleave undoes.
+QZ_AVX2 inline void Deinterleave(__m256i v0, __m256i v1, __m256i& A, __m256i& B) {
+  const __m256 x = _mm256_castsi256_ps(v0), y = _mm256_castsi256_ps(v1);
+  A = _mm256_castps_si256(_mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)));
+  B = _mm256_castps_si256(_mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+QZ_AVX2 inline void Interleave(__m256i A, __m256i B, __m256i& v0, __m256i& v1) {
+  v0 = _mm256_unpacklo_epi32(A, B);
+  v1 = _mm256_unpackhi_epi32(A, B);
+}
+
+// A shift by 32 gives zero, so a rotation by 0 leaves x as it was.
+QZ_AVX2 inline __m256i Rotl(__m256i x, __m256i s) {
+  s = _mm256_and_si256(s, _mm256_set1_epi32(31));
+  return _mm256_or_si256(_mm256_sllv_epi32(x, s), _mm256_srlv_epi32(x, _mm256_sub_epi32(_mm256_set1_epi32(32), s)));
+}
+QZ_AVX2 inline __m256i Rotr(__m256i x, __m256i s) {
+  s = _mm256_and_si256(s, _mm256_set1_epi32(31));
+  return _mm256_or_si256(_mm256_srlv_epi32(x, s), _mm256_sllv_epi32(x, _mm256_sub_epi32(_mm256_set1_epi32(32), s)));
+}
+
+template <int G>
+QZ_AVX2 inline void Load8(const uint8_t* p, __m256i (&A)[G], __m256i (&B)[G]) {
+  for (int g = 0; g < G; ++g) {
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * g));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * g + 32));
+    Deinterleave(v0, v1, A[g], B[g]);
+  }
+}
+template <int G>
+QZ_AVX2 inline void Store8(uint8_t* p, const __m256i (&A)[G], const __m256i (&B)[G]) {
+  for (int g = 0; g < G; ++g) {
+    __m256i v0, v1;
+    Interleave(A[g], B[g], v0, v1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 64 * g), v0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 64 * g + 32), v1);
+  }
+}
+
+template <int G>
+QZ_AVX2 inline void Encrypt8(const RC5ExtendedKey* x, uint8_t* p) {
+  __m256i A[G], B[G];
+  Load8<G>(p, A, B);
+  const uint32_t* S = x->S;
+  const uint32_t* const end = S + 2 * std::min(x->Rounds, kMaxRounds);
+  {
+    const __m256i s0 = _mm256_set1_epi32(static_cast<int>(S[0])), s1 = _mm256_set1_epi32(static_cast<int>(S[1]));
+    for (int g = 0; g < G; ++g) {
+      A[g] = _mm256_add_epi32(A[g], s0);
+      B[g] = _mm256_add_epi32(B[g], s1);
+    }
+  }
+  while (S != end) {
+    S += 2;
+    const __m256i s0 = _mm256_set1_epi32(static_cast<int>(S[0])), s1 = _mm256_set1_epi32(static_cast<int>(S[1]));
+    for (int g = 0; g < G; ++g) A[g] = _mm256_add_epi32(Rotl(_mm256_xor_si256(A[g], B[g]), B[g]), s0);
+    for (int g = 0; g < G; ++g) B[g] = _mm256_add_epi32(Rotl(_mm256_xor_si256(B[g], A[g]), A[g]), s1);
+  }
+  Store8<G>(p, A, B);
+}
+
+template <int G>
+QZ_AVX2 inline void Decrypt8(const RC5ExtendedKey* x, uint8_t* p) {
+  __m256i A[G], B[G];
+  Load8<G>(p, A, B);
+  const uint32_t* const S0 = x->S;
+  const uint32_t* S = S0 + 2 * std::min(x->Rounds, kMaxRounds);
+  while (S != S0) {
+    const __m256i s0 = _mm256_set1_epi32(static_cast<int>(S[0])), s1 = _mm256_set1_epi32(static_cast<int>(S[1]));
+    for (int g = 0; g < G; ++g) B[g] = _mm256_xor_si256(Rotr(_mm256_sub_epi32(B[g], s1), A[g]), A[g]);
+    for (int g = 0; g < G; ++g) A[g] = _mm256_xor_si256(Rotr(_mm256_sub_epi32(A[g], s0), B[g]), B[g]);
+    S -= 2;
+  }
+  const __m256i s0 = _mm256_set1_epi32(static_cast<int>(S0[0])), s1 = _mm256_set1_epi32(static_cast<int>(S0[1]));
+  for (int g = 0; g < G; ++g) {
+    A[g] = _mm256_sub_epi32(A[g], s0);
+    B[g] = _mm256_sub_epi32(B[g], s1);
+  }
+  Store8<G>(p, A, B);
+}
+
+constexpr int kGroups = 2;
+
+// Every whole run of 8 * kGroups blocks; returns how many blocks it did. One group alone waits
+// on its chain and measured slower than the scalar blocks side by side, so shorter runs and the
+// tail take the scalar path.
+QZ_AVX2 uint32_t EncryptAVX2(const RC5ExtendedKey* x, uint8_t* p, uint32_t Blocks) {
+  const uint32_t done = Blocks - Blocks % (8 * kGroups);
+  for (; Blocks >= 8 * kGroups; Blocks -= 8 * kGroups, p += 64 * kGroups) Encrypt8<kGroups>(x, p);
+  return done;
+}
+QZ_AVX2 uint32_t DecryptAVX2(const RC5ExtendedKey* x, uint8_t* p, uint32_t Blocks) {
+  const uint32_t done = Blocks - Blocks % (8 * kGroups);
+  for (; Blocks >= 8 * kGroups; Blocks -= 8 * kGroups, p += 64 * kGroups) Decrypt8<kGroups>(x, p);
+  return done;
+}
+
+bool HasAVX2() { return cpu::Has(cpu::kAVX2); }
+
+}  // namespace
+#endif
+
+const char* RC5PathName() {
+#ifdef QZ_RC5_AVX2
+  if (HasAVX2()) return "AVX2";
+#endif
+  return "portable";
+}
+
 void RC5BlockEncrypt(const RC5ExtendedKey* ExtKey, RC5Data* Data) {
   uint32_t A[1] = {Data->A}, B[1] = {Data->B};
   EncryptWords<1>(ExtKey, A, B);
@@ -166,12 +290,26 @@ void RC5BlockDecrypt(const RC5ExtendedKey* ExtKey, RC5Data* Data) {
 
 void RC5EncryptBlocks(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks) {
   uint8_t* p = static_cast<uint8_t*>(Data);
+#ifdef QZ_RC5_AVX2
+  if (Blocks >= 8 * kGroups && HasAVX2()) {
+    const uint32_t done = EncryptAVX2(ExtKey, p, Blocks);
+    p += 8 * static_cast<size_t>(done);
+    Blocks -= done;
+  }
+#endif
   for (; Blocks >= kLanes; Blocks -= kLanes, p += 8 * kLanes) EncryptLanes<kLanes>(ExtKey, p);
   for (; Blocks != 0; --Blocks, p += 8) EncryptLanes<1>(ExtKey, p);
 }
 
 void RC5DecryptBlocks(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks) {
   uint8_t* p = static_cast<uint8_t*>(Data);
+#ifdef QZ_RC5_AVX2
+  if (Blocks >= 8 * kGroups && HasAVX2()) {
+    const uint32_t done = DecryptAVX2(ExtKey, p, Blocks);
+    p += 8 * static_cast<size_t>(done);
+    Blocks -= done;
+  }
+#endif
   for (; Blocks >= kLanes; Blocks -= kLanes, p += 8 * kLanes) DecryptLanes<kLanes>(ExtKey, p);
   for (; Blocks != 0; --Blocks, p += 8) DecryptLanes<1>(ExtKey, p);
 }

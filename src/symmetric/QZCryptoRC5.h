@@ -32,6 +32,9 @@ void RC5KeySetup(const void* Key, uint32_t KeyByteLen, int32_t Rounds, RC5Extend
 // One block in place, with the round count of the expanded key.
 void RC5BlockEncrypt(const RC5ExtendedKey* ExtKey, RC5Data* Data);
 void RC5BlockDecrypt(const RC5ExtendedKey* ExtKey, RC5Data* Data);
+// The path the many-blocks functions take on this processor under the feature mask: "AVX2"
+// (eight blocks per 256-bit register pair) or "portable" (four scalar blocks side by side).
+const char* RC5PathName();
 // `Blocks` consecutive 8-byte blocks in place, each on its own (ECB); any alignment.
 void RC5EncryptBlocks(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks);
 void RC5DecryptBlocks(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks);

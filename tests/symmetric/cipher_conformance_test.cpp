@@ -71,6 +71,7 @@ struct Row {
   // A path chosen by processor feature: the features it runs on, and those masked to force it.
   uint32_t needs = 0, masks = 0;
   const char* path = nullptr;  // its name, for the skip message
+  const char* (*pathNow)() = nullptr;  // the path the cipher takes now, checked against `path`
 
   bool Stream() const { return peer == PeerCipher::RC4; }
 };
@@ -167,6 +168,7 @@ Row AESRow(const char* name, const char* path, uint32_t needs, uint32_t masks) {
   r.needs = needs;
   r.masks = masks;
   r.path = path;
+  r.pathNow = &AESPathName;
   return r;
 }
 
@@ -179,6 +181,17 @@ VaryFn RC5Rounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64& 
   call.rounds = 12 + static_cast<int>(rng() % 20);  // 12..31
   static_cast<TQZ_RC5Cryptography&>(c).SetNumRounds(call.rounds);
 };
+
+// The RC5 rows: one per path of its many-blocks functions, forced through the feature mask.
+Row RC5Row(const char* name, const char* path, uint32_t needs, uint32_t masks) {
+  Row r{name, Make<TQZ_RC5Cryptography>(), "RC5 cryptography", 260, "rc5.txt", RC5Record, 0, 256, true,
+        PeerCipher::RC5, 0, 256, nullptr, RC5Rounds, 12};
+  r.needs = needs;
+  r.masks = masks;
+  r.path = path;
+  r.pathNow = &RC5PathName;
+  return r;
+}
 
 VaryFn SaferRounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64& rng) {
   call.rounds = 6 + static_cast<int>(rng() % 8);  // 6..13
@@ -213,6 +226,8 @@ const std::vector<Row>& Rows() {
        PeerCipher::RC4, 1, 256},
       {"RC5", Make<TQZ_RC5Cryptography>(), "RC5 cryptography", 260, "rc5.txt", RC5Record, 0, 256, true,
        PeerCipher::RC5, 0, 256, nullptr, RC5Rounds, 12},
+      RC5Row("RC5_AVX2", "AVX2", cpu::kAVX2, 0),
+      RC5Row("RC5_Portable", "portable", 0, cpu::kAVX2),
       {"SaferSK", Make<TQZ_SaferCryptography>(), "Safer cryptography", 217, "safer.txt", SaferRecord, 16, 16, true,
        PeerCipher::SaferSK, 16, 16, nullptr, SaferRounds, 6},
       {"SaferK", Make<TQZ_SaferCryptography>([](auto& c) { c.SetUseSaferSK(false); }), "Safer cryptography", 217,
@@ -246,9 +261,9 @@ class PathScope {
   // Returns an empty string when the path can run, else why not.
   static std::string Unavailable(const Row& r) {
     if ((cpu::Detected() & r.needs) != r.needs)
-      return std::string("AES path ") + r.path + " needs " + cpu::Names(r.needs & ~cpu::Detected()) +
+      return std::string(r.name) + " path " + r.path + " needs " + cpu::Names(r.needs & ~cpu::Detected()) +
              ", which this processor lacks";
-    if (!cpu::Has(r.needs)) return std::string("AES path ") + r.path + ": " + cpu::Names(r.needs & cpu::Mask()) + " masked";
+    if (!cpu::Has(r.needs)) return std::string(r.name) + " path " + r.path + ": " + cpu::Names(r.needs & cpu::Mask()) + " masked";
     return "";
   }
   explicit PathScope(const Row& r) : mask_(r.masks) {}
@@ -263,7 +278,7 @@ class PathScope {
   }                                                                         \
   PathScope forced_path(row);                                               \
   if ((row).path) {                                                         \
-    ASSERT_STREQ(AESPathName(), (row).path);                                \
+    ASSERT_STREQ((row).pathNow(), (row).path);                              \
   }
 
 std::string Random(std::mt19937_64& rng, size_t n) {
