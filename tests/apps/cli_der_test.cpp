@@ -16,6 +16,7 @@ namespace qz {
 namespace {
 
 using test::CliRun;
+using test::HaveOpenSSLTool;
 using test::ReadFile;
 using test::RunQz;
 using test::Shell;
@@ -23,7 +24,6 @@ using test::WriteFile;
 
 const std::string kBundle = test::VectorPath("ca-bundle.pem");
 
-bool HaveOpenSSLTool() { return std::system("openssl version >/dev/null 2>&1") == 0; }
 
 TEST(CliDerDump, Tree) {
   const std::string der("\x30\x0D\x02\x01\x05\x06\x03\x55\x04\x03\xA0\x03\x01\x01\xFF", 15);

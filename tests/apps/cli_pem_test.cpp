@@ -17,13 +17,13 @@ namespace qz {
 namespace {
 
 using test::CliRun;
+using test::HaveOpenSSLTool;
 using test::ReadFile;
 using test::RunQz;
 using test::Shell;
 
 const std::string kBundle = test::VectorPath("ca-bundle.pem");
 
-bool HaveOpenSSLTool() { return std::system("openssl version >/dev/null 2>&1") == 0; }
 
 std::string Bytes(size_t n) {
   std::string s(n, '\0');
