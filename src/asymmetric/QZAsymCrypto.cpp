@@ -14,12 +14,15 @@ QZ_IMPLEMENT_ABSTRACT(TQZ_AsymCryptography, TQZ_Cryptography) {
       "The private key's encoding as hex (for RSA: DER SEQUENCE { n, d }); empty: no private key.";
   b.Component("EncryptingDigest", &T::GetEncryptingDigest, &T::SetEncryptingDigest).Doc =
       "Digest of the padding schemes that hash (OAEP). Not owned; cleared when it is destroyed.";
-  b.String("SignatureAlgorithm", &T::GetSignatureAlgorithm, &T::SetSignatureAlgorithm).Doc =
+  // No declared default: a component's constructor may set its own (RSA does), so an empty value
+  // must be written too, or it would come back as that one.
+  b.String("SignatureAlgorithm", &T::GetSignatureAlgorithm, &T::SetSignatureAlgorithm).AlwaysStored().Doc =
       "Dotted signature algorithm identifier; with a SigningDigest it reads as the map's identifier for that digest.";
   b.Component("SigningDigest", &T::GetSigningDigest, &T::SetSigningDigest).Doc =
       "Digest used for signing when assigned. Not owned; cleared when it is destroyed.";
-  b.Strings("SigningDigestMap", static_cast<TStrings& (T::*)()>(&T::GetSigningDigestMap)).Doc =
-      "Lines 'digest identifier=signature identifier'; the first matching line counts.";
+  TPropInfo& map = b.Strings("SigningDigestMap", static_cast<TStrings& (T::*)()>(&T::GetSigningDigestMap));
+  map.Doc = "Lines 'digest identifier=signature identifier'; the first matching line counts.";
+  map.StoreEmptyList = true;  // RSA starts it with the standard lines
   b.Event("OnChangePublicKey", &T::OnChangePublicKey);
   b.Event("OnChangePrivateKey", &T::OnChangePrivateKey);
   b.Event("OnBeforeSign", &T::OnBeforeSign);

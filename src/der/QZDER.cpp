@@ -470,7 +470,9 @@ QZ_IMPLEMENT_CLASS(TDERNode, TObject) {}
 
 QZ_IMPLEMENT_ABSTRACT(TQZ_DERComponent, TQZ_Component) {
   using T = TQZ_DERComponent;
-  b.String("PEMTitle", &T::GetPEMTitle, &T::SetPEMTitle, "");
+  // No declared default: the certificate's constructor sets "CERTIFICATE", so an empty title must
+  // be written too, or it would come back as that one.
+  b.String("PEMTitle", &T::GetPEMTitle, &T::SetPEMTitle, "").AlwaysStored();
   b.Event("OnBuildDERCode", &T::OnBuildDERCode);
   b.Event("OnChangeDERCode", &T::OnChangeDERCode);
   b.Event("OnParseDERCode", &T::OnParseDERCode);

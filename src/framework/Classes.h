@@ -78,6 +78,10 @@ struct TPropInfo {
   // When set, decides in place of the default whether a stored property is written.
   std::function<bool(const TObject&)> StoredIf;
 
+  // For a list whose owner starts it with lines: written when empty too, or an emptied list would
+  // come back with the owner's initial lines.
+  bool StoreEmptyList = false;
+
   // For a property whose initial value is no declared default: written whatever its value.
   TPropInfo& AlwaysStored() {
     HasDefault = false;

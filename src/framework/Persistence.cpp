@@ -93,7 +93,11 @@ void WriteProperties(TFormText& out, const TObject& obj, const std::string& inde
         break;
       case TPropKind::Strings: {
         const auto* list = static_cast<const TStrings*>(p->GetObj(obj));
-        if (!list || list->Count() == 0) break;
+        if (!list || (list->Count() == 0 && !p->StoreEmptyList)) break;
+        if (list->Count() == 0) {
+          out += indent + name + " = ()\n";
+          break;
+        }
         out += indent + name + " = (";
         for (const std::string& l : list->Lines()) out += "\n" + indent + "  " + QuoteString(l);
         out += ")\n";
