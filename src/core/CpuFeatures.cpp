@@ -19,7 +19,7 @@ constexpr struct {
     {kX86_64, "x86-64"},   {kSSSE3, "ssse3"},       {kSSE41, "sse4.1"},     {kSHA, "sha"},
     {kBMI2, "bmi2"},       {kADX, "adx"},           {kAVX2, "avx2"},        {kAVX512F, "avx512f"},
     {kAVX512BW, "avx512bw"}, {kAVX512VBMI, "avx512vbmi"}, {kBMI1, "bmi1"}, {kAESNI, "aes"},
-    {kVAES, "vaes"},
+    {kVAES, "vaes"},       {kAVX512VL, "avx512vl"}, {kGFNI, "gfni"},
 };
 
 uint32_t Detect() {
@@ -50,6 +50,8 @@ uint32_t Detect() {
     if (zmm && (b & bit_AVX512BW)) f |= kAVX512BW;
     if (zmm && (c & bit_AVX512VBMI)) f |= kAVX512VBMI;
     if (ymm && (c & bit_VAES)) f |= kVAES;
+    if (zmm && (b & bit_AVX512VL)) f |= kAVX512VL;
+    if (c & bit_GFNI) f |= kGFNI;
   }
 #endif
   return f;

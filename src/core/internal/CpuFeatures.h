@@ -27,6 +27,8 @@ enum Feature : uint32_t {
   kBMI1 = 1u << 10,
   kAESNI = 1u << 11,
   kVAES = 1u << 12,  // AES rounds on 256- and 512-bit registers
+  kAVX512VL = 1u << 13,  // AVX-512 instructions on 128- and 256-bit registers
+  kGFNI = 1u << 14,  // Galois-field byte affine transforms and multiplications
 };
 
 // What the processor has.
@@ -38,7 +40,7 @@ bool Has(uint32_t Features);
 uint32_t SetMask(uint32_t Features);
 uint32_t Mask();
 // "x86-64", "ssse3", "sse4.1", "sha", "bmi2", "adx", "avx2", "avx512f", "avx512bw", "avx512vbmi",
-// "bmi1", "aes", "vaes":
+// "bmi1", "aes", "vaes", "avx512vl", "gfni":
 // the names of the environment variable; Names gives those of a set, comma-separated.
 std::string Names(uint32_t Features);
 
