@@ -193,6 +193,23 @@ Row RC5Row(const char* name, const char* path, uint32_t needs, uint32_t masks) {
   return r;
 }
 
+// A row of a cipher's many-blocks path, forced through the feature mask.
+Row PathRow(Row r, const char* name, const char* path, const char* (*pathNow)(), uint32_t needs, uint32_t masks) {
+  r.name = name;
+  r.needs = needs;
+  r.masks = masks;
+  r.path = path;
+  r.pathNow = pathNow;
+  return r;
+}
+
+// OpenSSL reads a byte of an empty key, so its empty key is not this library's.
+Row BlowfishRow() {
+  return {"Blowfish", Make<TQZ_BFCryptography>(), "Blowfish cryptography", 4168, "blowfish.txt", Plain, 0, 72, true,
+          PeerCipher::Blowfish, 1, 72};
+}
+constexpr uint32_t kAVX512 = cpu::kAVX2 | cpu::kAVX512F | cpu::kAVX512BW;
+
 VaryFn SaferRounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64& rng) {
   call.rounds = 6 + static_cast<int>(rng() % 8);  // 6..13
   static_cast<TQZ_SaferCryptography&>(c).SetNumRounds(call.rounds);
@@ -210,9 +227,10 @@ const std::vector<Row>& Rows() {
          c.SetCipherMaskText("EDDED");
        }),
        "DES cryptography", 640, nullptr, nullptr, 40, 40, false, std::nullopt},
-      // OpenSSL reads a byte of an empty key, so its empty key is not this library's.
-      {"Blowfish", Make<TQZ_BFCryptography>(), "Blowfish cryptography", 4168, "blowfish.txt", Plain, 0, 72, true,
-       PeerCipher::Blowfish, 1, 72},
+      BlowfishRow(),
+      PathRow(BlowfishRow(), "Blowfish_AVX512", "AVX-512", &BFPathName, kAVX512, 0),
+      PathRow(BlowfishRow(), "Blowfish_AVX2", "AVX2", &BFPathName, cpu::kAVX2, cpu::kAVX512F),
+      PathRow(BlowfishRow(), "Blowfish_Portable", "portable", &BFPathName, 0, cpu::kAVX2),
       // The peers follow RFC 2144's 12 rounds for keys of 10 bytes or fewer; this library runs 16
       // over the key zero-padded to 16 bytes, which is what the peers give for the padded key.
       {"CAST128", Make<TQZ_CASTCryptography>(), "CAST cryptography", 128, "cast128.txt", CASTRecord, 0, 16, true,
