@@ -88,6 +88,17 @@ std::vector<TPBEScheme> EveryScheme() {
   return all;
 }
 
+// Whether the password opens the ciphertext to kPlain; a wrong one either fails the padding or,
+// one time in 256 (always, under a stream cipher), gives other bytes.
+bool Opens(const std::string& alg, const std::string& password, bool absent, const std::string& ct) {
+  try {
+    return PBEDecrypt(alg, password, absent, ct, TPBELimits()) == kPlain;
+  } catch (const EBadPassword& e) {
+    EXPECT_STREQ(e.what(), "bad password or damaged file");
+    return false;
+  }
+}
+
 std::string Describe(const TPBEScheme& s) { return s.Scheme + " " + s.Cipher + " " + s.PRF; }
 
 TEST(PBE, EverySchemeRoundTripsAndRefusesAnotherPassword) {
@@ -98,30 +109,22 @@ TEST(PBE, EverySchemeRoundTripsAndRefusesAnotherPassword) {
     const std::string ct = PBEEncrypt(s, "p\xC3\xA4ss", kPlain, alg);
     EXPECT_NE(ct, kPlain);
     EXPECT_EQ(PBEDecrypt(alg, "p\xC3\xA4ss", false, ct, limits), kPlain);
-    // A stream cipher cannot tell; a block cipher's padding does, but for one time in 256.
-    std::string wrong;
-    try {
-      wrong = PBEDecrypt(alg, "pass", false, ct, limits);
-    } catch (const EBadPassword& e) {
-      EXPECT_STREQ(e.what(), "bad password or damaged file");
-    }
-    EXPECT_NE(wrong, kPlain);
+    EXPECT_FALSE(Opens(alg, "pass", false, ct));
   }
 }
 
 // The PKCS #12 schemes tell an absent password from an empty one; the others cannot.
 TEST(PBE, AbsentPasswordDiffersFromEmptyUnderPKCS12Only) {
-  const TPBELimits limits;
   TPBEScheme s;
   s.Scheme = PBESchemeByName("PBE-SHA1-3DES");
   std::string alg;
   const std::string ct = PBEEncrypt(s, "", kPlain, alg, true);
-  EXPECT_EQ(PBEDecrypt(alg, "", true, ct, limits), kPlain);
-  EXPECT_NE(ErrorOf([&] { EXPECT_NE(PBEDecrypt(alg, "", false, ct, limits), kPlain); }), "(no error)");
+  EXPECT_TRUE(Opens(alg, "", true, ct));
+  EXPECT_FALSE(Opens(alg, "", false, ct));
 
   s.Scheme = PBESchemeByName("PBE-SHA1-DES");
   const std::string ct1 = PBEEncrypt(s, "", kPlain, alg, true);
-  EXPECT_EQ(PBEDecrypt(alg, "", false, ct1, limits), kPlain);
+  EXPECT_TRUE(Opens(alg, "", false, ct1));
 }
 
 TEST(PBE, IterationCountAboveTheLimitIsRefusedBeforeAnyWork) {
