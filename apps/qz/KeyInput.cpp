@@ -42,7 +42,7 @@ std::string DecryptKeyInput(const Options& opt, const std::string& Password, con
   const TPBELimits limits = PBELimitsOf(opt);
   if (opt.Has("--passin")) return DecryptKeyBytes(Bytes, Name, Password, limits);
   if (!HaveTerminal()) throw UsageFault("'" + Name + "' is an encrypted key: give " + opt.Spelled("--passin"));
-  std::string asked = PromptSecret("Enter pass phrase for " + Name + ":", false);
+  std::string asked = PromptSecret("enter pass phrase for " + Name + " password:", false);
   TWipeOnExit wipe(asked);
   return DecryptKeyBytes(Bytes, Name, asked, limits);
 }

@@ -142,7 +142,7 @@ int RunPkcs8(const Args& args) {
   TWipeOnExit wipePassword(password);
   if (encrypt) {
     if (opt.Has("--passout")) password = SecretFromSpec(opt.Spelled("--passout"), opt.Value("--passout"));
-    else if (HaveTerminal()) password = PromptSecret("Enter Encryption Password:", true);
+    else if (HaveTerminal()) password = PromptSecret("enter encryption password:", true);
     else throw UsageFault("--topk8 needs --passout (or --nocrypt)");
   }
   std::string passin = PassinSecret(opt);

@@ -159,4 +159,17 @@ TEST(CliPkcs8, IterationLimitAndUsageErrors) {
   }
 }
 
+// Without --passout and --passin, on a terminal: the new password twice, the key's once; two
+// different answers write nothing.
+TEST(CliPkcs8, PromptsOnTheTerminal) {
+  if (!qz::test::HaveTerminalRunner()) GTEST_SKIP() << "python3: not installed (runs the tool on a pseudo-terminal)";
+  const std::string key = Temp("tty.pem"), enc = Temp("tty_enc.pem"), back = Temp("tty_back.pem");
+  ASSERT_EQ(RunQz("rsa genkey --bits 512 -q --out " + key).status, 0);
+  EXPECT_EQ(qz::test::RunQzOnTerminal({"pkcs8", "--topk8", "--in", key, "--out", enc}, {"hunter2", "hunter3"}).status, 1);
+  EXPECT_FALSE(Exists(enc));
+  EXPECT_EQ(qz::test::RunQzOnTerminal({"pkcs8", "--topk8", "--in", key, "--out", enc}, {"hunter2", "hunter2"}).status, 0);
+  EXPECT_EQ(qz::test::RunQzOnTerminal({"pkcs8", "--in", enc, "--out", back}, {"hunter2"}).status, 0);
+  EXPECT_EQ(RunQz("pkcs8 --in " + enc + " --passin pass:hunter2").out, ReadFile(back));
+}
+
 }  // namespace
