@@ -13,6 +13,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/internal/CpuFeatures.h"
@@ -193,6 +194,16 @@ Row RC5Row(const char* name, const char* path, uint32_t needs, uint32_t masks) {
   return r;
 }
 
+// A row forced to one path of a cipher's many-blocks functions through the feature mask.
+Row OnPath(Row r, const char* name, const char* path, const char* (*now)(), uint32_t needs, uint32_t masks) {
+  r.name = name;
+  r.needs = needs;
+  r.masks = masks;
+  r.path = path;
+  r.pathNow = now;
+  return r;
+}
+
 // The rows of each DES form on each path of its many-blocks functions, forced through the
 // feature mask.
 constexpr uint32_t kDESSliced = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI | cpu::kGFNI;
@@ -213,22 +224,7 @@ Row DESMultiple() {
           "DES cryptography", 640, nullptr, nullptr, 40, 40, false, std::nullopt};
 }
 Row DESRow(Row r, const char* path, uint32_t needs, uint32_t masks, const char* name) {
-  r.name = name;
-  r.needs = needs;
-  r.masks = masks;
-  r.path = path;
-  r.pathNow = &DESPathName;
-  return r;
-}
-
-// A row forced to one path of a cipher's many-blocks functions through the feature mask.
-Row OnPath(Row r, const char* name, const char* path, const char* (*now)(), uint32_t needs, uint32_t masks) {
-  r.name = name;
-  r.needs = needs;
-  r.masks = masks;
-  r.path = path;
-  r.pathNow = now;
-  return r;
+  return OnPath(std::move(r), name, path, &DESPathName, needs, masks);
 }
 
 constexpr uint32_t kAVX512 = cpu::kAVX512F | cpu::kAVX512BW;
