@@ -20,6 +20,7 @@
 #include "framework/Streams.h"
 #include "framework/Persistence.h"
 #include "framework/Random.h"
+#include "framework/SecureMem.h"
 #include "framework/Application.h"
 #include "framework/Views.h"
 #include "core/QZResStr.h"
@@ -67,4 +68,5 @@
 #include "x509/QZX509.h"
 #include "containers/QZEncryptedPEM.h"
 #include "containers/QZPBE.h"
+#include "containers/QZPKCS8.h"
 #include "containers/QZPKCS12KDF.h"
