@@ -141,47 +141,47 @@ constexpr int kWide = 2;
 #define QZ_VP_FN __attribute__((target("ssse3")))
 
 template <bool Decrypting>
-QZ_VP_FN void ECB(const AESExtendedKey& k, uint8_t* p, size_t n) {
-  for (; n >= kWide; n -= kWide, p += 16 * kWide) {
+QZ_VP_FN void ECB(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n) {
+  for (; n >= kWide; n -= kWide, in += 16 * kWide, out += 16 * kWide) {
     __m128i s[kWide];
-    QZ_UNROLL for (int i = 0; i < kWide; ++i) s[i] = LdU(p + 16 * i);
+    QZ_UNROLL for (int i = 0; i < kWide; ++i) s[i] = LdU(in + 16 * i);
     if (Decrypting) Decrypt<kWide>(k, s);
     else Encrypt<kWide>(k, s);
-    QZ_UNROLL for (int i = 0; i < kWide; ++i) StU(p + 16 * i, s[i]);
+    QZ_UNROLL for (int i = 0; i < kWide; ++i) StU(out + 16 * i, s[i]);
   }
   if (n) {
-    __m128i s = LdU(p);
+    __m128i s = LdU(in);
     if (Decrypting) Decrypt<1>(k, &s);
     else Encrypt<1>(k, &s);
-    StU(p, s);
+    StU(out, s);
   }
 }
 
-QZ_VP_FN void CBCEncrypt(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
+QZ_VP_FN void CBCEncrypt(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
   __m128i r = LdU(R);
-  for (; n; --n, p += 16) {
-    r = _mm_xor_si128(r, LdU(p));
+  for (; n; --n, in += 16, out += 16) {
+    r = _mm_xor_si128(r, LdU(in));
     Encrypt<1>(k, &r);
-    StU(p, r);
+    StU(out, r);
   }
   StU(R, r);
 }
 
-QZ_VP_FN void CBCDecrypt(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
+QZ_VP_FN void CBCDecrypt(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
   __m128i prev = LdU(R);
-  for (; n >= kWide; n -= kWide, p += 16 * kWide) {
+  for (; n >= kWide; n -= kWide, in += 16 * kWide, out += 16 * kWide) {
     __m128i c[kWide], s[kWide];
-    QZ_UNROLL for (int i = 0; i < kWide; ++i) s[i] = c[i] = LdU(p + 16 * i);
+    QZ_UNROLL for (int i = 0; i < kWide; ++i) s[i] = c[i] = LdU(in + 16 * i);
     Decrypt<kWide>(k, s);
-    StU(p, _mm_xor_si128(s[0], prev));
-    QZ_UNROLL for (int i = 1; i < kWide; ++i) StU(p + 16 * i, _mm_xor_si128(s[i], c[i - 1]));
+    StU(out, _mm_xor_si128(s[0], prev));
+    QZ_UNROLL for (int i = 1; i < kWide; ++i) StU(out + 16 * i, _mm_xor_si128(s[i], c[i - 1]));
     prev = c[kWide - 1];
   }
   if (n) {
-    const __m128i c = LdU(p);
+    const __m128i c = LdU(in);
     __m128i s = c;
     Decrypt<1>(k, &s);
-    StU(p, _mm_xor_si128(s, prev));
+    StU(out, _mm_xor_si128(s, prev));
     prev = c;
   }
   StU(R, prev);
@@ -197,21 +197,21 @@ QZ_VP_FN void CFBEncrypt(const AESExtendedKey& k, const uint8_t* in, uint8_t* ou
   StU(R, r);
 }
 
-QZ_VP_FN void CFBDecrypt(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
+QZ_VP_FN void CFBDecrypt(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
   __m128i prev = LdU(R);
-  for (; n >= kWide; n -= kWide, p += 16 * kWide) {
+  for (; n >= kWide; n -= kWide, in += 16 * kWide, out += 16 * kWide) {
     __m128i c[kWide], s[kWide];
-    QZ_UNROLL for (int i = 0; i < kWide; ++i) c[i] = LdU(p + 16 * i);
+    QZ_UNROLL for (int i = 0; i < kWide; ++i) c[i] = LdU(in + 16 * i);
     s[0] = prev;
     QZ_UNROLL for (int i = 1; i < kWide; ++i) s[i] = c[i - 1];
     Encrypt<kWide>(k, s);
-    QZ_UNROLL for (int i = 0; i < kWide; ++i) StU(p + 16 * i, _mm_xor_si128(s[i], c[i]));
+    QZ_UNROLL for (int i = 0; i < kWide; ++i) StU(out + 16 * i, _mm_xor_si128(s[i], c[i]));
     prev = c[kWide - 1];
   }
   if (n) {
-    const __m128i c = LdU(p);
+    const __m128i c = LdU(in);
     Encrypt<1>(k, &prev);
-    StU(p, _mm_xor_si128(prev, c));
+    StU(out, _mm_xor_si128(prev, c));
     prev = c;
   }
   StU(R, prev);

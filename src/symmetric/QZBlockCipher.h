@@ -96,11 +96,15 @@ struct TBlockOps {
   void (*Encrypt)(const Key& K, void* Block);
   void (*Decrypt)(const Key& K, void* Block);
   // The frame's mode over Size bytes from In to Out from the register R (BlockBytes bytes). In
-  // and Out are the same bytes, except that CFB encryption and OFB also take them apart.
+  // and Out are the same bytes, except that CFB encryption and OFB also take them apart (every
+  // mode, with RunsApart).
   void (*Run)(const Key& K, TCipherMode Mode, bool Encrypting, const uint8_t* In, uint8_t* Out, uint32_t Size,
               uint8_t* R);
   // The block length, the frame's BlockByteLen: 8 for the 64-bit ciphers, 16 for AES.
   uint32_t BlockBytes = 8;
+  // Whether Run takes In and Out apart in every mode (and copies a partial block ECB and CBC
+  // leave), so that the frame need not copy the message into the result first.
+  bool RunsApart = false;
 };
 
 // A block cipher: the frame's block contract, its block length and its modes come from `Ops`.
@@ -115,7 +119,7 @@ class TBlockCipher : public TKeyedCipher<Key> {
 
  protected:
   void SetBlockOps(const TBlockOps<Key>& Ops) {
-    assert(Ops.BlockBytes == ops_->BlockBytes);
+    assert(Ops.BlockBytes == ops_->BlockBytes && Ops.RunsApart == ops_->RunsApart);
     ops_ = &Ops;
   }
   void BlockEncrypt(void* Block) final { ops_->Encrypt(this->TypedKey(), Block); }
@@ -123,6 +127,7 @@ class TBlockCipher : public TKeyedCipher<Key> {
   void RunModes(const uint8_t* In, uint8_t* Out, uint32_t Size, uint8_t* R, bool Encrypting) final {
     ops_->Run(this->TypedKey(), this->GetCipherMode(), Encrypting, In, Out, Size, R);
   }
+  bool ModesRunApart() const final { return ops_->RunsApart; }
 
  private:
   const TBlockOps<Key>* ops_;

@@ -3,8 +3,8 @@
 // dispatcher (QZCryptoAES.cpp) picks a table per operation from the processor features and
 // handles a final partial segment itself, from one block of keystream.
 //
-// Every function works in place on `p` (In and Out apart only where named), over `Blocks`
-// whole blocks, and leaves in the 16-byte register `R` what the next block needs: the last
+// Every function reads `in` and writes `out`, which are the same bytes or do not overlap, over
+// `Blocks` whole blocks, and leaves in the 16-byte register `R` what the next block needs: the last
 // ciphertext block (CBC, CFB), the last keystream block (OFB), the next counter (CTR).
 #pragma once
 
@@ -19,12 +19,12 @@ constexpr uint32_t kBlockBytes = 16;
 
 struct PathOps {
   const char* name;
-  void (*ECBEncrypt)(const AESExtendedKey& k, uint8_t* p, size_t Blocks);
-  void (*ECBDecrypt)(const AESExtendedKey& k, uint8_t* p, size_t Blocks);
-  void (*CBCEncrypt)(const AESExtendedKey& k, uint8_t* p, size_t Blocks, uint8_t* R);
-  void (*CBCDecrypt)(const AESExtendedKey& k, uint8_t* p, size_t Blocks, uint8_t* R);
+  void (*ECBEncrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks);
+  void (*ECBDecrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks);
+  void (*CBCEncrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
+  void (*CBCDecrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
   void (*CFBEncrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
-  void (*CFBDecrypt)(const AESExtendedKey& k, uint8_t* p, size_t Blocks, uint8_t* R);
+  void (*CFBDecrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
   void (*OFB)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
   // The counter is the whole block, big-endian, wrapping at 2^128 (SP 800-38A B.1).
   void (*CTR)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
