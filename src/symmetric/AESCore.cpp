@@ -179,6 +179,7 @@ constexpr PathOps kPortable = {"portable", PECBEncrypt, PECBDecrypt, PCBCEncrypt
 const PathOps& Current() {
   if (const PathOps* v = VAESOps(); v && cpu::Has(VAESNeeds())) return *v;
   if (const PathOps* a = AESNIOps(); a && cpu::Has(AESNINeeds())) return *a;
+  if (const PathOps* w = VectorPermuteAVX2Ops(); w && cpu::Has(VectorPermuteAVX2Needs())) return *w;
   if (const PathOps* s = VectorPermuteOps(); s && cpu::Has(VectorPermuteNeeds())) return *s;
   return kPortable;
 }
@@ -234,9 +235,11 @@ void InvMixColumnsKey(uint8_t* k) {
 
 #if !(defined(__x86_64__) && defined(__GNUC__))
 const PathOps* VectorPermuteOps() { return nullptr; }
+const PathOps* VectorPermuteAVX2Ops() { return nullptr; }
 const PathOps* AESNIOps() { return nullptr; }
 const PathOps* VAESOps() { return nullptr; }
 uint32_t VectorPermuteNeeds() { return 0; }
+uint32_t VectorPermuteAVX2Needs() { return 0; }
 uint32_t AESNINeeds() { return 0; }
 uint32_t VAESNeeds() { return 0; }
 #endif

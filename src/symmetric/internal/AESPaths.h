@@ -33,9 +33,11 @@ struct PathOps {
 // Plain C++, constant-time (no table indexed by key or data): the S-box is computed as the
 // inverse in GF(2^8) and the affine map, eight bytes at a time in 64-bit words.
 const PathOps& PortableOps();
-// The SSSE3 vector-permute rounds, constant-time: every S-box lookup is 16 shuffles of 16-byte
-// tables held in registers, whatever the data; null where the build has no x86-64 code.
+// The vector-permute rounds (SSSE3 shuffles of 16-byte tables held in registers, the S-box
+// computed in a tower field), constant-time; and the same on AVX2, two blocks a register, for the
+// modes whose blocks are independent. Null where the build has no x86-64 code.
 const PathOps* VectorPermuteOps();
+const PathOps* VectorPermuteAVX2Ops();
 // AES-NI on 128-bit registers, eight blocks at a time in the parallel modes; and with VAES,
 // sixteen blocks on four 512-bit registers. Null where the build has no x86-64 code.
 const PathOps* AESNIOps();
@@ -43,6 +45,7 @@ const PathOps* VAESOps();
 
 // The features each path needs.
 uint32_t VectorPermuteNeeds();
+uint32_t VectorPermuteAVX2Needs();
 uint32_t AESNINeeds();
 uint32_t VAESNeeds();
 
