@@ -52,6 +52,19 @@ QZ_NI_INLINE void Dec(const Keys<NR>& K, __m128i* b) {
   QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = _mm_aesdeclast_si128(b[i], K.k[NR]);
 }
 
+// The rounds with the last one's key xor also adding extra[i] to block i (aesenclast and
+// aesdeclast end with the xor of their key): the mode's xor after the cipher, as part of it.
+template <int NR, int N, bool Decrypting>
+QZ_NI_INLINE void RoundsThenAdd(const Keys<NR>& K, __m128i* b, const __m128i* extra) {
+  QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = _mm_xor_si128(b[i], K.k[0]);
+  QZ_UNROLL for (int r = 1; r < NR; ++r)
+    QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = Decrypting ? _mm_aesdec_si128(b[i], K.k[r]) : _mm_aesenc_si128(b[i], K.k[r]);
+  QZ_UNROLL for (int i = 0; i < N; ++i) {
+    const __m128i last = _mm_xor_si128(K.k[NR], extra[i]);
+    b[i] = Decrypting ? _mm_aesdeclast_si128(b[i], last) : _mm_aesenclast_si128(b[i], last);
+  }
+}
+
 constexpr int kWide = 8;
 
 // ---- AES-NI ----
@@ -110,12 +123,13 @@ template <int NR>
 struct CBCDecBody {
   template <int W>
   QZ_NI_INLINE static void Run(const Keys<NR>& K, const uint8_t*& in, uint8_t*& out, __m128i& prev) {
-    __m128i c[W], b[W];
-    QZ_UNROLL for (int i = 0; i < W; ++i) b[i] = c[i] = LdU(in + 16 * i);
-    Dec<NR, W>(K, b);
-    StU(out, _mm_xor_si128(b[0], prev));
-    QZ_UNROLL for (int i = 1; i < W; ++i) StU(out + 16 * i, _mm_xor_si128(b[i], c[i - 1]));
-    prev = c[W - 1];
+    __m128i p[W], b[W];
+    p[0] = prev;
+    QZ_UNROLL for (int i = 0; i < W; ++i) b[i] = LdU(in + 16 * i);
+    QZ_UNROLL for (int i = 1; i < W; ++i) p[i] = b[i - 1];
+    prev = b[W - 1];
+    RoundsThenAdd<NR, W, true>(K, b, p);
+    QZ_UNROLL for (int i = 0; i < W; ++i) StU(out + 16 * i, b[i]);
     in += 16 * W;
     out += 16 * W;
   }
@@ -149,9 +163,9 @@ struct CFBDecBody {
     QZ_UNROLL for (int i = 0; i < W; ++i) c[i] = LdU(in + 16 * i);
     b[0] = prev;
     QZ_UNROLL for (int i = 1; i < W; ++i) b[i] = c[i - 1];
-    Enc<NR, W>(K, b);
-    QZ_UNROLL for (int i = 0; i < W; ++i) StU(out + 16 * i, _mm_xor_si128(b[i], c[i]));
     prev = c[W - 1];
+    RoundsThenAdd<NR, W, false>(K, b, c);
+    QZ_UNROLL for (int i = 0; i < W; ++i) StU(out + 16 * i, b[i]);
     in += 16 * W;
     out += 16 * W;
   }
@@ -185,13 +199,14 @@ template <int NR>
 struct CTRBody {
   template <int W>
   QZ_NI_INLINE static void Run(const Keys<NR>& K, const uint8_t*& in, uint8_t*& out, uint64_t& hi, uint64_t& lo) {
-    __m128i b[W];
+    __m128i b[W], d[W];
     QZ_UNROLL for (int i = 0; i < W; ++i) {
       b[i] = CounterBlock(hi, lo);
       hi += ++lo == 0;
     }
-    Enc<NR, W>(K, b);
-    QZ_UNROLL for (int i = 0; i < W; ++i) StU(out + 16 * i, _mm_xor_si128(b[i], LdU(in + 16 * i)));
+    QZ_UNROLL for (int i = 0; i < W; ++i) d[i] = LdU(in + 16 * i);
+    RoundsThenAdd<NR, W, false>(K, b, d);
+    QZ_UNROLL for (int i = 0; i < W; ++i) StU(out + 16 * i, b[i]);
     in += 16 * W;
     out += 16 * W;
   }
