@@ -174,17 +174,11 @@ void IdeaDecryptBlocks(const IdeaExtendedKey& X, void* Data, uint32_t Blocks) {
   if (Blocks) Crypt(X.Dec, b);
 }
 
-void IdeaEncryptCBC(const IdeaExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
-  detail::BlockModes<IdeaKernel>::CBCEncrypt(X, static_cast<uint8_t*>(Data), Blocks, IV);
-}
-
-void IdeaDecryptCBC(const IdeaExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
-  detail::BlockModes<IdeaKernel>::CBCDecrypt(X, static_cast<uint8_t*>(Data), Blocks, IV);
-}
-
 }  // namespace qz
 
 namespace qz {
+
+QZ_BLOCK_CIPHER_ENGINE(IdeaExtendedKey);
 
 QZ_IMPLEMENT_COMPONENT(TQZ_IDEACryptography, TQZ_SymmCryptography) {}
 
@@ -195,8 +189,7 @@ TQZ_IDEACryptography::TQZ_IDEACryptography(TComponent* AOwner)
 
 // The frame's length checks guarantee 16 key bytes here.
 void TQZ_IDEACryptography::DoExpandKey() {
-  cache_.Expand(MutableTypedKey(), UserKey(), UserKeyByteLen(), 0,
-                [&](IdeaExtendedKey& X) { IdeaKeySetup(UserKey(), X); });
+  IdeaKeySetup(UserKey(), MutableTypedKey());
 }
 
 }  // namespace qz
