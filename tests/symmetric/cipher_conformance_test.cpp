@@ -229,6 +229,11 @@ Row DESRow(Row r, const char* path, uint32_t needs, uint32_t masks, const char* 
 
 constexpr uint32_t kAVX512 = cpu::kAVX512F | cpu::kAVX512BW;
 
+Row RC2Row() {
+  return {"RC2", Make<TQZ_RC2Cryptography>(), "RC2 cryptography", 128, "rc2.txt", RC2Record, 1, 128, true,
+          PeerCipher::RC2, 1, 128, nullptr, RC2Bits};
+}
+
 Row IDEARow() {
   return {"IDEA", Make<TQZ_IDEACryptography>(), "IDEA cryptography", 212, "idea.txt", Plain, 16, 16, true,
           PeerCipher::IDEA, 16, 16};
@@ -279,8 +284,10 @@ const std::vector<Row>& Rows() {
       OnPath(IDEARow(), "IDEA_AVX512", "AVX-512", &IdeaPathName, kAVX512, 0),
       OnPath(IDEARow(), "IDEA_AVX2", "AVX2", &IdeaPathName, cpu::kAVX2, cpu::kAVX512F),
       OnPath(IDEARow(), "IDEA_Portable", "portable", &IdeaPathName, 0, cpu::kAVX2 | cpu::kAVX512F),
-      {"RC2", Make<TQZ_RC2Cryptography>(), "RC2 cryptography", 128, "rc2.txt", RC2Record, 1, 128, true,
-       PeerCipher::RC2, 1, 128, nullptr, RC2Bits},
+      RC2Row(),
+      OnPath(RC2Row(), "RC2_AVX512", "AVX-512", &RC2PathName, kAVX512, 0),
+      OnPath(RC2Row(), "RC2_AVX2", "AVX2", &RC2PathName, cpu::kAVX2, cpu::kAVX512F),
+      OnPath(RC2Row(), "RC2_Portable", "portable", &RC2PathName, 0, cpu::kAVX2 | cpu::kAVX512F),
       // No longest key: any length up to 2^31 - 1 is taken, the schedule reading the first 256.
       {"RC4", Make<TQZ_RC4Cryptography>(), "RC4 cryptography", 1032, "rc4.txt", RC4Record, 1, 0, true,
        PeerCipher::RC4, 1, 256},
