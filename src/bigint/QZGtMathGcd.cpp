@@ -49,60 +49,56 @@ void gcdg(const TGiantInt* A, GiantInt B) {
   gtog(u, B);
 }
 
-bool invmodg(const TGiantInt* N, GiantInt X) {
-  modg(N, X);
-  if (isone(X)) return true;
-  Temps t(5);
-  const GiantInt g = t[0], a = t[1], b = t[2], q = t[3], p = t[4];
-  itog(1, g);
-  gtog(N, a);
+namespace {
+
+// The extended Euclidean steps both inverses take, from (N, X) down to a zero remainder, each
+// quotient from `divide` (the true quotient, or binvg's power of two): leaves the last non-zero
+// remainder in R and X's cofactor for it in X.
+void EuclidSteps(const TGiantInt* N, GiantInt X, GiantInt R, void (*divide)(const TGiantInt*, GiantInt)) {
+  Temps t(4);
+  const GiantInt c = t[0], b = t[1], q = t[2], p = t[3];
+  itog(1, c);
+  gtog(N, R);
   gtog(X, b);
   SetZero(X);
   while (!iszero(b)) {
-    gtog(a, q);
-    divg(b, q);
-    // (a, b) := (b, a - q*b)
+    gtog(R, q);
+    divide(b, q);
+    // (R, b) := (b, R - q*b)
     gtog(b, p);
     mulg(q, p);
-    subg(p, a);
-    Swap(a, b);
-    // (x, g) := (g, x - q*g)
-    gtog(g, p);
+    subg(p, R);
+    Swap(R, b);
+    // (X, c) := (c, X - q*c)
+    gtog(c, p);
     mulg(q, p);
     subg(p, X);
-    Swap(X, g);
+    Swap(X, c);
   }
-  if (isone(a)) {
+}
+
+}  // namespace
+
+bool invmodg(const TGiantInt* N, GiantInt X) {
+  modg(N, X);
+  if (isone(X)) return true;
+  Temps t(1);
+  const GiantInt r = t[0];
+  EuclidSteps(N, X, r, divg);
+  if (isone(r)) {
     if (signg(X) < 0) addg(N, X);
     return true;
   }
-  gtog(a, X);
+  gtog(r, X);
   return false;
 }
 
 bool binvg(const TGiantInt* N, GiantInt X) {
   modg(N, X);
   if (isone(X)) return true;
-  Temps t(5);
-  const GiantInt a = t[0], r = t[1], b = t[2], q = t[3], p = t[4];
-  itog(1, a);
-  gtog(N, r);
-  gtog(X, b);
-  SetZero(X);
-  while (!iszero(b)) {
-    gtog(r, q);
-    bdivg(b, q);
-    // (x, a) := (a, x - q*a)
-    gtog(a, p);
-    mulg(q, p);
-    subg(p, X);
-    Swap(X, a);
-    // (r, b) := (b, r - q*b)
-    gtog(b, p);
-    mulg(q, p);
-    subg(p, r);
-    Swap(r, b);
-  }
+  Temps t(1);
+  const GiantInt r = t[0];
+  EuclidSteps(N, X, r, bdivg);
   const bool one = isone(r);
   if (!one) gtog(r, X);
   if (signg(X) < 0) addg(N, X);
