@@ -19,15 +19,7 @@
 #include "framework/SecureMem.h"
 #include "random/QZPrimes.h"
 #include "secrets/ScanningAllocator.h"
-#include "symmetric/QZCryptoBF.h"
-#include "symmetric/QZCryptoCAST.h"
-#include "symmetric/QZCryptoDES.h"
-#include "symmetric/QZCryptoIDEA.h"
-#include "symmetric/QZCryptoRC2.h"
-#include "symmetric/QZCryptoRC4.h"
-#include "symmetric/QZCryptoRC5.h"
-#include "symmetric/QZCryptoSAFER.h"
-#include "symmetric/QZCryptoSKIPJACK.h"
+#include "support/Ciphers.h"
 
 namespace qz {
 namespace {
@@ -60,19 +52,12 @@ class SecretScan : public ::testing::Test {
   static bool HoldsSecret(const TObject& O) { return test::LiveBlockHoldsSecret(dynamic_cast<const void*>(&O)); }
 };
 
-struct CipherCase {
-  const char* name;
-  std::function<TQZ_SymmCryptography*()> make;
-  size_t keyLen;
-};
+std::string Name(const ::testing::TestParamInfo<test::CipherCase>& I) { return I.param.name; }
 
-std::string Name(const ::testing::TestParamInfo<CipherCase>& I) { return I.param.name; }
-void PrintTo(const CipherCase& C, std::ostream* os) { *os << C.name; }
-
-class CipherSecrets : public SecretScan, public ::testing::WithParamInterface<CipherCase> {
+class CipherSecrets : public SecretScan, public ::testing::WithParamInterface<test::CipherCase> {
  protected:
-  std::unique_ptr<TQZ_SymmCryptography> Make() { return std::unique_ptr<TQZ_SymmCryptography>(GetParam().make()); }
-  size_t Len() const { return GetParam().keyLen; }
+  std::unique_ptr<TQZ_SymmCryptography> Make() { return GetParam().make(); }
+  size_t Len() const { return GetParam().keyBytes; }
 };
 
 TEST_P(CipherSecrets, KeySetAsHexUsedAndClearedLeavesNoCopy) {
@@ -157,24 +142,7 @@ TEST_P(CipherSecrets, FormWrittenAndReadLeavesNoCopyButTheText) {
   EXPECT_EQ(test::FreedBlocksWithSecret(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    All, CipherSecrets,
-    ::testing::Values(
-        CipherCase{"DES", [] {
-                     auto* c = new TQZ_DESCryptography(nullptr);
-                     c->SetCipherQuant(1);
-                     return c;
-                   }, 8},
-        CipherCase{"TripleDES", [] { return new TQZ_DESCryptography(nullptr); }, 24},
-        CipherCase{"Blowfish", [] { return new TQZ_BFCryptography(nullptr); }, 16},
-        CipherCase{"CAST", [] { return new TQZ_CASTCryptography(nullptr); }, 16},
-        CipherCase{"IDEA", [] { return new TQZ_IDEACryptography(nullptr); }, 16},
-        CipherCase{"RC2", [] { return new TQZ_RC2Cryptography(nullptr); }, 16},
-        CipherCase{"RC4", [] { return new TQZ_RC4Cryptography(nullptr); }, 16},
-        CipherCase{"RC5", [] { return new TQZ_RC5Cryptography(nullptr); }, 16},
-        CipherCase{"Safer", [] { return new TQZ_SaferCryptography(nullptr); }, 16},
-        CipherCase{"SkipJack", [] { return new TQZ_SkipJackCryptography(nullptr); }, 10}),
-    Name);
+INSTANTIATE_TEST_SUITE_P(All, CipherSecrets, ::testing::ValuesIn(test::AllCiphers()), Name);
 
 TEST_F(SecretScan, HMACKeyInEveryFormLeavesNoCopy) {
   Plant(20);

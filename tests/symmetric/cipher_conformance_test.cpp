@@ -6,6 +6,7 @@
 // the cipher and mode, on random keys and data; the key limits; and the missing-key error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include "core/internal/CpuFeatures.h"
 #include "support/CipherPeer.h"
+#include "support/Ciphers.h"
 #include "support/VectorFile.h"
 #include "symmetric/QZCryptoAES.h"
 #include "symmetric/QZCryptoBF.h"
@@ -40,7 +42,7 @@ using test::PeerMode;
 using test::ToHex;
 using test::VectorRecord;
 
-using Factory = std::function<std::unique_ptr<TQZ_SymmCryptography>()>;
+using Factory = test::CipherFactory;
 
 // A record of a vector file as the component sees it: the key and properties are set on the
 // component; `pt` enciphers to `ct` from byte `skip` on (RC4's keystream at an offset).
@@ -78,14 +80,6 @@ struct Row {
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
-template <typename C>
-Factory Make(std::function<void(C&)> configure = {}) {
-  return [configure] {
-    auto c = std::make_unique<C>(nullptr);
-    if (configure) configure(*c);
-    return std::unique_ptr<TQZ_SymmCryptography>(std::move(c));
-  };
-}
 
 void SetKey(TQZ_SymmCryptography& c, const std::string& key) {
   c.SetUserKey(key.data(), static_cast<uint32_t>(key.size()));
@@ -162,7 +156,7 @@ std::optional<Known> AESRecord(TQZ_SymmCryptography& c, const VectorRecord& r) {
 
 // The AES rows: one per path, forced through the feature mask.
 Row AESRow(const char* name, const char* path, uint32_t needs, uint32_t masks) {
-  Row r{name, Make<TQZ_AESCryptography>(), "AES cryptography", sizeof(AESExtendedKey), "aes.txt", AESRecord, 16, 32,
+  Row r{name, test::MakeCipher<TQZ_AESCryptography>(), "AES cryptography", sizeof(AESExtendedKey), "aes.txt", AESRecord, 16, 32,
         true, PeerCipher::AES, 16, 32};
   r.keyStep = 8;
   r.needs = needs;
@@ -184,7 +178,7 @@ VaryFn RC5Rounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64& 
 
 // The RC5 rows: one per path of its many-blocks functions, forced through the feature mask.
 Row RC5Row(const char* name, const char* path, uint32_t needs, uint32_t masks) {
-  Row r{name, Make<TQZ_RC5Cryptography>(), "RC5 cryptography", 260, "rc5.txt", RC5Record, 0, 256, true,
+  Row r{name, test::MakeCipher<TQZ_RC5Cryptography>(), "RC5 cryptography", 260, "rc5.txt", RC5Record, 0, 256, true,
         PeerCipher::RC5, 0, 256, nullptr, RC5Rounds, 12};
   r.needs = needs;
   r.masks = masks;
@@ -200,39 +194,39 @@ VaryFn SaferRounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
-      {"DES", Make<TQZ_DESCryptography>([](auto& c) { c.SetCipherQuant(1); }), "DES cryptography", 128, "des.txt",
+      {"DES", test::MakeCipher<TQZ_DESCryptography>([](auto& c) { c.SetCipherQuant(1); }), "DES cryptography", 128, "des.txt",
        DESRecords(8), 8, 8, false, PeerCipher::DES, 8, 8},
-      {"TripleDES", Make<TQZ_DESCryptography>(), "DES cryptography", 384, "des.txt", DESRecords(24), 24, 24, false,
+      {"TripleDES", test::MakeCipher<TQZ_DESCryptography>(), "DES cryptography", 384, "des.txt", DESRecords(24), 24, 24, false,
        PeerCipher::TripleDES, 24, 24},
       // No peer has multiple DES; des_component_test builds it from single DES operations.
-      {"MultipleDES", Make<TQZ_DESCryptography>([](auto& c) {
+      {"MultipleDES", test::MakeCipher<TQZ_DESCryptography>([](auto& c) {
          c.SetCipherQuant(5);
          c.SetCipherMaskText("EDDED");
        }),
        "DES cryptography", 640, nullptr, nullptr, 40, 40, false, std::nullopt},
       // OpenSSL reads a byte of an empty key, so its empty key is not this library's.
-      {"Blowfish", Make<TQZ_BFCryptography>(), "Blowfish cryptography", 4168, "blowfish.txt", Plain, 0, 72, true,
+      {"Blowfish", test::MakeCipher<TQZ_BFCryptography>(), "Blowfish cryptography", 4168, "blowfish.txt", Plain, 0, 72, true,
        PeerCipher::Blowfish, 1, 72},
       // The peers follow RFC 2144's 12 rounds for keys of 10 bytes or fewer; this library runs 16
       // over the key zero-padded to 16 bytes, which is what the peers give for the padded key.
-      {"CAST128", Make<TQZ_CASTCryptography>(), "CAST cryptography", 128, "cast128.txt", CASTRecord, 0, 16, true,
+      {"CAST128", test::MakeCipher<TQZ_CASTCryptography>(), "CAST cryptography", 128, "cast128.txt", CASTRecord, 0, 16, true,
        PeerCipher::CAST128, 0, 16, [](std::string k) { return k.resize(16, '\0'), k; }},
-      {"IDEA", Make<TQZ_IDEACryptography>(), "IDEA cryptography", 212, "idea.txt", Plain, 16, 16, true,
+      {"IDEA", test::MakeCipher<TQZ_IDEACryptography>(), "IDEA cryptography", 212, "idea.txt", Plain, 16, 16, true,
        PeerCipher::IDEA, 16, 16},
-      {"RC2", Make<TQZ_RC2Cryptography>(), "RC2 cryptography", 128, "rc2.txt", RC2Record, 1, 128, true,
+      {"RC2", test::MakeCipher<TQZ_RC2Cryptography>(), "RC2 cryptography", 128, "rc2.txt", RC2Record, 1, 128, true,
        PeerCipher::RC2, 1, 128, nullptr, RC2Bits},
       // No longest key: any length up to 2^31 - 1 is taken, the schedule reading the first 256.
-      {"RC4", Make<TQZ_RC4Cryptography>(), "RC4 cryptography", 1032, "rc4.txt", RC4Record, 1, 0, true,
+      {"RC4", test::MakeCipher<TQZ_RC4Cryptography>(), "RC4 cryptography", 1032, "rc4.txt", RC4Record, 1, 0, true,
        PeerCipher::RC4, 1, 256},
-      {"RC5", Make<TQZ_RC5Cryptography>(), "RC5 cryptography", 260, "rc5.txt", RC5Record, 0, 256, true,
+      {"RC5", test::MakeCipher<TQZ_RC5Cryptography>(), "RC5 cryptography", 260, "rc5.txt", RC5Record, 0, 256, true,
        PeerCipher::RC5, 0, 256, nullptr, RC5Rounds, 12},
       RC5Row("RC5_AVX2", "AVX2", cpu::kAVX2, 0),
       RC5Row("RC5_Portable", "portable", 0, cpu::kAVX2),
-      {"SaferSK", Make<TQZ_SaferCryptography>(), "Safer cryptography", 217, "safer.txt", SaferRecord, 16, 16, true,
+      {"SaferSK", test::MakeCipher<TQZ_SaferCryptography>(), "Safer cryptography", 217, "safer.txt", SaferRecord, 16, 16, true,
        PeerCipher::SaferSK, 16, 16, nullptr, SaferRounds, 6},
-      {"SaferK", Make<TQZ_SaferCryptography>([](auto& c) { c.SetUseSaferSK(false); }), "Safer cryptography", 217,
+      {"SaferK", test::MakeCipher<TQZ_SaferCryptography>([](auto& c) { c.SetUseSaferSK(false); }), "Safer cryptography", 217,
        "safer.txt", SaferRecord, 16, 16, true, PeerCipher::SaferK, 16, 16, nullptr, SaferRounds, 6},
-      {"Skipjack", Make<TQZ_SkipJackCryptography>(), "SkipJack cryptography", 2560, "skipjack.txt", Plain, 10, 10,
+      {"Skipjack", test::MakeCipher<TQZ_SkipJackCryptography>(), "SkipJack cryptography", 2560, "skipjack.txt", Plain, 10, 10,
        true, PeerCipher::Skipjack, 10, 10},
       AESRow("AES_VAES", "VAES", cpu::kAESNI | cpu::kSSSE3 | cpu::kSSE41 | cpu::kVAES | cpu::kAVX512F | cpu::kAVX512BW,
              0),
@@ -498,6 +492,14 @@ TEST_P(CipherConformance, KeyLimits) {
     EXPECT_EQ(c->GetKeyHexStr(), kept);
     EXPECT_EQ(c->GetExtKeyHexStr(), keptExt);
   }
+}
+
+// Every cipher the tests run over is held to its vectors and peers here too.
+TEST(CipherConformanceAll, RowsCoverEveryCipher) {
+  std::vector<std::string> covered;
+  for (const Row& r : Rows()) covered.push_back(r.make()->ClassName());
+  for (const test::CipherCase& c : test::AllCiphers())
+    EXPECT_NE(std::find(covered.begin(), covered.end(), c.make()->ClassName()), covered.end()) << c.name;
 }
 
 // Without a key every operation is refused, by one message naming the component.
