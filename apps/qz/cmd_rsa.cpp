@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Cli.h"
+#include "ToolMessages.h"
 #include "DigestTable.h"
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
@@ -95,7 +96,7 @@ std::string ReadSmall(const std::string& path, size_t limit, const char* what) {
   return data;
 }
 
-void Refuse(const std::string& message);
+using msg::Refuse;
 
 // The bytes of a key option's file; a traditional encrypted PEM key is decrypted under --passin
 // (asked for on a terminal when it is absent). The password is taken before the key is read, so
@@ -105,7 +106,7 @@ std::string ReadKeyBytes(const Options& opt, const std::string& path) {
   TWipeOnExit wipePassword(password);
   if (opt.Has("--passin")) password = SecretFromSpec("--passin", opt.Value("--passin"));
   std::string text = ReadSmall(path, 1 << 20, "an RSA key");  // a private key's PEM or DER
-  const std::string name = path.empty() || path == "-" ? "standard input" : path;
+  const std::string name = msg::InputName(path);
   if (!IsEncryptedPEM(text)) return text;
   TWipeOnExit wipe(text);
   if (!opt.Has("--passin")) {
@@ -125,12 +126,10 @@ TRSAKeyParts ReadKey(const Options& opt, const std::string& path, bool needPriva
   return key;
 }
 
-void Refuse(const std::string& message) { throw UsageFault(message); }
-
 int Genkey(const Args& args) {
   const Options opt(args, {"--bits=", "--e=", "--out=", "--der", "-q", "--cipher=", "--passout="});
-  if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
-  if (!opt.Has("--bits")) Refuse("missing --bits");
+  if (!opt.Operands().empty()) Refuse(msg::UnexpectedArgument(opt.Operands()[0]));
+  if (!opt.Has("--bits")) Refuse(msg::Missing("--bits"));
   const std::string bitsText = opt.Value("--bits");
   uint64_t bits = 0, e = 0;
   if (!ParseDecimal(bitsText, 16384, bits) || bits < 512)
@@ -183,7 +182,7 @@ int Genkey(const Args& args) {
 
 int Pubout(const Args& args) {
   const Options opt(args, {"--in=", "--out=", "--spki", "--passin="});
-  if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
+  if (!opt.Operands().empty()) Refuse(msg::UnexpectedArgument(opt.Operands()[0]));
   const TRSAKeyParts key = ReadKey(opt, opt.Value("--in"), false);
   Output out(opt.Value("--out"));
   out.Write(opt.Has("--spki") ? PEMEncode("PUBLIC KEY", RSAPublicKeyToSPKIDER(key))
@@ -194,11 +193,11 @@ int Pubout(const Args& args) {
 
 int Show(const Args& args) {
   const Options opt(args, {"--in=", "--passin="});
-  if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
+  if (!opt.Operands().empty()) Refuse(msg::UnexpectedArgument(opt.Operands()[0]));
   const std::string path = opt.Value("--in");
   std::string bytes = ReadKeyBytes(opt, path);
   TWipeOnExit wipe(bytes);
-  const TRSAKeyParts key = ParseRSAKey(bytes, path.empty() ? "standard input" : path);
+  const TRSAKeyParts key = ParseRSAKey(bytes, msg::InputName(path));
   std::string text = "bits: " + IntToStr(key.Bits()) + "\n";
   text += "modulus: " + key.N + "\n";
   text += "public exponent: " + (key.E.empty() ? std::string("(none)") : key.E) + "\n";
@@ -211,11 +210,11 @@ int Show(const Args& args) {
 
 int Sign(const Args& args) {
   const Options opt(args, {"--key=", "--digest=", "--in=", "--out=", "--passin="});
-  if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
-  if (!opt.Has("--key")) Refuse("missing --key");
+  if (!opt.Operands().empty()) Refuse(msg::UnexpectedArgument(opt.Operands()[0]));
+  if (!opt.Has("--key")) Refuse(msg::Missing("--key"));
   const std::string digestName = opt.Value("--digest", "sha256");
   const DigestRow* row = FindDigest(digestName);
-  if (!row) Refuse("unknown --digest '" + digestName + "'");
+  if (!row) Refuse(msg::UnknownDigest(digestName));
   const TRSAKeyParts key = ReadKey(opt, opt.Value("--key"), true);
   const std::string digest = DigestOfInput(*row, opt.Value("--in"));
   const std::string sig = RSASignDigest(key, row->oid, digest);
@@ -227,14 +226,14 @@ int Sign(const Args& args) {
 
 int Verify(const Args& args) {
   const Options opt(args, {"--key=", "--pubkey=", "--sig=", "--digest=", "--in=", "--passin="});
-  if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
+  if (!opt.Operands().empty()) Refuse(msg::UnexpectedArgument(opt.Operands()[0]));
   if (opt.Has("--key") == opt.Has("--pubkey")) Refuse("give one of --key and --pubkey");
-  if (!opt.Has("--sig")) Refuse("missing --sig");
+  if (!opt.Has("--sig")) Refuse(msg::Missing("--sig"));
   // The signature names its digest; a caller who knows which one the signer uses says so, and
   // a signature under another (a weaker one) is refused, as openssl dgst -verify does.
   const DigestRow* required = nullptr;
   if (opt.Has("--digest") && !(required = FindDigest(opt.Value("--digest"))))
-    Refuse("unknown --digest '" + opt.Value("--digest") + "'");
+    Refuse(msg::UnknownDigest(opt.Value("--digest")));
   const TRSAKeyParts key = ReadKey(opt, opt.Has("--key") ? opt.Value("--key") : opt.Value("--pubkey"), false);
   const std::string sig = ReadSmall(opt.Value("--sig"), 1 << 16, "a signature");
   std::string oid, embedded;
@@ -248,7 +247,7 @@ int Verify(const Args& args) {
     else if (required && row != required)
       why = sigName + ": the signature names digest " + row->name + ", not the required " + required->name;
     else if (DigestOfInput(*row, in) != embedded)
-      why = "the " + std::string(row->name) + " digest of " + (in.empty() || in == "-" ? "standard input" : "'" + in + "'") +
+      why = "the " + std::string(row->name) + " digest of " + msg::QuotedInputName(in) +
             " does not match " + sigName;
   }
   if (!why.empty()) {
@@ -285,9 +284,9 @@ int Cipher(const Args& args, bool encrypting) {
                                                   "--in=", "--out=", "-q", "--passin="})
                                  : Options(args, {"--key=", "--scheme=", "--oaep-digest=", "--oaep-label=", "--in=",
                                                   "--out=", "-q", "--passin="});
-  if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
+  if (!opt.Operands().empty()) Refuse(msg::UnexpectedArgument(opt.Operands()[0]));
   if (encrypting && opt.Has("--key") == opt.Has("--pubkey")) Refuse("give one of --key and --pubkey");
-  if (!encrypting && !opt.Has("--key")) Refuse("missing --key");
+  if (!encrypting && !opt.Has("--key")) Refuse(msg::Missing("--key"));
   const TRSAEncryptionScheme scheme = SchemeOf(opt);
   if (scheme != esOaep && (opt.Has("--oaep-digest") || opt.Has("--oaep-label")))
     Refuse(std::string(opt.Has("--oaep-digest") ? "--oaep-digest" : "--oaep-label") + " goes with --scheme oaep");
@@ -360,7 +359,7 @@ int Cipher(const Args& args, bool encrypting) {
 }
 
 int RunRsa(const Args& args) {
-  if (args.empty()) return UsageError(kRsaCommand, "missing subcommand");
+  if (args.empty()) return UsageError(kRsaCommand, msg::kMissingSubcommand);
   const std::string sub = args[0];
   const Args rest(args.begin() + 1, args.end());
   try {
@@ -374,7 +373,7 @@ int RunRsa(const Args& args) {
   } catch (const UsageFault& e) {
     return UsageError(kRsaCommand, std::string(sub) + ": " + e.what());
   }
-  return UsageError(kRsaCommand, "unknown subcommand '" + sub + "'");
+  return UsageError(kRsaCommand, msg::UnknownSubcommand(sub));
 }
 
 }  // namespace
