@@ -20,6 +20,7 @@
 #include "framework/Streams.h"
 #include "framework/Persistence.h"
 #include "framework/Random.h"
+#include "framework/SecureMem.h"
 #include "framework/Application.h"
 #include "framework/Views.h"
 #include "core/QZResStr.h"

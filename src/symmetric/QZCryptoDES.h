@@ -42,6 +42,10 @@ void DESTripleBlockCipher(const void* KeySchedule, void* Block, bool Encrypt);
 void DESExtBlockCipher(const void* KeySchedule, void* Block, uint32_t KeyByteLen, uint32_t Mask,
                        bool Encrypt);
 
+// The path the many-blocks functions take now: "AVX-512" (64 blocks at once, byte-sliced, with
+// AVX-512 F, BW, VBMI and GFNI) or "portable".
+const char* DESPathName();
+
 // The expanded key of the component: the schedule of each 8-byte key (the bytes the frame
 // shows), then, beyond them, the number of passes and the mask they were expanded with.
 struct DESExtendedKey {
@@ -49,6 +53,8 @@ struct DESExtendedKey {
   uint32_t Passes;
   uint32_t Mask;
 };
+
+QZ_EXTERN_BLOCK_CIPHER(DESExtendedKey);
 
 // DES in the block-cipher frame. The key holds CipherQuant 8-byte keys: one is single DES, three
 // triple DES (E-D-E, CipherMask not used), any other number multiple DES with CipherMask. The
@@ -63,9 +69,12 @@ class TQZ_DESCryptography final : public TBlockCipher<DESExtendedKey> {
 
   // Published, persisted with default 5. Multiple DES only: bit i set makes pass i an encryption
   // (clear: a decryption) when the component encrypts. Written as it is: no event, no expansion
-  // (every operation expands the key again, and so takes the mask then).
+  // now (the next operation expands the key again, and so takes the mask then).
   uint32_t GetCipherMask() const { return cipherMask_; }
-  void SetCipherMask(uint32_t Value) { cipherMask_ = Value; }
+  void SetCipherMask(uint32_t Value) {
+    cipherMask_ = Value;
+    ExpandKeyAtNextOperation();
+  }
   // Published, persisted with default 3 (restored before the key). The number of 8-byte keys
   // the next key must hold; values above 32 are stored as 32. A change fires
   // OnChangeCipherQuant; the current key is neither checked again nor cleared.

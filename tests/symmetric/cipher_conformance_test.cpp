@@ -14,6 +14,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/internal/CpuFeatures.h"
@@ -187,6 +188,46 @@ Row RC5Row(const char* name, const char* path, uint32_t needs, uint32_t masks) {
   return r;
 }
 
+// A row forced to one path of a cipher's many-blocks functions through the feature mask.
+Row OnPath(Row r, const char* name, const char* path, const char* (*now)(), uint32_t needs, uint32_t masks) {
+  r.name = name;
+  r.needs = needs;
+  r.masks = masks;
+  r.path = path;
+  r.pathNow = now;
+  return r;
+}
+
+// The rows of each DES form on each path of its many-blocks functions, forced through the
+// feature mask.
+constexpr uint32_t kDESSliced = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI | cpu::kGFNI;
+Row DESSingle() {
+  return {"DES", test::MakeCipher<TQZ_DESCryptography>([](auto& c) { c.SetCipherQuant(1); }), "DES cryptography", 128, "des.txt",
+          DESRecords(8), 8, 8, false, PeerCipher::DES, 8, 8};
+}
+Row DESTriple() {
+  return {"TripleDES", test::MakeCipher<TQZ_DESCryptography>(), "DES cryptography", 384, "des.txt", DESRecords(24), 24, 24, false,
+          PeerCipher::TripleDES, 24, 24};
+}
+// No peer has multiple DES; des_component_test builds it from single DES operations.
+Row DESMultiple() {
+  return {"MultipleDES", test::MakeCipher<TQZ_DESCryptography>([](auto& c) {
+            c.SetCipherQuant(5);
+            c.SetCipherMaskText("EDDED");
+          }),
+          "DES cryptography", 640, nullptr, nullptr, 40, 40, false, std::nullopt};
+}
+Row DESRow(Row r, const char* path, uint32_t needs, uint32_t masks, const char* name) {
+  return OnPath(std::move(r), name, path, &DESPathName, needs, masks);
+}
+
+constexpr uint32_t kAVX512 = cpu::kAVX512F | cpu::kAVX512BW;
+
+Row IDEARow() {
+  return {"IDEA", test::MakeCipher<TQZ_IDEACryptography>(), "IDEA cryptography", 212, "idea.txt", Plain, 16, 16, true,
+          PeerCipher::IDEA, 16, 16};
+}
+
 VaryFn SaferRounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64& rng) {
   call.rounds = 6 + static_cast<int>(rng() % 8);  // 6..13
   static_cast<TQZ_SaferCryptography&>(c).SetNumRounds(call.rounds);
@@ -194,16 +235,15 @@ VaryFn SaferRounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
-      {"DES", test::MakeCipher<TQZ_DESCryptography>([](auto& c) { c.SetCipherQuant(1); }), "DES cryptography", 128, "des.txt",
-       DESRecords(8), 8, 8, false, PeerCipher::DES, 8, 8},
-      {"TripleDES", test::MakeCipher<TQZ_DESCryptography>(), "DES cryptography", 384, "des.txt", DESRecords(24), 24, 24, false,
-       PeerCipher::TripleDES, 24, 24},
-      // No peer has multiple DES; des_component_test builds it from single DES operations.
-      {"MultipleDES", test::MakeCipher<TQZ_DESCryptography>([](auto& c) {
-         c.SetCipherQuant(5);
-         c.SetCipherMaskText("EDDED");
-       }),
-       "DES cryptography", 640, nullptr, nullptr, 40, 40, false, std::nullopt},
+      DESSingle(),
+      DESRow(DESSingle(), "AVX-512", kDESSliced, 0, "DES_AVX512"),
+      DESRow(DESSingle(), "portable", 0, kDESSliced, "DES_Portable"),
+      DESTriple(),
+      DESRow(DESTriple(), "AVX-512", kDESSliced, 0, "TripleDES_AVX512"),
+      DESRow(DESTriple(), "portable", 0, kDESSliced, "TripleDES_Portable"),
+      DESMultiple(),
+      DESRow(DESMultiple(), "AVX-512", kDESSliced, 0, "MultipleDES_AVX512"),
+      DESRow(DESMultiple(), "portable", 0, kDESSliced, "MultipleDES_Portable"),
       // OpenSSL reads a byte of an empty key, so its empty key is not this library's.
       {"Blowfish", test::MakeCipher<TQZ_BFCryptography>(), "Blowfish cryptography", 4168, "blowfish.txt", Plain, 0, 72, true,
        PeerCipher::Blowfish, 1, 72},
@@ -211,8 +251,10 @@ const std::vector<Row>& Rows() {
       // over the key zero-padded to 16 bytes, which is what the peers give for the padded key.
       {"CAST128", test::MakeCipher<TQZ_CASTCryptography>(), "CAST cryptography", 128, "cast128.txt", CASTRecord, 0, 16, true,
        PeerCipher::CAST128, 0, 16, [](std::string k) { return k.resize(16, '\0'), k; }},
-      {"IDEA", test::MakeCipher<TQZ_IDEACryptography>(), "IDEA cryptography", 212, "idea.txt", Plain, 16, 16, true,
-       PeerCipher::IDEA, 16, 16},
+      IDEARow(),
+      OnPath(IDEARow(), "IDEA_AVX512", "AVX-512", &IdeaPathName, kAVX512, 0),
+      OnPath(IDEARow(), "IDEA_AVX2", "AVX2", &IdeaPathName, cpu::kAVX2, cpu::kAVX512F),
+      OnPath(IDEARow(), "IDEA_Portable", "portable", &IdeaPathName, 0, cpu::kAVX2 | cpu::kAVX512F),
       {"RC2", test::MakeCipher<TQZ_RC2Cryptography>(), "RC2 cryptography", 128, "rc2.txt", RC2Record, 1, 128, true,
        PeerCipher::RC2, 1, 128, nullptr, RC2Bits},
       // No longest key: any length up to 2^31 - 1 is taken, the schedule reading the first 256.
