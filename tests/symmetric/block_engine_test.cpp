@@ -26,7 +26,7 @@ std::string Cipher(TQZ_SymmCryptography& c, bool encrypting, bool events, const 
   else c.Decrypt(in.data(), static_cast<uint32_t>(in.size()));
   EXPECT_EQ(in, data);
   const TMemoryStream& out = encrypting ? c.GetEncryptedData() : c.GetDecryptedData();
-  if (events && data.size() >= 8) {
+  if (events && data.size() >= c.BlockByteLen()) {
     EXPECT_GT(seen, 0);
   }
   c.OnAfterEncryptBlock = c.OnAfterDecryptBlock = nullptr;
