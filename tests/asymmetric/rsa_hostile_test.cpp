@@ -22,6 +22,7 @@
 #include "support/Cli.h"
 #include "support/ErrorOf.h"
 #include "support/OaepExampleKey.h"
+#include "support/OpenSSLTool.h"
 
 namespace qz {
 namespace {
