@@ -51,59 +51,43 @@ void gcdg(const TGiantInt* A, GiantInt B) {
 
 namespace {
 
-// The extended Euclidean steps both inverses take, from (N, X) down to a zero remainder, each
-// quotient from `divide` (the true quotient, or binvg's power of two): leaves the last non-zero
-// remainder in R and X's cofactor for it in X.
-void EuclidSteps(const TGiantInt* N, GiantInt X, GiantInt R, void (*divide)(const TGiantInt*, GiantInt)) {
-  Temps t(4);
-  const GiantInt c = t[0], b = t[1], q = t[2], p = t[3];
+// The inverse of X modulo N by the extended Euclidean steps, each quotient from `divide` (the
+// true quotient for invmodg, a power of two for binvg). Without an inverse X becomes the last
+// non-zero remainder (the gcd up to sign), which binvg, as always, gives modulo N when negative.
+bool EuclidInverse(const TGiantInt* N, GiantInt X, void (*divide)(const TGiantInt*, GiantInt), bool gcdModN) {
+  modg(N, X);
+  if (isone(X)) return true;
+  Temps t(5);
+  const GiantInt r = t[0], c = t[1], b = t[2], q = t[3], p = t[4];
   itog(1, c);
-  gtog(N, R);
+  gtog(N, r);
   gtog(X, b);
   SetZero(X);
   while (!iszero(b)) {
-    gtog(R, q);
+    gtog(r, q);
     divide(b, q);
-    // (R, b) := (b, R - q*b)
+    // (r, b) := (b, r - q*b)
     gtog(b, p);
     mulg(q, p);
-    subg(p, R);
-    Swap(R, b);
+    subg(p, r);
+    Swap(r, b);
     // (X, c) := (c, X - q*c)
     gtog(c, p);
     mulg(q, p);
     subg(p, X);
     Swap(X, c);
   }
+  const bool one = isone(r);
+  if (!one) gtog(r, X);
+  if ((one || gcdModN) && signg(X) < 0) addg(N, X);
+  return one;
 }
 
 }  // namespace
 
-bool invmodg(const TGiantInt* N, GiantInt X) {
-  modg(N, X);
-  if (isone(X)) return true;
-  Temps t(1);
-  const GiantInt r = t[0];
-  EuclidSteps(N, X, r, divg);
-  if (isone(r)) {
-    if (signg(X) < 0) addg(N, X);
-    return true;
-  }
-  gtog(r, X);
-  return false;
-}
+bool invmodg(const TGiantInt* N, GiantInt X) { return EuclidInverse(N, X, divg, false); }
 
-bool binvg(const TGiantInt* N, GiantInt X) {
-  modg(N, X);
-  if (isone(X)) return true;
-  Temps t(1);
-  const GiantInt r = t[0];
-  EuclidSteps(N, X, r, bdivg);
-  const bool one = isone(r);
-  if (!one) gtog(r, X);
-  if (signg(X) < 0) addg(N, X);
-  return one;
-}
+bool binvg(const TGiantInt* N, GiantInt X) { return EuclidInverse(N, X, bdivg, true); }
 
 bool mod_inverse(const TGiantInt* M, GiantInt X) {
   Temps t(7);
