@@ -81,6 +81,10 @@ struct Row {
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
+template <typename C>
+Factory Make(std::function<void(C&)> configure = {}) {
+  return test::MakeCipher<C>(std::move(configure));
+}
 
 void SetKey(TQZ_SymmCryptography& c, const std::string& key) {
   c.SetUserKey(key.data(), static_cast<uint32_t>(key.size()));
@@ -157,7 +161,7 @@ std::optional<Known> AESRecord(TQZ_SymmCryptography& c, const VectorRecord& r) {
 
 // The AES rows: one per path, forced through the feature mask.
 Row AESRow(const char* name, const char* path, uint32_t needs, uint32_t masks) {
-  Row r{name, test::MakeCipher<TQZ_AESCryptography>(), "AES cryptography", sizeof(AESExtendedKey), "aes.txt", AESRecord, 16, 32,
+  Row r{name, Make<TQZ_AESCryptography>(), "AES cryptography", sizeof(AESExtendedKey), "aes.txt", AESRecord, 16, 32,
         true, PeerCipher::AES, 16, 32};
   r.keyStep = 8;
   r.needs = needs;
@@ -179,7 +183,7 @@ VaryFn RC5Rounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64& 
 
 // The RC5 rows: one per path of its many-blocks functions, forced through the feature mask.
 Row RC5Row(const char* name, const char* path, uint32_t needs, uint32_t masks) {
-  Row r{name, test::MakeCipher<TQZ_RC5Cryptography>(), "RC5 cryptography", 260, "rc5.txt", RC5Record, 0, 256, true,
+  Row r{name, Make<TQZ_RC5Cryptography>(), "RC5 cryptography", 260, "rc5.txt", RC5Record, 0, 256, true,
         PeerCipher::RC5, 0, 256, nullptr, RC5Rounds, 12};
   r.needs = needs;
   r.masks = masks;
@@ -202,16 +206,16 @@ Row OnPath(Row r, const char* name, const char* path, const char* (*now)(), uint
 // feature mask.
 constexpr uint32_t kDESWide = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI | cpu::kGFNI;
 Row DESSingle() {
-  return {"DES", test::MakeCipher<TQZ_DESCryptography>([](auto& c) { c.SetCipherQuant(1); }), "DES cryptography", 128, "des.txt",
+  return {"DES", Make<TQZ_DESCryptography>([](auto& c) { c.SetCipherQuant(1); }), "DES cryptography", 128, "des.txt",
           DESRecords(8), 8, 8, false, PeerCipher::DES, 8, 8};
 }
 Row DESTriple() {
-  return {"TripleDES", test::MakeCipher<TQZ_DESCryptography>(), "DES cryptography", 384, "des.txt", DESRecords(24), 24, 24, false,
+  return {"TripleDES", Make<TQZ_DESCryptography>(), "DES cryptography", 384, "des.txt", DESRecords(24), 24, 24, false,
           PeerCipher::TripleDES, 24, 24};
 }
 // No peer has multiple DES; des_component_test builds it from single DES operations.
 Row DESMultiple() {
-  return {"MultipleDES", test::MakeCipher<TQZ_DESCryptography>([](auto& c) {
+  return {"MultipleDES", Make<TQZ_DESCryptography>([](auto& c) {
             c.SetCipherQuant(5);
             c.SetCipherMaskText("EDDED");
           }),
@@ -223,10 +227,23 @@ Row DESRow(Row r, const char* path, uint32_t needs, uint32_t masks, const char* 
 
 constexpr uint32_t kAVX512 = cpu::kAVX512F | cpu::kAVX512BW;
 
+Row RC2Row() {
+  return {"RC2", Make<TQZ_RC2Cryptography>(), "RC2 cryptography", 128, "rc2.txt", RC2Record, 1, 128, true,
+          PeerCipher::RC2, 1, 128, nullptr, RC2Bits};
+}
+
 Row IDEARow() {
-  return {"IDEA", test::MakeCipher<TQZ_IDEACryptography>(), "IDEA cryptography", 212, "idea.txt", Plain, 16, 16, true,
+  return {"IDEA", Make<TQZ_IDEACryptography>(), "IDEA cryptography", 212, "idea.txt", Plain, 16, 16, true,
           PeerCipher::IDEA, 16, 16};
 }
+
+// OpenSSL reads a byte of an empty key, so its empty key is not this library's.
+Row BlowfishRow() {
+  return {"Blowfish", Make<TQZ_BFCryptography>(), "Blowfish cryptography", 4168, "blowfish.txt", Plain, 0, 72, true,
+          PeerCipher::Blowfish, 1, 72};
+}
+// The lane paths of Blowfish and CAST-128: AVX-512 in code built for AVX2 as well.
+constexpr uint32_t kLanesAVX512 = cpu::kAVX2 | kAVX512;
 
 VaryFn SaferRounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64& rng) {
   call.rounds = 6 + static_cast<int>(rng() % 8);  // 6..13
@@ -247,31 +264,34 @@ const std::vector<Row>& Rows() {
       DESRow(DESMultiple(), "AVX-512", kDESWide, 0, "MultipleDES_AVX512"),
       DESRow(DESMultiple(), "AVX2", cpu::kAVX2, kDESWide, "MultipleDES_AVX2"),
       DESRow(DESMultiple(), "portable", 0, kDESWide | cpu::kAVX2, "MultipleDES_Portable"),
-      // OpenSSL reads a byte of an empty key, so its empty key is not this library's.
-      {"Blowfish", test::MakeCipher<TQZ_BFCryptography>(), "Blowfish cryptography", 4168, "blowfish.txt", Plain, 0, 72, true,
-       PeerCipher::Blowfish, 1, 72},
+      BlowfishRow(),
+      OnPath(BlowfishRow(), "Blowfish_AVX512", "AVX-512", &BFPathName, kLanesAVX512, 0),
+      OnPath(BlowfishRow(), "Blowfish_AVX2", "AVX2", &BFPathName, cpu::kAVX2, cpu::kAVX512F),
+      OnPath(BlowfishRow(), "Blowfish_Portable", "portable", &BFPathName, 0, cpu::kAVX2),
       // The peers follow RFC 2144's 12 rounds for keys of 10 bytes or fewer; this library runs 16
       // over the key zero-padded to 16 bytes, which is what the peers give for the padded key.
-      {"CAST128", test::MakeCipher<TQZ_CASTCryptography>(), "CAST cryptography", 128, "cast128.txt", CASTRecord, 0, 16, true,
+      {"CAST128", Make<TQZ_CASTCryptography>(), "CAST cryptography", 128, "cast128.txt", CASTRecord, 0, 16, true,
        PeerCipher::CAST128, 0, 16, [](std::string k) { return k.resize(16, '\0'), k; }},
       IDEARow(),
       OnPath(IDEARow(), "IDEA_AVX512", "AVX-512", &IdeaPathName, kAVX512, 0),
       OnPath(IDEARow(), "IDEA_AVX2", "AVX2", &IdeaPathName, cpu::kAVX2, cpu::kAVX512F),
       OnPath(IDEARow(), "IDEA_Portable", "portable", &IdeaPathName, 0, cpu::kAVX2 | cpu::kAVX512F),
-      {"RC2", test::MakeCipher<TQZ_RC2Cryptography>(), "RC2 cryptography", 128, "rc2.txt", RC2Record, 1, 128, true,
-       PeerCipher::RC2, 1, 128, nullptr, RC2Bits},
+      RC2Row(),
+      OnPath(RC2Row(), "RC2_AVX512", "AVX-512", &RC2PathName, kAVX512, 0),
+      OnPath(RC2Row(), "RC2_AVX2", "AVX2", &RC2PathName, cpu::kAVX2, cpu::kAVX512F),
+      OnPath(RC2Row(), "RC2_Portable", "portable", &RC2PathName, 0, cpu::kAVX2 | cpu::kAVX512F),
       // No longest key: any length up to 2^31 - 1 is taken, the schedule reading the first 256.
-      {"RC4", test::MakeCipher<TQZ_RC4Cryptography>(), "RC4 cryptography", 1032, "rc4.txt", RC4Record, 1, 0, true,
+      {"RC4", Make<TQZ_RC4Cryptography>(), "RC4 cryptography", 1032, "rc4.txt", RC4Record, 1, 0, true,
        PeerCipher::RC4, 1, 256},
-      {"RC5", test::MakeCipher<TQZ_RC5Cryptography>(), "RC5 cryptography", 260, "rc5.txt", RC5Record, 0, 256, true,
+      {"RC5", Make<TQZ_RC5Cryptography>(), "RC5 cryptography", 260, "rc5.txt", RC5Record, 0, 256, true,
        PeerCipher::RC5, 0, 256, nullptr, RC5Rounds, 12},
       RC5Row("RC5_AVX2", "AVX2", cpu::kAVX2, 0),
       RC5Row("RC5_Portable", "portable", 0, cpu::kAVX2),
-      {"SaferSK", test::MakeCipher<TQZ_SaferCryptography>(), "Safer cryptography", 217, "safer.txt", SaferRecord, 16, 16, true,
+      {"SaferSK", Make<TQZ_SaferCryptography>(), "Safer cryptography", 217, "safer.txt", SaferRecord, 16, 16, true,
        PeerCipher::SaferSK, 16, 16, nullptr, SaferRounds, 6},
-      {"SaferK", test::MakeCipher<TQZ_SaferCryptography>([](auto& c) { c.SetUseSaferSK(false); }), "Safer cryptography", 217,
+      {"SaferK", Make<TQZ_SaferCryptography>([](auto& c) { c.SetUseSaferSK(false); }), "Safer cryptography", 217,
        "safer.txt", SaferRecord, 16, 16, true, PeerCipher::SaferK, 16, 16, nullptr, SaferRounds, 6},
-      {"Skipjack", test::MakeCipher<TQZ_SkipJackCryptography>(), "SkipJack cryptography", 2560, "skipjack.txt", Plain, 10, 10,
+      {"Skipjack", Make<TQZ_SkipJackCryptography>(), "SkipJack cryptography", 2560, "skipjack.txt", Plain, 10, 10,
        true, PeerCipher::Skipjack, 10, 10},
       AESRow("AES_VAES", "VAES", cpu::kAESNI | cpu::kSSSE3 | cpu::kSSE41 | cpu::kVAES | cpu::kAVX512F | cpu::kAVX512BW,
              0),
