@@ -282,7 +282,8 @@ const std::vector<Row>& Rows() {
       AESRow("AES_VAES", "VAES", cpu::kAESNI | cpu::kSSSE3 | cpu::kSSE41 | cpu::kVAES | cpu::kAVX512F | cpu::kAVX512BW,
              0),
       AESRow("AES_AESNI", "AES-NI", cpu::kAESNI | cpu::kSSSE3 | cpu::kSSE41, cpu::kVAES),
-      AESRow("AES_VectorPermute", "vector-permute", cpu::kSSSE3, cpu::kAESNI),
+      AESRow("AES_VectorPermuteAVX2", "vector-permute AVX2", cpu::kSSSE3 | cpu::kAVX2, cpu::kAESNI),
+      AESRow("AES_VectorPermute", "vector-permute", cpu::kSSSE3, cpu::kAESNI | cpu::kAVX2),
       AESRow("AES_Portable", "portable", 0, cpu::kAESNI | cpu::kSSSE3),
   };
   return rows;
