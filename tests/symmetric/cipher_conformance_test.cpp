@@ -244,6 +244,12 @@ Row BlowfishRow() {
   return {"Blowfish", Make<TQZ_BFCryptography>(), "Blowfish cryptography", 4168, "blowfish.txt", Plain, 0, 72, true,
           PeerCipher::Blowfish, 1, 72};
 }
+// The peers follow RFC 2144's 12 rounds for keys of 10 bytes or fewer; this library runs 16
+// over the key zero-padded to 16 bytes, which is what the peers give for the padded key.
+Row CASTRow() {
+  return {"CAST128", Make<TQZ_CASTCryptography>(), "CAST cryptography", 128, "cast128.txt", CASTRecord, 0, 16, true,
+          PeerCipher::CAST128, 0, 16, [](std::string k) { return k.resize(16, '\0'), k; }};
+}
 // The lane paths of Blowfish and CAST-128: AVX-512 in code built for AVX2 as well.
 constexpr uint32_t kLanesAVX512 = cpu::kAVX2 | kAVX512;
 
@@ -270,10 +276,10 @@ const std::vector<Row>& Rows() {
       OnPath(BlowfishRow(), "Blowfish_AVX512", "AVX-512", &BFPathName, kLanesAVX512, 0),
       OnPath(BlowfishRow(), "Blowfish_AVX2", "AVX2", &BFPathName, cpu::kAVX2, cpu::kAVX512F),
       OnPath(BlowfishRow(), "Blowfish_Portable", "portable", &BFPathName, 0, cpu::kAVX2),
-      // The peers follow RFC 2144's 12 rounds for keys of 10 bytes or fewer; this library runs 16
-      // over the key zero-padded to 16 bytes, which is what the peers give for the padded key.
-      {"CAST128", Make<TQZ_CASTCryptography>(), "CAST cryptography", 128, "cast128.txt", CASTRecord, 0, 16, true,
-       PeerCipher::CAST128, 0, 16, [](std::string k) { return k.resize(16, '\0'), k; }},
+      CASTRow(),
+      OnPath(CASTRow(), "CAST128_AVX512", "AVX-512", &CASTPathName, kLanesAVX512, 0),
+      OnPath(CASTRow(), "CAST128_AVX2", "AVX2", &CASTPathName, cpu::kAVX2, cpu::kAVX512F),
+      OnPath(CASTRow(), "CAST128_Portable", "portable", &CASTPathName, 0, cpu::kAVX2),
       IDEARow(),
       OnPath(IDEARow(), "IDEA_AVX512", "AVX-512", &IdeaPathName, kAVX512, 0),
       OnPath(IDEARow(), "IDEA_AVX2", "AVX2", &IdeaPathName, cpu::kAVX2, cpu::kAVX512F),
