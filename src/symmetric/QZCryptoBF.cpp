@@ -393,11 +393,9 @@ inline void CryptLanes(const BFExtendedKey& k, uint8_t* p) {
   for (int g = 0; g < G; ++g) V::Store(p + kBytes * g, V::Xor(R[g], p17), L[g]);
 }
 
-template <bool Decrypting>
-QZ_LANES_ENTRY_AVX512 uint32_t CryptAVX512(const BFExtendedKey& k, uint8_t* p, uint32_t Blocks) {
-  using V = detail::LanesAVX512;
-  return detail::LaneRuns<V>(p, Blocks, [&](uint8_t* q, auto g) { CryptLanes<V, g, Decrypting>(k, q); });
-}
+// AVX2 alone: on the processor measured (AVX-512 executed on 256-bit units) this code over 16
+// lanes ran at 0.95 x the 8 lanes, its gathers no faster per element, so Blowfish has no
+// AVX-512 path; CAST-128, with more arithmetic per look-up, gains from one.
 template <bool Decrypting>
 QZ_LANES_ENTRY_AVX2 uint32_t CryptAVX2(const BFExtendedKey& k, uint8_t* p, uint32_t Blocks) {
   using V = detail::LanesAVX2;
@@ -412,7 +410,7 @@ namespace {
 template <bool Decrypting>
 void CryptBlocks(const BFExtendedKey& X, uint8_t* b, uint32_t Blocks) {
 #ifdef QZ_HALVES_LANES
-  const uint32_t done = detail::RunLanes(X, b, Blocks, &CryptAVX512<Decrypting>, &CryptAVX2<Decrypting>);
+  const uint32_t done = detail::RunLanes<BFExtendedKey>(X, b, Blocks, nullptr, &CryptAVX2<Decrypting>);
   b += 8 * static_cast<size_t>(done);
   Blocks -= done;
 #endif
@@ -423,7 +421,7 @@ void CryptBlocks(const BFExtendedKey& X, uint8_t* b, uint32_t Blocks) {
 
 const char* BFPathName() {
 #ifdef QZ_HALVES_LANES
-  return detail::LanesPathName();
+  return detail::LanesPathName(false);
 #else
   return "portable";
 #endif

@@ -254,7 +254,7 @@ Row CASTRow() {
   return {"CAST128", Make<TQZ_CASTCryptography>(), "CAST cryptography", 128, "cast128.txt", CASTRecord, 0, 16, true,
           PeerCipher::CAST128, 0, 16, [](std::string k) { return k.resize(16, '\0'), k; }};
 }
-// The lane paths of Blowfish and CAST-128: AVX-512 in code built for AVX2 as well.
+// The AVX-512 lane path of CAST-128, code built for AVX2 as well.
 constexpr uint32_t kLanesAVX512 = cpu::kAVX2 | kAVX512;
 
 VaryFn SaferRounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64& rng) {
@@ -287,8 +287,7 @@ const std::vector<Row>& Rows() {
       DESRow(DESMultiple(), "AVX2", cpu::kAVX2, kDESWide, "MultipleDES_AVX2"),
       DESRow(DESMultiple(), "portable", 0, kDESWide | cpu::kAVX2, "MultipleDES_Portable"),
       BlowfishRow(),
-      OnPath(BlowfishRow(), "Blowfish_AVX512", "AVX-512", &BFPathName, kLanesAVX512, 0),
-      OnPath(BlowfishRow(), "Blowfish_AVX2", "AVX2", &BFPathName, cpu::kAVX2, cpu::kAVX512F),
+      OnPath(BlowfishRow(), "Blowfish_AVX2", "AVX2", &BFPathName, cpu::kAVX2, 0),
       OnPath(BlowfishRow(), "Blowfish_Portable", "portable", &BFPathName, 0, cpu::kAVX2),
       CASTRow(),
       OnPath(CASTRow(), "CAST128_AVX512", "AVX-512", &CASTPathName, kLanesAVX512, 0),

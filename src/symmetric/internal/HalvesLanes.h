@@ -122,13 +122,15 @@ struct LanesAVX512 {
 // The features of the AVX-512 lane code (built for AVX2 as well).
 constexpr uint32_t kLanesAVX512 = cpu::kAVX2 | cpu::kAVX512F | cpu::kAVX512BW;
 
-// Every whole register's worth of blocks, two registers side by side while they last (so that
-// one group's chain of look-ups hides behind the other's), through crypt(p, groups) with groups
-// a std::integral_constant of 1 or 2; returns how many blocks it did.
+// Every whole register's worth of blocks, four registers side by side while they last (so that
+// one group's chain of look-ups hides behind the others'; four measured up to 1.1 x two), then
+// two, then one, through crypt(p, groups) with groups a std::integral_constant of 4, 2 or 1;
+// returns how many blocks it did.
 template <typename V, typename F>
 inline uint32_t LaneRuns(uint8_t* p, uint32_t Blocks, F&& crypt) {
   constexpr uint32_t n = V::kBlocks;
   const uint32_t done = Blocks - Blocks % n;
+  for (; Blocks >= 4 * n; Blocks -= 4 * n, p += 32 * n) crypt(p, std::integral_constant<int, 4>{});
   for (; Blocks >= 2 * n; Blocks -= 2 * n, p += 16 * n) crypt(p, std::integral_constant<int, 2>{});
   if (Blocks >= n) crypt(p, std::integral_constant<int, 1>{});
   return done;
@@ -139,17 +141,19 @@ inline bool LanesCover(uint32_t Blocks) { return Blocks >= LanesAVX2::kBlocks &&
 
 // The widest lane path the processor has over the run: `wide` (AVX-512) or `narrow` (AVX2), each
 // returning how many blocks it did; 0 where neither runs.
+// A cipher without `wide` runs AVX2 on AVX-512 processors too.
 template <typename Key>
 inline uint32_t RunLanes(const Key& k, uint8_t* p, uint32_t Blocks, uint32_t (*wide)(const Key&, uint8_t*, uint32_t),
                          uint32_t (*narrow)(const Key&, uint8_t*, uint32_t)) {
-  if (Blocks >= LanesAVX512::kBlocks && cpu::Has(kLanesAVX512)) return wide(k, p, Blocks);
+  if (wide && Blocks >= LanesAVX512::kBlocks && cpu::Has(kLanesAVX512)) return wide(k, p, Blocks);
   if (LanesCover(Blocks)) return narrow(k, p, Blocks);
   return 0;
 }
 
-// "AVX-512", "AVX2" or "portable": the path the many-blocks functions take now.
-inline const char* LanesPathName() {
-  if (cpu::Has(kLanesAVX512)) return "AVX-512";
+// "AVX-512", "AVX2" or "portable": the path the many-blocks functions take now, for a cipher
+// with an AVX-512 path or (`wide` false) without.
+inline const char* LanesPathName(bool wide = true) {
+  if (wide && cpu::Has(kLanesAVX512)) return "AVX-512";
   if (cpu::Has(cpu::kAVX2)) return "AVX2";
   return "portable";
 }
