@@ -172,14 +172,24 @@ void PCTR(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, ui
   }
 }
 
-constexpr PathOps kPortable = {"portable", PECBEncrypt, PECBDecrypt, PCBCEncrypt, PCBCDecrypt,
-                               PCFBEncrypt, PCFBDecrypt, POFB,        PCTR};
+constexpr PathOps kPortable = {"portable",           InPlace<PECBEncrypt>, InPlace<PECBDecrypt>,
+                               PCBCEncrypt,          InPlace<PCBCDecrypt>, PCFBEncrypt,
+                               InPlace<PCFBDecrypt>, POFB,                 PCTR};
 
 // The fastest path the processor (and the feature mask) allows, chosen per operation.
 const PathOps& Current() {
-  if (const PathOps* v = VAESOps(); v && cpu::Has(VAESNeeds())) return *v;
-  if (const PathOps* a = AESNIOps(); a && cpu::Has(AESNINeeds())) return *a;
-  if (const PathOps* s = VectorPermuteOps(); s && cpu::Has(VectorPermuteNeeds())) return *s;
+  // The paths in order of preference, with what each needs, looked up once: only the mask is
+  // read at every operation.
+  struct Path {
+    const PathOps* ops;
+    uint32_t needs;
+  };
+  static const Path paths[] = {{VAESOps(), VAESNeeds()},
+                               {AESNIOps(), AESNINeeds()},
+                               {VectorPermuteOps(), VectorPermuteNeeds()}};
+  const uint32_t usable = cpu::Usable();
+  for (const Path& p : paths)
+    if (p.ops && (usable & p.needs) == p.needs) return *p.ops;
   return kPortable;
 }
 
@@ -188,13 +198,19 @@ const PathOps& Current() {
 void XorTail(const PathOps& ops, const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, const uint8_t* R) {
   alignas(16) uint8_t ks[16];
   std::memcpy(ks, R, 16);
-  ops.ECBEncrypt(k, ks, 1);
+  ops.ECBEncrypt(k, ks, ks, 1);
   for (size_t i = 0; i < n; ++i) out[i] = in[i] ^ ks[i];
   SecureWipe(ks, sizeof ks);
 }
 
-void Encrypt1(const AESExtendedKey& k, void* Block) { Current().ECBEncrypt(k, static_cast<uint8_t*>(Block), 1); }
-void Decrypt1(const AESExtendedKey& k, void* Block) { Current().ECBDecrypt(k, static_cast<uint8_t*>(Block), 1); }
+void Encrypt1(const AESExtendedKey& k, void* Block) {
+  uint8_t* b = static_cast<uint8_t*>(Block);
+  Current().ECBEncrypt(k, b, b, 1);
+}
+void Decrypt1(const AESExtendedKey& k, void* Block) {
+  uint8_t* b = static_cast<uint8_t*>(Block);
+  Current().ECBDecrypt(k, b, b, 1);
+}
 
 void Run(const AESExtendedKey& k, TCipherMode Mode, bool Encrypting, const uint8_t* in, uint8_t* out, uint32_t n,
          uint8_t* R) {
@@ -202,22 +218,23 @@ void Run(const AESExtendedKey& k, TCipherMode Mode, bool Encrypting, const uint8
   const size_t blocks = n / kBlockBytes, whole = blocks * kBlockBytes, tail = n - whole;
   switch (Mode) {
     case cmECB:
-      assert(in == out);  // the frame copies first
-      if (Encrypting) ops.ECBEncrypt(k, out, blocks);
-      else ops.ECBDecrypt(k, out, blocks);
-      return;
     case cmCBC:
-      assert(in == out);
-      if (Encrypting) ops.CBCEncrypt(k, out, blocks, R);
-      else ops.CBCDecrypt(k, out, blocks, R);
+      // A final partial block is left as it is: read apart, it is copied over.
+      if (in != out && tail) std::memcpy(out + whole, in + whole, tail);
+      if (Mode == cmECB) {
+        if (Encrypting) ops.ECBEncrypt(k, in, out, blocks);
+        else ops.ECBDecrypt(k, in, out, blocks);
+      } else if (Encrypting) {
+        // The chain wants each block at its start, which a copy made now has ready.
+        if (in != out && whole) std::memcpy(out, in, whole);
+        ops.CBCEncrypt(k, out, blocks, R);
+      } else {
+        ops.CBCDecrypt(k, in, out, blocks, R);
+      }
       return;
     case cmCFB:
-      if (Encrypting) {
-        ops.CFBEncrypt(k, in, out, blocks, R);
-      } else {
-        assert(in == out);
-        ops.CFBDecrypt(k, out, blocks, R);
-      }
+      if (Encrypting) ops.CFBEncrypt(k, in, out, blocks, R);
+      else ops.CFBDecrypt(k, in, out, blocks, R);
       break;
     case cmOFB: ops.OFB(k, in, out, blocks, R); break;
     case cmCTR: ops.CTR(k, in, out, blocks, R); break;
@@ -245,7 +262,7 @@ uint32_t AESNINeeds() { return 0; }
 uint32_t VAESNeeds() { return 0; }
 #endif
 
-constexpr TBlockOps<AESExtendedKey> kOps = {&Encrypt1, &Decrypt1, &Run, kBlockBytes};
+constexpr TBlockOps<AESExtendedKey> kOps = {&Encrypt1, &Decrypt1, &Run, kBlockBytes, true};
 
 const TBlockOps<AESExtendedKey>& BlockOps() { return kOps; }
 
@@ -282,10 +299,12 @@ void AESKeySetup(const void* Key, uint32_t KeyByteLen, AESExtendedKey& X) {
 void AESBlockEncrypt(const AESExtendedKey& X, void* Data) { aes::Encrypt1(X, Data); }
 void AESBlockDecrypt(const AESExtendedKey& X, void* Data) { aes::Decrypt1(X, Data); }
 void AESEncryptBlocks(const AESExtendedKey& X, void* Data, uint32_t Blocks) {
-  aes::Current().ECBEncrypt(X, static_cast<uint8_t*>(Data), Blocks);
+  uint8_t* p = static_cast<uint8_t*>(Data);
+  aes::Current().ECBEncrypt(X, p, p, Blocks);
 }
 void AESDecryptBlocks(const AESExtendedKey& X, void* Data, uint32_t Blocks) {
-  aes::Current().ECBDecrypt(X, static_cast<uint8_t*>(Data), Blocks);
+  uint8_t* p = static_cast<uint8_t*>(Data);
+  aes::Current().ECBDecrypt(X, p, p, Blocks);
 }
 
 bool AESHardwareAvailable() {

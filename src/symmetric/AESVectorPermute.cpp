@@ -244,8 +244,9 @@ QZ_VP_FN void CTR(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size
   }
 }
 
-constexpr PathOps kOps = {"vector-permute", ECB<false>, ECB<true>, CBCEncrypt, CBCDecrypt,
-                          CFBEncrypt,       CFBDecrypt, OFB,        CTR};
+constexpr PathOps kOps = {"vector-permute",     InPlace<ECB<false>>, InPlace<ECB<true>>, CBCEncrypt,
+                          InPlace<CBCDecrypt>, CFBEncrypt,          InPlace<CFBDecrypt>, OFB,
+                          CTR};
 
 }  // namespace
 

@@ -164,8 +164,8 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   virtual void DoValidateKey(const void* Key, uint32_t KeyByteLen);
   // The current mode over `Size` bytes from In to Out, from the feedback register `R`
   // (BlockByteLen bytes, set up from the vector; CTR's counter), when no block event is
-  // assigned. In and Out are the same bytes, except that CFB encryption, OFB and CTR may read
-  // apart (see OperationBytes). When Size is whole blocks, R is left as the next piece needs
+  // assigned. In and Out are the same bytes, except that CFB encryption, OFB and CTR, and every
+  // mode of a cipher that says ReadApart, may read apart (see OperationBytes). When Size is whole blocks, R is left as the next piece needs
   // it, in every mode: the last ciphertext block (CBC, CFB), the last keystream block (OFB), the
   // next counter (CTR); after a partial block it is left undefined. The frame's own form goes
   // block by block through BlockEncrypt and BlockDecrypt; the block-cipher engine runs the same
@@ -197,27 +197,39 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   // For a cipher whose expansion reads nothing but the key and properties whose setters say
   // when they change (KeyPropertyChanged, ExpandKeyAtNextOperation): the frame then expands the
   // key when one of them has changed instead of before every operation. The block-cipher engine
-  // says so for its ciphers.
+  // says so for its ciphers, which leave CipherPiece as it is: the frame then hands a
+  // whole-buffer operation with no block event and no padding straight to RunModes.
   void KeepExpansion() { keepsExpansion_ = true; }
+  // For a cipher whose RunModes reads In and writes Out apart in every mode: OperationBytes then
+  // copies nothing.
+  void ReadApart() { readsApart_ = true; }
   // For the setter of a property the expansion reads that takes effect at the next operation:
   // nothing is expanded now.
   void ExpandKeyAtNextOperation() { expansionCurrent_ = false; }
 
   // The bytes of an operation over Data: Out, where the result goes (the caller's buffer in
   // place, or the result stream sized for it), and In, what the mode reads: the caller's bytes
-  // for CFB encryption, OFB and CTR, which read their input as they go, and otherwise Out, holding a
-  // copy made here, well before the cipher reads it (measured faster for the other modes; see
-  // symmetric/internal/BlockModes.h).
+  // for CFB encryption, OFB and CTR, which read their input as they go, and for a cipher that
+  // reads apart in every mode (ReadApart); otherwise Out, holding a copy made here, well before
+  // the cipher reads it (measured faster for the other modes; see symmetric/internal/BlockModes.h).
   struct TOperationBytes {
     const uint8_t* In;
     uint8_t* Out;
   };
   TOperationBytes OperationBytes(void* Data, uint32_t Size, bool Encrypting);
-  // Runs DoExpandKey, first resizing the expanded key should its length have changed.
-  void ExpandKeyForOperation();
+  // Runs DoExpandKey, first resizing the expanded key should its length have changed; nothing
+  // when the cipher keeps its expansion and it is current.
+  void ExpandKeyForOperation() {
+    if (!keepsExpansion_ || !expansionCurrent_) ExpandKeyNow();
+  }
 
  private:
   void Cipher(const uint8_t* In, uint8_t* Out, uint32_t n, bool Encrypting);
+  // Defined in the frame's source alone, inline into the operations.
+  bool RunsDirect(bool Encrypting) const;
+  void CipherDirect(void* Data, uint32_t Size, bool Encrypting);
+  TOperationBytes Bytes(void* Data, uint32_t Size, bool Encrypting);
+  void Register(uint8_t* R) const;
   void CipherBlockByBlock(uint8_t* W, uint32_t n, uint8_t* R, bool Encrypting, uint64_t Offset);
   void InitialRegister(uint8_t* R) const;
   friend class TSymmCipherStream;
@@ -230,6 +242,7 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   void LendExtKeyStorage(void* Storage, uint32_t Capacity);
   void ReleaseExtKeyStorage();
   void ResizeExtKey(uint32_t Len);
+  void ExpandKeyNow();
   void WipeExtKey();
 
   bool Pads() const { return padding_ == padPKCS7 && (cipherMode_ == cmECB || cipherMode_ == cmCBC); }
@@ -238,6 +251,7 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   uint32_t blockByteLen_ = 8;
   bool hasKey_ = false;
   bool keepsExpansion_ = false;
+  bool readsApart_ = false;
   bool expansionCurrent_ = false;  // the expanded key is the schedule of the key and properties
   std::vector<uint8_t> userKey_;
   std::vector<uint8_t> ownExtKey_;  // the storage unless one is lent

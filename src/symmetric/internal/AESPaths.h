@@ -3,13 +3,15 @@
 // dispatcher (QZCryptoAES.cpp) picks a table per operation from the processor features and
 // handles a final partial segment itself, from one block of keystream.
 //
-// Every function works in place on `p` (In and Out apart only where named), over `Blocks`
-// whole blocks, and leaves in the 16-byte register `R` what the next block needs: the last
-// ciphertext block (CBC, CFB), the last keystream block (OFB), the next counter (CTR).
+// Every function works over `Blocks` whole blocks, in place on `p` or from `in` to `out`, which
+// are the same bytes or apart, and leaves in the 16-byte register `R` what the next block
+// needs: the last ciphertext block (CBC, CFB), the last keystream block (OFB), the next counter
+// (CTR). A path whose loops work in place takes the others through InPlace, which copies first.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "symmetric/QZCryptoAES.h"
 #include "symmetric/internal/BlockEngine.h"
@@ -20,12 +22,12 @@ constexpr uint32_t kBlockBytes = 16;
 
 struct PathOps {
   const char* name;
-  void (*ECBEncrypt)(const AESExtendedKey& k, uint8_t* p, size_t Blocks);
-  void (*ECBDecrypt)(const AESExtendedKey& k, uint8_t* p, size_t Blocks);
+  void (*ECBEncrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks);
+  void (*ECBDecrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks);
   void (*CBCEncrypt)(const AESExtendedKey& k, uint8_t* p, size_t Blocks, uint8_t* R);
-  void (*CBCDecrypt)(const AESExtendedKey& k, uint8_t* p, size_t Blocks, uint8_t* R);
+  void (*CBCDecrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
   void (*CFBEncrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
-  void (*CFBDecrypt)(const AESExtendedKey& k, uint8_t* p, size_t Blocks, uint8_t* R);
+  void (*CFBDecrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
   void (*OFB)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
   // The counter is the whole block, big-endian, wrapping at 2^128 (SP 800-38A B.1).
   void (*CTR)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
@@ -54,6 +56,18 @@ void InvMixColumnsKey(uint8_t* k);
 
 // The frame's table: one-block functions and the modes, dispatching per operation.
 const TBlockOps<AESExtendedKey>& BlockOps();
+
+// An in-place loop as a table entry that reads `in` and writes `out`.
+template <void (*F)(const AESExtendedKey&, uint8_t*, size_t)>
+void InPlace(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks) {
+  if (in != out && Blocks) std::memcpy(out, in, Blocks * kBlockBytes);
+  F(k, out, Blocks);
+}
+template <void (*F)(const AESExtendedKey&, uint8_t*, size_t, uint8_t*)>
+void InPlace(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R) {
+  if (in != out && Blocks) std::memcpy(out, in, Blocks * kBlockBytes);
+  F(k, out, Blocks, R);
+}
 
 // Adds `Count` to the 16-byte big-endian counter `R`.
 inline void CounterAdd(uint8_t* R, uint64_t Count) {

@@ -27,6 +27,9 @@ struct TBlockOps {
               uint8_t* R);
   // The block length, the frame's BlockByteLen: 8 for the 64-bit ciphers, 16 for AES.
   uint32_t BlockBytes = 8;
+  // Whether Run also takes In and Out apart in ECB, CBC and CFB decryption, so that the frame
+  // need not copy the input to the result first (AES: its wide loads would wait on the copy).
+  bool ReadsApart = false;
 };
 
 template <typename Key>
@@ -47,6 +50,7 @@ uint32_t TKeyedCipher<Key>::CalcExtKeyByteLen() const {
 template <typename Key>
 TBlockCipher<Key>::TBlockCipher(TComponent* AOwner, const TBlockOps<Key>& Ops) : TKeyedCipher<Key>(AOwner), ops_(&Ops) {
   this->SetBlockByteLen(Ops.BlockBytes);
+  if (Ops.ReadsApart) this->ReadApart();
   // The schedule is a function of the key and of properties whose setters say when they change.
   this->KeepExpansion();
 }
