@@ -68,4 +68,5 @@
 #include "x509/QZX509.h"
 #include "containers/QZEncryptedPEM.h"
 #include "containers/QZPBE.h"
+#include "containers/QZPKCS8.h"
 #include "containers/QZPKCS12KDF.h"

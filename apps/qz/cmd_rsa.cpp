@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Cli.h"
+#include "KeyInput.h"
 #include "DigestTable.h"
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
@@ -64,8 +65,10 @@ const Command kRsaCommand{
     "\n"
     "KEY is a file holding PEM or DER of a PKCS#1 private or public key, an unencrypted PKCS#8\n"
     "private key, a SubjectPublicKeyInfo public key, or an RSA key file (npub/npriv/d/e lines).\n"
-    "A PEM key encrypted as openssl rsa -des3/-aes256 writes it (IDEA-CBC too) is decrypted under\n"
-    "--passin SRC, which every command reading a key takes (asked for on a terminal when absent).\n"
+    "An encrypted key, as openssl rsa -des3/-aes256 writes it (IDEA-CBC too) or as PKCS#8\n"
+    "\"ENCRYPTED PRIVATE KEY\" (PEM or DER, every scheme of qz pkcs8), is decrypted under\n"
+    "--passin SRC, which every command reading a key takes (asked for on a terminal when absent);\n"
+    "an iteration count above 2000000 is refused unless --max-iter N allows it.\n"
     "SRC is pass:TEXT, file:PATH (its first line), env:VAR or stdin (its first line).\n"
     "--in and --out default to standard input and output.\n",
     RunRsa};
@@ -77,43 +80,6 @@ std::string DigestOfInput(const DigestRow& row, const std::string& path) {
   std::string piece(1 << 16, '\0');
   while (const size_t got = in.Read(piece.data(), piece.size())) context->Update(piece.data(), got);
   return context->Finish();
-}
-
-// Reads a key option's file; a key without the needed part is a failure of the data (exit 1).
-// Keys and signatures are small by nature; a larger file is not one.
-std::string ReadSmall(const std::string& path, size_t limit, const char* what) {
-  Input in(path);
-  std::string data(limit + 1, '\0');
-  size_t got = 0;
-  while (got < data.size()) {
-    const size_t n = in.Read(data.data() + got, data.size() - got);
-    if (n == 0) break;
-    got += n;
-  }
-  if (got > limit) throw ErrorCipher("'" + in.Name() + "' is too large to be " + what);
-  data.resize(got);
-  return data;
-}
-
-void Refuse(const std::string& message);
-
-// The bytes of a key option's file; a traditional encrypted PEM key is decrypted under --passin
-// (asked for on a terminal when it is absent). The password is taken before the key is read, so
-// that "--passin stdin" takes its line ahead of a key on standard input.
-std::string ReadKeyBytes(const Options& opt, const std::string& path) {
-  std::string password;
-  TWipeOnExit wipePassword(password);
-  if (opt.Has("--passin")) password = SecretFromSpec("--passin", opt.Value("--passin"));
-  std::string text = ReadSmall(path, 1 << 20, "an RSA key");  // a private key's PEM or DER
-  const std::string name = path.empty() || path == "-" ? "standard input" : path;
-  if (!IsEncryptedPEM(text)) return text;
-  TWipeOnExit wipe(text);
-  if (!opt.Has("--passin")) {
-    if (!HaveTerminal()) Refuse("'" + name + "' is an encrypted key: give --passin");
-    password = PromptSecret("enter pass phrase for " + name + " password:", false);
-  }
-  std::string label;
-  return DecryptPEM(text, name, password, label);
 }
 
 TRSAKeyParts ReadKey(const Options& opt, const std::string& path, bool needPrivate) {
@@ -182,7 +148,7 @@ int Genkey(const Args& args) {
 }
 
 int Pubout(const Args& args) {
-  const Options opt(args, {"--in=", "--out=", "--spki", "--passin="});
+  const Options opt(args, {"--in=", "--out=", "--spki", QZ_CLI_KEY_INPUT_OPTIONS});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   const TRSAKeyParts key = ReadKey(opt, opt.Value("--in"), false);
   Output out(opt.Value("--out"));
@@ -193,7 +159,7 @@ int Pubout(const Args& args) {
 }
 
 int Show(const Args& args) {
-  const Options opt(args, {"--in=", "--passin="});
+  const Options opt(args, {"--in=", QZ_CLI_KEY_INPUT_OPTIONS});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   const std::string path = opt.Value("--in");
   std::string bytes = ReadKeyBytes(opt, path);
@@ -210,7 +176,7 @@ int Show(const Args& args) {
 }
 
 int Sign(const Args& args) {
-  const Options opt(args, {"--key=", "--digest=", "--in=", "--out=", "--passin="});
+  const Options opt(args, {"--key=", "--digest=", "--in=", "--out=", QZ_CLI_KEY_INPUT_OPTIONS});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   if (!opt.Has("--key")) Refuse("missing --key");
   const std::string digestName = opt.Value("--digest", "sha256");
@@ -226,7 +192,7 @@ int Sign(const Args& args) {
 }
 
 int Verify(const Args& args) {
-  const Options opt(args, {"--key=", "--pubkey=", "--sig=", "--digest=", "--in=", "--passin="});
+  const Options opt(args, {"--key=", "--pubkey=", "--sig=", "--digest=", "--in=", QZ_CLI_KEY_INPUT_OPTIONS});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   if (opt.Has("--key") == opt.Has("--pubkey")) Refuse("give one of --key and --pubkey");
   if (!opt.Has("--sig")) Refuse("missing --sig");
@@ -282,9 +248,9 @@ std::string DecodeFailure(const Input& in, const std::string& scheme, uint64_t b
 
 int Cipher(const Args& args, bool encrypting) {
   const Options opt = encrypting ? Options(args, {"--key=", "--pubkey=", "--scheme=", "--oaep-digest=", "--oaep-label=",
-                                                  "--in=", "--out=", "-q", "--passin="})
+                                                  "--in=", "--out=", "-q", QZ_CLI_KEY_INPUT_OPTIONS})
                                  : Options(args, {"--key=", "--scheme=", "--oaep-digest=", "--oaep-label=", "--in=",
-                                                  "--out=", "-q", "--passin="});
+                                                  "--out=", "-q", QZ_CLI_KEY_INPUT_OPTIONS});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   if (encrypting && opt.Has("--key") == opt.Has("--pubkey")) Refuse("give one of --key and --pubkey");
   if (!encrypting && !opt.Has("--key")) Refuse("missing --key");

@@ -123,22 +123,22 @@ State DecryptState(const AESExtendedKey& k, State s) {
 
 // ---- the modes over the portable rounds ----
 
-void PECBEncrypt(const AESExtendedKey& k, uint8_t* p, size_t n) {
-  for (; n; --n, p += 16) StoreState(p, EncryptState(k, LoadState(p)));
+void PECBEncrypt(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n) {
+  for (; n; --n, in += 16, out += 16) StoreState(out, EncryptState(k, LoadState(in)));
 }
-void PECBDecrypt(const AESExtendedKey& k, uint8_t* p, size_t n) {
-  for (; n; --n, p += 16) StoreState(p, DecryptState(k, LoadState(p)));
+void PECBDecrypt(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n) {
+  for (; n; --n, in += 16, out += 16) StoreState(out, DecryptState(k, LoadState(in)));
 }
-void PCBCEncrypt(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
+void PCBCEncrypt(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
   State r = LoadState(R);
-  for (; n; --n, p += 16) StoreState(p, r = EncryptState(k, XorState(LoadState(p), r)));
+  for (; n; --n, in += 16, out += 16) StoreState(out, r = EncryptState(k, XorState(LoadState(in), r)));
   StoreState(R, r);
 }
-void PCBCDecrypt(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
+void PCBCDecrypt(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
   State prev = LoadState(R);
-  for (; n; --n, p += 16) {
-    const State c = LoadState(p);
-    StoreState(p, XorState(DecryptState(k, c), prev));
+  for (; n; --n, in += 16, out += 16) {
+    const State c = LoadState(in);
+    StoreState(out, XorState(DecryptState(k, c), prev));
     prev = c;
   }
   StoreState(R, prev);
@@ -148,11 +148,11 @@ void PCFBEncrypt(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_
   for (; n; --n, in += 16, out += 16) StoreState(out, r = XorState(LoadState(in), EncryptState(k, r)));
   StoreState(R, r);
 }
-void PCFBDecrypt(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
+void PCFBDecrypt(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
   State prev = LoadState(R);
-  for (; n; --n, p += 16) {
-    const State c = LoadState(p);
-    StoreState(p, XorState(c, EncryptState(k, prev)));
+  for (; n; --n, in += 16, out += 16) {
+    const State c = LoadState(in);
+    StoreState(out, XorState(c, EncryptState(k, prev)));
     prev = c;
   }
   StoreState(R, prev);
@@ -172,20 +172,20 @@ void PCTR(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, ui
   }
 }
 
-constexpr PathOps kPortable = {"portable",           InPlace<PECBEncrypt>, InPlace<PECBDecrypt>,
-                               PCBCEncrypt,          InPlace<PCBCDecrypt>, PCFBEncrypt,
-                               InPlace<PCFBDecrypt>, POFB,                 PCTR};
+constexpr PathOps kPortable = {"portable", PECBEncrypt, PECBDecrypt, PCBCEncrypt, PCBCDecrypt,
+                               PCFBEncrypt, PCFBDecrypt, POFB,        PCTR};
 
 // The fastest path the processor (and the feature mask) allows, chosen per operation.
 const PathOps& Current() {
-  // The paths in order of preference, with what each needs, looked up once: only the mask is
-  // read at every operation.
+  // The paths in order of preference, with what each needs, looked up once: only the feature
+  // word is read at every operation.
   struct Path {
     const PathOps* ops;
     uint32_t needs;
   };
   static const Path paths[] = {{VAESOps(), VAESNeeds()},
                                {AESNIOps(), AESNINeeds()},
+                               {VectorPermuteAVX2Ops(), VectorPermuteAVX2Needs()},
                                {VectorPermuteOps(), VectorPermuteNeeds()}};
   const uint32_t usable = cpu::Usable();
   for (const Path& p : paths)
@@ -219,23 +219,12 @@ void Run(const AESExtendedKey& k, TCipherMode Mode, bool Encrypting, const uint8
   switch (Mode) {
     case cmECB:
     case cmCBC:
-      // A final partial block is left as it is: read apart, it is copied over.
-      if (in != out && tail) std::memcpy(out + whole, in + whole, tail);
-      if (Mode == cmECB) {
-        if (Encrypting) ops.ECBEncrypt(k, in, out, blocks);
-        else ops.ECBDecrypt(k, in, out, blocks);
-      } else if (Encrypting) {
-        // The chain wants each block at its start, which a copy made now has ready.
-        if (in != out && whole) std::memcpy(out, in, whole);
-        ops.CBCEncrypt(k, out, blocks, R);
-      } else {
-        ops.CBCDecrypt(k, in, out, blocks, R);
-      }
+      if (Mode == cmECB) (Encrypting ? ops.ECBEncrypt : ops.ECBDecrypt)(k, in, out, blocks);
+      else (Encrypting ? ops.CBCEncrypt : ops.CBCDecrypt)(k, in, out, blocks, R);
+      // The frame's ECB and CBC leave a final partial block as it is.
+      if (tail && in != out) std::memcpy(out + whole, in + whole, tail);
       return;
-    case cmCFB:
-      if (Encrypting) ops.CFBEncrypt(k, in, out, blocks, R);
-      else ops.CFBDecrypt(k, in, out, blocks, R);
-      break;
+    case cmCFB: (Encrypting ? ops.CFBEncrypt : ops.CFBDecrypt)(k, in, out, blocks, R); break;
     case cmOFB: ops.OFB(k, in, out, blocks, R); break;
     case cmCTR: ops.CTR(k, in, out, blocks, R); break;
   }
@@ -255,9 +244,11 @@ void InvMixColumnsKey(uint8_t* k) {
 
 #if !(defined(__x86_64__) && defined(__GNUC__))
 const PathOps* VectorPermuteOps() { return nullptr; }
+const PathOps* VectorPermuteAVX2Ops() { return nullptr; }
 const PathOps* AESNIOps() { return nullptr; }
 const PathOps* VAESOps() { return nullptr; }
 uint32_t VectorPermuteNeeds() { return 0; }
+uint32_t VectorPermuteAVX2Needs() { return 0; }
 uint32_t AESNINeeds() { return 0; }
 uint32_t VAESNeeds() { return 0; }
 #endif

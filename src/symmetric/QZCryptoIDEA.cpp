@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "core/internal/CpuFeatures.h"
 #include "symmetric/internal/BlockModes.h"
+#include "symmetric/internal/Lanes16.h"
 
 namespace qz {
 
@@ -162,16 +164,42 @@ void IdeaKeySetup(const void* Key, IdeaExtendedKey& X) {
 void IdeaBlockEncrypt(const IdeaExtendedKey& X, void* Data) { Crypt(X.Enc, static_cast<uint8_t*>(Data)); }
 void IdeaBlockDecrypt(const IdeaExtendedKey& X, void* Data) { Crypt(X.Dec, static_cast<uint8_t*>(Data)); }
 
+namespace {
+
+// The blocks the vector paths take (the first ones); the scalar pairs do the rest.
+uint32_t VectorBlocks(const uint16_t* k, uint8_t* b, uint32_t Blocks) {
+#ifdef QZ_LANES16
+  if (cpu::Has(cpu::kAVX512F | cpu::kAVX512BW)) return lanes16::IdeaAVX512(k, b, Blocks);
+  if (cpu::Has(cpu::kAVX2)) return lanes16::IdeaAVX2(k, b, Blocks);
+#endif
+  (void)k, (void)b, (void)Blocks;
+  return 0;
+}
+
+void CryptBlocks(const uint16_t* k, uint8_t* b, uint32_t Blocks) {
+  const uint32_t done = VectorBlocks(k, b, Blocks);
+  b += 8 * size_t{done};
+  Blocks -= done;
+  for (; Blocks >= 2; Blocks -= 2, b += 16) Crypt2(k, b);
+  if (Blocks) Crypt(k, b);
+}
+
+}  // namespace
+
+const char* IdeaPathName() {
+#ifdef QZ_LANES16
+  if (cpu::Has(cpu::kAVX512F | cpu::kAVX512BW)) return "AVX-512";
+  if (cpu::Has(cpu::kAVX2)) return "AVX2";
+#endif
+  return "portable";
+}
+
 void IdeaEncryptBlocks(const IdeaExtendedKey& X, void* Data, uint32_t Blocks) {
-  uint8_t* b = static_cast<uint8_t*>(Data);
-  for (; Blocks >= 2; Blocks -= 2, b += 16) Crypt2(X.Enc, b);
-  if (Blocks) Crypt(X.Enc, b);
+  CryptBlocks(X.Enc, static_cast<uint8_t*>(Data), Blocks);
 }
 
 void IdeaDecryptBlocks(const IdeaExtendedKey& X, void* Data, uint32_t Blocks) {
-  uint8_t* b = static_cast<uint8_t*>(Data);
-  for (; Blocks >= 2; Blocks -= 2, b += 16) Crypt2(X.Dec, b);
-  if (Blocks) Crypt(X.Dec, b);
+  CryptBlocks(X.Dec, static_cast<uint8_t*>(Data), Blocks);
 }
 
 }  // namespace qz

@@ -25,6 +25,10 @@ using IdeaData = uint8_t[8];
 void IdeaKeySetup(const void* Key, IdeaExtendedKey& ExtKey);
 void IdeaBlockEncrypt(const IdeaExtendedKey& ExtKey, void* Data);
 void IdeaBlockDecrypt(const IdeaExtendedKey& ExtKey, void* Data);
+// The path the many-blocks functions take on this processor under the feature mask: "AVX-512"
+// (32 blocks per four 512-bit registers), "AVX2" (16 per four 256-bit ones) or "portable"
+// (two scalar blocks side by side).
+const char* IdeaPathName();
 // `Blocks` consecutive blocks in place, each on its own (ECB).
 void IdeaEncryptBlocks(const IdeaExtendedKey& ExtKey, void* Data, uint32_t Blocks);
 void IdeaDecryptBlocks(const IdeaExtendedKey& ExtKey, void* Data, uint32_t Blocks);

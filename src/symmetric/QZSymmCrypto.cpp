@@ -220,7 +220,7 @@ TQZ_SymmCryptography::TOperationBytes TQZ_SymmCryptography::OperationBytes(void*
   uint8_t* data = static_cast<uint8_t*>(Data);
   if (cipherInPlace_) return {data, data};
   uint8_t* out = (Encrypting ? EncryptedData() : DecryptedData()).Renew(Size);
-  if (readsApart_ || cipherMode_ == cmOFB || cipherMode_ == cmCTR || (cipherMode_ == cmCFB && Encrypting))
+  if (ModesRunApart() || cipherMode_ == cmOFB || cipherMode_ == cmCTR || (cipherMode_ == cmCFB && Encrypting))
     return {data, out};
   detail::CopyBytes(out, data, Size);
   return {out, out};

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/internal/CpuFeatures.h"
@@ -193,9 +194,19 @@ Row RC5Row(const char* name, const char* path, uint32_t needs, uint32_t masks) {
   return r;
 }
 
+// A row forced to one path of a cipher's many-blocks functions through the feature mask.
+Row OnPath(Row r, const char* name, const char* path, const char* (*now)(), uint32_t needs, uint32_t masks) {
+  r.name = name;
+  r.needs = needs;
+  r.masks = masks;
+  r.path = path;
+  r.pathNow = now;
+  return r;
+}
+
 // The rows of each DES form on each path of its many-blocks functions, forced through the
 // feature mask.
-constexpr uint32_t kDESSliced = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI | cpu::kGFNI;
+constexpr uint32_t kDESWide = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI | cpu::kGFNI;
 Row DESSingle() {
   return {"DES", Make<TQZ_DESCryptography>([](auto& c) { c.SetCipherQuant(1); }), "DES cryptography", 128, "des.txt",
           DESRecords(8), 8, 8, false, PeerCipher::DES, 8, 8};
@@ -213,13 +224,23 @@ Row DESMultiple() {
           "DES cryptography", 640, nullptr, nullptr, 40, 40, false, std::nullopt};
 }
 Row DESRow(Row r, const char* path, uint32_t needs, uint32_t masks, const char* name) {
-  r.name = name;
-  r.needs = needs;
-  r.masks = masks;
-  r.path = path;
-  r.pathNow = &DESPathName;
-  return r;
+  return OnPath(std::move(r), name, path, &DESPathName, needs, masks);
 }
+
+constexpr uint32_t kAVX512 = cpu::kAVX512F | cpu::kAVX512BW;
+
+Row IDEARow() {
+  return {"IDEA", Make<TQZ_IDEACryptography>(), "IDEA cryptography", 212, "idea.txt", Plain, 16, 16, true,
+          PeerCipher::IDEA, 16, 16};
+}
+
+// OpenSSL reads a byte of an empty key, so its empty key is not this library's.
+Row BlowfishRow() {
+  return {"Blowfish", Make<TQZ_BFCryptography>(), "Blowfish cryptography", 4168, "blowfish.txt", Plain, 0, 72, true,
+          PeerCipher::Blowfish, 1, 72};
+}
+// The lane paths of Blowfish and CAST-128: AVX-512 in code built for AVX2 as well.
+constexpr uint32_t kLanesAVX512 = cpu::kAVX2 | kAVX512;
 
 VaryFn SaferRounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64& rng) {
   call.rounds = 6 + static_cast<int>(rng() % 8);  // 6..13
@@ -229,23 +250,29 @@ VaryFn SaferRounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       DESSingle(),
-      DESRow(DESSingle(), "AVX-512", kDESSliced, 0, "DES_AVX512"),
-      DESRow(DESSingle(), "portable", 0, kDESSliced, "DES_Portable"),
+      DESRow(DESSingle(), "AVX-512", kDESWide, 0, "DES_AVX512"),
+      DESRow(DESSingle(), "AVX2", cpu::kAVX2, kDESWide, "DES_AVX2"),
+      DESRow(DESSingle(), "portable", 0, kDESWide | cpu::kAVX2, "DES_Portable"),
       DESTriple(),
-      DESRow(DESTriple(), "AVX-512", kDESSliced, 0, "TripleDES_AVX512"),
-      DESRow(DESTriple(), "portable", 0, kDESSliced, "TripleDES_Portable"),
+      DESRow(DESTriple(), "AVX-512", kDESWide, 0, "TripleDES_AVX512"),
+      DESRow(DESTriple(), "AVX2", cpu::kAVX2, kDESWide, "TripleDES_AVX2"),
+      DESRow(DESTriple(), "portable", 0, kDESWide | cpu::kAVX2, "TripleDES_Portable"),
       DESMultiple(),
-      DESRow(DESMultiple(), "AVX-512", kDESSliced, 0, "MultipleDES_AVX512"),
-      DESRow(DESMultiple(), "portable", 0, kDESSliced, "MultipleDES_Portable"),
-      // OpenSSL reads a byte of an empty key, so its empty key is not this library's.
-      {"Blowfish", Make<TQZ_BFCryptography>(), "Blowfish cryptography", 4168, "blowfish.txt", Plain, 0, 72, true,
-       PeerCipher::Blowfish, 1, 72},
+      DESRow(DESMultiple(), "AVX-512", kDESWide, 0, "MultipleDES_AVX512"),
+      DESRow(DESMultiple(), "AVX2", cpu::kAVX2, kDESWide, "MultipleDES_AVX2"),
+      DESRow(DESMultiple(), "portable", 0, kDESWide | cpu::kAVX2, "MultipleDES_Portable"),
+      BlowfishRow(),
+      OnPath(BlowfishRow(), "Blowfish_AVX512", "AVX-512", &BFPathName, kLanesAVX512, 0),
+      OnPath(BlowfishRow(), "Blowfish_AVX2", "AVX2", &BFPathName, cpu::kAVX2, cpu::kAVX512F),
+      OnPath(BlowfishRow(), "Blowfish_Portable", "portable", &BFPathName, 0, cpu::kAVX2),
       // The peers follow RFC 2144's 12 rounds for keys of 10 bytes or fewer; this library runs 16
       // over the key zero-padded to 16 bytes, which is what the peers give for the padded key.
       {"CAST128", Make<TQZ_CASTCryptography>(), "CAST cryptography", 128, "cast128.txt", CASTRecord, 0, 16, true,
        PeerCipher::CAST128, 0, 16, [](std::string k) { return k.resize(16, '\0'), k; }},
-      {"IDEA", Make<TQZ_IDEACryptography>(), "IDEA cryptography", 212, "idea.txt", Plain, 16, 16, true,
-       PeerCipher::IDEA, 16, 16},
+      IDEARow(),
+      OnPath(IDEARow(), "IDEA_AVX512", "AVX-512", &IdeaPathName, kAVX512, 0),
+      OnPath(IDEARow(), "IDEA_AVX2", "AVX2", &IdeaPathName, cpu::kAVX2, cpu::kAVX512F),
+      OnPath(IDEARow(), "IDEA_Portable", "portable", &IdeaPathName, 0, cpu::kAVX2 | cpu::kAVX512F),
       {"RC2", Make<TQZ_RC2Cryptography>(), "RC2 cryptography", 128, "rc2.txt", RC2Record, 1, 128, true,
        PeerCipher::RC2, 1, 128, nullptr, RC2Bits},
       // No longest key: any length up to 2^31 - 1 is taken, the schedule reading the first 256.
@@ -264,7 +291,8 @@ const std::vector<Row>& Rows() {
       AESRow("AES_VAES", "VAES", cpu::kAESNI | cpu::kSSSE3 | cpu::kSSE41 | cpu::kVAES | cpu::kAVX512F | cpu::kAVX512BW,
              0),
       AESRow("AES_AESNI", "AES-NI", cpu::kAESNI | cpu::kSSSE3 | cpu::kSSE41, cpu::kVAES),
-      AESRow("AES_VectorPermute", "vector-permute", cpu::kSSSE3, cpu::kAESNI),
+      AESRow("AES_VectorPermuteAVX2", "vector-permute AVX2", cpu::kSSSE3 | cpu::kAVX2, cpu::kAESNI),
+      AESRow("AES_VectorPermute", "vector-permute", cpu::kSSSE3, cpu::kAESNI | cpu::kAVX2),
       AESRow("AES_Portable", "portable", 0, cpu::kAESNI | cpu::kSSSE3),
   };
   return rows;

@@ -3,15 +3,13 @@
 // dispatcher (QZCryptoAES.cpp) picks a table per operation from the processor features and
 // handles a final partial segment itself, from one block of keystream.
 //
-// Every function works over `Blocks` whole blocks, in place on `p` or from `in` to `out`, which
-// are the same bytes or apart, and leaves in the 16-byte register `R` what the next block
-// needs: the last ciphertext block (CBC, CFB), the last keystream block (OFB), the next counter
-// (CTR). A path whose loops work in place takes the others through InPlace, which copies first.
+// Every function reads `in` and writes `out`, which are the same bytes or do not overlap, over
+// `Blocks` whole blocks, and leaves in the 16-byte register `R` what the next block needs: the last
+// ciphertext block (CBC, CFB), the last keystream block (OFB), the next counter (CTR).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "symmetric/QZCryptoAES.h"
 #include "symmetric/internal/BlockEngine.h"
@@ -24,7 +22,7 @@ struct PathOps {
   const char* name;
   void (*ECBEncrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks);
   void (*ECBDecrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks);
-  void (*CBCEncrypt)(const AESExtendedKey& k, uint8_t* p, size_t Blocks, uint8_t* R);
+  void (*CBCEncrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
   void (*CBCDecrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
   void (*CFBEncrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
   void (*CFBDecrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
@@ -36,9 +34,11 @@ struct PathOps {
 // Plain C++, constant-time (no table indexed by key or data): the S-box is computed as the
 // inverse in GF(2^8) and the affine map, eight bytes at a time in 64-bit words.
 const PathOps& PortableOps();
-// The SSSE3 vector-permute rounds, constant-time: every S-box lookup is 16 shuffles of 16-byte
-// tables held in registers, whatever the data; null where the build has no x86-64 code.
+// The vector-permute rounds (SSSE3 shuffles of 16-byte tables held in registers, the S-box
+// computed in a tower field), constant-time; and the same on AVX2, two blocks a register, for the
+// modes whose blocks are independent. Null where the build has no x86-64 code.
 const PathOps* VectorPermuteOps();
+const PathOps* VectorPermuteAVX2Ops();
 // AES-NI on 128-bit registers, eight blocks at a time in the parallel modes; and with VAES,
 // sixteen blocks on four 512-bit registers. Null where the build has no x86-64 code.
 const PathOps* AESNIOps();
@@ -46,6 +46,7 @@ const PathOps* VAESOps();
 
 // The features each path needs.
 uint32_t VectorPermuteNeeds();
+uint32_t VectorPermuteAVX2Needs();
 uint32_t AESNINeeds();
 uint32_t VAESNeeds();
 
@@ -56,18 +57,6 @@ void InvMixColumnsKey(uint8_t* k);
 
 // The frame's table: one-block functions and the modes, dispatching per operation.
 const TBlockOps<AESExtendedKey>& BlockOps();
-
-// An in-place loop as a table entry that reads `in` and writes `out`.
-template <void (*F)(const AESExtendedKey&, uint8_t*, size_t)>
-void InPlace(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks) {
-  if (in != out && Blocks) std::memcpy(out, in, Blocks * kBlockBytes);
-  F(k, out, Blocks);
-}
-template <void (*F)(const AESExtendedKey&, uint8_t*, size_t, uint8_t*)>
-void InPlace(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R) {
-  if (in != out && Blocks) std::memcpy(out, in, Blocks * kBlockBytes);
-  F(k, out, Blocks, R);
-}
 
 // Adds `Count` to the 16-byte big-endian counter `R`.
 inline void CounterAdd(uint8_t* R, uint64_t Count) {
