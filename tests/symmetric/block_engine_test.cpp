@@ -1,7 +1,9 @@
-// The block-cipher engine's modes (taken when no block event is assigned) against the frame's
-// block-by-block path (taken when one is), for every block cipher, mode and direction, at
-// lengths around the engine's chunks (64 blocks) and with short final segments. The
-// block-by-block path is the modes' definition; each cipher's vectors and peers pin it down.
+// The block-cipher engine's modes, which a whole-buffer call with no block event assigned hands
+// straight to the cipher (AES reading the caller's bytes apart, with no copy first), against the
+// frame's block-by-block path (taken when one is), for every block cipher, mode and direction, at
+// lengths around the engine's chunks (64 blocks) and AES's registers, with short final segments;
+// the operation's own events fire once each either way. The block-by-block path is the modes'
+// definition; each cipher's vectors and peers pin it down.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,50 +12,33 @@
 #include <random>
 #include <string>
 
-#include "symmetric/QZCryptoBF.h"
-#include "symmetric/QZCryptoCAST.h"
-#include "symmetric/QZCryptoDES.h"
-#include "symmetric/QZCryptoIDEA.h"
-#include "symmetric/QZCryptoRC2.h"
-#include "symmetric/QZCryptoRC5.h"
-#include "symmetric/QZCryptoSAFER.h"
-#include "symmetric/QZCryptoSKIPJACK.h"
+#include "support/Ciphers.h"
 
 namespace qz {
 namespace {
 
-struct EngineCase {
-  const char* name;
-  std::function<std::unique_ptr<TQZ_SymmCryptography>()> make;
-  uint32_t keyBytes;
-};
-
-template <typename C>
-std::function<std::unique_ptr<TQZ_SymmCryptography>()> Make(std::function<void(C&)> configure = {}) {
-  return [configure] {
-    auto c = std::make_unique<C>(nullptr);
-    if (configure) configure(*c);
-    return std::unique_ptr<TQZ_SymmCryptography>(std::move(c));
-  };
-}
+using EngineCase = test::CipherCase;
 
 std::string Cipher(TQZ_SymmCryptography& c, bool encrypting, bool events, const std::string& data) {
   int seen = 0;
   TCipherBlockEvent count = [&](TObject*, void*, uint32_t, uint32_t) { ++seen; };
   c.OnAfterEncryptBlock = c.OnAfterDecryptBlock = events ? count : nullptr;
+  int before = 0, after = 0;
+  c.OnBeforeEncrypt = c.OnBeforeDecrypt = [&](TObject*) { ++before; };
+  c.OnAfterEncrypt = c.OnAfterDecrypt = [&](TObject*) { ++after; };
   std::string in = data;
   if (encrypting) c.Encrypt(in.data(), static_cast<uint32_t>(in.size()));
   else c.Decrypt(in.data(), static_cast<uint32_t>(in.size()));
   EXPECT_EQ(in, data);
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(after, 1);
   const TMemoryStream& out = encrypting ? c.GetEncryptedData() : c.GetDecryptedData();
-  if (events && data.size() >= 8) {
+  if (events && data.size() >= c.BlockByteLen()) {
     EXPECT_GT(seen, 0);
   }
   c.OnAfterEncryptBlock = c.OnAfterDecryptBlock = nullptr;
   return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
 }
-
-void PrintTo(const EngineCase& p, std::ostream* os) { *os << p.name; }
 
 class BlockEngine : public ::testing::TestWithParam<EngineCase> {};
 
@@ -69,9 +54,9 @@ TEST_P(BlockEngine, ModesEqualTheBlockByBlockPath) {
   const std::string key = bytes(p.keyBytes);
   c->SetUserKey(key.data(), p.keyBytes);
   c->SetInitVectorHexStr("F0E1D2C3B4A59687");
-  for (TCipherMode mode : {cmECB, cmCBC, cmCFB, cmOFB}) {
+  for (TCipherMode mode : {cmECB, cmCBC, cmCFB, cmOFB, cmCTR}) {
     c->SetCipherMode(mode);
-    for (size_t n : {0, 1, 7, 8, 9, 63, 511, 512, 513, 519, 1024, 4099}) {
+    for (size_t n : {0, 1, 7, 8, 9, 16, 33, 48, 63, 64, 80, 255, 256, 511, 512, 513, 519, 1024, 4099}) {
       SCOPED_TRACE(testing::Message() << "mode " << mode << " length " << n);
       const std::string data = bytes(n);
       const std::string enc = Cipher(*c, true, false, data);
@@ -84,19 +69,7 @@ TEST_P(BlockEngine, ModesEqualTheBlockByBlockPath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Symmetric, BlockEngine,
-    ::testing::Values(
-        EngineCase{"DES", Make<TQZ_DESCryptography>([](TQZ_DESCryptography& c) { c.SetCipherQuant(1); }), 8},
-        EngineCase{"TripleDES", Make<TQZ_DESCryptography>(), 24},
-        EngineCase{"MultipleDES", Make<TQZ_DESCryptography>([](TQZ_DESCryptography& c) {
-                     c.SetCipherQuant(5);
-                     c.SetCipherMaskText("EDDED");
-                   }),
-                   40},
-        EngineCase{"Blowfish", Make<TQZ_BFCryptography>(), 16}, EngineCase{"CAST", Make<TQZ_CASTCryptography>(), 16},
-        EngineCase{"IDEA", Make<TQZ_IDEACryptography>(), 16}, EngineCase{"RC2", Make<TQZ_RC2Cryptography>(), 16},
-        EngineCase{"RC5", Make<TQZ_RC5Cryptography>(), 16}, EngineCase{"Safer", Make<TQZ_SaferCryptography>(), 16},
-        EngineCase{"SkipJack", Make<TQZ_SkipJackCryptography>(), 10}),
+    Symmetric, BlockEngine, ::testing::ValuesIn(test::CiphersWhere([](const test::CipherCase& c) { return !c.stream; })),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

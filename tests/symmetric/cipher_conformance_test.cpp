@@ -6,6 +6,7 @@
 // the cipher and mode, on random keys and data; the key limits; and the missing-key error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 
 #include "core/internal/CpuFeatures.h"
 #include "support/CipherPeer.h"
+#include "support/Ciphers.h"
 #include "support/VectorFile.h"
 #include "symmetric/QZCryptoAES.h"
 #include "symmetric/QZCryptoBF.h"
@@ -41,7 +43,7 @@ using test::PeerMode;
 using test::ToHex;
 using test::VectorRecord;
 
-using Factory = std::function<std::unique_ptr<TQZ_SymmCryptography>()>;
+using Factory = test::CipherFactory;
 
 // A record of a vector file as the component sees it: the key and properties are set on the
 // component; `pt` enciphers to `ct` from byte `skip` on (RC4's keystream at an offset).
@@ -81,11 +83,7 @@ void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
 template <typename C>
 Factory Make(std::function<void(C&)> configure = {}) {
-  return [configure] {
-    auto c = std::make_unique<C>(nullptr);
-    if (configure) configure(*c);
-    return std::unique_ptr<TQZ_SymmCryptography>(std::move(c));
-  };
+  return test::MakeCipher<C>(std::move(configure));
 }
 
 void SetKey(TQZ_SymmCryptography& c, const std::string& key) {
@@ -264,6 +262,16 @@ VaryFn SaferRounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64
   static_cast<TQZ_SaferCryptography&>(c).SetNumRounds(call.rounds);
 };
 
+Row SaferSKRow() {
+  return {"SaferSK", Make<TQZ_SaferCryptography>(), "Safer cryptography", 217, "safer.txt", SaferRecord, 16, 16, true,
+          PeerCipher::SaferSK, 16, 16, nullptr, SaferRounds, 6};
+}
+Row SaferKRow() {
+  return {"SaferK", Make<TQZ_SaferCryptography>([](auto& c) { c.SetUseSaferSK(false); }), "Safer cryptography", 217,
+          "safer.txt", SaferRecord, 16, 16, true, PeerCipher::SaferK, 16, 16, nullptr, SaferRounds, 6};
+}
+constexpr uint32_t kSaferWide = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI;
+
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       DESSingle(),
@@ -301,10 +309,12 @@ const std::vector<Row>& Rows() {
        PeerCipher::RC5, 0, 256, nullptr, RC5Rounds, 12},
       RC5Row("RC5_AVX2", "AVX2", cpu::kAVX2, 0),
       RC5Row("RC5_Portable", "portable", 0, cpu::kAVX2),
-      {"SaferSK", Make<TQZ_SaferCryptography>(), "Safer cryptography", 217, "safer.txt", SaferRecord, 16, 16, true,
-       PeerCipher::SaferSK, 16, 16, nullptr, SaferRounds, 6},
-      {"SaferK", Make<TQZ_SaferCryptography>([](auto& c) { c.SetUseSaferSK(false); }), "Safer cryptography", 217,
-       "safer.txt", SaferRecord, 16, 16, true, PeerCipher::SaferK, 16, 16, nullptr, SaferRounds, 6},
+      SaferSKRow(),
+      OnPath(SaferSKRow(), "SaferSK_AVX512", "AVX-512", &SaferPathName, kSaferWide, 0),
+      OnPath(SaferSKRow(), "SaferSK_Portable", "portable", &SaferPathName, 0, cpu::kAVX512VBMI),
+      SaferKRow(),
+      OnPath(SaferKRow(), "SaferK_AVX512", "AVX-512", &SaferPathName, kSaferWide, 0),
+      OnPath(SaferKRow(), "SaferK_Portable", "portable", &SaferPathName, 0, cpu::kAVX512VBMI),
       SkipjackRow(),
       OnPath(SkipjackRow(), "Skipjack_AVX512", "AVX-512", &SkipJackPathName, kSkipjackSliced, 0),
       OnPath(SkipjackRow(), "Skipjack_Portable", "portable", &SkipJackPathName, 0, kSkipjackSliced),
@@ -573,6 +583,14 @@ TEST_P(CipherConformance, KeyLimits) {
     EXPECT_EQ(c->GetKeyHexStr(), kept);
     EXPECT_EQ(c->GetExtKeyHexStr(), keptExt);
   }
+}
+
+// Every cipher the tests run over is held to its vectors and peers here too.
+TEST(CipherConformanceAll, RowsCoverEveryCipher) {
+  std::vector<std::string> covered;
+  for (const Row& r : Rows()) covered.push_back(r.make()->ClassName());
+  for (const test::CipherCase& c : test::AllCiphers())
+    EXPECT_NE(std::find(covered.begin(), covered.end(), c.make()->ClassName()), covered.end()) << c.name;
 }
 
 // Without a key every operation is refused, by one message naming the component.
