@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/internal/TargetRegion.h"
+
 // Everything below, the shared rounds included, is compiled for AVX2 alone.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+QZ_TARGET_REGION_BEGIN("avx2")
 
 #include "symmetric/internal/Lanes16Kernels.h"
 
@@ -120,6 +121,6 @@ uint32_t RC2DecryptAVX2(const uint16_t* K, uint8_t* p, uint32_t Blocks) {
 
 }  // namespace qz::lanes16
 
-#pragma GCC pop_options
+QZ_TARGET_REGION_END
 
 #endif

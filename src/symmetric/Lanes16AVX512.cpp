@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/internal/TargetRegion.h"
 // Everything below, the shared rounds included, is compiled for AVX-512 F and BW alone.
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw")
+QZ_TARGET_REGION_BEGIN("avx2,avx512f,avx512bw")
 
 #include "symmetric/internal/Lanes16Kernels.h"
 
@@ -94,6 +94,6 @@ uint32_t RC2DecryptAVX512(const uint16_t* K, uint8_t* p, uint32_t Blocks) {
 
 }  // namespace qz::lanes16
 
-#pragma GCC pop_options
+QZ_TARGET_REGION_END
 
 #endif

@@ -8,6 +8,7 @@
 
 #include "core/QZResStr.h"
 #include "core/internal/CpuFeatures.h"
+#include "core/internal/TargetRegion.h"
 #include "symmetric/internal/BlockModes.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -556,13 +557,14 @@ namespace {
 
 // The whole section, lambdas included, is compiled for the path's features; only
 // HasWide's callers decide whether it runs.
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512vbmi,gfni")
+QZ_TARGET_REGION_BEGIN("avx512f,avx512bw,avx512vbmi,gfni")
 // GCC 12 reports the intrinsics' own self-initialised placeholder for unused lanes once they
 // are inlined here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#ifndef __clang__  // clang has no such warning, and warns of the unknown name
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 QZ_DES_UNROLL(UnrollWide)
 
@@ -704,7 +706,7 @@ void SlicedRun(const PassPlan& plan, uint8_t* p, uint32_t n) {
 }
 
 #pragma GCC diagnostic pop
-#pragma GCC pop_options
+QZ_TARGET_REGION_END
 
 bool HasWide() { return cpu::Has(cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI | cpu::kGFNI); }
 
@@ -779,11 +781,12 @@ constexpr std::array<std::array<std::array<uint8_t, 16>, 16>, 8> MakeOutNibbles(
 alignas(64) constexpr auto kInNibbles = MakeInNibbles();
 alignas(64) constexpr auto kOutNibbles = MakeOutNibbles();
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+QZ_TARGET_REGION_BEGIN("avx2")
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#ifndef __clang__  // clang has no such warning, and warns of the unknown name
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 QZ_DES_UNROLL(UnrollNarrow)
 
@@ -926,7 +929,7 @@ void Sliced2Run(const PassPlan& plan, uint8_t* p, uint32_t n) {
 }
 
 #pragma GCC diagnostic pop
-#pragma GCC pop_options
+QZ_TARGET_REGION_END
 
 }  // namespace
 #endif

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/internal/CpuFeatures.h"
+#include "core/internal/TargetRegion.h"
 #include "symmetric/internal/BlockModes.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -173,11 +174,12 @@ namespace {
 // the table, and a blend by the index's top bit. Every table byte is read whatever the index,
 // so the look-ups' time and accesses do not depend on the data. A step's G is a chain of four
 // dependent look-ups; in a long run G groups go side by side to fill it.
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw,avx512vbmi")
+QZ_TARGET_REGION_BEGIN("avx2,avx512f,avx512bw,avx512vbmi")
 // GCC 12 takes the plain intrinsics' undefined start value for an uninitialised read.
 #pragma GCC diagnostic push
+#ifndef __clang__  // clang has no such warning, and warns of the unknown name
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 using V = __m512i;
 
@@ -337,7 +339,7 @@ uint32_t SlicedRun(const SkipJackExtendedKey* x, uint8_t* p, uint32_t Blocks) {
 }
 
 #pragma GCC diagnostic pop
-#pragma GCC pop_options
+QZ_TARGET_REGION_END
 
 bool HasSliced() { return cpu::Has(cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI); }
 

@@ -10,7 +10,10 @@
 
 #include "core/internal/CpuFeatures.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// GCC only: the round code below is written once, of no processor target, and inlined into
+// entry points that have one, which clang refuses (it checks the vector ABI before inlining);
+// a clang build (the fuzzers) takes the scalar rounds.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
 #define QZ_HALVES_LANES 1
 #endif
