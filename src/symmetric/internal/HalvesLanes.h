@@ -10,9 +10,9 @@
 
 #include "core/internal/CpuFeatures.h"
 
-// GCC only: the round code below is written once, of no processor target, and inlined into
-// entry points that have one, which clang refuses (it checks the vector ABI before inlining);
-// a clang build (the fuzzers) takes the scalar rounds.
+// GCC only: the vector paths are compiled for their instruction sets by GCC's target pragmas
+// and by templates instantiated inside target functions, which clang does not take; a clang
+// build (the fuzzers') runs the portable paths.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
 #define QZ_HALVES_LANES 1
