@@ -621,8 +621,8 @@ struct WidePassKey {
 
 // A sliced batch costs as much for one block as for a full one; below these counts the scalar
 // blocks side by side are faster (measured).
-constexpr uint32_t kWideMinSingle = 7, kWideMinTriple = 6;
-constexpr uint32_t kNarrowMinSingle = 9, kNarrowMinTriple = 7;
+constexpr uint32_t kWideMinSingle = 3, kWideMinTriple = 3;
+constexpr uint32_t kNarrowMinSingle = 8, kNarrowMinTriple = 7;
 
 // Name(f) runs f(0) .. f(N - 1) with constant arguments, so that tables indexed by them fold.
 // Defined in each target region, so that the lambdas it calls inline into that region's code
@@ -630,7 +630,7 @@ constexpr uint32_t kNarrowMinSingle = 9, kNarrowMinTriple = 7;
 #define QZ_DES_UNROLL(Name)                                                \
   template <int N, typename F>                                             \
   [[gnu::always_inline]] inline void Name(F&& f) {                         \
-    [&]<int... L>(std::integer_sequence<int, L...>) {                      \
+    [&]<int... L>(std::integer_sequence<int, L...>) [[gnu::always_inline]] { \
       (f(std::integral_constant<int, L>{}), ...);                          \
     }(std::make_integer_sequence<int, N>{});                               \
   }
@@ -723,28 +723,42 @@ struct Sliced {
   return _mm512_gf2p8affine_epi64_epi8(x, _mm512_set1_epi64(static_cast<long long>(m)), 0);
 }
 
+// The xor of the terms added, three at a time; the count is known where it is inlined.
+struct Xor3 {
+  __m512i acc, pending;
+  int n = 0;
+  [[gnu::always_inline]] void Add(__m512i x) {
+    if (n == 0) acc = x;
+    else if (n % 2) pending = x;
+    else acc = _mm512_ternarylogic_epi64(acc, pending, x, 0x96);
+    ++n;
+  }
+  [[gnu::always_inline]] __m512i Get() const {
+    return n == 0 ? _mm512_setzero_si512() : n % 2 ? acc : _mm512_xor_si512(acc, pending);
+  }
+};
+
 [[gnu::always_inline]] inline void SlicedLoad(const uint8_t* p, Sliced& s) {
   __m512i z[8];
   for (int b = 0; b < 8; ++b) z[b] = TransposeBytes(_mm512_loadu_si512(p + 64 * b));
   TransposeWords(z);
   UnrollWide<16>([&](auto o) {
-    __m512i acc = _mm512_setzero_si512();
+    Xor3 sum;
     UnrollWide<8>([&](auto i) {
-      if constexpr (kWideIn[o][i] != 0) acc = _mm512_xor_si512(acc, Affine(z[i], kWideIn[o][i]));
+      if constexpr (kWideIn[o][i] != 0) sum.Add(Affine(z[i], kWideIn[o][i]));
     });
-    (o < 8 ? s.l[o % 8] : s.r[o % 8]) = acc;
+    (o < 8 ? s.l[o % 8] : s.r[o % 8]) = sum.Get();
   });
 }
 
 [[gnu::always_inline]] inline void SlicedStore(uint8_t* p, const Sliced& s) {
   __m512i z[8];
   UnrollWide<8>([&](auto i) {
-    __m512i acc = _mm512_setzero_si512();
+    Xor3 sum;
     UnrollWide<16>([&](auto o) {
-      if constexpr (kWideOut[i][o] != 0)
-        acc = _mm512_xor_si512(acc, Affine(o < 8 ? s.l[o % 8] : s.r[o % 8], kWideOut[i][o]));
+      if constexpr (kWideOut[i][o] != 0) sum.Add(Affine(o < 8 ? s.l[o % 8] : s.r[o % 8], kWideOut[i][o]));
     });
-    z[i] = acc;
+    z[i] = sum.Get();
   });
   TransposeWords(z);
   for (int b = 0; b < 8; ++b) _mm512_storeu_si512(p + 64 * b, TransposeBytes(z[b]));
@@ -789,8 +803,9 @@ void WideKey(const uint8_t* ks, bool Encrypt, WidePassKey& out) {
   }
 }
 
-// Whole batches of 64 blocks through the passes.
-[[gnu::noinline]] void WideBatches(const WidePassKey* keys, uint32_t passes, uint8_t* p, uint32_t batches) {
+// Whole batches of 64 blocks through the passes; flattened, so that every lambda of the rounds
+// is inlined and their registers allocated as one.
+[[gnu::noinline, gnu::flatten]] void WideBatches(const WidePassKey* keys, uint32_t passes, uint8_t* p, uint32_t batches) {
   for (; batches; --batches, p += 512) {
     Sliced s;
     SlicedLoad(p, s);
@@ -991,7 +1006,7 @@ void NarrowKey(const uint8_t* ks, bool Encrypt, SlicedPassKey& out) {
   }
 }
 
-[[gnu::noinline]] void NarrowBatches(const SlicedPassKey* keys, uint32_t passes, uint8_t* p, uint32_t batches) {
+[[gnu::noinline, gnu::flatten]] void NarrowBatches(const SlicedPassKey* keys, uint32_t passes, uint8_t* p, uint32_t batches) {
   for (; batches; --batches, p += 256) {
     Sliced2 s;
     Sliced2Load(p, s);
