@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Cli.h"
+#include "KeyInput.h"
 #include "qz/DerDump.h"
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
@@ -16,6 +17,7 @@
 #include "coding/QZUtilsText.h"
 #include "core/QZOIDNames.h"
 #include "digest/QZDigestSHA1.h"
+#include "framework/SecureMem.h"
 #include "framework/Random.h"
 #include "framework/Streams.h"
 #include "framework/SysUtils.h"
@@ -38,6 +40,7 @@ const Command kX509Command{
     "                        [--digest md2|md4|md5|sha1|sha224|sha256|sha384|sha512]\n"
     "                        [--is-ca [--path-len N]] [--key-usage LIST] [--ext-key-usage LIST]\n"
     "                        [--san LIST...] [--ext OID=HEXVALUECC...] [--out FILE] [--der]\n"
+    "                        [--passin SRC] [--max-iter N]\n"
     "       qz x509 sign --ca CA --ca-key KEY --pubkey KEY --subject OID=VALUE... [the same options]\n"
     "\n"
     "show      the fields of the certificate, one line per field as 'Name: value' with the\n"
@@ -84,8 +87,10 @@ const Command kX509Command{
     "--out FILE           default standard output; PEM unless --der\n"
     "\n"
     "Certificates are read as PEM (the first block labelled CERTIFICATE, X509 CERTIFICATE or\n"
-    "TRUSTED CERTIFICATE) or binary DER; KEY as qz rsa reads it. Standard input is read when\n"
-    "FILE is '-' or not given.\n",
+    "TRUSTED CERTIFICATE) or binary DER; KEY as qz rsa reads it: the signing key (--key,\n"
+    "--ca-key) may be encrypted, and is decrypted under --passin SRC (pass:TEXT, file:PATH, env:VAR,\n"
+    "stdin; asked for on a terminal when absent), an iteration count above 2000000 refused unless\n"
+    "--max-iter N allows it. Standard input is read when FILE is '-' or not given.\n",
     RunX509};
 
 void Refuse(const std::string& message) { throw UsageFault(message); }
@@ -522,9 +527,12 @@ void FillFromOptions(const Options& opt, TQZ_X509Certificate& cert, TStrings& su
   }
 }
 
-// A key file as qz rsa reads it; a key without the part needed is a failure of the data.
-TRSAKeyParts ReadKey(const std::string& path, bool needPrivate) {
-  TRSAKeyParts key = ParseRSAKey(ReadInput(path), path);
+// A key file as qz rsa reads it, a private one decrypted under --passin when it is encrypted; a
+// key without the part needed is a failure of the data.
+TRSAKeyParts ReadKey(const Options& opt, const std::string& path, bool needPrivate) {
+  std::string bytes = needPrivate ? ReadKeyBytes(opt, path) : ReadInput(path);
+  TWipeOnExit wipe(bytes);
+  TRSAKeyParts key = ParseRSAKey(bytes, path);
   if (needPrivate && !key.HasPrivate()) throw ErrorCipher("'" + path + "' holds no RSA private key");
   if (!needPrivate && !key.HasPublic()) throw ErrorCipher("'" + path + "' holds no RSA public key");
   return key;
@@ -790,10 +798,10 @@ int Make(const Args& args, bool selfSigned) {
   const Options opt =
       selfSigned ? Options(args, {"--key=", "--subject+", "--days=", "--not-before=", "--not-after=", "--serial=",
                                   "--digest=", "--is-ca", "--path-len=", "--key-usage=", "--ext-key-usage=", "--san+", "--ext+",
-                                  "--out=", "--der"})
+                                  "--out=", "--der", QZ_CLI_KEY_INPUT_OPTIONS})
                  : Options(args, {"--ca=", "--ca-key=", "--pubkey=", "--subject+", "--days=", "--not-before=",
                                   "--not-after=", "--serial=", "--digest=", "--is-ca", "--path-len=", "--key-usage=",
-                                  "--ext-key-usage=", "--san+", "--ext+", "--out=", "--der"});
+                                  "--ext-key-usage=", "--san+", "--ext+", "--out=", "--der", QZ_CLI_KEY_INPUT_OPTIONS});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   for (const char* o : selfSigned ? std::vector<const char*>{"--key"} : std::vector<const char*>{"--ca", "--ca-key", "--pubkey"})
     if (!opt.Has(o)) Refuse(std::string("missing ") + o);
@@ -808,7 +816,7 @@ int Make(const Args& args, bool selfSigned) {
   auto* signer = new TQZ_RSACryptography(&owner);
   signer->SetName("signer");
   if (selfSigned) {
-    SetUpRSA(*signer, ReadKey(opt.Value("--key"), true), &digest);
+    SetUpRSA(*signer, ReadKey(opt, opt.Value("--key"), true), &digest);
     AddExtensions(opt, cert->GetExtensions(), signer->GetPublicKeyBitValue(), "");
     cert->SetIssuer(subject);  // signing copies the issuer into the subject
     cert->SetCACryptoHelper(signer);
@@ -816,14 +824,14 @@ int Make(const Args& args, bool selfSigned) {
     auto* ca = new TQZ_X509Certificate(&owner);
     ca->SetName("ca");
     LoadCertificate(*ca, opt.Value("--ca"));
-    SetUpRSA(*signer, ReadKey(opt.Value("--ca-key"), true), &digest);
+    SetUpRSA(*signer, ReadKey(opt, opt.Value("--ca-key"), true), &digest);
     if (ca->GetPublicKeyAlgorithm() != signer->GetObjectID() ||
         ModulusOf(ca->GetPublicKeyBitValue()) != ModulusOf(signer->GetPublicKeyBitValue()))
       throw ErrorCipher("'" + opt.Value("--ca-key") + "' is not the key of the CA certificate '" + opt.Value("--ca") + "'");
     ca->SetCACryptoHelper(signer);
     auto* subjectKey = new TQZ_RSACryptography(&owner);
     subjectKey->SetName("subjectKey");
-    TRSAKeyParts pub = ReadKey(opt.Value("--pubkey"), false);
+    TRSAKeyParts pub = ReadKey(opt, opt.Value("--pubkey"), false);
     pub.D = pub.P = pub.Q = pub.DP = pub.DQ = pub.QInv = "";  // only the public key goes further
     SetUpRSA(*subjectKey, pub, nullptr);
     // The issuer's key as its certificate names it, so that the two identifiers match.
