@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ToolMessages.h"
 #include "containers/QZPKCS8.h"
 #include "framework/SecureMem.h"
 
@@ -53,7 +54,7 @@ std::string ReadKeyBytes(const Options& opt, const std::string& path) {
   TWipeOnExit wipePassword(password);
   std::string text = ReadSmall(path, 1 << 20, "a key");  // a private key's PEM or DER
   TWipeOnExit wipe(text);
-  return DecryptKeyInput(opt, password, path.empty() || path == "-" ? "standard input" : path, text);
+  return DecryptKeyInput(opt, password, msg::InputName(path), text);
 }
 
 }  // namespace qz::cli
