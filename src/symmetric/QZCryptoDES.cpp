@@ -10,7 +10,10 @@
 #include "core/internal/CpuFeatures.h"
 #include "symmetric/internal/BlockModes.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// GCC only: the vector paths are compiled for their instruction sets by GCC's target pragmas
+// and by templates instantiated inside target functions, which clang does not take; a clang
+// build (the fuzzers') runs the portable paths.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
 #define QZ_DES_SIMD 1
 #endif
@@ -458,7 +461,7 @@ constexpr std::array<std::array<std::array<uint8_t, 64>, 6>, 8> MakeSlicedSP() {
       for (int v = 0; v < 64; ++v) t[k][s][v] = static_cast<uint8_t>(kSPE[kSources[k][s]][v] >> (8 * k));
   return t;
 }
-alignas(64) constexpr auto kSlicedSP = MakeSlicedSP();
+[[maybe_unused]] alignas(64) constexpr auto kSlicedSP = MakeSlicedSP();
 
 // The matrix of a GF(2) affine byte transform (gf2p8affineqb) taking input bit `from` to output
 // bit `to`: output bit t is the parity of the input masked by byte 7 - t of the matrix.
@@ -471,7 +474,7 @@ constexpr uint8_t ApplyMatrix(uint64_t m, unsigned x) {
     if (std::popcount(static_cast<unsigned>((m >> (8 * (7 - t))) & 0xFF) & x) & 1) out |= 1u << t;
   return static_cast<uint8_t>(out);
 }
-constexpr uint64_t Compose(uint64_t second, uint64_t first) {
+[[maybe_unused]] constexpr uint64_t Compose(uint64_t second, uint64_t first) {
   uint64_t m = 0;
   for (int b = 0; b < 8; ++b) {
     const unsigned y = ApplyMatrix(second, ApplyMatrix(first, 1u << b));
@@ -513,9 +516,10 @@ constexpr std::array<std::array<uint64_t, 16>, 8> MakeSlicedOut() {
     }
   return m;
 }
-alignas(64) constexpr auto kSlicedIn = MakeSlicedIn();
-alignas(64) constexpr auto kSlicedOut = MakeSlicedOut();
+[[maybe_unused]] alignas(64) constexpr auto kSlicedIn = MakeSlicedIn();
+[[maybe_unused]] alignas(64) constexpr auto kSlicedOut = MakeSlicedOut();
 
+#ifdef QZ_DES_SIMD
 // The AVX-512 rounds keep each S-box input in an order of its own: the bit from source S-box j
 // at position kColors[k][s] (j the s-th source of k), a colouring of the 48 source-target pairs
 // with six positions in which no source and no target uses one twice. A single 64-entry
@@ -587,8 +591,8 @@ constexpr std::array<std::array<uint8_t, 64>, 8> MakeWideS() {
   for (int k = 0; k < 8; ++k)
     for (int s = 0; s < 6; ++s) {
       const int j = kSources[k][s];
-      for (int u = 0; u < 64; ++u)
-        t[j][u] |= ApplyMatrix(kRecolour[k], kSlicedSP[k][s][ApplyMatrix(Inverse(kRecolour[j]), u)]);
+      const uint64_t back = Inverse(kRecolour[j]);
+      for (int u = 0; u < 64; ++u) t[j][u] |= ApplyMatrix(kRecolour[k], kSlicedSP[k][s][ApplyMatrix(back, u)]);
     }
   return t;
 }
@@ -608,6 +612,7 @@ constexpr std::array<std::array<uint64_t, 16>, 8> MakeWideOut() {
 alignas(64) constexpr auto kWideS = MakeWideS();
 alignas(64) constexpr auto kWideIn = MakeWideIn();
 alignas(64) constexpr auto kWideOut = MakeWideOut();
+#endif
 
 // A pass's round keys as the rounds read them, in the order they run: each schedule byte four
 // times in a 32-bit word, which the xor broadcasts to every lane straight from memory.
@@ -621,8 +626,8 @@ struct WidePassKey {
 
 // A sliced batch costs as much for one block as for a full one; below these counts the scalar
 // blocks side by side are faster (measured).
-constexpr uint32_t kWideMinSingle = 3, kWideMinTriple = 3;
-constexpr uint32_t kNarrowMinSingle = 8, kNarrowMinTriple = 7;
+[[maybe_unused]] constexpr uint32_t kWideMinSingle = 3, kWideMinTriple = 3;
+[[maybe_unused]] constexpr uint32_t kNarrowMinSingle = 8, kNarrowMinTriple = 7;
 
 // Name(f) runs f(0) .. f(N - 1) with constant arguments, so that tables indexed by them fold.
 // Defined in each target region, so that the lambdas it calls inline into that region's code

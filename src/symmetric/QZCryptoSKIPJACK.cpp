@@ -5,7 +5,10 @@
 #include "core/internal/CpuFeatures.h"
 #include "symmetric/internal/BlockModes.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// GCC only: the vector paths are compiled for their instruction sets by GCC's target pragmas
+// and by templates instantiated inside target functions, which clang does not take; a clang
+// build (the fuzzers') runs the portable paths.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
 #define QZ_SKIPJACK_AVX512 1
 #endif
@@ -351,30 +354,29 @@ const char* SkipJackPathName() {
   return "portable";
 }
 
-void SkipJackEncryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks) {
-  uint8_t* p = static_cast<uint8_t*>(Data);
+namespace {
+
+template <bool Encrypting>
+void CryptBlocks(const SkipJackExtendedKey* ExtKey, uint8_t* p, uint32_t Blocks) {
 #ifdef QZ_SKIPJACK_AVX512
   if (Blocks >= kSlicedMinPadded && HasSliced()) {
-    const uint32_t done = SlicedRun<true>(ExtKey, p, Blocks);
+    const uint32_t done = SlicedRun<Encrypting>(ExtKey, p, Blocks);
     p += 8 * size_t{done};
     Blocks -= done;
   }
 #endif
-  for (; Blocks >= kLanes; Blocks -= kLanes, p += 8 * kLanes) Lanes<kLanes, true>(ExtKey, p);
-  for (; Blocks != 0; --Blocks, p += 8) Lanes<1, true>(ExtKey, p);
+  for (; Blocks >= kLanes; Blocks -= kLanes, p += 8 * kLanes) Lanes<kLanes, Encrypting>(ExtKey, p);
+  for (; Blocks != 0; --Blocks, p += 8) Lanes<1, Encrypting>(ExtKey, p);
+}
+
+}  // namespace
+
+void SkipJackEncryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks) {
+  CryptBlocks<true>(ExtKey, static_cast<uint8_t*>(Data), Blocks);
 }
 
 void SkipJackDecryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks) {
-  uint8_t* p = static_cast<uint8_t*>(Data);
-#ifdef QZ_SKIPJACK_AVX512
-  if (Blocks >= kSlicedMinPadded && HasSliced()) {
-    const uint32_t done = SlicedRun<false>(ExtKey, p, Blocks);
-    p += 8 * size_t{done};
-    Blocks -= done;
-  }
-#endif
-  for (; Blocks >= kLanes; Blocks -= kLanes, p += 8 * kLanes) Lanes<kLanes, false>(ExtKey, p);
-  for (; Blocks != 0; --Blocks, p += 8) Lanes<1, false>(ExtKey, p);
+  CryptBlocks<false>(ExtKey, static_cast<uint8_t*>(Data), Blocks);
 }
 
 }  // namespace qz

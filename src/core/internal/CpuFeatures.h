@@ -1,6 +1,7 @@
 // The processor features that choose the library's run-time paths (SHA-1 and SHA-256 with the SHA
 // extensions, SHA-1 with an SSSE3 message schedule, SHA-1, SHA-256 and SHA-512 with AVX2, BMI1
-// and BMI2, big-number kernels with BMI2/ADX and AVX-512 IFMA, SAFER with AVX-512, RC4 in x86-64 assembly, AES
+// and BMI2, big-number kernels with BMI2/ADX and AVX-512 IFMA, SAFER with AVX-512, IDEA and RC2 with AVX2 and
+// AVX-512, Skipjack with AVX-512 VBMI, RC4 in x86-64 assembly, AES
 // with AES-NI and VAES or its SSSE3 or AVX2 vector-permute code),
 // detected once, in one place. Every dispatched path asks Has() when it runs, so a feature masked
 // here is not used from the next call on: the way tests run every path on any machine, and
@@ -8,6 +9,7 @@
 // the names below, or "all") masks features from the start of the process.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -34,8 +36,21 @@ enum Feature : uint32_t {
 
 // What the processor has.
 uint32_t Detected();
+namespace detail {
+// The features detected and not masked, kept beside the mask so that the dispatch of a short
+// operation reads one word; kNotYet until the first question.
+inline constexpr uint32_t kNotYet = 1u << 31;
+extern std::atomic<uint32_t> usable;
+uint32_t RefreshUsable();
+}  // namespace detail
+
+// The features detected and not masked, for a dispatcher that asks about several at once.
+inline uint32_t Usable() {
+  const uint32_t u = detail::usable.load(std::memory_order_relaxed);
+  return u != detail::kNotYet ? u : detail::RefreshUsable();
+}
 // Whether every feature of `Features` is detected and not masked.
-bool Has(uint32_t Features);
+inline bool Has(uint32_t Features) { return (Usable() & Features) == Features; }
 // Masks exactly `Features` (0 unmasks all); returns the mask it replaces. Not for use while
 // another thread runs the library.
 uint32_t SetMask(uint32_t Features);
