@@ -11,6 +11,7 @@
 
 #include "Cli.h"
 #include "DigestTable.h"
+#include "KeyInput.h"
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZUtils.h"
@@ -77,52 +78,6 @@ std::string DigestOfInput(const DigestRow& row, const std::string& path) {
   std::string piece(1 << 16, '\0');
   while (const size_t got = in.Read(piece.data(), piece.size())) context->Update(piece.data(), got);
   return context->Finish();
-}
-
-// Reads a key option's file; a key without the needed part is a failure of the data (exit 1).
-// Keys and signatures are small by nature; a larger file is not one.
-std::string ReadSmall(const std::string& path, size_t limit, const char* what) {
-  Input in(path);
-  std::string data(limit + 1, '\0');
-  size_t got = 0;
-  while (got < data.size()) {
-    const size_t n = in.Read(data.data() + got, data.size() - got);
-    if (n == 0) break;
-    got += n;
-  }
-  if (got > limit) throw ErrorCipher("'" + in.Name() + "' is too large to be " + what);
-  data.resize(got);
-  return data;
-}
-
-void Refuse(const std::string& message);
-
-// The bytes of a key option's file; a traditional encrypted PEM key is decrypted under --passin
-// (asked for on a terminal when it is absent). The password is taken before the key is read, so
-// that "--passin stdin" takes its line ahead of a key on standard input.
-std::string ReadKeyBytes(const Options& opt, const std::string& path) {
-  std::string password;
-  TWipeOnExit wipePassword(password);
-  if (opt.Has("--passin")) password = SecretFromSpec("--passin", opt.Value("--passin"));
-  std::string text = ReadSmall(path, 1 << 20, "an RSA key");  // a private key's PEM or DER
-  const std::string name = path.empty() || path == "-" ? "standard input" : path;
-  if (!IsEncryptedPEM(text)) return text;
-  TWipeOnExit wipe(text);
-  if (!opt.Has("--passin")) {
-    if (!HaveTerminal()) Refuse("'" + name + "' is an encrypted key: give --passin");
-    password = PromptSecret("enter pass phrase for " + name + " password:", false);
-  }
-  std::string label;
-  return DecryptPEM(text, name, password, label);
-}
-
-TRSAKeyParts ReadKey(const Options& opt, const std::string& path, bool needPrivate) {
-  std::string text = ReadKeyBytes(opt, path);
-  TWipeOnExit wipe(text);
-  TRSAKeyParts key = ParseRSAKey(text, path);
-  if (needPrivate && !key.HasPrivate()) throw ErrorCipher("'" + path + "' holds no RSA private key");
-  if (!needPrivate && !key.HasPublic()) throw ErrorCipher("'" + path + "' holds no RSA public key");
-  return key;
 }
 
 void Refuse(const std::string& message) { throw UsageFault(message); }

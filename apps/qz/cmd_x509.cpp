@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Cli.h"
+#include "KeyInput.h"
 #include "qz/DerDump.h"
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
@@ -37,7 +38,7 @@ const Command kX509Command{
     "       qz x509 selfsign --key KEY --subject OID=VALUE... [VALIDITY] [--serial HEX]\n"
     "                        [--digest md2|md4|md5|sha1|sha224|sha256|sha384|sha512]\n"
     "                        [--is-ca [--path-len N]] [--key-usage LIST] [--ext-key-usage LIST]\n"
-    "                        [--san LIST...] [--ext OID=HEXVALUECC...] [--out FILE] [--der]\n"
+    "                        [--san LIST...] [--ext OID=HEXVALUECC...] [--out FILE] [--der] [--passin SRC]\n"
     "       qz x509 sign --ca CA --ca-key KEY --pubkey KEY --subject OID=VALUE... [the same options]\n"
     "\n"
     "show      the fields of the certificate, one line per field as 'Name: value' with the\n"
@@ -85,7 +86,10 @@ const Command kX509Command{
     "\n"
     "Certificates are read as PEM (the first block labelled CERTIFICATE, X509 CERTIFICATE or\n"
     "TRUSTED CERTIFICATE) or binary DER; KEY as qz rsa reads it. Standard input is read when\n"
-    "FILE is '-' or not given.\n",
+    "FILE is '-' or not given.\n"
+    "--passin SRC         the password of encrypted keys (KEY, --ca-key, --pubkey), as qz rsa takes\n"
+    "                     it: pass:TEXT, file:PATH, env:VAR or stdin; asked for on a terminal when\n"
+    "                     absent\n",
     RunX509};
 
 void Refuse(const std::string& message) { throw UsageFault(message); }
@@ -522,14 +526,6 @@ void FillFromOptions(const Options& opt, TQZ_X509Certificate& cert, TStrings& su
   }
 }
 
-// A key file as qz rsa reads it; a key without the part needed is a failure of the data.
-TRSAKeyParts ReadKey(const std::string& path, bool needPrivate) {
-  TRSAKeyParts key = ParseRSAKey(ReadInput(path), path);
-  if (needPrivate && !key.HasPrivate()) throw ErrorCipher("'" + path + "' holds no RSA private key");
-  if (!needPrivate && !key.HasPublic()) throw ErrorCipher("'" + path + "' holds no RSA public key");
-  return key;
-}
-
 // An RSA component for the key. Its public bit value is the strict DER RSAPublicKey, which is
 // what a certificate must carry for other readers; signing names the digest in the DigestInfo
 // by its standard identifier.
@@ -790,15 +786,16 @@ int Make(const Args& args, bool selfSigned) {
   const Options opt =
       selfSigned ? Options(args, {"--key=", "--subject+", "--days=", "--not-before=", "--not-after=", "--serial=",
                                   "--digest=", "--is-ca", "--path-len=", "--key-usage=", "--ext-key-usage=", "--san+", "--ext+",
-                                  "--out=", "--der"})
+                                  "--out=", "--der", "--passin="})
                  : Options(args, {"--ca=", "--ca-key=", "--pubkey=", "--subject+", "--days=", "--not-before=",
                                   "--not-after=", "--serial=", "--digest=", "--is-ca", "--path-len=", "--key-usage=",
-                                  "--ext-key-usage=", "--san+", "--ext+", "--out=", "--der"});
+                                  "--ext-key-usage=", "--san+", "--ext+", "--out=", "--der", "--passin="});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   for (const char* o : selfSigned ? std::vector<const char*>{"--key"} : std::vector<const char*>{"--ca", "--ca-key", "--pubkey"})
     if (!opt.Has(o)) Refuse(std::string("missing ") + o);
   const CertDigest& digest = DigestByName(opt.Value("--digest", "sha256"));
 
+  KeyReader keys(opt);  // one --passin for every key of the command
   TComponent owner(nullptr);
   auto* cert = new TQZ_X509Certificate(&owner);
   cert->SetName("cert");
@@ -808,7 +805,7 @@ int Make(const Args& args, bool selfSigned) {
   auto* signer = new TQZ_RSACryptography(&owner);
   signer->SetName("signer");
   if (selfSigned) {
-    SetUpRSA(*signer, ReadKey(opt.Value("--key"), true), &digest);
+    SetUpRSA(*signer, keys.Key(opt.Value("--key"), true), &digest);
     AddExtensions(opt, cert->GetExtensions(), signer->GetPublicKeyBitValue(), "");
     cert->SetIssuer(subject);  // signing copies the issuer into the subject
     cert->SetCACryptoHelper(signer);
@@ -816,14 +813,14 @@ int Make(const Args& args, bool selfSigned) {
     auto* ca = new TQZ_X509Certificate(&owner);
     ca->SetName("ca");
     LoadCertificate(*ca, opt.Value("--ca"));
-    SetUpRSA(*signer, ReadKey(opt.Value("--ca-key"), true), &digest);
+    SetUpRSA(*signer, keys.Key(opt.Value("--ca-key"), true), &digest);
     if (ca->GetPublicKeyAlgorithm() != signer->GetObjectID() ||
         ModulusOf(ca->GetPublicKeyBitValue()) != ModulusOf(signer->GetPublicKeyBitValue()))
       throw ErrorCipher("'" + opt.Value("--ca-key") + "' is not the key of the CA certificate '" + opt.Value("--ca") + "'");
     ca->SetCACryptoHelper(signer);
     auto* subjectKey = new TQZ_RSACryptography(&owner);
     subjectKey->SetName("subjectKey");
-    TRSAKeyParts pub = ReadKey(opt.Value("--pubkey"), false);
+    TRSAKeyParts pub = keys.Key(opt.Value("--pubkey"), false);
     pub.D = pub.P = pub.Q = pub.DP = pub.DQ = pub.QInv = "";  // only the public key goes further
     SetUpRSA(*subjectKey, pub, nullptr);
     // The issuer's key as its certificate names it, so that the two identifiers match.
