@@ -66,3 +66,5 @@
 #include "asymmetric/QZRSAKeyFormats.h"
 #include "x509/QZX509.h"
 #include "containers/QZEncryptedPEM.h"
+#include "containers/QZPBE.h"
+#include "containers/QZPKCS12KDF.h"

@@ -9,61 +9,12 @@
 #include "digest/QZHMAC.h"
 #include "framework/Random.h"
 #include "framework/SecureMem.h"
-#include "symmetric/QZCryptoAES.h"
-#include "symmetric/QZCryptoBF.h"
-#include "symmetric/QZCryptoDES.h"
-#include "symmetric/QZCryptoIDEA.h"
-#include "symmetric/QZCryptoRC2.h"
 #include "symmetric/QZSymmCrypto.h"
 
 namespace qz {
 namespace {
 
-// One DEK-Info cipher: the key OpenSSL derives for it and the component that runs it in CBC.
-struct TPEMCipher {
-  const char* name;
-  uint32_t keyBytes;
-  uint32_t ivBytes;
-  bool writable;
-  std::unique_ptr<TQZ_SymmCryptography> (*make)();
-};
-
-template <uint32_t Quant>
-std::unique_ptr<TQZ_SymmCryptography> MakeDES() {
-  auto c = std::make_unique<TQZ_DESCryptography>(nullptr);
-  c->SetCipherQuant(Quant);
-  return c;
-}
-template <uint32_t Bits>
-std::unique_ptr<TQZ_SymmCryptography> MakeRC2() {
-  auto c = std::make_unique<TQZ_RC2Cryptography>(nullptr);
-  c->SetEffectiveBits(Bits);
-  return c;
-}
-template <uint32_t Bits>
-std::unique_ptr<TQZ_SymmCryptography> MakeAES() {
-  auto c = std::make_unique<TQZ_AESCryptography>(nullptr);
-  c->SetKeyBits(Bits);
-  return c;
-}
-template <typename C>
-std::unique_ptr<TQZ_SymmCryptography> Make() {
-  return std::make_unique<C>(nullptr);
-}
-
-// OpenSSL's RC2-CBC is RC2 with a 16-byte key and 128 effective bits; RC2-40/64 its exports.
-const TPEMCipher kCiphers[] = {
-    {"DES-CBC", 8, 8, true, MakeDES<1>},
-    {"DES-EDE3-CBC", 24, 8, true, MakeDES<3>},
-    {"BF-CBC", 16, 8, true, Make<TQZ_BFCryptography>},
-    {"RC2-CBC", 16, 8, true, MakeRC2<128>},
-    {"RC2-64-CBC", 8, 8, true, MakeRC2<64>},
-    {"RC2-40-CBC", 5, 8, true, MakeRC2<40>},
-    {"IDEA-CBC", 16, 8, false, Make<TQZ_IDEACryptography>},
-    {"AES-128-CBC", 16, 16, true, MakeAES<128>},
-    {"AES-192-CBC", 24, 16, true, MakeAES<192>},
-    {"AES-256-CBC", 32, 16, true, MakeAES<256>},
-};
+using TPEMCipher = TPBECipher;
 
 bool SameName(const std::string& a, const char* b) {
   size_t i = 0;
@@ -73,8 +24,8 @@ bool SameName(const std::string& a, const char* b) {
 }
 
 const TPEMCipher* FindCipher(const std::string& name, bool writing) {
-  for (const TPEMCipher& c : kCiphers)
-    if (SameName(name, c.name) && (c.writable || !writing)) return &c;
+  for (const TPEMCipher& c : PBECiphers())
+    if (SameName(name, c.Name) && (c.PEM & (writing ? TPBECipher::kPEMWrite : TPBECipher::kPEMRead))) return &c;
   return nullptr;
 }
 
@@ -181,23 +132,17 @@ bool IsOneDERElement(const std::string& d) {
 
 std::unique_ptr<TQZ_SymmCryptography> Keyed(const TPEMCipher& c, const std::string& password, const std::string& iv) {
   TQZ_DigestMDX md5(nullptr);
-  TDerivedKey k = BytesToKey(md5, password, iv.substr(0, 8), 1, c.keyBytes, 0);
+  TDerivedKey k = BytesToKey(md5, password, iv.substr(0, 8), 1, c.KeyBytes, 0);
   TWipeOnExit wipe(k.Key);
-  auto cipher = c.make();
-  cipher->SetName("cipher");
-  cipher->SetCipherMode(cmCBC);
-  cipher->SetPadding(padPKCS7);
-  cipher->SetUserKey(k.Key.data(), static_cast<uint32_t>(k.Key.size()));
-  cipher->SetInitVector(iv.data(), static_cast<uint32_t>(iv.size()));
-  return cipher;
+  return NewPBECipher(c, k.Key, iv);
 }
 
 }  // namespace
 
 std::vector<std::string> EncryptedPEMCiphers(bool Writing) {
   std::vector<std::string> names;
-  for (const TPEMCipher& c : kCiphers)
-    if (c.writable || !Writing) names.emplace_back(c.name);
+  for (const TPEMCipher& c : PBECiphers())
+    if (c.PEM & (Writing ? TPBECipher::kPEMWrite : TPBECipher::kPEMRead)) names.emplace_back(c.Name);
   return names;
 }
 
@@ -223,8 +168,8 @@ std::string DecryptPEM(const std::string& Text, const std::string& Source, const
   if (!c)
     throw ErrorCipher(where + ": unsupported DEK-Info cipher '" + name + "'; supported: " + CipherList(false));
   std::string iv;
-  if (comma == std::string::npos || !HexToBytes(TrimField(dek->substr(comma + 1)), iv) || iv.size() != c->ivBytes)
-    throw ErrorCipher(where + ": the DEK-Info IV of " + c->name + " must be " + std::to_string(c->ivBytes * 2) +
+  if (comma == std::string::npos || !HexToBytes(TrimField(dek->substr(comma + 1)), iv) || iv.size() != c->IVBytes)
+    throw ErrorCipher(where + ": the DEK-Info IV of " + c->Name + " must be " + std::to_string(c->IVBytes * 2) +
                       " hex digits");
   std::vector<TPEMBlock> blocks = ReadPEMBlocks(h.stripped, Source, false);
   if (blocks.empty()) throw ErrorCipher(where + ": no PEM block");
@@ -251,8 +196,8 @@ std::string EncryptPEMWithIV(const std::string& Label, const std::string& Der, c
                              const std::string& Password, const std::string& IV) {
   const TPEMCipher* c = FindCipher(Cipher, true);
   if (!c) throw ErrorCipher("unsupported cipher '" + Cipher + "' for an encrypted PEM key; supported: " + CipherList(true));
-  if (IV.size() != c->ivBytes)
-    throw ErrorCipher(std::string("the IV of ") + c->name + " is " + std::to_string(c->ivBytes) + " bytes");
+  if (IV.size() != c->IVBytes)
+    throw ErrorCipher(std::string("the IV of ") + c->Name + " is " + std::to_string(c->IVBytes) + " bytes");
   auto cipher = Keyed(*c, Password, IV);
   std::string body;
   TSymmCipherStream s = cipher->StartEncrypt();
@@ -266,14 +211,14 @@ std::string EncryptPEMWithIV(const std::string& Label, const std::string& Der, c
   }
   std::string pem = PEMEncode(Label, body);
   const size_t firstEnd = pem.find('\n') + 1;
-  pem.insert(firstEnd, "Proc-Type: 4,ENCRYPTED\nDEK-Info: " + std::string(c->name) + "," + ivHex + "\n\n");
+  pem.insert(firstEnd, "Proc-Type: 4,ENCRYPTED\nDEK-Info: " + std::string(c->Name) + "," + ivHex + "\n\n");
   return pem;
 }
 
 std::string EncryptPEM(const std::string& Label, const std::string& Der, const std::string& Cipher,
                        const std::string& Password) {
   const TPEMCipher* c = FindCipher(Cipher, true);
-  std::string iv(c ? c->ivBytes : 0, '\0');
+  std::string iv(c ? c->IVBytes : 0, '\0');
   if (!iv.empty()) RandomBytes(iv.data(), iv.size());
   return EncryptPEMWithIV(Label, Der, Cipher, Password, iv);
 }

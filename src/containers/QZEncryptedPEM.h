@@ -10,16 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/QZComponent.h"
+#include "containers/QZPBE.h"  // EBadPassword and the cipher table
 
 namespace qz {
-
-// A wrong password or a damaged body: the padding or the structure of the decrypted bytes is
-// wrong, and which of the two cannot be told.
-class EBadPassword : public ErrorCipher {
- public:
-  using ErrorCipher::ErrorCipher;
-};
 
 // The DEK-Info cipher names understood (upper case, as OpenSSL writes them), for messages and
 // help; `Writing` leaves out those only read.

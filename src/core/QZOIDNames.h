@@ -102,11 +102,33 @@ inline constexpr TOIDInfo kOIDTable[] = {
     // PKCS #5's HMAC-SHA-1, which the SHA-1 component has carried as its own identifier from
     // the start (stored forms and signing maps hold it).
     {"1.2.840.113549.2.7", "hmacWithSHA1", "hmacWithSHA1", TOIDKind::Cipher},
+    {"1.2.840.113549.2.8", "hmacWithSHA224", "hmacWithSHA224", TOIDKind::Cipher},
+    {"1.2.840.113549.2.9", "hmacWithSHA256", "hmacWithSHA256", TOIDKind::Cipher},
+    {"1.2.840.113549.2.10", "hmacWithSHA384", "hmacWithSHA384", TOIDKind::Cipher},
+    {"1.2.840.113549.2.11", "hmacWithSHA512", "hmacWithSHA512", TOIDKind::Cipher},
+    // Password-based encryption: PKCS #5 (RFC 8018, A and B) and PKCS #12 (RFC 7292, C)
+    {"1.2.840.113549.1.5.1", "pbeWithMD2AndDES-CBC", "pbeWithMD2AndDES-CBC", TOIDKind::Cipher},
+    {"1.2.840.113549.1.5.4", "pbeWithMD2AndRC2-CBC", "pbeWithMD2AndRC2-CBC", TOIDKind::Cipher},
+    {"1.2.840.113549.1.5.3", "pbeWithMD5AndDES-CBC", "pbeWithMD5AndDES-CBC", TOIDKind::Cipher},
+    {"1.2.840.113549.1.5.6", "pbeWithMD5AndRC2-CBC", "pbeWithMD5AndRC2-CBC", TOIDKind::Cipher},
+    {"1.2.840.113549.1.5.10", "pbeWithSHA1AndDES-CBC", "pbeWithSHA1AndDES-CBC", TOIDKind::Cipher},
+    {"1.2.840.113549.1.5.11", "pbeWithSHA1AndRC2-CBC", "pbeWithSHA1AndRC2-CBC", TOIDKind::Cipher},
+    {"1.2.840.113549.1.5.12", "id-PBKDF2", "id-PBKDF2", TOIDKind::Cipher},
+    {"1.2.840.113549.1.5.13", "id-PBES2", "id-PBES2", TOIDKind::Cipher},
+    {"1.2.840.113549.1.5.14", "id-PBMAC1", "id-PBMAC1", TOIDKind::Cipher},
+    {"1.2.840.113549.1.12.1.1", "pbeWithSHAAnd128BitRC4", "pbeWithSHAAnd128BitRC4", TOIDKind::Cipher},
+    {"1.2.840.113549.1.12.1.2", "pbeWithSHAAnd40BitRC4", "pbeWithSHAAnd40BitRC4", TOIDKind::Cipher},
+    {"1.2.840.113549.1.12.1.3", "pbeWithSHAAnd3-KeyTripleDES-CBC", "pbeWithSHAAnd3-KeyTripleDES-CBC", TOIDKind::Cipher},
+    {"1.2.840.113549.1.12.1.4", "pbeWithSHAAnd2-KeyTripleDES-CBC", "pbeWithSHAAnd2-KeyTripleDES-CBC", TOIDKind::Cipher},
+    {"1.2.840.113549.1.12.1.5", "pbeWithSHAAnd128BitRC2-CBC", "pbeWithSHAAnd128BitRC2-CBC", TOIDKind::Cipher},
+    // RFC 7292 spells this one "pbewith"; the short name keeps the pattern of its siblings.
+    {"1.2.840.113549.1.12.1.6", "pbeWithSHAAnd40BitRC2-CBC", "pbewithSHAAnd40BitRC2-CBC", TOIDKind::Cipher},
     // Ciphers
     {"1.3.14.3.2.7", "desCBC", "desCBC", TOIDKind::Cipher},
     {"1.2.840.113549.3.2", "rc2CBC", "rc2CBC", TOIDKind::Cipher},
     {"1.2.840.113549.3.4", "rc4", "rc4", TOIDKind::Cipher},
     {"1.2.840.113549.3.7", "des-ede3-cbc", "des-ede3-cbc", TOIDKind::Cipher},
+    {"1.2.840.113549.3.9", "rc5-CBC-PAD", "rc5-CBC-PAD", TOIDKind::Cipher},
     {"2.16.840.1.101.3.4.1.2", "aes128-CBC", "aes128-CBC", TOIDKind::Cipher},
     {"2.16.840.1.101.3.4.1.22", "aes192-CBC", "aes192-CBC", TOIDKind::Cipher},
     {"2.16.840.1.101.3.4.1.42", "aes256-CBC", "aes256-CBC", TOIDKind::Cipher},

@@ -127,10 +127,7 @@ void THMACKey::Mac(const void* data, size_t size, uint8_t* out) const {
     context_->Finish(out);
     return;
   }
-  uint8_t inner[64];
-  engine_->finish(inner_, blockBytes_, data, size, inner);
-  engine_->finish(outer_, blockBytes_, inner, digestBytes_, out);
-  Wipe(inner, sizeof inner);
+  engine_->mac(inner_, outer_, data, size, out);
 }
 
 std::string HMACBytes(const TQZ_Digest& Digest, const std::string& Key, const std::string& Data) {
@@ -310,7 +307,8 @@ void TQZ_HMAC::SetKey(std::string Value) {
 void TQZ_HMAC::DoCalcDigest(const void* Data, uint32_t DataSize) {
   if (digest_ == nullptr) Error(sHMACNeedsDigest, {GetName()});
   // An MDx digest changes its algorithm with its ObjectID, so the engine is asked again each time.
-  const md::Engine* engine = md::EngineOf(*digest_);
+  const std::type_info& type = typeid(*digest_);
+  const md::Engine* engine = &type == keyedType_ ? keyedEngine_ : md::EngineOf(*digest_);
   if (engine == nullptr || engine != keyedEngine_) DropKeyed();
   std::unique_ptr<THMACKey> fresh;
   const THMACKey* k = keyed_.get();
@@ -320,13 +318,12 @@ void TQZ_HMAC::DoCalcDigest(const void* Data, uint32_t DataSize) {
     if (engine != nullptr) {
       keyed_ = std::move(fresh);
       keyedEngine_ = engine;
+      keyedType_ = type == typeid(TQZ_DigestMDX) ? nullptr : &type;
     }
   }
-  uint8_t mac[64];
-  k->Mac(Data, DataSize, mac);
+  // Mac reads all of Data before it writes, so a MAC of the component's own digest is sound.
+  k->Mac(Data, DataSize, mac_);
   SetDigestByteLen(static_cast<int32_t>(k->DigestByteLen()));
-  std::memcpy(mac_, mac, sizeof mac);
-  Wipe(mac, sizeof mac);
 }
 
 std::unique_ptr<TDigestContext> TQZ_HMAC::NewDigestContext() const {

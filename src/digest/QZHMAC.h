@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "digest/QZDigest.h"
 
@@ -109,6 +110,9 @@ class TQZ_HMAC final : public TQZ_Digest {
   // another HMAC whose key may change behind this one's back) is prepared at every call.
   std::unique_ptr<THMACKey> keyed_;
   const md::Engine* keyedEngine_ = nullptr;
+  // The digest's dynamic type when that alone fixes its engine (every kind but MDX, whose
+  // version chooses the algorithm): the same type at the next call needs no lookup.
+  const std::type_info* keyedType_ = nullptr;
   uint8_t mac_[64] = {};
 };
 

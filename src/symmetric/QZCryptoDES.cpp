@@ -3,9 +3,17 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "core/QZResStr.h"
+#include "core/internal/CpuFeatures.h"
 #include "symmetric/internal/BlockModes.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QZ_DES_AVX512 1
+#endif
 
 namespace qz {
 
@@ -417,14 +425,303 @@ void DESExtBlockCipher(const void* KeySchedule, void* Block, uint32_t KeyByteLen
 
 namespace {
 
+// ---------------------------------------------------------------------------------------------
+// Sixty-four blocks at once in AVX-512, byte-sliced: register k of a half holds, in byte b, the
+// six bits that meet S-box k+1 in block b (the expanded form above, one block per byte lane
+// instead of one per word). E(P(S(x))) gives every S-box input one bit from each of six other
+// S-boxes, so a round is, for each target k, six 64-entry byte lookups (vpermb, one register
+// each: no memory access indexed by data) of the source S-boxes' inputs, each table holding the
+// one bit that source sends to k, xored into the other half. The permutations on entry and exit
+// are linear maps of the block's bytes, one GF(2) affine transform per pair of bytes that share
+// a bit, taken from the scalar definitions above, so both forms agree by construction.
+
+// The source S-boxes of each S-box's input: the j whose E(P(S_j)) touches byte k.
+constexpr std::array<std::array<int, 6>, 8> MakeSources() {
+  std::array<std::array<int, 6>, 8> src{};
+  for (int k = 0; k < 8; ++k) {
+    int n = 0;
+    for (int j = 0; j < 8; ++j) {
+      uint64_t any = 0;
+      for (int v = 0; v < 64; ++v) any |= kSPE[j][v];
+      if ((any >> (8 * k)) & 0xFF) src[k][n++] = j;  // six exactly: DES gives each input bit its own S-box
+    }
+  }
+  return src;
+}
+constexpr auto kSources = MakeSources();
+
+// kSlicedSP[k][s][v]: byte k of E(P(S_j(v))), j the s-th source of k.
+constexpr std::array<std::array<std::array<uint8_t, 64>, 6>, 8> MakeSlicedSP() {
+  std::array<std::array<std::array<uint8_t, 64>, 6>, 8> t{};
+  for (int k = 0; k < 8; ++k)
+    for (int s = 0; s < 6; ++s)
+      for (int v = 0; v < 64; ++v) t[k][s][v] = static_cast<uint8_t>(kSPE[kSources[k][s]][v] >> (8 * k));
+  return t;
+}
+alignas(64) constexpr auto kSlicedSP = MakeSlicedSP();
+
+// The matrix of a GF(2) affine byte transform (gf2p8affineqb) taking input bit `from` to output
+// bit `to`: output bit t is the parity of the input masked by byte 7 - t of the matrix.
+constexpr uint64_t MatrixBit(int from, int to) { return uint64_t{1} << (8 * (7 - to) + from); }
+
+// Initial permutation and expansion: kSlicedIn[o][i] maps byte i of the block to byte o of the
+// expanded state (o < 8: the left half's byte o, else the right half's byte o - 8).
+constexpr std::array<std::array<uint64_t, 8>, 16> MakeSlicedIn() {
+  std::array<std::array<uint64_t, 8>, 16> m{};
+  for (int i = 0; i < 8; ++i)
+    for (int b = 0; b < 8; ++b) {
+      const State s = InitialByNetwork(uint64_t{1} << (8 * (7 - i) + b));
+      for (int o = 0; o < 16; ++o) {
+        const unsigned byte = static_cast<uint8_t>((o < 8 ? s.l : s.r) >> (8 * (o % 8)));
+        for (int t = 0; t < 8; ++t)
+          if ((byte >> t) & 1) m[o][i] |= MatrixBit(b, t);
+      }
+    }
+  return m;
+}
+
+// Final permutation: kSlicedOut[i][o] maps byte o of the state (bits 1..4, the ones Compress
+// reads) to byte i of the block.
+constexpr std::array<std::array<uint64_t, 16>, 8> MakeSlicedOut() {
+  std::array<std::array<uint64_t, 16>, 8> m{};
+  for (int o = 0; o < 16; ++o)
+    for (int b = 1; b <= 4; ++b) {
+      const uint64_t bit = uint64_t{1} << (8 * (o % 8) + b);
+      const uint64_t out = FinalByNetwork(o < 8 ? State{bit, 0} : State{0, bit});
+      for (int i = 0; i < 8; ++i) {
+        const unsigned byte = static_cast<uint8_t>(out >> (8 * (7 - i)));
+        for (int t = 0; t < 8; ++t)
+          if ((byte >> t) & 1) m[i][o] |= MatrixBit(b, t);
+      }
+    }
+  return m;
+}
+alignas(64) constexpr auto kSlicedIn = MakeSlicedIn();
+alignas(64) constexpr auto kSlicedOut = MakeSlicedOut();
+
+// A pass's round keys as the rounds read them, in the order they run: each schedule byte four
+// times in a 32-bit word, which the xor broadcasts to every lane straight from memory.
+struct SlicedPassKey {
+  alignas(64) uint32_t k[16][8];
+};
+
+// Sliced batches cost as much for one block as for 64; below these counts the scalar blocks
+// side by side are faster (measured; a triple pass amortises the permutations over 48 rounds).
+constexpr uint32_t kSlicedMinSingle = 16;
+constexpr uint32_t kSlicedMinTriple = 8;
+
+// The passes of one operation in the order they run: schedule and direction of each.
+struct PassPlan {
+  const uint8_t* schedule[kDESMaxPasses];
+  bool encrypt[kDESMaxPasses];
+  uint32_t passes = 0;
+  void Add(const uint8_t* ks, bool e) {
+    schedule[passes] = ks;
+    encrypt[passes++] = e;
+  }
+};
+
+// The plan of single (n = 1), triple (n = 3, E-D-E) or multiple DES, as Pass, Triple and
+// MultiplePasses run them.
+PassPlan PlanOf(const DESExtendedKey& k, uint32_t n, bool triple, bool Encrypt) {
+  PassPlan plan;
+  if (triple) {
+    for (int i = 0; i < 3; ++i) {
+      const int key = Encrypt ? i : 2 - i;
+      plan.Add(k.Schedules[key], (i == 1) != Encrypt);
+    }
+  } else if (Encrypt) {
+    for (uint32_t i = 0; i < n; ++i) plan.Add(k.Schedules[i], n == 1 || ((k.Mask >> i) & 1));
+  } else {
+    for (uint32_t i = n; i-- > 0;) plan.Add(k.Schedules[i], n != 1 && !((k.Mask >> i) & 1));
+  }
+  return plan;
+}
+
+}  // namespace
+
+#ifdef QZ_DES_AVX512
+namespace {
+
+// The whole section, lambdas included, is compiled for the path's features; only
+// HasSliced's callers decide whether it runs.
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vbmi,gfni")
+// GCC 12 reports the intrinsics' own self-initialised placeholder for unused lanes once they
+// are inlined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define QZ_DES_AVX512_TARGET
+
+template <int N, typename F>
+[[gnu::always_inline]] inline void Unroll(F&& f) {
+  [&]<int... L>(std::integer_sequence<int, L...>) {
+    (f(std::integral_constant<int, L>{}), ...);
+  }(std::make_integer_sequence<int, N>{});
+}
+
+// The byte transpose within each 64-bit word of a register: byte 8i + m from byte 8m + i. Its
+// own inverse.
+QZ_DES_AVX512_TARGET inline __m512i TransposeBytes(__m512i x) {
+  alignas(64) static constexpr auto kIdx = [] {
+    std::array<uint8_t, 64> a{};
+    for (int i = 0; i < 8; ++i)
+      for (int m = 0; m < 8; ++m) a[8 * i + m] = static_cast<uint8_t>(8 * m + i);
+    return a;
+  }();
+  return _mm512_permutexvar_epi8(_mm512_load_si512(kIdx.data()), x);
+}
+
+// The 8 x 8 transpose of 64-bit words across eight registers: word b of z[i] from word i of
+// z[b]. Its own inverse. With TransposeBytes, 64 blocks become eight registers, byte b of
+// register i holding byte i of block b.
+QZ_DES_AVX512_TARGET inline void TransposeWords(__m512i (&z)[8]) {
+  __m512i t[8], u[8];
+  for (int m = 0; m < 4; ++m) {
+    t[2 * m] = _mm512_unpacklo_epi64(z[2 * m], z[2 * m + 1]);
+    t[2 * m + 1] = _mm512_unpackhi_epi64(z[2 * m], z[2 * m + 1]);
+  }
+  for (int e = 0; e < 2; ++e) {
+    u[e] = _mm512_shuffle_i64x2(t[e], t[2 + e], 0x44);
+    u[2 + e] = _mm512_shuffle_i64x2(t[e], t[2 + e], 0xEE);
+    u[4 + e] = _mm512_shuffle_i64x2(t[4 + e], t[6 + e], 0x44);
+    u[6 + e] = _mm512_shuffle_i64x2(t[4 + e], t[6 + e], 0xEE);
+  }
+  for (int e = 0; e < 2; ++e) {
+    z[e] = _mm512_shuffle_i64x2(u[e], u[4 + e], 0x88);
+    z[2 + e] = _mm512_shuffle_i64x2(u[e], u[4 + e], 0xDD);
+    z[4 + e] = _mm512_shuffle_i64x2(u[2 + e], u[6 + e], 0x88);
+    z[6 + e] = _mm512_shuffle_i64x2(u[2 + e], u[6 + e], 0xDD);
+  }
+}
+
+struct Sliced {
+  __m512i l[8], r[8];
+};
+
+QZ_DES_AVX512_TARGET [[gnu::always_inline]] inline __m512i Affine(__m512i x, uint64_t m) {
+  return _mm512_gf2p8affine_epi64_epi8(x, _mm512_set1_epi64(static_cast<long long>(m)), 0);
+}
+
+QZ_DES_AVX512_TARGET [[gnu::always_inline]] inline void SlicedLoad(const uint8_t* p, Sliced& s) {
+  __m512i z[8];
+  for (int b = 0; b < 8; ++b) z[b] = TransposeBytes(_mm512_loadu_si512(p + 64 * b));
+  TransposeWords(z);
+  Unroll<16>([&](auto o) {
+    __m512i acc = _mm512_setzero_si512();
+    Unroll<8>([&](auto i) {
+      if constexpr (kSlicedIn[o][i] != 0) acc = _mm512_xor_si512(acc, Affine(z[i], kSlicedIn[o][i]));
+    });
+    (o < 8 ? s.l[o % 8] : s.r[o % 8]) = acc;
+  });
+}
+
+QZ_DES_AVX512_TARGET [[gnu::always_inline]] inline void SlicedStore(uint8_t* p, const Sliced& s) {
+  __m512i z[8];
+  Unroll<8>([&](auto i) {
+    __m512i acc = _mm512_setzero_si512();
+    Unroll<16>([&](auto o) {
+      if constexpr (kSlicedOut[i][o] != 0)
+        acc = _mm512_xor_si512(acc, Affine(o < 8 ? s.l[o % 8] : s.r[o % 8], kSlicedOut[i][o]));
+    });
+    z[i] = acc;
+  });
+  TransposeWords(z);
+  for (int b = 0; b < 8; ++b) _mm512_storeu_si512(p + 64 * b, TransposeBytes(z[b]));
+}
+
+// One round: l ^= f(r, k).
+QZ_DES_AVX512_TARGET [[gnu::always_inline]] inline void SlicedRound(__m512i (&l)[8], const __m512i (&r)[8],
+                                                                   const uint32_t* k) {
+  __m512i x[8];
+  Unroll<8>([&](auto j) { x[j] = _mm512_xor_si512(r[j], _mm512_set1_epi32(static_cast<int>(k[j]))); });
+  Unroll<8>([&](auto t) {
+    const auto look = [&](int s) {
+      return _mm512_permutexvar_epi8(x[kSources[t][s]],
+                                     _mm512_load_si512(kSlicedSP[t][s].data()));
+    };
+    const __m512i a = _mm512_ternarylogic_epi64(l[t], look(0), look(1), 0x96);
+    const __m512i b = _mm512_ternarylogic_epi64(look(2), look(3), look(4), 0x96);
+    l[t] = _mm512_ternarylogic_epi64(a, b, look(5), 0x96);
+  });
+}
+
+// Sixteen rounds and the final exchange, as Pass.
+QZ_DES_AVX512_TARGET [[gnu::always_inline]] inline void SlicedPass(Sliced& s, const SlicedPassKey& key) {
+  for (int i = 0; i < 16; i += 2) {
+    SlicedRound(s.l, s.r, key.k[i]);
+    SlicedRound(s.r, s.l, key.k[i + 1]);
+  }
+  for (int j = 0; j < 8; ++j) std::swap(s.l[j], s.r[j]);
+}
+
+// The pass key of a schedule: round i's eight bytes, each in every byte of a word, decryption
+// taking the rounds from 16 down.
+QZ_DES_AVX512_TARGET void SlicedKey(const uint8_t* ks, bool Encrypt, SlicedPassKey& out) {
+  alignas(64) static constexpr auto kSpread = [] {
+    std::array<uint8_t, 64> a{};
+    for (int i = 0; i < 64; ++i) a[i] = static_cast<uint8_t>(i / 4);
+    return a;
+  }();
+  const __m512i spread = _mm512_load_si512(kSpread.data());
+  for (int i = 0; i < 16; i += 2) {  // two rounds' 16 bytes to one register of words
+    const int r0 = Encrypt ? i : 15 - i, r1 = Encrypt ? i + 1 : 14 - i;
+    const __m128i two = _mm_set_epi64x(static_cast<long long>(Load64LE(ks + 8 * r1)),
+                                       static_cast<long long>(Load64LE(ks + 8 * r0)));
+    _mm512_store_si512(out.k[i], _mm512_permutexvar_epi8(spread, _mm512_castsi128_si512(two)));
+  }
+}
+
+// Every whole batch of 64 blocks through the passes; returns the blocks it did.
+QZ_DES_AVX512_TARGET [[gnu::noinline]] void SlicedBatches(const SlicedPassKey* keys, uint32_t passes, uint8_t* p,
+                                                          uint32_t batches) {
+  for (; batches; --batches, p += 512) {
+    Sliced s;
+    SlicedLoad(p, s);
+    for (uint32_t i = 0; i < passes; ++i) SlicedPass(s, keys[i]);
+    SlicedStore(p, s);
+  }
+}
+
+// Runs the passes of `plan` over n blocks, the last batch filled out in a copy when short.
+QZ_DES_AVX512_TARGET void SlicedRun(const PassPlan& plan, uint8_t* p, uint32_t n) {
+  SlicedPassKey keys[kDESMaxPasses];
+  for (uint32_t i = 0; i < plan.passes; ++i) SlicedKey(plan.schedule[i], plan.encrypt[i], keys[i]);
+  SlicedBatches(keys, plan.passes, p, n / 64);
+  if (const uint32_t rest = n % 64) {
+    alignas(64) uint8_t tail[512];
+    uint8_t* q = p + 512 * static_cast<size_t>(n / 64);
+    std::memcpy(tail, q, 8 * rest);
+    SlicedBatches(keys, plan.passes, tail, 1);
+    std::memcpy(q, tail, 8 * rest);
+  }
+}
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+
+bool HasSliced() { return cpu::Has(cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI | cpu::kGFNI); }
+
+}  // namespace
+#endif
+
+namespace {
+
 // The three forms as the engine's kernels: the block in its permuted, expanded state, in
 // which chained modes xor (both permutations and the expansion are linear), so a chain never
 // waits on a permutation.
 enum class Form { Single, Triple, Multiple };
 
-template <Form F>
-struct DESKernel {
+// Pairs: CBC decryption two blocks at a time, each inlined (kDecryptInPairs); without, in
+// chunks through the many-blocks functions, for the sliced path.
+struct InPairs {
   static constexpr bool kDecryptInPairs = true;
+};
+struct InChunks {};
+
+template <Form F, bool Pairs = true>
+struct DESKernel : std::conditional_t<Pairs, InPairs, InChunks> {
   using Key = DESExtendedKey;
   using State = ::qz::State;
   [[gnu::always_inline]] static State Load(const uint8_t* p) { return Initial(p); }
@@ -439,8 +736,23 @@ struct DESKernel {
   }
   [[gnu::always_inline]] static State Encrypt(const Key& k, State s) { return Run<true>(k, s); }
   [[gnu::always_inline]] static State Decrypt(const Key& k, State s) { return Run<false>(k, s); }
+  static constexpr uint32_t kSlicedMin = F == Form::Single ? kSlicedMinSingle : kSlicedMinTriple;
+  static bool Sliced(uint32_t n) {
+#ifdef QZ_DES_AVX512
+    return n >= kSlicedMin && HasSliced();
+#else
+    (void)n;
+    return false;
+#endif
+  }
   template <bool Encrypting>
   static void Blocks(const Key& k, uint8_t* p, uint32_t n) {
+#ifdef QZ_DES_AVX512
+    if (Sliced(n)) {
+      const uint32_t passes = F == Form::Single ? 1 : F == Form::Triple ? 3 : k.Passes;
+      return SlicedRun(PlanOf(k, passes, F == Form::Triple, Encrypting), p, n);
+    }
+#endif
     if constexpr (F == Form::Multiple) {
       for (; n; --n, p += kDESBlockBytes) Store(p, Run<Encrypting>(k, Load(p)));
     } else {
@@ -451,7 +763,29 @@ struct DESKernel {
   static void DecryptBlocks(const Key& k, uint8_t* p, uint32_t n) { Blocks<false>(k, p, n); }
 };
 
+// The engine's modes, except CBC decryption on the sliced path: in chunks, whose blocks the
+// sliced batches take at once, rather than in pairs.
+template <Form F>
+void RunModes(const DESExtendedKey& k, TCipherMode Mode, bool Encrypting, const uint8_t* in, uint8_t* out,
+              uint32_t n, uint8_t* R) {
+  using K = DESKernel<F>;
+  if (Mode == cmCBC && !Encrypting && K::Sliced(n / kDESBlockBytes))
+    return detail::BlockModes<DESKernel<F, false>>::CBCDecrypt(k, out, n / kDESBlockBytes, R);
+  detail::BlockModes<K>::Run(k, Mode, Encrypting, in, out, n, R);
+}
+
+template <Form F>
+constexpr TBlockOps<DESExtendedKey> kOps = {&detail::BlockModes<DESKernel<F>>::Encrypt1,
+                                            &detail::BlockModes<DESKernel<F>>::Decrypt1, &RunModes<F>};
+
 }  // namespace
+
+const char* DESPathName() {
+#ifdef QZ_DES_AVX512
+  if (HasSliced()) return "AVX-512";
+#endif
+  return "portable";
+}
 
 // ---- the component ----
 
@@ -473,7 +807,7 @@ QZ_IMPLEMENT_COMPONENT(TQZ_DESCryptography, TQZ_SymmCryptography) {
 }
 
 TQZ_DESCryptography::TQZ_DESCryptography(TComponent* AOwner)
-    : TBlockCipher(AOwner, detail::BlockOpsOf<DESKernel<Form::Triple>>()) {
+    : TBlockCipher(AOwner, kOps<Form::Triple>) {
   GetAbout().SetProductName("DES cryptography");
 }
 
@@ -516,9 +850,9 @@ void TQZ_DESCryptography::DoExpandKey() {
   k.Passes = UserKeyByteLen() / kDESKeyBytes;  // 1 to 32: the frame's checks
   k.Mask = cipherMask_;
   switch (k.Passes) {
-    case 1: SetBlockOps(detail::BlockOpsOf<DESKernel<Form::Single>>()); break;
-    case 3: SetBlockOps(detail::BlockOpsOf<DESKernel<Form::Triple>>()); break;
-    default: SetBlockOps(detail::BlockOpsOf<DESKernel<Form::Multiple>>());
+    case 1: SetBlockOps(kOps<Form::Single>); break;
+    case 3: SetBlockOps(kOps<Form::Triple>); break;
+    default: SetBlockOps(kOps<Form::Multiple>);
   }
 }
 

@@ -42,6 +42,10 @@ void DESTripleBlockCipher(const void* KeySchedule, void* Block, bool Encrypt);
 void DESExtBlockCipher(const void* KeySchedule, void* Block, uint32_t KeyByteLen, uint32_t Mask,
                        bool Encrypt);
 
+// The path the many-blocks functions take now: "AVX-512" (64 blocks at once, byte-sliced, with
+// AVX-512 F, BW, VBMI and GFNI) or "portable".
+const char* DESPathName();
+
 // The expanded key of the component: the schedule of each 8-byte key (the bytes the frame
 // shows), then, beyond them, the number of passes and the mask they were expanded with.
 struct DESExtendedKey {

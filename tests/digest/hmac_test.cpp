@@ -312,6 +312,14 @@ TEST(HMAC, KeptKeyFollowsEveryChange) {
   now = md.get();
   h.SetDigestComponent(md.get());
   check("a new MD4 component");
+  // The MAC of the component's own last MAC: the input lies where the output is written.
+  for (TQZ_Digest* d : {static_cast<TQZ_Digest*>(&sha1), static_cast<TQZ_Digest*>(&sha)}) {
+    h.SetDigestComponent(d);
+    h.CalcDigestOfString(msg);
+    const std::string last(static_cast<const char*>(h.GetDigest()), static_cast<size_t>(h.GetDigestByteLen()));
+    h.CalcDigest(h.GetDigest(), static_cast<uint32_t>(last.size()));
+    EXPECT_EQ(h.GetDigestHex(), ToHex(HMACBytes(*d, key, last))) << d->GetName();
+  }
 }
 
 // The digest reference and the key go through persistence; the MD variant of the referenced

@@ -193,6 +193,34 @@ Row RC5Row(const char* name, const char* path, uint32_t needs, uint32_t masks) {
   return r;
 }
 
+// The rows of each DES form on each path of its many-blocks functions, forced through the
+// feature mask.
+constexpr uint32_t kDESSliced = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI | cpu::kGFNI;
+Row DESSingle() {
+  return {"DES", Make<TQZ_DESCryptography>([](auto& c) { c.SetCipherQuant(1); }), "DES cryptography", 128, "des.txt",
+          DESRecords(8), 8, 8, false, PeerCipher::DES, 8, 8};
+}
+Row DESTriple() {
+  return {"TripleDES", Make<TQZ_DESCryptography>(), "DES cryptography", 384, "des.txt", DESRecords(24), 24, 24, false,
+          PeerCipher::TripleDES, 24, 24};
+}
+// No peer has multiple DES; des_component_test builds it from single DES operations.
+Row DESMultiple() {
+  return {"MultipleDES", Make<TQZ_DESCryptography>([](auto& c) {
+            c.SetCipherQuant(5);
+            c.SetCipherMaskText("EDDED");
+          }),
+          "DES cryptography", 640, nullptr, nullptr, 40, 40, false, std::nullopt};
+}
+Row DESRow(Row r, const char* path, uint32_t needs, uint32_t masks, const char* name) {
+  r.name = name;
+  r.needs = needs;
+  r.masks = masks;
+  r.path = path;
+  r.pathNow = &DESPathName;
+  return r;
+}
+
 VaryFn SaferRounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64& rng) {
   call.rounds = 6 + static_cast<int>(rng() % 8);  // 6..13
   static_cast<TQZ_SaferCryptography&>(c).SetNumRounds(call.rounds);
@@ -200,16 +228,15 @@ VaryFn SaferRounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
-      {"DES", Make<TQZ_DESCryptography>([](auto& c) { c.SetCipherQuant(1); }), "DES cryptography", 128, "des.txt",
-       DESRecords(8), 8, 8, false, PeerCipher::DES, 8, 8},
-      {"TripleDES", Make<TQZ_DESCryptography>(), "DES cryptography", 384, "des.txt", DESRecords(24), 24, 24, false,
-       PeerCipher::TripleDES, 24, 24},
-      // No peer has multiple DES; des_component_test builds it from single DES operations.
-      {"MultipleDES", Make<TQZ_DESCryptography>([](auto& c) {
-         c.SetCipherQuant(5);
-         c.SetCipherMaskText("EDDED");
-       }),
-       "DES cryptography", 640, nullptr, nullptr, 40, 40, false, std::nullopt},
+      DESSingle(),
+      DESRow(DESSingle(), "AVX-512", kDESSliced, 0, "DES_AVX512"),
+      DESRow(DESSingle(), "portable", 0, kDESSliced, "DES_Portable"),
+      DESTriple(),
+      DESRow(DESTriple(), "AVX-512", kDESSliced, 0, "TripleDES_AVX512"),
+      DESRow(DESTriple(), "portable", 0, kDESSliced, "TripleDES_Portable"),
+      DESMultiple(),
+      DESRow(DESMultiple(), "AVX-512", kDESSliced, 0, "MultipleDES_AVX512"),
+      DESRow(DESMultiple(), "portable", 0, kDESSliced, "MultipleDES_Portable"),
       // OpenSSL reads a byte of an empty key, so its empty key is not this library's.
       {"Blowfish", Make<TQZ_BFCryptography>(), "Blowfish cryptography", 4168, "blowfish.txt", Plain, 0, 72, true,
        PeerCipher::Blowfish, 1, 72},

@@ -157,6 +157,10 @@ struct Engine {
   void (*finish)(const void* state, uint64_t prefix, const void* data, size_t size, uint8_t* out);
   // The digest bytes of a state, without padding (for callers that pad a fixed layout once).
   void (*output)(const void* state, uint8_t* out);
+  // HMAC from keyed states (each one block in): the inner digest of `data`, then the outer digest
+  // of that, in one call so that a short message pays one dispatch. `out` is written last, so it
+  // may be where `data` lies.
+  void (*mac)(const void* inner, const void* outer, const void* data, size_t size, uint8_t* out);
 };
 
 template <class H>
@@ -182,6 +186,16 @@ constexpr Engine MakeEngine() {
         const auto* w = static_cast<const Word<H>*>(state);
         for (size_t i = 0; i < H::kDigestWords; ++i)
           StoreWord<H::kOrder>(out + sizeof(Word<H>) * i, w[i]);
+      },
+      [](const void* inner, const void* outer, const void* data, size_t size, uint8_t* out) {
+        State s;
+        std::memcpy(s.data(), inner, sizeof(State));
+        DigestBytes<H> d = DigestFrom<H>(s, BlockBytesOf<H>, data, size);
+        std::memcpy(s.data(), outer, sizeof(State));
+        const DigestBytes<H> m = DigestFrom<H>(s, BlockBytesOf<H>, d.data(), d.size());
+        SecureWipe(d.data(), d.size());
+        SecureWipe(s.data(), sizeof(State));
+        std::memcpy(out, m.data(), m.size());
       },
   };
 }
