@@ -67,4 +67,5 @@
 #include "x509/QZX509.h"
 #include "containers/QZEncryptedPEM.h"
 #include "containers/QZPBE.h"
+#include "containers/QZPKCS12.h"
 #include "containers/QZPKCS12KDF.h"
