@@ -40,6 +40,12 @@ const Examples kExamples[] = {
     {"pem",
      "  qz pem encode --label MESSAGE message.txt > message.pem\n"
      "  qz pem decode --out cert.der cert.pem\n"},
+    {"pkcs12",
+     "  qz pkcs12 --export --inkey key.pem --in cert.pem --certfile ca.pem --name 'My key' --passout file:pass.txt"
+     " --out my.p12\n"
+     "  qz pkcs12 --in my.p12 --passin file:pass.txt --info --noenc\n"
+     "  qz pkcs12 --in my.p12 --passin file:pass.txt --nokeys --out certs.pem\n"
+     "  qz pkcs12 --export --legacy --inkey key.pem --in cert.pem --passout file:pass.txt --out legacy.p12\n"},
     {"prime",
      "  qz prime --bits 512 --count 2\n"},
     {"rand",
