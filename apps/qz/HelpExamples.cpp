@@ -40,6 +40,12 @@ const Examples kExamples[] = {
     {"pem",
      "  qz pem encode --label MESSAGE message.txt > message.pem\n"
      "  qz pem decode --out cert.der cert.pem\n"},
+    {"pkcs8",
+     "  qz pkcs8 --topk8 --in key.pem --passout file:pass.txt --out key.p8.pem\n"
+     "  qz pkcs8 --topk8 --v2 aes-128-cbc --v2prf hmacWithSHA512 --iter 100000 --passout file:pass.txt"
+     " --in key.pem --out key.p8.pem\n"
+     "  qz pkcs8 --topk8 --v1 PBE-SHA1-3DES --passout file:pass.txt --in key.pem --outform DER --out key.p8.der\n"
+     "  qz pkcs8 --in key.p8.pem --passin file:pass.txt --out plain.pem\n"},
     {"pkcs12",
      "  qz pkcs12 --export --inkey key.pem --in cert.pem --certfile ca.pem --name 'My key' --passout file:pass.txt"
      " --out my.p12\n"

@@ -1,8 +1,9 @@
 #include "KeyInput.h"
 
-#include "containers/QZEncryptedPEM.h"
+#include <cstdint>
+
+#include "containers/QZPKCS8.h"
 #include "framework/SecureMem.h"
-#include "framework/SysUtils.h"
 
 namespace qz::cli {
 
@@ -15,29 +16,48 @@ std::string ReadSmall(const std::string& path, size_t limit, const char* what) {
     if (n == 0) break;
     got += n;
   }
-  if (got > limit) throw ErrorCipher("'" + in.Name() + "' is too large to be " + what);
+  if (got > limit) {
+    SecureWipe(data);
+    throw ErrorCipher("'" + in.Name() + "' is too large to be " + what);
+  }
   data.resize(got);
   return data;
 }
 
-KeyReader::KeyReader(const Options& opt) : given_(opt.Has("--passin")) {
-  if (given_) password_ = SecretFromSpec("--passin", opt.Value("--passin"));
+TPBELimits PBELimitsOf(const Options& opt) {
+  TPBELimits limits;
+  limits.OptionName = opt.Spelled("--max-iter");
+  if (opt.Has("--max-iter")) limits.MaxIterations = DecimalOption(limits.OptionName, opt.Value("--max-iter"), 1, UINT32_MAX);
+  else limits.OptionName = "--max-iter";
+  return limits;
+}
+
+std::string PassinSecret(const Options& opt) {
+  return opt.Has("--passin") ? SecretFromSpec(opt.Spelled("--passin"), opt.Value("--passin")) : std::string();
+}
+
+std::string DecryptKeyInput(const Options& opt, const std::string& Password, const std::string& Name,
+                            const std::string& Bytes) {
+  if (EncryptedKeyForm(Bytes) == TEncryptedKeyForm::None) return Bytes;
+  const TPBELimits limits = PBELimitsOf(opt);
+  if (opt.Has("--passin")) return DecryptKeyBytes(Bytes, Name, Password, limits);
+  if (!HaveTerminal()) throw UsageFault("'" + Name + "' is an encrypted key: give " + opt.Spelled("--passin"));
+  std::string asked = PromptSecret("enter pass phrase for " + Name + " password:", false);
+  TWipeOnExit wipe(asked);
+  return DecryptKeyBytes(Bytes, Name, asked, limits);
+}
+
+KeyReader::KeyReader(const Options& opt) : opt_(opt) {
+  PBELimitsOf(opt);  // a bad --max-iter is a usage error before anything is read
+  password_ = PassinSecret(opt);
 }
 
 KeyReader::~KeyReader() { SecureWipe(password_); }
 
 std::string KeyReader::Bytes(const std::string& path) {
-  std::string text = ReadSmall(path, 1 << 20, "an RSA key");  // a private key's PEM or DER
-  const std::string name = path.empty() || path == "-" ? "standard input" : path;
-  if (!IsEncryptedPEM(text)) return text;
+  std::string text = ReadSmall(path, 1 << 20, "a key");  // a private key's PEM or DER
   TWipeOnExit wipe(text);
-  if (!given_) {
-    if (!HaveTerminal()) throw UsageFault("'" + name + "' is an encrypted key: give --passin");
-    password_ = PromptSecret("enter pass phrase for " + name + " password:", false);
-    given_ = true;
-  }
-  std::string label;
-  return DecryptPEM(text, name, password_, label);
+  return DecryptKeyInput(opt_, password_, path.empty() || path == "-" ? "standard input" : path, text);
 }
 
 TRSAKeyParts KeyReader::Key(const std::string& path, bool needPrivate) {
@@ -50,9 +70,5 @@ TRSAKeyParts KeyReader::Key(const std::string& path, bool needPrivate) {
 }
 
 std::string ReadKeyBytes(const Options& opt, const std::string& path) { return KeyReader(opt).Bytes(path); }
-
-TRSAKeyParts ReadKey(const Options& opt, const std::string& path, bool needPrivate) {
-  return KeyReader(opt).Key(path, needPrivate);
-}
 
 }  // namespace qz::cli

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "Cli.h"
-#include "DigestTable.h"
 #include "KeyInput.h"
+#include "DigestTable.h"
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZUtils.h"
@@ -65,8 +65,10 @@ const Command kRsaCommand{
     "\n"
     "KEY is a file holding PEM or DER of a PKCS#1 private or public key, an unencrypted PKCS#8\n"
     "private key, a SubjectPublicKeyInfo public key, or an RSA key file (npub/npriv/d/e lines).\n"
-    "A PEM key encrypted as openssl rsa -des3/-aes256 writes it (IDEA-CBC too) is decrypted under\n"
-    "--passin SRC, which every command reading a key takes (asked for on a terminal when absent).\n"
+    "An encrypted key, as openssl rsa -des3/-aes256 writes it (IDEA-CBC too) or as PKCS#8\n"
+    "\"ENCRYPTED PRIVATE KEY\" (PEM or DER, every scheme of qz pkcs8), is decrypted under\n"
+    "--passin SRC, which every command reading a key takes (asked for on a terminal when absent);\n"
+    "an iteration count above 2000000 is refused unless --max-iter N allows it.\n"
     "SRC is pass:TEXT, file:PATH (its first line), env:VAR or stdin (its first line).\n"
     "--in and --out default to standard input and output.\n",
     RunRsa};
@@ -78,6 +80,10 @@ std::string DigestOfInput(const DigestRow& row, const std::string& path) {
   std::string piece(1 << 16, '\0');
   while (const size_t got = in.Read(piece.data(), piece.size())) context->Update(piece.data(), got);
   return context->Finish();
+}
+
+TRSAKeyParts ReadKey(const Options& opt, const std::string& path, bool needPrivate) {
+  return KeyReader(opt).Key(path, needPrivate);
 }
 
 void Refuse(const std::string& message) { throw UsageFault(message); }
@@ -137,7 +143,7 @@ int Genkey(const Args& args) {
 }
 
 int Pubout(const Args& args) {
-  const Options opt(args, {"--in=", "--out=", "--spki", "--passin="});
+  const Options opt(args, {"--in=", "--out=", "--spki", QZ_CLI_KEY_INPUT_OPTIONS});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   const TRSAKeyParts key = ReadKey(opt, opt.Value("--in"), false);
   Output out(opt.Value("--out"));
@@ -148,7 +154,7 @@ int Pubout(const Args& args) {
 }
 
 int Show(const Args& args) {
-  const Options opt(args, {"--in=", "--passin="});
+  const Options opt(args, {"--in=", QZ_CLI_KEY_INPUT_OPTIONS});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   const std::string path = opt.Value("--in");
   std::string bytes = ReadKeyBytes(opt, path);
@@ -165,7 +171,7 @@ int Show(const Args& args) {
 }
 
 int Sign(const Args& args) {
-  const Options opt(args, {"--key=", "--digest=", "--in=", "--out=", "--passin="});
+  const Options opt(args, {"--key=", "--digest=", "--in=", "--out=", QZ_CLI_KEY_INPUT_OPTIONS});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   if (!opt.Has("--key")) Refuse("missing --key");
   const std::string digestName = opt.Value("--digest", "sha256");
@@ -181,7 +187,7 @@ int Sign(const Args& args) {
 }
 
 int Verify(const Args& args) {
-  const Options opt(args, {"--key=", "--pubkey=", "--sig=", "--digest=", "--in=", "--passin="});
+  const Options opt(args, {"--key=", "--pubkey=", "--sig=", "--digest=", "--in=", QZ_CLI_KEY_INPUT_OPTIONS});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   if (opt.Has("--key") == opt.Has("--pubkey")) Refuse("give one of --key and --pubkey");
   if (!opt.Has("--sig")) Refuse("missing --sig");
@@ -237,9 +243,9 @@ std::string DecodeFailure(const Input& in, const std::string& scheme, uint64_t b
 
 int Cipher(const Args& args, bool encrypting) {
   const Options opt = encrypting ? Options(args, {"--key=", "--pubkey=", "--scheme=", "--oaep-digest=", "--oaep-label=",
-                                                  "--in=", "--out=", "-q", "--passin="})
+                                                  "--in=", "--out=", "-q", QZ_CLI_KEY_INPUT_OPTIONS})
                                  : Options(args, {"--key=", "--scheme=", "--oaep-digest=", "--oaep-label=", "--in=",
-                                                  "--out=", "-q", "--passin="});
+                                                  "--out=", "-q", QZ_CLI_KEY_INPUT_OPTIONS});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   if (encrypting && opt.Has("--key") == opt.Has("--pubkey")) Refuse("give one of --key and --pubkey");
   if (!encrypting && !opt.Has("--key")) Refuse("missing --key");

@@ -38,7 +38,8 @@ const Command kX509Command{
     "       qz x509 selfsign --key KEY --subject OID=VALUE... [VALIDITY] [--serial HEX]\n"
     "                        [--digest md2|md4|md5|sha1|sha224|sha256|sha384|sha512]\n"
     "                        [--is-ca [--path-len N]] [--key-usage LIST] [--ext-key-usage LIST]\n"
-    "                        [--san LIST...] [--ext OID=HEXVALUECC...] [--out FILE] [--der] [--passin SRC]\n"
+    "                        [--san LIST...] [--ext OID=HEXVALUECC...] [--out FILE] [--der]\n"
+    "                        [--passin SRC] [--max-iter N]\n"
     "       qz x509 sign --ca CA --ca-key KEY --pubkey KEY --subject OID=VALUE... [the same options]\n"
     "\n"
     "show      the fields of the certificate, one line per field as 'Name: value' with the\n"
@@ -89,7 +90,7 @@ const Command kX509Command{
     "FILE is '-' or not given.\n"
     "--passin SRC         the password of encrypted keys (KEY, --ca-key, --pubkey), as qz rsa takes\n"
     "                     it: pass:TEXT, file:PATH, env:VAR or stdin; asked for on a terminal when\n"
-    "                     absent\n",
+    "                     absent. --max-iter N bounds the iterations of a PKCS #8 key's scheme\n",
     RunX509};
 
 void Refuse(const std::string& message) { throw UsageFault(message); }
@@ -786,10 +787,10 @@ int Make(const Args& args, bool selfSigned) {
   const Options opt =
       selfSigned ? Options(args, {"--key=", "--subject+", "--days=", "--not-before=", "--not-after=", "--serial=",
                                   "--digest=", "--is-ca", "--path-len=", "--key-usage=", "--ext-key-usage=", "--san+", "--ext+",
-                                  "--out=", "--der", "--passin="})
+                                  "--out=", "--der", QZ_CLI_KEY_INPUT_OPTIONS})
                  : Options(args, {"--ca=", "--ca-key=", "--pubkey=", "--subject+", "--days=", "--not-before=",
                                   "--not-after=", "--serial=", "--digest=", "--is-ca", "--path-len=", "--key-usage=",
-                                  "--ext-key-usage=", "--san+", "--ext+", "--out=", "--der", "--passin="});
+                                  "--ext-key-usage=", "--san+", "--ext+", "--out=", "--der", QZ_CLI_KEY_INPUT_OPTIONS});
   if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
   for (const char* o : selfSigned ? std::vector<const char*>{"--key"} : std::vector<const char*>{"--ca", "--ca-key", "--pubkey"})
     if (!opt.Has(o)) Refuse(std::string("missing ") + o);

@@ -3,6 +3,7 @@
 #include "coding/QZUtils.h"
 #include "der/QZDER.h"
 #include "framework/SecureMem.h"
+#include "asymmetric/internal/AsymmetricUnits.h"
 
 namespace qz {
 

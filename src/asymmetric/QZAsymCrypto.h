@@ -200,7 +200,4 @@ class TQZ_AsymCryptography : public TQZ_Cryptography {
 // and the one the SHA-1 component carries by default.
 bool SameDigestOID(const std::string& A, const std::string& B);
 
-// Unit start-up: registers the frame's class by name.
-void InitializeAsymCryptoUnit();
-
 }  // namespace qz

@@ -9,6 +9,7 @@
 #include "der/QZDER.h"
 #include "framework/Random.h"
 #include "framework/SecureMem.h"
+#include "asymmetric/internal/AsymmetricUnits.h"
 
 namespace qz {
 

@@ -254,8 +254,4 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
   mutable bool engineReady_ = false;
 };
 
-// Unit start-up: registers the class by name and for "1.2.840.113549.1.1.1", "2.5.8.1.1" and
-// "1.2.840.113549.1.1.6", in that order.
-void InitializeCryptoRSAUnit();
-
 }  // namespace qz

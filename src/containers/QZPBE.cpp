@@ -51,7 +51,9 @@ constexpr uint8_t kRW = TPBECipher::kPEMRead | TPBECipher::kPEMWrite;
 
 // OpenSSL's RC2-CBC is RC2 with a 16-byte key and 128 effective bits; RC2-40/64 its exports.
 // DES-EDE-CBC (two-key triple DES) takes 16 bytes and runs as K1 K2 K1.
-const std::vector<TPBECipher> kCiphers = {
+const std::vector<TPBECipher>& CipherTable() {
+  // Built at the first use, so that no other unit's start-up can find it empty.
+  static const std::vector<TPBECipher> table = {
     {"DES-CBC", OIDOf("desCBC"), 8, 8, 0, kRW, MakeDES<1>},
     {"DES-EDE3-CBC", OIDOf("des-ede3-cbc"), 24, 8, 0, kRW, MakeDES<3>},
     {"DES-EDE-CBC", "", 16, 8, 0, 0, MakeDES<3>},
@@ -66,7 +68,9 @@ const std::vector<TPBECipher> kCiphers = {
     {"AES-256-CBC", OIDOf("aes256-CBC"), 32, 16, 0, kRW, MakeAES<256>},
     {"RC4", "", 16, 0, 0, 0, Make<TQZ_RC4Cryptography>},
     {"RC4-40", "", 5, 0, 0, 0, Make<TQZ_RC4Cryptography>},
-};
+  };
+  return table;
+}
 
 // OpenSSL's short names of the same ciphers.
 const struct {
@@ -111,7 +115,7 @@ struct TSchemeRow {
   const char* opensslName;
   TKind kind;
   std::unique_ptr<TQZ_Digest> (*digest)();
-  const char* cipher;  // a row of kCiphers
+  const char* cipher;  // a row of the cipher table
 };
 
 const TSchemeRow kSchemes[] = {
@@ -249,6 +253,7 @@ std::string PBKDF1(const TQZ_Digest& digest, const std::string& password, const 
     h->Update(t.data(), t.size());
     h->Finish(t.data());
   }
+  SecureWipe(t.data() + 16, t.size() - 16);
   t.resize(16);
   return t;
 }
@@ -439,19 +444,19 @@ std::string RandomOrGiven(const std::string& given, size_t length) {
 
 }  // namespace
 
-const std::vector<TPBECipher>& PBECiphers() { return kCiphers; }
+const std::vector<TPBECipher>& PBECiphers() { return CipherTable(); }
 
 const TPBECipher* FindPBECipher(const std::string& Name) {
   std::string name = Name;
   for (const auto& a : kCipherAliases)
     if (SameText(Name, a.alias)) name = a.name;
-  for (const TPBECipher& c : kCiphers)
+  for (const TPBECipher& c : CipherTable())
     if (SameText(name, c.Name)) return &c;
   return nullptr;
 }
 
 const TPBECipher* FindPBECipherByOID(const std::string& OID) {
-  for (const TPBECipher& c : kCiphers)
+  for (const TPBECipher& c : CipherTable())
     if (OID == c.OID) return &c;
   return nullptr;
 }
@@ -492,7 +497,7 @@ std::string PBESupportedText() {
     std::string& list = s.kind == TKind::PBES1 ? pbes1 : pkcs12;
     list += (list.empty() ? "" : ", ") + std::string(FindOIDInfo(s.oid)->ShortName);
   }
-  for (const TPBECipher& c : kCiphers)
+  for (const TPBECipher& c : CipherTable())
     if (*c.OID && ciphers.find(FindOIDInfo(c.OID)->ShortName) == std::string::npos)
       ciphers += (ciphers.empty() ? "" : ", ") + std::string(FindOIDInfo(c.OID)->ShortName);
   for (const TDigestRow& p : kPRFs) prfs += (prfs.empty() ? "" : ", ") + std::string(FindOIDInfo(p.oid)->ShortName);
@@ -532,6 +537,8 @@ std::string PBEEncrypt(const TPBEScheme& Scheme, const std::string& Password, co
   TCipherSetup s;
   if (const TSchemeRow* row = FindScheme(Scheme.Scheme)) {
     const std::string salt = RandomOrGiven(Scheme.Salt, Scheme.SaltLength ? Scheme.SaltLength : 8);
+    if (row->kind == TKind::PBES1 && salt.size() != 8)
+      throw ErrorCipher("PBES1 takes a salt of 8 bytes (RFC 8018, A.3), not " + std::to_string(salt.size()));
     TDERNode* p = AddSequence(root);
     AddOctets(*p, salt);
     AddInteger(*p, Scheme.Iterations);

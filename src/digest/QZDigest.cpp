@@ -5,6 +5,7 @@
 
 #include "coding/QZUtils.h"
 #include "core/QZOID.h"
+#include "digest/internal/DigestUnits.h"
 
 namespace qz {
 

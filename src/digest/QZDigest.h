@@ -81,7 +81,4 @@ class TQZ_Digest : public TQZ_Component {
 // as given; null when the identifier is not registered or names a class that is not a digest.
 std::unique_ptr<TQZ_Digest> CreateDigest(const std::string& OID);
 
-// Unit start-up: registers the frame's class by name (it registers no identifier).
-void InitializeDigestUnit();
-
 }  // namespace qz

@@ -10,6 +10,7 @@
 #include "digest/internal/QZDigestEngines.h"
 #include "digest/internal/QZMerkleDamgard.h"
 #include "framework/SecureMem.h"
+#include "digest/internal/DigestUnits.h"
 
 namespace qz {
 

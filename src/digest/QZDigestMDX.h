@@ -44,7 +44,4 @@ class TQZ_DigestMDX final : public TQZ_Digest {
   std::array<uint8_t, 16> digest_{};
 };
 
-// Unit start-up: registers the class and its three identifiers (MD2, MD4, MD5, in this order).
-void InitializeDigestMDXUnit();
-
 }  // namespace qz

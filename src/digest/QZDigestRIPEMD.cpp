@@ -5,6 +5,7 @@
 
 #include "digest/internal/QZDigestEngines.h"
 #include "digest/internal/QZMerkleDamgard.h"
+#include "digest/internal/DigestUnits.h"
 
 namespace qz {
 

@@ -27,7 +27,4 @@ class TQZ_DigestRIPEMD160 final : public TQZ_Digest {
   std::array<uint8_t, 20> digest_{};
 };
 
-// Unit start-up: registers the class (by name only).
-void InitializeDigestRIPEMDUnit();
-
 }  // namespace qz

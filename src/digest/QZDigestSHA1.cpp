@@ -7,6 +7,7 @@
 #include "core/QZOIDNames.h"
 #include "core/internal/CpuFeatures.h"
 #include "digest/internal/QZDigestEngines.h"
+#include "digest/internal/DigestUnits.h"
 #include "digest/internal/QZMerkleDamgard.h"
 
 #if defined(__x86_64__) || defined(__i386__)

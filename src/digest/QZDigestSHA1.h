@@ -33,8 +33,4 @@ class TQZ_DigestSHA1 final : public TQZ_Digest {
   std::array<uint8_t, 20> digest_{};
 };
 
-// Unit start-up: registers the class and its identifiers "1.2.840.113549.2.7", then
-// "1.3.14.3.2.26".
-void InitializeDigestSHA1Unit();
-
 }  // namespace qz

@@ -11,6 +11,7 @@
 #include "digest/internal/QZMerkleDamgard.h"
 #include "digest/internal/SHA2Round.h"
 #include "digest/internal/SHA512Blocks.h"
+#include "digest/internal/DigestUnits.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

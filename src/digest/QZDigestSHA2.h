@@ -108,7 +108,4 @@ inline constexpr const char* kOIDSHA384 = OIDOf("sha384");
 inline constexpr const char* kOIDSHA512 = OIDOf("sha512");
 inline constexpr const char* kOIDSHA224 = OIDOf("sha224");
 
-// Unit start-up: registers the four classes and their identifiers.
-void InitializeDigestSHA2Unit();
-
 }  // namespace qz

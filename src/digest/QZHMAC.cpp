@@ -8,6 +8,7 @@
 #include "digest/internal/QZDigestEngines.h"
 #include "digest/QZDigestMDX.h"
 #include "framework/SecureMem.h"
+#include "digest/internal/DigestUnits.h"
 
 namespace qz {
 

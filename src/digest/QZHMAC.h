@@ -116,7 +116,4 @@ class TQZ_HMAC final : public TQZ_Digest {
   uint8_t mac_[64] = {};
 };
 
-// Unit start-up: registers the component class by name.
-void InitializeHMACUnit();
-
 }  // namespace qz

@@ -1,12 +1,12 @@
 #include "symmetric/QZCryptoAES.h"
 
-#include <cstring>
-
 #include "core/QZOID.h"
-#include "framework/SecureMem.h"
 #include "symmetric/internal/AESPaths.h"
+#include "symmetric/internal/SymmetricUnits.h"
 
 namespace qz {
+
+QZ_BLOCK_CIPHER_ENGINE(AESExtendedKey);
 
 QZ_IMPLEMENT_COMPONENT(TQZ_AESCryptography, TQZ_SymmCryptography) {
   using T = TQZ_AESCryptography;
@@ -37,16 +37,8 @@ void TQZ_AESCryptography::SetKeyBits(uint32_t Value) {
   if (Value != 0 && HasKey() && UserKeyByteLen() != Value / 8) SetUserKey(nullptr, 0);
 }
 
-TQZ_AESCryptography::~TQZ_AESCryptography() { SecureWipe(expandedFrom_, sizeof expandedFrom_); }
-
 // The frame's checks guarantee 16, 24 or 32 key bytes here.
-void TQZ_AESCryptography::DoExpandKey() {
-  const uint32_t len = UserKeyByteLen();
-  if (TypedKey().Rounds != 0 && len == expandedLen_ && std::memcmp(UserKey(), expandedFrom_, len) == 0) return;
-  AESKeySetup(UserKey(), len, MutableTypedKey());
-  std::memcpy(expandedFrom_, UserKey(), len);
-  expandedLen_ = len;
-}
+void TQZ_AESCryptography::DoExpandKey() { AESKeySetup(UserKey(), UserKeyByteLen(), MutableTypedKey()); }
 
 void InitializeCryptoAESUnit() {
   RegisterClass(TQZ_AESCryptography::StaticClass());

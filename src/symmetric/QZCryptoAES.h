@@ -40,6 +40,8 @@ bool AESUsingHardware();
 // The name of the path the next operation takes: "VAES", "AES-NI", "vector-permute", "portable".
 const char* AESPathName();
 
+QZ_EXTERN_BLOCK_CIPHER(AESExtendedKey);
+
 // AES in the block-cipher frame: 16-byte blocks; keys of 16, 24 or 32 bytes, whose length
 // chooses AES-128, AES-192 or AES-256 (another length is the frame's key error). The created
 // component carries the identifier of AES-128-CBC; one created from the registry carries the one
@@ -49,7 +51,6 @@ class TQZ_AESCryptography final : public TBlockCipher<AESExtendedKey> {
   QZ_DECLARE_CLASS(TQZ_AESCryptography)
  public:
   explicit TQZ_AESCryptography(TComponent* AOwner);
-  ~TQZ_AESCryptography() override;
   uint32_t GetKeyMinByteLen() const override { return 16; }
   uint32_t GetKeyMaxByteLen() const override { return 32; }
   void GetKeyByteLenRange(uint32_t& Min, uint32_t& Max) const override;
@@ -68,19 +69,11 @@ class TQZ_AESCryptography final : public TBlockCipher<AESExtendedKey> {
   void DoExpandKey() override;
 
  private:
-  // The frame expands the key before every operation. The live expanded key is kept while it
-  // is the schedule of the same user key (the frame wipes it, Rounds then 0, when the key is
-  // cleared), which saves a short message the copy a separate cache would make.
-  uint8_t expandedFrom_[32] = {};
-  uint32_t expandedLen_ = 0;
   uint32_t keyBits_ = 0;
 };
 
 inline constexpr const char* kOIDAES128CBC = OIDOf("aes128-CBC");  // 2.16.840.1.101.3.4.1.2
 inline constexpr const char* kOIDAES192CBC = OIDOf("aes192-CBC");  // .22
 inline constexpr const char* kOIDAES256CBC = OIDOf("aes256-CBC");  // .42
-
-// Registers the class and its identifiers; called by the symmetric unit's start-up.
-void InitializeCryptoAESUnit();
 
 }  // namespace qz

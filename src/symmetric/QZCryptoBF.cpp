@@ -348,17 +348,11 @@ void BFDecryptBlocks(const BFExtendedKey& X, void* Data, uint32_t Blocks) {
   if (Blocks) BFBlockDecrypt(X, b);
 }
 
-void BFEncryptCBC(const BFExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
-  detail::BlockModes<BFKernel>::CBCEncrypt(X, static_cast<uint8_t*>(Data), Blocks, IV);
-}
-
-void BFDecryptCBC(const BFExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
-  detail::BlockModes<BFKernel>::CBCDecrypt(X, static_cast<uint8_t*>(Data), Blocks, IV);
-}
-
 }  // namespace qz
 
 namespace qz {
+
+QZ_BLOCK_CIPHER_ENGINE(BFExtendedKey);
 
 QZ_IMPLEMENT_COMPONENT(TQZ_BFCryptography, TQZ_SymmCryptography) {}
 
@@ -368,8 +362,7 @@ TQZ_BFCryptography::TQZ_BFCryptography(TComponent* AOwner)
 }
 
 void TQZ_BFCryptography::DoExpandKey() {
-  cache_.Expand(MutableTypedKey(), UserKey(), UserKeyByteLen(), 0,
-                [&](BFExtendedKey& X) { BFKeySetup(UserKey(), UserKeyByteLen(), X); });
+  BFKeySetup(UserKey(), UserKeyByteLen(), MutableTypedKey());
 }
 
 }  // namespace qz

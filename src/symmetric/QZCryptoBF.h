@@ -1,15 +1,11 @@
 // Blowfish: the free functions over the expanded key and one 8-byte block.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "symmetric/QZBlockCipher.h"
 
 namespace qz {
-
-static_assert(std::endian::native == std::endian::little,
-              "expanded keys are defined as little-endian words");
 
 // The expanded key: the 18 P-array words, then S1..S4 of 256 words each, host words (so their
 // bytes read little-endian, as GetExtKeyHexStr shows them). With no key it is the initial table
@@ -32,10 +28,8 @@ void BFBlockDecrypt(const BFExtendedKey& ExtKey, void* Data);
 // `Blocks` consecutive blocks in place, each on its own (ECB).
 void BFEncryptBlocks(const BFExtendedKey& ExtKey, void* Data, uint32_t Blocks);
 void BFDecryptBlocks(const BFExtendedKey& ExtKey, void* Data, uint32_t Blocks);
-// `Blocks` consecutive blocks in place in CBC, chained from the 8-byte register `IV`, which is
-// left holding the last ciphertext block.
-void BFEncryptCBC(const BFExtendedKey& ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
-void BFDecryptCBC(const BFExtendedKey& ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
+
+QZ_EXTERN_BLOCK_CIPHER(BFExtendedKey);
 
 // Blowfish in the block-cipher frame: keys of 0 to 72 bytes (an empty key, set through a pointer,
 // leaves the pi tables unkeyed), a 4168-byte expanded key. No properties of its own.
@@ -48,11 +42,7 @@ class TQZ_BFCryptography final : public TBlockCipher<BFExtendedKey> {
 
  protected:
   void DoExpandKey() override;
-  void DoForgetKey() override { cache_.Forget(); }
 
- private:
-  // The 521 encryptions of the schedule cost more than a short message.
-  TExpansionCache<BFExtendedKey, 72> cache_;
 };
 
 }  // namespace qz

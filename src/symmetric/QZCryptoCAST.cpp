@@ -562,17 +562,11 @@ void CASTDecryptBlocks(const CASTExtendedKey& K, void* Data, uint32_t Blocks) {
   for (; Blocks; --Blocks, b += 8) CASTBlockDecrypt(K, b);
 }
 
-void CASTEncryptCBC(const CASTExtendedKey& K, void* Data, uint32_t Blocks, uint8_t* IV) {
-  detail::BlockModes<CASTKernel>::CBCEncrypt(K, static_cast<uint8_t*>(Data), Blocks, IV);
-}
-
-void CASTDecryptCBC(const CASTExtendedKey& K, void* Data, uint32_t Blocks, uint8_t* IV) {
-  detail::BlockModes<CASTKernel>::CBCDecrypt(K, static_cast<uint8_t*>(Data), Blocks, IV);
-}
-
 }  // namespace qz
 
 namespace qz {
+
+QZ_BLOCK_CIPHER_ENGINE(CASTExtendedKey);
 
 QZ_IMPLEMENT_COMPONENT(TQZ_CASTCryptography, TQZ_SymmCryptography) {}
 
@@ -582,8 +576,7 @@ TQZ_CASTCryptography::TQZ_CASTCryptography(TComponent* AOwner)
 }
 
 void TQZ_CASTCryptography::DoExpandKey() {
-  cache_.Expand(MutableTypedKey(), UserKey(), UserKeyByteLen(), 0,
-                [&](CASTExtendedKey& X) { CASTKeySetup(UserKey(), UserKeyByteLen(), X); });
+  CASTKeySetup(UserKey(), UserKeyByteLen(), MutableTypedKey());
 }
 
 }  // namespace qz

@@ -1,15 +1,11 @@
 // CAST-128 (RFC 2144): the free functions over the expanded key and one 8-byte block.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "symmetric/QZBlockCipher.h"
 
 namespace qz {
-
-static_assert(std::endian::native == std::endian::little,
-              "expanded keys are defined as little-endian words");
 
 // The expanded key: for rounds 1..16 the masking key Km_i, then the rotation Kr_i (0..31) in a
 // whole word; host words, so their bytes read little-endian.
@@ -25,10 +21,8 @@ void CASTBlockDecrypt(const CASTExtendedKey& ExtKey, void* Data);
 // `Blocks` consecutive blocks in place, each on its own (ECB).
 void CASTEncryptBlocks(const CASTExtendedKey& ExtKey, void* Data, uint32_t Blocks);
 void CASTDecryptBlocks(const CASTExtendedKey& ExtKey, void* Data, uint32_t Blocks);
-// `Blocks` consecutive blocks in place in CBC, chained from the 8-byte register `IV`, which is
-// left holding the last ciphertext block.
-void CASTEncryptCBC(const CASTExtendedKey& ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
-void CASTDecryptCBC(const CASTExtendedKey& ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
+
+QZ_EXTERN_BLOCK_CIPHER(CASTExtendedKey);
 
 // CAST-128 in the block-cipher frame: keys of 0 to 16 bytes, zero-padded, always 16 rounds (so
 // keys of 10 bytes or fewer do not give the 12-round results of RFC 2144); a 128-byte expanded
@@ -42,11 +36,7 @@ class TQZ_CASTCryptography final : public TBlockCipher<CASTExtendedKey> {
 
  protected:
   void DoExpandKey() override;
-  void DoForgetKey() override { cache_.Forget(); }
 
- private:
-  // The 160 table look-ups of the schedule cost about a third of a 64-byte message.
-  TExpansionCache<CASTExtendedKey, 16> cache_;
 };
 
 }  // namespace qz

@@ -789,6 +789,8 @@ const char* DESPathName() {
 
 // ---- the component ----
 
+QZ_BLOCK_CIPHER_ENGINE(DESExtendedKey);
+
 QZ_IMPLEMENT_COMPONENT(TQZ_DESCryptography, TQZ_SymmCryptography) {
   using T = TQZ_DESCryptography;
   b.Cardinal("CipherMask", &T::GetCipherMask, &T::SetCipherMask, 5).Doc =
@@ -834,7 +836,7 @@ void TQZ_DESCryptography::SetCipherMaskText(const std::string& Value) {
       Error(sDESInvalidCipherMask, {Value});
     }
   }
-  cipherMask_ = mask;
+  SetCipherMask(mask);
 }
 
 void TQZ_DESCryptography::DoValidateKey(const void* Key, uint32_t KeyByteLen) {

@@ -54,6 +54,8 @@ struct DESExtendedKey {
   uint32_t Mask;
 };
 
+QZ_EXTERN_BLOCK_CIPHER(DESExtendedKey);
+
 // DES in the block-cipher frame. The key holds CipherQuant 8-byte keys: one is single DES, three
 // triple DES (E-D-E, CipherMask not used), any other number multiple DES with CipherMask. The
 // expanded key is the schedule of each 8-byte key, 128 bytes each, in the layout above.
@@ -67,9 +69,12 @@ class TQZ_DESCryptography final : public TBlockCipher<DESExtendedKey> {
 
   // Published, persisted with default 5. Multiple DES only: bit i set makes pass i an encryption
   // (clear: a decryption) when the component encrypts. Written as it is: no event, no expansion
-  // (every operation expands the key again, and so takes the mask then).
+  // now (the next operation expands the key again, and so takes the mask then).
   uint32_t GetCipherMask() const { return cipherMask_; }
-  void SetCipherMask(uint32_t Value) { cipherMask_ = Value; }
+  void SetCipherMask(uint32_t Value) {
+    cipherMask_ = Value;
+    ExpandKeyAtNextOperation();
+  }
   // Published, persisted with default 3 (restored before the key). The number of 8-byte keys
   // the next key must hold; values above 32 are stored as 32. A change fires
   // OnChangeCipherQuant; the current key is neither checked again nor cleared.

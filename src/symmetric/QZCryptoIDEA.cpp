@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "core/internal/CpuFeatures.h"
 #include "symmetric/internal/BlockModes.h"
+#include "symmetric/internal/Lanes16.h"
 
 namespace qz {
 
@@ -162,29 +164,49 @@ void IdeaKeySetup(const void* Key, IdeaExtendedKey& X) {
 void IdeaBlockEncrypt(const IdeaExtendedKey& X, void* Data) { Crypt(X.Enc, static_cast<uint8_t*>(Data)); }
 void IdeaBlockDecrypt(const IdeaExtendedKey& X, void* Data) { Crypt(X.Dec, static_cast<uint8_t*>(Data)); }
 
+namespace {
+
+// The blocks the vector paths take (the first ones); the scalar pairs do the rest.
+uint32_t VectorBlocks(const uint16_t* k, uint8_t* b, uint32_t Blocks) {
+#ifdef QZ_LANES16
+  if (cpu::Has(cpu::kAVX512F | cpu::kAVX512BW)) return lanes16::IdeaAVX512(k, b, Blocks);
+  if (cpu::Has(cpu::kAVX2)) return lanes16::IdeaAVX2(k, b, Blocks);
+#endif
+  (void)k, (void)b, (void)Blocks;
+  return 0;
+}
+
+void CryptBlocks(const uint16_t* k, uint8_t* b, uint32_t Blocks) {
+  const uint32_t done = VectorBlocks(k, b, Blocks);
+  b += 8 * size_t{done};
+  Blocks -= done;
+  for (; Blocks >= 2; Blocks -= 2, b += 16) Crypt2(k, b);
+  if (Blocks) Crypt(k, b);
+}
+
+}  // namespace
+
+const char* IdeaPathName() {
+#ifdef QZ_LANES16
+  if (cpu::Has(cpu::kAVX512F | cpu::kAVX512BW)) return "AVX-512";
+  if (cpu::Has(cpu::kAVX2)) return "AVX2";
+#endif
+  return "portable";
+}
+
 void IdeaEncryptBlocks(const IdeaExtendedKey& X, void* Data, uint32_t Blocks) {
-  uint8_t* b = static_cast<uint8_t*>(Data);
-  for (; Blocks >= 2; Blocks -= 2, b += 16) Crypt2(X.Enc, b);
-  if (Blocks) Crypt(X.Enc, b);
+  CryptBlocks(X.Enc, static_cast<uint8_t*>(Data), Blocks);
 }
 
 void IdeaDecryptBlocks(const IdeaExtendedKey& X, void* Data, uint32_t Blocks) {
-  uint8_t* b = static_cast<uint8_t*>(Data);
-  for (; Blocks >= 2; Blocks -= 2, b += 16) Crypt2(X.Dec, b);
-  if (Blocks) Crypt(X.Dec, b);
-}
-
-void IdeaEncryptCBC(const IdeaExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
-  detail::BlockModes<IdeaKernel>::CBCEncrypt(X, static_cast<uint8_t*>(Data), Blocks, IV);
-}
-
-void IdeaDecryptCBC(const IdeaExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
-  detail::BlockModes<IdeaKernel>::CBCDecrypt(X, static_cast<uint8_t*>(Data), Blocks, IV);
+  CryptBlocks(X.Dec, static_cast<uint8_t*>(Data), Blocks);
 }
 
 }  // namespace qz
 
 namespace qz {
+
+QZ_BLOCK_CIPHER_ENGINE(IdeaExtendedKey);
 
 QZ_IMPLEMENT_COMPONENT(TQZ_IDEACryptography, TQZ_SymmCryptography) {}
 
@@ -195,8 +217,7 @@ TQZ_IDEACryptography::TQZ_IDEACryptography(TComponent* AOwner)
 
 // The frame's length checks guarantee 16 key bytes here.
 void TQZ_IDEACryptography::DoExpandKey() {
-  cache_.Expand(MutableTypedKey(), UserKey(), UserKeyByteLen(), 0,
-                [&](IdeaExtendedKey& X) { IdeaKeySetup(UserKey(), X); });
+  IdeaKeySetup(UserKey(), MutableTypedKey());
 }
 
 }  // namespace qz

@@ -1,15 +1,11 @@
 // IDEA: the free functions over the expanded key and one 8-byte block.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "symmetric/QZBlockCipher.h"
 
 namespace qz {
-
-static_assert(std::endian::native == std::endian::little,
-              "expanded keys are defined as little-endian words");
 
 // The expanded key, 106 host words of 16 bits (bytes little-endian): the 52 encryption subkeys in
 // the order the rounds use them, one unused word, the 52 decryption subkeys in the order the same
@@ -29,18 +25,20 @@ using IdeaData = uint8_t[8];
 void IdeaKeySetup(const void* Key, IdeaExtendedKey& ExtKey);
 void IdeaBlockEncrypt(const IdeaExtendedKey& ExtKey, void* Data);
 void IdeaBlockDecrypt(const IdeaExtendedKey& ExtKey, void* Data);
+// The path the many-blocks functions take on this processor under the feature mask: "AVX-512"
+// (32 blocks per four 512-bit registers), "AVX2" (16 per four 256-bit ones) or "portable"
+// (two scalar blocks side by side).
+const char* IdeaPathName();
 // `Blocks` consecutive blocks in place, each on its own (ECB).
 void IdeaEncryptBlocks(const IdeaExtendedKey& ExtKey, void* Data, uint32_t Blocks);
 void IdeaDecryptBlocks(const IdeaExtendedKey& ExtKey, void* Data, uint32_t Blocks);
-// `Blocks` consecutive blocks in place in CBC, chained from the 8-byte register `IV`, which is
-// left holding the last ciphertext block.
-void IdeaEncryptCBC(const IdeaExtendedKey& ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
-void IdeaDecryptCBC(const IdeaExtendedKey& ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
 
 // Multiplication modulo 2^16 + 1 with the word 0 standing for 2^16, and its inverse
 // (0 and 1 are their own inverses).
 uint16_t IdeaMul(uint16_t a, uint16_t b);
 uint16_t IdeaMulInv(uint16_t x);
+
+QZ_EXTERN_BLOCK_CIPHER(IdeaExtendedKey);
 
 // IDEA in the block-cipher frame: keys of exactly 16 bytes, a 212-byte expanded key holding both
 // directions' subkeys. No properties of its own.
@@ -53,11 +51,7 @@ class TQZ_IDEACryptography final : public TBlockCipher<IdeaExtendedKey> {
 
  protected:
   void DoExpandKey() override;
-  void DoForgetKey() override { cache_.Forget(); }
 
- private:
-  // The schedule's 52 inverses cost about as much as encrypting a 64-byte message.
-  TExpansionCache<IdeaExtendedKey, 16> cache_;
 };
 
 }  // namespace qz

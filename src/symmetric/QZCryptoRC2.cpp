@@ -129,17 +129,11 @@ void RC2DecryptBlocks(const RC2ExtendedKey& X, void* Data, uint32_t Blocks) {
   for (; Blocks; --Blocks, b += 8) Decrypt(X.K, b);
 }
 
-void RC2EncryptCBC(const RC2ExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
-  detail::BlockModes<RC2Kernel>::CBCEncrypt(X, static_cast<uint8_t*>(Data), Blocks, IV);
-}
-
-void RC2DecryptCBC(const RC2ExtendedKey& X, void* Data, uint32_t Blocks, uint8_t* IV) {
-  detail::BlockModes<RC2Kernel>::CBCDecrypt(X, static_cast<uint8_t*>(Data), Blocks, IV);
-}
-
 }  // namespace qz
 
 namespace qz {
+
+QZ_BLOCK_CIPHER_ENGINE(RC2ExtendedKey);
 
 QZ_IMPLEMENT_COMPONENT(TQZ_RC2Cryptography, TQZ_SymmCryptography) {
   using T = TQZ_RC2Cryptography;
@@ -161,8 +155,7 @@ void TQZ_RC2Cryptography::SetEffectiveBits(uint32_t Value) {
 }
 
 void TQZ_RC2Cryptography::DoExpandKey() {
-  cache_.Expand(MutableTypedKey(), UserKey(), UserKeyByteLen(), effectiveBits_,
-                [&](RC2ExtendedKey& X) { RC2KeySetup(UserKey(), UserKeyByteLen(), effectiveBits_, X); });
+  RC2KeySetup(UserKey(), UserKeyByteLen(), effectiveBits_, MutableTypedKey());
 }
 
 }  // namespace qz

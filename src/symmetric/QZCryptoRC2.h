@@ -1,15 +1,11 @@
 // RC2 (RFC 2268): the free functions over the expanded key and one 8-byte block.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "symmetric/QZBlockCipher.h"
 
 namespace qz {
-
-static_assert(std::endian::native == std::endian::little,
-              "expanded keys are defined as little-endian words");
 
 // The expanded key bytes L[0..127] of RFC 2268; the rounds read them as the 64 little-endian
 // words K[0..63], which is what this layout holds on a little-endian host.
@@ -31,10 +27,8 @@ void RC2BlockDecrypt(const RC2ExtendedKey& ExtKey, void* Data);
 // `Blocks` consecutive blocks in place, each on its own (ECB).
 void RC2EncryptBlocks(const RC2ExtendedKey& ExtKey, void* Data, uint32_t Blocks);
 void RC2DecryptBlocks(const RC2ExtendedKey& ExtKey, void* Data, uint32_t Blocks);
-// `Blocks` consecutive blocks in place in CBC, chained from the 8-byte register `IV`, which is
-// left holding the last ciphertext block.
-void RC2EncryptCBC(const RC2ExtendedKey& ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
-void RC2DecryptCBC(const RC2ExtendedKey& ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
+
+QZ_EXTERN_BLOCK_CIPHER(RC2ExtendedKey);
 
 // RC2 in the block-cipher frame: keys of 1 to 128 bytes, a 128-byte expanded key, and the
 // effective key length in bits as a published property.
@@ -54,13 +48,9 @@ class TQZ_RC2Cryptography final : public TBlockCipher<RC2ExtendedKey> {
 
  protected:
   void DoExpandKey() override;
-  void DoForgetKey() override { cache_.Forget(); }
 
  private:
   uint32_t effectiveBits_ = 128;
-  // Every operation expands the key again, and a short message would otherwise pay for the
-  // whole schedule each time.
-  TExpansionCache<RC2ExtendedKey, 128> cache_;
 };
 
 }  // namespace qz

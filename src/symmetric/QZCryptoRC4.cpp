@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "core/internal/ByteOrder.h"
+#include "symmetric/internal/BlockEngine.h"
 #include "core/internal/CpuFeatures.h"
 
 namespace qz {
@@ -124,6 +125,8 @@ void RC4BlockCipher(RC4ExtendedKey* ExtKey, void* Data, uint32_t Len) {
 }  // namespace qz
 
 namespace qz {
+
+template class TKeyedCipher<RC4ExtendedKey>;
 
 QZ_IMPLEMENT_COMPONENT(TQZ_RC4Cryptography, TQZ_SymmCryptography) {}
 

@@ -1,7 +1,6 @@
 // RC4, the stream cipher: its state as the expanded key, key setup and keystream.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "symmetric/QZBlockCipher.h"
@@ -16,8 +15,8 @@ struct RC4ExtendedKey {
   uint32_t S[256];
 };
 static_assert(sizeof(RC4ExtendedKey) == 1032);
-static_assert(std::endian::native == std::endian::little,
-              "the expanded key layout is little-endian and is used in place");
+
+extern template class TKeyedCipher<RC4ExtendedKey>;
 
 // The key-scheduling algorithm: a permutation of 0..255 mixed with the key bytes, i = j = 0.
 // KeyByteLen must not be 0.

@@ -314,17 +314,11 @@ void RC5DecryptBlocks(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks)
   for (; Blocks != 0; --Blocks, p += 8) DecryptLanes<1>(ExtKey, p);
 }
 
-void RC5EncryptCBC(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV) {
-  detail::BlockModes<RC5Kernel>::CBCEncrypt(*ExtKey, static_cast<uint8_t*>(Data), Blocks, IV);
-}
-
-void RC5DecryptCBC(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV) {
-  detail::BlockModes<RC5Kernel>::CBCDecrypt(*ExtKey, static_cast<uint8_t*>(Data), Blocks, IV);
-}
-
 }  // namespace qz
 
 namespace qz {
+
+QZ_BLOCK_CIPHER_ENGINE(RC5ExtendedKey);
 
 QZ_IMPLEMENT_COMPONENT(TQZ_RC5Cryptography, TQZ_SymmCryptography) {
   using T = TQZ_RC5Cryptography;
@@ -345,8 +339,7 @@ void TQZ_RC5Cryptography::SetNumRounds(int32_t Value) {
 }
 
 void TQZ_RC5Cryptography::DoExpandKey() {
-  cache_.Expand(MutableTypedKey(), UserKey(), UserKeyByteLen(), uint32_t(numRounds_),
-                [&](RC5ExtendedKey& X) { RC5KeySetup(UserKey(), UserKeyByteLen(), numRounds_, &X); });
+  RC5KeySetup(UserKey(), UserKeyByteLen(), numRounds_, &MutableTypedKey());
 }
 
 }  // namespace qz

@@ -1,7 +1,6 @@
 // RC5-32/r/b (32-bit words, 64-bit blocks), as in the designer's paper and reference code.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "symmetric/QZBlockCipher.h"
@@ -22,8 +21,6 @@ struct RC5ExtendedKey {
 };
 static_assert(sizeof(RC5Data) == 8);
 static_assert(sizeof(RC5ExtendedKey) == 260);
-static_assert(std::endian::native == std::endian::little,
-              "the block and expanded key layouts are little-endian and are used in place");
 
 // The key schedule for KeyByteLen bytes (0..256; more are ignored) and Rounds rounds
 // (limited to 0..31). Key may be null when KeyByteLen is 0.
@@ -38,10 +35,8 @@ const char* RC5PathName();
 // `Blocks` consecutive 8-byte blocks in place, each on its own (ECB); any alignment.
 void RC5EncryptBlocks(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks);
 void RC5DecryptBlocks(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks);
-// `Blocks` consecutive blocks in place in CBC, chained from the 8-byte register `IV`, which is
-// left holding the last ciphertext block.
-void RC5EncryptCBC(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
-void RC5DecryptCBC(const RC5ExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
+
+QZ_EXTERN_BLOCK_CIPHER(RC5ExtendedKey);
 
 // RC5-32/r/b as a block cipher of the symmetric frame: keys of 0 to 256 bytes, NumRounds
 // rounds (12..31).
@@ -60,12 +55,9 @@ class TQZ_RC5Cryptography : public TBlockCipher<RC5ExtendedKey> {
 
  protected:
   void DoExpandKey() override;
-  void DoForgetKey() override { cache_.Forget(); }
 
  private:
   int32_t numRounds_ = 12;
-  // 78 or more dependent steps: more than half the time of a 64-byte message.
-  TExpansionCache<RC5ExtendedKey, 256> cache_;
 };
 
 }  // namespace qz

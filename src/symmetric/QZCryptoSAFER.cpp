@@ -473,6 +473,7 @@ void ChainedFixed(const uint8_t* ExtKey, TCipherMode Mode, const uint8_t* in, ui
       in = p;
       break;
   }
+  StoreBytes(Reg, r);  // the last ciphertext (CFB) or keystream (OFB) block
   if (Size % 8) {
     const Bytes8 t = EncryptBytes<R>(k, r);
     const u8 ks[8] = {t.a, t.b, t.c, t.d, t.e, t.f, t.g, t.h};
@@ -504,27 +505,13 @@ void SaferRun(const SaferExtendedKey& k, TCipherMode Mode, bool Encrypting, cons
 constexpr TBlockOps<SaferExtendedKey> kSaferOps = {&detail::BlockModes<SaferKernel>::Encrypt1,
                                                    &detail::BlockModes<SaferKernel>::Decrypt1, &SaferRun};
 
-// The free functions take the expanded key as bytes; the modes want it typed.
-const SaferExtendedKey& Typed(const uint8_t* ExtKey, SaferExtendedKey& copy) {
-  std::memcpy(copy.Bytes, ExtKey, sizeof copy.Bytes);
-  return copy;
-}
-
 }  // namespace
-
-void SaferEncryptCBC(const uint8_t* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV) {
-  SaferExtendedKey k;
-  detail::BlockModes<SaferKernel>::CBCEncrypt(Typed(ExtKey, k), static_cast<uint8_t*>(Data), Blocks, IV);
-}
-
-void SaferDecryptCBC(const uint8_t* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV) {
-  SaferExtendedKey k;
-  detail::BlockModes<SaferKernel>::CBCDecrypt(Typed(ExtKey, k), static_cast<uint8_t*>(Data), Blocks, IV);
-}
 
 }  // namespace qz
 
 namespace qz {
+
+QZ_BLOCK_CIPHER_ENGINE(SaferExtendedKey);
 
 QZ_IMPLEMENT_COMPONENT(TQZ_SaferCryptography, TQZ_SymmCryptography) {
   using T = TQZ_SaferCryptography;
@@ -547,16 +534,17 @@ void TQZ_SaferCryptography::SetNumRounds(int32_t Value) {
   KeyPropertyChanged();
 }
 
-void TQZ_SaferCryptography::SetUseSaferSK(bool Value) { useSaferSK_ = Value; }
+void TQZ_SaferCryptography::SetUseSaferSK(bool Value) {
+  useSaferSK_ = Value;
+  ExpandKeyAtNextOperation();
+}
 
 void TQZ_SaferCryptography::DoExpandKey() {
-  const uint64_t settings = uint64_t(uint32_t(numRounds_)) << 1 | uint64_t{useSaferSK_};
   // The schedule writes the subkeys of the rounds in use; the rest is cleared, so that fewer
   // rounds or another key leave no subkeys of an earlier schedule in the expanded key.
-  cache_.Expand(MutableTypedKey(), UserKey(), UserKeyByteLen(), settings, [&](SaferExtendedKey& X) {
-    X = SaferExtendedKey{};
-    SaferKeySetup(UserKey(), X.Bytes, numRounds_, useSaferSK_);
-  });
+  SaferExtendedKey& X = MutableTypedKey();
+  X = SaferExtendedKey{};
+  SaferKeySetup(UserKey(), X.Bytes, numRounds_, useSaferSK_);
 }
 
 }  // namespace qz

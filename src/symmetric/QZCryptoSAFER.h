@@ -27,10 +27,8 @@ void SaferBlockDecrypt(const uint8_t* ExtKey, void* Block);
 // `Blocks` consecutive blocks in place, each on its own (ECB).
 void SaferEncryptBlocks(const uint8_t* ExtKey, void* Data, uint32_t Blocks);
 void SaferDecryptBlocks(const uint8_t* ExtKey, void* Data, uint32_t Blocks);
-// `Blocks` consecutive blocks in place in CBC, chained from the 8-byte register `IV`, which is
-// left holding the last ciphertext block.
-void SaferEncryptCBC(const uint8_t* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
-void SaferDecryptCBC(const uint8_t* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
+
+QZ_EXTERN_BLOCK_CIPHER(SaferExtendedKey);
 
 // SAFER K-128 / SK-128 as a block cipher of the symmetric frame: 16-byte keys, NumRounds
 // rounds (6..13), the strengthened schedule when UseSaferSK.
@@ -54,14 +52,10 @@ class TQZ_SaferCryptography : public TBlockCipher<SaferExtendedKey> {
 
  protected:
   void DoExpandKey() override;
-  void DoForgetKey() override { cache_.Forget(); }
 
  private:
   int32_t numRounds_ = 6;
   bool useSaferSK_ = true;
-  // The schedule costs as much as a 64-byte message (measured: the 64-byte rows took 1.5 x the
-  // peer's time while it ran at every operation).
-  TExpansionCache<SaferExtendedKey, 16> cache_;
 };
 
 }  // namespace qz

@@ -169,17 +169,11 @@ void SkipJackDecryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32
   for (; Blocks != 0; --Blocks, p += 8) Lanes<1, false>(ExtKey, p);
 }
 
-void SkipJackEncryptCBC(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV) {
-  detail::BlockModes<SkipJackKernel>::CBCEncrypt(*ExtKey, static_cast<uint8_t*>(Data), Blocks, IV);
-}
-
-void SkipJackDecryptCBC(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV) {
-  detail::BlockModes<SkipJackKernel>::CBCDecrypt(*ExtKey, static_cast<uint8_t*>(Data), Blocks, IV);
-}
-
 }  // namespace qz
 
 namespace qz {
+
+QZ_BLOCK_CIPHER_ENGINE(SkipJackExtendedKey);
 
 QZ_IMPLEMENT_COMPONENT(TQZ_SkipJackCryptography, TQZ_SymmCryptography) {}
 
@@ -189,8 +183,7 @@ TQZ_SkipJackCryptography::TQZ_SkipJackCryptography(TComponent* AOwner)
 }
 
 void TQZ_SkipJackCryptography::DoExpandKey() {
-  cache_.Expand(MutableTypedKey(), UserKey(), UserKeyByteLen(), 0,
-                [&](SkipJackExtendedKey& X) { SkipJackKeySetup(UserKey(), &X); });
+  SkipJackKeySetup(UserKey(), &MutableTypedKey());
 }
 
 }  // namespace qz

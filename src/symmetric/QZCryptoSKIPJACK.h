@@ -24,10 +24,8 @@ void SkipJackBlockDecrypt(const SkipJackExtendedKey* ExtKey, void* Block);
 // `Blocks` consecutive blocks in place, each on its own (ECB).
 void SkipJackEncryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks);
 void SkipJackDecryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks);
-// `Blocks` consecutive blocks in place in CBC, chained from the 8-byte register `IV`, which is
-// left holding the last ciphertext block.
-void SkipJackEncryptCBC(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
-void SkipJackDecryptCBC(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks, uint8_t* IV);
+
+QZ_EXTERN_BLOCK_CIPHER(SkipJackExtendedKey);
 
 // Skipjack as a block cipher of the symmetric frame: 10-byte keys, no properties of its own.
 class TQZ_SkipJackCryptography : public TBlockCipher<SkipJackExtendedKey> {
@@ -40,11 +38,7 @@ class TQZ_SkipJackCryptography : public TBlockCipher<SkipJackExtendedKey> {
 
  protected:
   void DoExpandKey() override;
-  void DoForgetKey() override { cache_.Forget(); }
 
- private:
-  // Building the 2560 bytes of tables costs more than a 64-byte message; copying them does not.
-  TExpansionCache<SkipJackExtendedKey, 10> cache_;
 };
 
 }  // namespace qz

@@ -91,6 +91,7 @@ void TQZ_SymmCryptography::WipeExtKey() {
     extKey_ = nullptr;
   }
   extKeyLen_ = 0;
+  expansionCurrent_ = false;
 }
 
 void TQZ_SymmCryptography::ResizeExtKey(uint32_t Len) {
@@ -129,7 +130,6 @@ void TQZ_SymmCryptography::SetUserKey(const void* Key, uint32_t KeyByteLen) {
   if (!Key) {
     Wipe(userKey_);
     WipeExtKey();
-    DoForgetKey();
     hasKey_ = false;
     return;
   }
@@ -143,7 +143,9 @@ void TQZ_SymmCryptography::SetUserKey(const void* Key, uint32_t KeyByteLen) {
 void TQZ_SymmCryptography::UpdateKey() {
   const uint32_t n = CalcExtKeyByteLen();
   if (n != extKeyLen_) ResizeExtKey(n);
+  expansionCurrent_ = false;  // until the expansion is complete
   DoExpandKey();
+  expansionCurrent_ = true;
 }
 
 void TQZ_SymmCryptography::KeyPropertyChanged() {
@@ -151,10 +153,12 @@ void TQZ_SymmCryptography::KeyPropertyChanged() {
 }
 
 void TQZ_SymmCryptography::ExpandKeyForOperation() {
+  if (keepsExpansion_ && expansionCurrent_) return;
   // A property may have changed the expanded key's length while no key was set; never let the
   // expansion write past the buffer.
   if (CalcExtKeyByteLen() != extKeyLen_) UpdateKey();
   else DoExpandKey();
+  expansionCurrent_ = true;
 }
 
 std::string TQZ_SymmCryptography::GetExtKeyHexStr() const {
@@ -284,28 +288,7 @@ void TQZ_SymmCryptography::CipherPiece(const uint8_t* In, uint8_t* Out, uint32_t
     CipherBlockByBlock(Out, n, R, Encrypting, Offset);  // keeps the register itself
     return;
   }
-  // RunModes need not leave the register; after whole blocks it follows from the data: the last
-  // ciphertext block (CBC, CFB), or the last keystream block, input xor output (OFB).
-  const uint32_t B = blockByteLen_;
-  const uint32_t whole = n / B * B;
-  uint8_t lastIn[kMaxBlock], counter[kMaxBlock];
-  if (whole != 0) std::memcpy(lastIn, In + whole - B, B);
-  if (cipherMode_ == cmCTR) std::memcpy(counter, R, B);
   RunModes(In, Out, n, R, Encrypting);
-  if (whole == 0 || whole != n) return;  // nothing follows a partial block
-  const uint8_t* lastOut = Out + whole - B;
-  switch (cipherMode_) {
-    case cmECB: break;
-    case cmCTR:
-      std::memcpy(R, counter, B);
-      AddToCounter(R, B, whole / B);
-      break;
-    case cmCBC:
-    case cmCFB: std::memcpy(R, Encrypting ? lastOut : lastIn, B); break;
-    case cmOFB:
-      for (uint32_t i = 0; i < B; ++i) R[i] = lastIn[i] ^ lastOut[i];
-      break;
-  }
 }
 
 void TQZ_SymmCryptography::RunModes(const uint8_t* In, uint8_t* Out, uint32_t Size, uint8_t* R, bool Encrypting) {

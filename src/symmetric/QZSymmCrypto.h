@@ -9,7 +9,8 @@
 // the modes over whole data that the frame takes when no block event is assigned. The ciphers of
 // the library come through the block-cipher engine (symmetric/QZBlockCipher.h), which supplies
 // all of that from a typed key and the cipher's block functions. A setter of a property that
-// changes the expanded key calls KeyPropertyChanged().
+// changes the expanded key calls KeyPropertyChanged(), or ExpandKeyAtNextOperation() where the
+// property takes effect at the next operation.
 #pragma once
 
 #include <cstdint>
@@ -159,18 +160,16 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   virtual void BlockEncrypt(void* Block) = 0;
   virtual void BlockDecrypt(void* Block) = 0;
   virtual void DoExpandKey() = 0;
-  // The key was cleared: a cipher that keeps anything made from it beyond the expanded key
-  // (a cache of the schedule) drops it here.
-  virtual void DoForgetKey() {}
   // Key too short / too long / null, in that order, as ErrorCipher.
   virtual void DoValidateKey(const void* Key, uint32_t KeyByteLen);
   // The current mode over `Size` bytes from In to Out, from the feedback register `R`
   // (BlockByteLen bytes, set up from the vector; CTR's counter), when no block event is
   // assigned. In and Out are the same bytes, except that CFB encryption, OFB and CTR may read
-  // apart (see
-  // OperationBytes). The frame's own form goes block by block through BlockEncrypt and
-  // BlockDecrypt; the block-cipher engine runs the same modes with the cipher's functions
-  // inlined. Results must be identical.
+  // apart (see OperationBytes). When Size is whole blocks, R is left as the next piece needs
+  // it, in every mode: the last ciphertext block (CBC, CFB), the last keystream block (OFB), the
+  // next counter (CTR); after a partial block it is left undefined. The frame's own form goes
+  // block by block through BlockEncrypt and BlockDecrypt; the block-cipher engine runs the same
+  // modes with the cipher's functions inlined. Results and registers must be identical.
   virtual void RunModes(const uint8_t* In, uint8_t* Out, uint32_t Size, uint8_t* R, bool Encrypting);
   // One piece of an operation: the mode over Size bytes from In to Out (the same bytes, or,
   // in CFB encryption, OFB and CTR, apart) from the register R, which is left as the next piece needs it when
@@ -195,12 +194,14 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   bool HasKey() const { return hasKey_; }
   uint8_t* MutableExtKey() { return extKeyLen_ ? extKey_ : nullptr; }
   void SetBlockByteLen(uint32_t Len) { blockByteLen_ = Len; }
-  // Lends the frame the memory of a typed expanded key (`Capacity` bytes, at least every
-  // CalcExtKeyByteLen): the expanded key is then its first ExtKeyByteLen bytes, and the frame
-  // wipes it instead of releasing it. The lender outlives the loan: it calls ReleaseExtKeyStorage
-  // in its destructor.
-  void LendExtKeyStorage(void* Storage, uint32_t Capacity);
-  void ReleaseExtKeyStorage();
+  // For a cipher whose expansion reads nothing but the key and properties whose setters say
+  // when they change (KeyPropertyChanged, ExpandKeyAtNextOperation): the frame then expands the
+  // key when one of them has changed instead of before every operation. The block-cipher engine
+  // says so for its ciphers.
+  void KeepExpansion() { keepsExpansion_ = true; }
+  // For the setter of a property the expansion reads that takes effect at the next operation:
+  // nothing is expanded now.
+  void ExpandKeyAtNextOperation() { expansionCurrent_ = false; }
 
   // The bytes of an operation over Data: Out, where the result goes (the caller's buffer in
   // place, or the result stream sized for it), and In, what the mode reads: the caller's bytes
@@ -220,6 +221,14 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   void CipherBlockByBlock(uint8_t* W, uint32_t n, uint8_t* R, bool Encrypting, uint64_t Offset);
   void InitialRegister(uint8_t* R) const;
   friend class TSymmCipherStream;
+  template <typename Key>
+  friend class TKeyedCipher;
+  // Lends the frame the memory of a typed expanded key (`Capacity` bytes, at least every
+  // CalcExtKeyByteLen): the expanded key is then its first ExtKeyByteLen bytes, and the frame
+  // wipes it instead of releasing it. The lender outlives the loan: it calls ReleaseExtKeyStorage
+  // in its destructor.
+  void LendExtKeyStorage(void* Storage, uint32_t Capacity);
+  void ReleaseExtKeyStorage();
   void ResizeExtKey(uint32_t Len);
   void WipeExtKey();
 
@@ -228,6 +237,8 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   TCipherPadding padding_ = padNone;
   uint32_t blockByteLen_ = 8;
   bool hasKey_ = false;
+  bool keepsExpansion_ = false;
+  bool expansionCurrent_ = false;  // the expanded key is the schedule of the key and properties
   std::vector<uint8_t> userKey_;
   std::vector<uint8_t> ownExtKey_;  // the storage unless one is lent
   uint8_t* extKey_ = nullptr;

@@ -10,6 +10,7 @@
 #include "core/QZResStr.h"
 #include "der/QZDERCursor.h"
 #include "framework/SysUtils.h"
+#include "x509/internal/X509Units.h"
 
 namespace qz {
 

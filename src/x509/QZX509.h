@@ -176,7 +176,4 @@ class TQZ_X509Certificate : public TQZ_DERComponent {
 // node becomes the SEQUENCE of an AlgorithmIdentifier.
 void MakeAlgorithmID(TDERNode* Node, const std::string& OID);
 
-// Unit start-up: registers the class by name.
-void InitializeX509Unit();
-
 }  // namespace qz

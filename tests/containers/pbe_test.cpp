@@ -3,7 +3,6 @@
 // password, unknown identifiers, malformed parameters, iteration counts past the limit).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 

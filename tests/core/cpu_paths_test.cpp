@@ -6,6 +6,7 @@
 #include <gmp.h>
 #include <openssl/sha.h>
 
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -96,10 +97,15 @@ void CheckSafer() {
       ASSERT_EQ(ours, peer) << rounds << " rounds, " << blocks << " blocks";
       SaferDecryptBlocks(x.Bytes, ours.data(), static_cast<uint32_t>(blocks));
       ASSERT_EQ(ours, data);
-      std::string r = iv;
-      SaferEncryptCBC(x.Bytes, ours.data(), static_cast<uint32_t>(blocks), reinterpret_cast<uint8_t*>(r.data()));
-      r = iv;
-      SaferDecryptCBC(x.Bytes, ours.data(), static_cast<uint32_t>(blocks), reinterpret_cast<uint8_t*>(r.data()));
+      if (rounds < 6) continue;  // the component's least
+      TQZ_SaferCryptography c(nullptr);
+      c.SetNumRounds(rounds);
+      c.SetKeyText(key);
+      c.SetInitVectorText(iv);
+      c.SetCipherMode(cmCBC);
+      c.SetCipherInPlace(true);
+      c.Encrypt(ours.data(), static_cast<uint32_t>(ours.size()));
+      c.Decrypt(ours.data(), static_cast<uint32_t>(ours.size()));
       ASSERT_EQ(ours, data);
     }
   }

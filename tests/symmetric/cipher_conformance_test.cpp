@@ -13,6 +13,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/internal/CpuFeatures.h"
@@ -193,6 +194,16 @@ Row RC5Row(const char* name, const char* path, uint32_t needs, uint32_t masks) {
   return r;
 }
 
+// A row forced to one path of a cipher's many-blocks functions through the feature mask.
+Row OnPath(Row r, const char* name, const char* path, const char* (*now)(), uint32_t needs, uint32_t masks) {
+  r.name = name;
+  r.needs = needs;
+  r.masks = masks;
+  r.path = path;
+  r.pathNow = now;
+  return r;
+}
+
 // The rows of each DES form on each path of its many-blocks functions, forced through the
 // feature mask.
 constexpr uint32_t kDESSliced = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI | cpu::kGFNI;
@@ -213,12 +224,14 @@ Row DESMultiple() {
           "DES cryptography", 640, nullptr, nullptr, 40, 40, false, std::nullopt};
 }
 Row DESRow(Row r, const char* path, uint32_t needs, uint32_t masks, const char* name) {
-  r.name = name;
-  r.needs = needs;
-  r.masks = masks;
-  r.path = path;
-  r.pathNow = &DESPathName;
-  return r;
+  return OnPath(std::move(r), name, path, &DESPathName, needs, masks);
+}
+
+constexpr uint32_t kAVX512 = cpu::kAVX512F | cpu::kAVX512BW;
+
+Row IDEARow() {
+  return {"IDEA", Make<TQZ_IDEACryptography>(), "IDEA cryptography", 212, "idea.txt", Plain, 16, 16, true,
+          PeerCipher::IDEA, 16, 16};
 }
 
 VaryFn SaferRounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64& rng) {
@@ -244,8 +257,10 @@ const std::vector<Row>& Rows() {
       // over the key zero-padded to 16 bytes, which is what the peers give for the padded key.
       {"CAST128", Make<TQZ_CASTCryptography>(), "CAST cryptography", 128, "cast128.txt", CASTRecord, 0, 16, true,
        PeerCipher::CAST128, 0, 16, [](std::string k) { return k.resize(16, '\0'), k; }},
-      {"IDEA", Make<TQZ_IDEACryptography>(), "IDEA cryptography", 212, "idea.txt", Plain, 16, 16, true,
-       PeerCipher::IDEA, 16, 16},
+      IDEARow(),
+      OnPath(IDEARow(), "IDEA_AVX512", "AVX-512", &IdeaPathName, kAVX512, 0),
+      OnPath(IDEARow(), "IDEA_AVX2", "AVX2", &IdeaPathName, cpu::kAVX2, cpu::kAVX512F),
+      OnPath(IDEARow(), "IDEA_Portable", "portable", &IdeaPathName, 0, cpu::kAVX2 | cpu::kAVX512F),
       {"RC2", Make<TQZ_RC2Cryptography>(), "RC2 cryptography", 128, "rc2.txt", RC2Record, 1, 128, true,
        PeerCipher::RC2, 1, 128, nullptr, RC2Bits},
       // No longest key: any length up to 2^31 - 1 is taken, the schedule reading the first 256.

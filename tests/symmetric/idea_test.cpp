@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 
+#include "core/internal/CpuFeatures.h"
 #include "support/CipherPeer.h"
 #include "support/VectorFile.h"
 #include "symmetric/QZCryptoIDEA.h"
@@ -90,6 +92,53 @@ TEST(IDEACore, MatchesThePeer) {
     ASSERT_EQ(ToHex(mine), ToHex(theirs)) << iter;
     IdeaDecryptBlocks(ours, mine.data(), 1);
     ASSERT_EQ(mine, call.data) << iter;
+  }
+}
+
+// A path of the many-blocks functions, forced through the feature mask.
+struct Path {
+  const char* name;
+  uint32_t needs, masks;
+};
+void PrintTo(const Path& p, std::ostream* os) { *os << p.name; }
+
+class IDEAPaths : public ::testing::TestWithParam<Path> {};
+INSTANTIATE_TEST_SUITE_P(All, IDEAPaths,
+                         ::testing::Values(Path{"AVX-512", cpu::kAVX512F | cpu::kAVX512BW, 0},
+                                           Path{"AVX2", cpu::kAVX2, cpu::kAVX512F},
+                                           Path{"portable", 0, cpu::kAVX2 | cpu::kAVX512F}),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           return n == "AVX-512" ? std::string("AVX512") : n;
+                         });
+
+// The vector paths multiply in lanes, where a zero word (2^16) takes a way of its own: zero
+// subkeys and data of zero, one and all-ones words, against the one-block function.
+TEST_P(IDEAPaths, MultiplyZeroWordsAsTheBlockFunction) {
+  const Path& path = GetParam();
+  if ((cpu::Detected() & path.needs) != path.needs)
+    GTEST_SKIP() << "IDEA path " << path.name << " needs " << cpu::Names(path.needs & ~cpu::Detected());
+  cpu::ScopedMask mask(path.masks);
+  if (!cpu::Has(path.needs)) GTEST_SKIP() << "IDEA path " << path.name << ": masked";
+  ASSERT_STREQ(IdeaPathName(), path.name);
+  std::mt19937 rng(52);
+  const uint16_t special[] = {0, 0, 1, 0xFFFF};
+  for (int iter = 0; iter < 40; ++iter) {
+    std::string key(16, '\0'), data(8 * (1 + rng() % 80), '\0');
+    for (auto& c : key) c = char(rng());
+    if (iter % 2 == 0) std::memset(key.data() + 2 * (iter % 6), 0, 4);  // zero subkeys
+    for (size_t i = 0; i < data.size(); i += 2) {
+      const uint16_t w = rng() % 2 ? special[rng() % 4] : uint16_t(rng());
+      data[i] = char(w >> 8), data[i + 1] = char(w);
+    }
+    IdeaExtendedKey k;
+    IdeaKeySetup(key.data(), k);
+    std::string want = data, got = data;
+    for (size_t o = 0; o < want.size(); o += 8) IdeaBlockEncrypt(k, want.data() + o);
+    IdeaEncryptBlocks(k, got.data(), uint32_t(got.size() / 8));
+    ASSERT_EQ(ToHex(got), ToHex(want)) << "key " << ToHex(key);
+    IdeaDecryptBlocks(k, got.data(), uint32_t(got.size() / 8));
+    ASSERT_EQ(ToHex(got), ToHex(data)) << "key " << ToHex(key);
   }
 }
 

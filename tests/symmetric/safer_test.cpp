@@ -96,7 +96,7 @@ void DiffPeer(bool sk, uint64_t seed) {
   }
 }
 
-// The many-blocks and CBC paths (eight blocks at a time where the processor allows) over odd
+// The many-blocks paths and CBC (eight blocks at a time where the processor allows) over odd
 // block counts and a misaligned buffer.
 void ManyBlocks(bool sk, uint64_t seed) {
   std::mt19937_64 rng(seed);
@@ -115,18 +115,22 @@ void ManyBlocks(bool sk, uint64_t seed) {
       SaferDecryptBlocks(x, buf.data() + 1, blocks);
       ASSERT_EQ(buf.substr(1), data);
 
+      // CBC through the component, whose chained loop is SAFER's own, over the same buffer.
       test::PeerCall cbcCall = SaferCall(sk, rounds, key, test::PeerMode::CBC);
       cbcCall.iv = iv;
       cbcCall.data = data;
       const std::string cbc = test::PeerRunAny(cbcCall).value_or("(refused)");
-      std::string r = iv;
-      SaferEncryptCBC(x, buf.data() + 1, blocks, reinterpret_cast<uint8_t*>(r.data()));
+      TQZ_SaferCryptography c(nullptr);
+      c.SetNumRounds(rounds);
+      c.SetUseSaferSK(sk);
+      c.SetKeyText(key);
+      c.SetInitVectorText(iv);
+      c.SetCipherMode(cmCBC);
+      c.SetCipherInPlace(true);
+      c.Encrypt(buf.data() + 1, 8 * blocks);
       ASSERT_EQ(ToHex(buf.substr(1)), ToHex(cbc));
-      ASSERT_EQ(ToHex(r), ToHex(cbc.substr(cbc.size() - 8)));  // the register ends on the last block
-      r = iv;
-      SaferDecryptCBC(x, buf.data() + 1, blocks, reinterpret_cast<uint8_t*>(r.data()));
+      c.Decrypt(buf.data() + 1, 8 * blocks);
       ASSERT_EQ(buf.substr(1), data);
-      ASSERT_EQ(ToHex(r), ToHex(cbc.substr(cbc.size() - 8)));
     }
   }
 }

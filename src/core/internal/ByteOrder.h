@@ -9,7 +9,12 @@
 
 namespace qz::detail {
 
-static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+// The library runs on little-endian hosts only, and says so here, once: the ciphers' expanded
+// keys are host words whose bytes are what GetExtKeyHexStr shows (defined as little-endian), RC4
+// keeps its state and RC5 its blocks as host words used in place, and the big numbers' digit
+// records are read as limbs where they lie. The loads and stores below still name their order,
+// so that the code reads as the standards do.
+static_assert(std::endian::native == std::endian::little, "QZ requires a little-endian host");
 
 template <typename T>
 [[gnu::always_inline]] inline T LoadNative(const void* p) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "symmetric/QZCryptoAES.h"
+#include "symmetric/internal/BlockEngine.h"
 
 namespace qz::aes {
 

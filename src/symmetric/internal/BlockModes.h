@@ -32,7 +32,7 @@
 #include <cstring>
 
 #include "core/internal/ByteOrder.h"
-#include "symmetric/QZBlockCipher.h"
+#include "symmetric/internal/BlockEngine.h"
 
 namespace qz::detail {
 
@@ -103,13 +103,15 @@ struct BlockModes {
     K::Store(R, prev);
   }
 
-  // CFB and OFB over Size bytes, the last segment possibly short.
+  // CFB and OFB over Size bytes, the last segment possibly short; the register is left holding
+  // the last ciphertext (CFB) or keystream (OFB) block of the whole ones.
   static void CFBEncrypt(const Key& k, const uint8_t* in, uint8_t* out, uint32_t Size, uint8_t* R) {
     State r = K::Load(R);
     for (; Size >= kBlockBytes; Size -= kBlockBytes, in += kBlockBytes, out += kBlockBytes) {
       r = K::Xor(K::Load(in), K::Encrypt(k, r));
       K::Store(out, r);
     }
+    K::Store(R, r);
     if (Size) XorTail(in, out, Size, K::Encrypt(k, r));
   }
 
@@ -130,11 +132,8 @@ struct BlockModes {
       p += m * kBlockBytes;
       Blocks -= m;
     }
-    if (Size % kBlockBytes) {
-      uint8_t last[kBlockBytes];
-      StoreNative(last, prev);
-      XorTail(p, p, Size % kBlockBytes, K::Encrypt(k, K::Load(last)));
-    }
+    StoreNative(R, prev);
+    if (Size % kBlockBytes) XorTail(p, p, Size % kBlockBytes, K::Encrypt(k, K::Load(R)));
   }
 
   static void OFB(const Key& k, const uint8_t* in, uint8_t* out, uint32_t Size, uint8_t* R) {
@@ -143,6 +142,7 @@ struct BlockModes {
       r = K::Encrypt(k, r);
       K::Store(out, K::Xor(K::Load(in), r));
     }
+    K::Store(R, r);
     if (Size) XorTail(in, out, Size, K::Encrypt(k, r));
   }
 

@@ -4,4 +4,6 @@
 
 namespace qz {
 void RegisterSymmetricUnits();
+// AES's class and its identifiers.
+void InitializeCryptoAESUnit();
 }  // namespace qz

@@ -4,4 +4,8 @@
 
 namespace qz {
 void RegisterX509Units();
+
+// The units' own start-up, called by RegisterX509Units in this order.
+// Registers the class by name.
+void InitializeX509Unit();  // QZX509.cpp
 }  // namespace qz

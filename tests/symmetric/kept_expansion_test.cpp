@@ -1,8 +1,9 @@
-// The ciphers that keep their last key expansion between operations (Blowfish, CAST-128, IDEA,
-// RC2, RC5, SAFER, Skipjack): after any sequence of key and property changes, a component that has
+// The block ciphers keep their key expansion between operations until the key or a property the
+// schedule reads changes: after any sequence of key and property changes, a component that has
 // been used all along gives what a new component with the same key and properties gives, in
 // both directions, and shows the same expanded key. A stale expansion fails this at the step
-// that changed what the schedule reads.
+// that changed what the schedule reads (SAFER's variant and DES's mask take effect only at the
+// next operation, with no expansion when set).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "symmetric/QZCryptoAES.h"
 #include "symmetric/QZCryptoBF.h"
 #include "symmetric/QZCryptoCAST.h"
+#include "symmetric/QZCryptoDES.h"
 #include "symmetric/QZCryptoIDEA.h"
 #include "symmetric/QZCryptoRC2.h"
 #include "symmetric/QZCryptoRC5.h"
@@ -25,7 +28,7 @@ namespace {
 // One change: the key (empty text clears it) or a property given as a number.
 struct Step {
   std::string key;          // used when property is null
-  const char* property;     // "rounds", "sk", "bits"
+  const char* property;     // "rounds", "sk", "bits", "quant", "mask"
   int32_t value;
 };
 
@@ -77,14 +80,25 @@ std::vector<CacheCase> Cases() {
        },
        {K(k16a), P("rounds", 8), P("sk", 0), K(k16b), P("rounds", 6), P("sk", 1), K(k16c), P("sk", 0),
         P("sk", 1), P("rounds", 13), K(""), P("sk", 0), K(k16c), P("rounds", 7), K(k16a)}},
+      {"DES",
+       Make<TQZ_DESCryptography>(),
+       [](TQZ_SymmCryptography& c, const char* p, int32_t v) {
+         auto& d = dynamic_cast<TQZ_DESCryptography&>(c);
+         if (std::string(p) == "quant") d.SetCipherQuant(uint32_t(v));
+         else d.SetCipherMask(uint32_t(v));
+       },
+       {P("quant", 2), K(k16a), P("mask", 1), P("mask", 2), K(k16b), P("mask", 3), K(""), P("mask", 0),
+        K(k16a), P("mask", 1)}},
+      {"AES", Make<TQZ_AESCryptography>(), nullptr,
+       {K(k16a), K(k16b), K(k16a + k16b), K(""), K(k16a + "eight by"), K(k16a)}},
       {"Skipjack", Make<TQZ_SkipJackCryptography>(), nullptr,
        {K("ten bytes!"), K("ten bytes?"), K("Ten bytes?"), K(""), K("Ten bytes?"), K("ten bytes!")}},
   };
 }
 
-class ExpansionCache : public ::testing::TestWithParam<CacheCase> {};
+class KeptExpansion : public ::testing::TestWithParam<CacheCase> {};
 
-TEST_P(ExpansionCache, AKeptExpansionFollowsEveryChange) {
+TEST_P(KeptExpansion, AKeptExpansionFollowsEveryChange) {
   const CacheCase& p = GetParam();
   auto used = p.make();
   std::vector<const Step*> properties;  // in the order set, to replay on a new component
@@ -120,7 +134,7 @@ TEST_P(ExpansionCache, AKeptExpansionFollowsEveryChange) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ciphers, ExpansionCache, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Ciphers, KeptExpansion, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
