@@ -12,6 +12,7 @@
 #include "coding/QZUtils.h"
 #include "containers/QZPBE.h"
 #include "containers/QZPKCS12.h"
+#include "containers/QZPKCS8.h"
 #include "core/QZOIDNames.h"
 #include "der/QZDERText.h"
 #include "framework/SecureMem.h"
@@ -28,7 +29,8 @@ const Command kPkcs12Command{
     "usage: qz pkcs12 [--in FILE] [--passin SRC] [--info] [--nokeys] [--nocerts] [--clcerts | --cacerts]\n"
     "                 [--noenc | --passout SRC] [--max-iter N] [--out FILE]\n"
     "       qz pkcs12 --export --inkey KEY [--in CERT] [--certfile CHAIN] [--name NAME] [--legacy]\n"
-    "                 [--passin SRC] [--passout SRC] [--iter N] [--macalg NAME] [--nomac] [--out FILE]\n"
+    "                 [--passin SRC] [--passout SRC] [--iter N] [--macalg NAME] [--nomac] [--max-iter N]\n"
+    "                 [--out FILE]\n"
     "\n"
     "Without --export, the keys and certificates of the PKCS #12 file FILE as PEM, each after its\n"
     "\"Bag Attributes\" (friendlyName, localKeyID) as openssl pkcs12 prints them; a certificate's\n"
@@ -40,13 +42,14 @@ const Command kPkcs12Command{
     "--clcerts    only the certificates of a key (those with a localKeyID); --cacerts the others\n"
     "--noenc      keys in the clear (\"PRIVATE KEY\"); otherwise encrypted PKCS #8 (\"ENCRYPTED PRIVATE\n"
     "             KEY\", PBES2 with AES-256-CBC) under the password of --passout (-nodes is --noenc)\n"
-    "--max-iter N the most iterations a MAC or an encryption scheme of the file may ask for\n"
-    "             (default 2000000): a larger count is refused rather than run for minutes\n"
+    "--max-iter N the most iterations a MAC or an encryption scheme of the file (or of an\n"
+    "             encrypted --inkey) may ask for (default 2000000): a larger count is refused\n"
+    "             rather than run for minutes\n"
     "\n"
     "--export makes a PKCS #12 file (DER, readable by its owner only) as OpenSSL 3 does: the\n"
     "certificates encrypted under PBES2 with PBKDF2-HMAC-SHA256 and AES-256-CBC, the key shrouded\n"
     "under the same, a SHA-256 MAC, 2048 iterations each.\n"
-    "--inkey KEY     the private key, as qz rsa reads it (encrypted under --passin)\n"
+    "--inkey KEY     the private key, as qz rsa reads it (encrypted: under --passin)\n"
     "--in CERT       certificates (PEM); the one whose public key is KEY's goes with the key\n"
     "--certfile F    more certificates (the chain), PEM\n"
     "--name NAME     the friendlyName of the key and its certificate\n"
@@ -59,7 +62,7 @@ const Command kPkcs12Command{
     "password is asked for on a terminal. --in and --out default to standard input and output.\n",
     RunPkcs12};
 
-constexpr uint32_t kDefaultMaxIterations = 2000000;
+constexpr uint32_t kDefaultMaxIterations = TPBELimits{}.MaxIterations;
 
 void Refuse(const std::string& message) { throw UsageFault(message); }
 
@@ -105,20 +108,6 @@ std::string SchemeText(const std::string& algorithmDER) {
   } catch (const Exception&) {
     return id.GetChildCount() > 0 ? name(id.GetChild(0)->GetOIDVal()) : "an unreadable scheme";
   }
-}
-
-// A PrivateKeyInfo as "ENCRYPTED PRIVATE KEY" (EncryptedPrivateKeyInfo, RFC 5958, 3) under
-// OpenSSL's default scheme, as openssl pkcs12 writes the keys it reads.
-std::string EncryptedKeyPEM(const std::string& privateKeyInfo, const std::string& password) {
-  std::string algorithm;
-  const std::string encrypted = PBEEncrypt(TPBEScheme{}, password, privateKeyInfo, algorithm);
-  TDERNode info;
-  info.TagNumber = 16;
-  TDERNode* id = info.AddChild();
-  id->LoadFromBuffer(algorithm.data(), static_cast<int32_t>(algorithm.size()));
-  info.AddChild()->SetData(encrypted.data(), static_cast<int32_t>(encrypted.size()));
-  info.GetChild(1)->TagNumber = 4;
-  return PEMEncode("ENCRYPTED PRIVATE KEY", info.GetDERBytes());
 }
 
 // "CF 29 FE ", as openssl prints octets.
@@ -169,10 +158,7 @@ int Read(const Options& opt) {
     if (opt.Has(o)) Refuse(std::string(o) + " goes with --export");
   if (opt.Has("--clcerts") && opt.Has("--cacerts")) Refuse("--clcerts and --cacerts exclude each other");
   if (opt.Has("--noenc") && opt.Has("--passout")) Refuse("--passout encrypts the keys: it does not go with --noenc");
-  TPBELimits limits;
-  limits.OptionName = "--max-iter";
-  limits.MaxIterations = opt.Has("--max-iter") ? DecimalOption("--max-iter", opt.Value("--max-iter"), 1, 0xFFFFFFFFu)
-                                               : kDefaultMaxIterations;
+  const TPBELimits limits = PBELimitsOf(opt);
   const std::string path = opt.Value("--in");
   std::string password = Password(opt, "--passin", "enter import password:", false);
   TWipeOnExit wipePassword(password);
@@ -215,7 +201,7 @@ int Read(const Options& opt) {
         if (info)
           log += bag.Kind == TPKCS12BagKind::Key ? "Key bag\n" : "Shrouded Keybag: " + SchemeText(bag.Scheme) + "\n";
         if (!keys) break;
-        std::string pem = opt.Has("--noenc") ? PEMEncode("PRIVATE KEY", bag.Value) : EncryptedKeyPEM(bag.Value, passout);
+        std::string pem = opt.Has("--noenc") ? PEMEncode(kPEMPrivateKey, bag.Value) : PEMEncode(kPEMEncryptedPrivateKey, EncryptPrivateKeyInfo(bag.Value, TPBEScheme{}, passout));
         TWipeOnExit wipe(pem);
         sink.Write(Attributes(bag, "Bag Attributes") + "Key Attributes: <No Attributes>\n");
         sink.Write(pem);
@@ -296,7 +282,7 @@ constexpr MacDigestName kMacDigests[] = {{"sha1", oidnames::kSHA1},
                                          {"sha512", oidnames::kSHA512}};
 
 int Export(const Options& opt) {
-  for (const char* o : {"--info", "--nokeys", "--nocerts", "--clcerts", "--cacerts", "--noenc", "--max-iter"})
+  for (const char* o : {"--info", "--nokeys", "--nocerts", "--clcerts", "--cacerts", "--noenc"})
     if (opt.Has(o)) Refuse(std::string(o) + " is for reading a PKCS #12 file: it does not go with --export");
   if (!opt.Has("--inkey")) Refuse("--export needs --inkey");
   TPKCS12WriteOptions write;

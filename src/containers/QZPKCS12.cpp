@@ -8,6 +8,7 @@
 #include "coding/QZUtils.h"
 #include "coding/QZUtilsText.h"
 #include "containers/QZPKCS12KDF.h"
+#include "containers/QZPKCS8.h"
 #include "core/QZOIDNames.h"
 #include "der/QZDERCursor.h"
 #include "digest/QZDigestSHA1.h"
@@ -353,16 +354,17 @@ class TPKCS12Reader {
     BadPassword();
   }
 
-  // Decrypts under the password that passed the MAC, or, without a MAC, the first that works.
-  std::string Decrypt(const std::string& algorithmDER, std::string_view data) {
-    const std::string encrypted(data);
+  // `decrypt(password, absent)` under the password that passed the MAC, or, without a MAC, the
+  // first of the candidates that works.
+  template <typename Decrypt>
+  std::string WithPassword(const Decrypt& decrypt) {
     for (size_t i = 0; i < candidates_.size(); ++i) {
       try {
-        std::string plain = PBEDecrypt(algorithmDER, *candidates_[i].text, candidates_[i].absent, encrypted, limits_);
+        std::string plain = decrypt(*candidates_[i].text, candidates_[i].absent);
         if (candidates_.size() > 1) candidates_ = {candidates_[i]};
         return plain;
       } catch (const EBadPassword&) {
-        if (i + 1 == candidates_.size()) BadPassword();
+        // the next candidate, if any
       }
     }
     BadPassword();
@@ -413,7 +415,10 @@ class TPKCS12Reader {
     if (!info.NextIsContext(0)) return;  // no content: an empty safe
     std::string joined;
     const std::string_view encrypted = Octets(info.Next("the encrypted content"), joined, 0, "the encrypted content");
-    std::string plain = Decrypt(safe.Scheme, encrypted);
+    const std::string ciphertext(encrypted);
+    std::string plain = WithPassword([&](const std::string& password, bool absent) {
+      return PBEDecrypt(safe.Scheme, password, absent, ciphertext, limits_);
+    });
     TWipeOnExit wipe(plain);  // a safe may hold keyBags
     ReadSafeContents(plain, 0);
   }
@@ -443,18 +448,17 @@ class TPKCS12Reader {
     bag.Safe = p12_.Safes.size() - 1;
     if (type == kKeyBag) {
       bag.Kind = TPKCS12BagKind::Key;
-      if (value.TagClass != 0 || value.Tag != kSequence) Fault("a key bag holds no PrivateKeyInfo");
       bag.Value = value.Whole;
+      if (PrivateKeyInfoAlgorithm(bag.Value).empty()) Fault("a key bag holds no PrivateKeyInfo");
     } else if (type == kShroudedKeyBag) {
       bag.Kind = TPKCS12BagKind::ShroudedKey;
       if (value.TagClass != 0 || value.Tag != kSequence) Fault("a shrouded key bag holds no EncryptedPrivateKeyInfo");
       TReader epki(value.Content, depth);
       bag.Scheme = epki.Expect(kSequence, "the key's encryption algorithm").Whole;
-      std::string joined;
-      const std::string_view encrypted = Octets(epki.Expect(kOctetString, "the encrypted key"), joined, depth, "the encrypted key");
-      epki.ExpectEnd("the encrypted key");
-      bag.Value = Decrypt(bag.Scheme, encrypted);
-      if (!IsOneSequence(bag.Value)) BadPassword();
+      const std::string encrypted(value.Whole);
+      bag.Value = WithPassword([&](const std::string& password, bool absent) {
+        return DecryptPrivateKeyInfo(encrypted, password, absent, limits_);
+      });
     } else if (type == kCertBag || type == kCRLBag || type == kSecretBag) {
       // CertBag, CRLBag, SecretBag ::= SEQUENCE { typeId, value [0] EXPLICIT }
       bag.Kind = type == kCertBag ? TPKCS12BagKind::Certificate
@@ -509,14 +513,6 @@ class TPKCS12Reader {
         bag.OtherAttributes.push_back({oid, std::string(values.Whole)});
       }
     }
-  }
-
-  // A decrypted key is one SEQUENCE filling its bytes: a wrong key with a padding that happens
-  // to hold gives that once in many millions.
-  static bool IsOneSequence(const std::string& d) {
-    const TDERHeader h = ReadDERHeader(reinterpret_cast<const uint8_t*>(d.data()), d.size());
-    return h.Ok() && h.TagClass == 0 && h.TagNumber == kSequence && h.Constructed && !h.Indefinite &&
-           h.HeaderSize + h.Length == d.size();
   }
 
   std::string where_;
@@ -614,9 +610,7 @@ std::string WritePKCS12(const std::vector<TPKCS12Bag>& Bags, const std::string& 
         keyBags += SafeBag(kKeyBag, bag.Value, bag);
         continue;
       }
-      std::string algorithm;
-      const std::string encrypted = PBEEncrypt(keyScheme, Password, bag.Value, algorithm);
-      keyBags += SafeBag(kShroudedKeyBag, Sequence(algorithm + OctetString(encrypted)), bag);
+      keyBags += SafeBag(kShroudedKeyBag, EncryptPrivateKeyInfo(bag.Value, keyScheme, Password), bag);
     } else {
       throw ErrorCipher("qz writes key and certificate bags only");
     }

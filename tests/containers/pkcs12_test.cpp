@@ -52,7 +52,8 @@ std::string PlainPFX(const std::string& bagsDER) {
 }
 
 // A key and a certificate that are only bytes to the container.
-const std::string kKey = Seq(TLV(2, std::string(1, '\0')) + Oct(std::string(300, 'k')));
+const std::string kKey = Seq(TLV(2, std::string(1, '\0')) + Seq(OID("rsaEncryption") + TLV(5, "")) +
+                             Oct(std::string(300, 'k')));
 const std::string kCert = Seq(Oct(std::string(500, 'c')));
 const std::string kChain = Seq(Oct(std::string(400, 'a')));
 
