@@ -1,4 +1,5 @@
 #include "bigint/internal/QZMpMont.h"
+#include "bigint/internal/QZMpIfma.h"
 
 #include "bigint/internal/QZMpSliding.h"
 #include "framework/SecureMem.h"
@@ -462,14 +463,6 @@ struct Mont {
   }
 };
 
-// Bits [pos, pos + w) of e[0..ed), zero past the end; pos is public, the bits may be secret.
-u32 Window(const u32* e, int ed, int pos, int w) {
-  const int i = pos / 32;
-  const u64 lo = i < ed ? e[i] : 0;
-  const u64 hi = i + 1 < ed ? e[i + 1] : 0;
-  return static_cast<u32>(((lo | hi << 32) >> (pos % 32)) & ((u64{1} << w) - 1));
-}
-
 // out := table[index] (entries of n limbs), reading every entry and keeping one by a mask,
 // so that neither an address nor a branch depends on index.
 void SelectEntry(u64* out, const u64* table, int entries, int n, u32 index) {
@@ -481,16 +474,6 @@ void SelectEntry(u64* out, const u64* table, int entries, int n, u32 index) {
     for (int j = 0; j < n; ++j) out[j] |= row[j] & mask;
   }
 }
-
-// The constant-time windows: 5 bits from 256 exponent bits up (32 entries of 2048 bits fit in
-// the first-level cache), fewer for short exponents, where the table would cost more than it
-// saves.
-int FixedWindowBits(int ebits) {
-  if (ebits > 256) return 5;
-  if (ebits > 64) return 4;
-  return 3;
-}
-constexpr int kMaxFixedWindow = 5;
 
 template <class Ops>
 void Sliding(u64* acc, const u64* g, const u32* e, int ebits, const MontModulus& mod, u64* scratch) {
@@ -656,6 +639,15 @@ size_t PowModScratch(int n, int ebits) {
   return 3 * np + (entries + 1 + 2) * np + 5 * np + 1;
 }
 
+// The constant-time windows: 5 bits from 256 exponent bits up (32 entries of 2048 bits fit in
+// the first-level cache), fewer for short exponents, where the table would cost more than it
+// saves.
+int FixedWindowBits(int ebits) {
+  if (ebits > 256) return 5;
+  if (ebits > 64) return 4;
+  return 3;
+}
+
 size_t PowModSecScratch(int n) {
   const size_t np = static_cast<size_t>(Padded(n));
   return 3 * np + ((size_t{1} << kMaxFixedWindow) + 5) * np + 1;
@@ -676,10 +668,23 @@ void PowModOfTwo(Kernel k, u64* r, const u32* e, int ebits, const MontModulus& m
 
 void PowModSec(Kernel k, u64* r, const u64* g, bool negateBase, const u32* e, int ed, int ebits,
                const MontModulus& mod, u64* scratch) {
+  if (k == Kernel::Adx && IfmaFits(mod.n)) {
+    const PowModSecJob job{r, g, negateBase, e, ed, ebits, mod};
+    return IfmaPowModSec(&job, 1);
+  }
   WithPadding(r, g, mod, scratch, [&](u64* rp, const u64* gp, const MontModulus& pm, u64* rest) {
     WithRows(k, pm.n, [&]<class Rows>() { PowerSec<Rows>(rp, gp, negateBase, e, ed, ebits, pm, rest); });
   });
   SecureWipe(scratch, sizeof(u64) * PowModSecScratch(mod.n));
+}
+
+void PowModSec2(Kernel k, const PowModSecJob& a, const PowModSecJob& b, u64* scratch) {
+  if (k == Kernel::Adx && a.mod.n == b.mod.n && a.ebits == b.ebits && IfmaFits(a.mod.n)) {
+    const PowModSecJob jobs[2] = {a, b};
+    return IfmaPowModSec(jobs, 2);
+  }
+  PowModSec(k, a.r, a.g, a.negateBase, a.e, a.ed, a.ebits, a.mod, scratch);
+  PowModSec(k, b.r, b.g, b.negateBase, b.e, b.ed, b.ebits, b.mod, scratch);
 }
 
 }  // namespace qz::mp

@@ -20,6 +20,7 @@ constexpr struct {
     {kBMI2, "bmi2"},       {kADX, "adx"},           {kAVX2, "avx2"},        {kAVX512F, "avx512f"},
     {kAVX512BW, "avx512bw"}, {kAVX512VBMI, "avx512vbmi"}, {kBMI1, "bmi1"}, {kAESNI, "aes"},
     {kVAES, "vaes"},       {kAVX512VL, "avx512vl"}, {kGFNI, "gfni"},
+    {kAVX512IFMA, "avx512ifma"},
 };
 
 uint32_t Detect() {
@@ -52,6 +53,7 @@ uint32_t Detect() {
     if (ymm && (c & bit_VAES)) f |= kVAES;
     if (zmm && (b & bit_AVX512VL)) f |= kAVX512VL;
     if (c & bit_GFNI) f |= kGFNI;
+    if (zmm && (b & bit_AVX512IFMA)) f |= kAVX512IFMA;
   }
 #endif
   return f;

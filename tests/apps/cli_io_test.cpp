@@ -42,8 +42,8 @@ CliRun Sh(const std::string& script) {
 class CliIO : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qz_cli_io_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string pattern = testing::TempDir() + "qz_cli_io_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     WriteFile(Path("in.txt"), "attack at dawn!!");
     WriteFile(Path("in.b64"), "YXR0YWNrIGF0IGRhd24hIQ==\n");

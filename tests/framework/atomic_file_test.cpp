@@ -22,8 +22,8 @@ namespace {
 class AtomicFile : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qz_atomic_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string pattern = testing::TempDir() + "qz_atomic_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
   }
   void TearDown() override {

@@ -122,8 +122,8 @@ TEST_P(CipherSecrets, KeySetAsTextReplacedByAShorterKeyAndDestroyed) {
 
 TEST_P(CipherSecrets, KeyFileSavedAndLoadedLeavesNoCopy) {
   Plant(Len());
-  char dir[] = "/tmp/qz_secret_scanXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string dir = testing::TempDir() + "qz_secret_scanXXXXXX";
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
   const std::string file = std::string(dir) + "/key";
   {
     auto c = Make();
@@ -135,7 +135,7 @@ TEST_P(CipherSecrets, KeyFileSavedAndLoadedLeavesNoCopy) {
     EXPECT_EQ(c->EncryptString("0123456789abcdef"), d->EncryptString("0123456789abcdef"));
   }
   std::remove(file.c_str());
-  rmdir(dir);
+  rmdir(dir.c_str());
   EXPECT_EQ(test::FreedBlocksWithSecret(), 0);
 }
 

@@ -165,10 +165,8 @@ void CrtApply(mp::Kernel kern, u64* x, const CrtKey& k, u64* scratch) {
   // Each exponentiation over its prime's own limbs (its top limb non-zero).
   const int digits = 2 * n;
   std::memset(m1, 0, sizeof(u64) * 2 * sn);
-  mp::PowModSec(kern, m1, cp, false, k.dp.data(), digits, k.pbits,
-                mp::MontModulus{k.p.m.data(), k.pl, k.p.minv}, power);
-  mp::PowModSec(kern, m2, cq, false, k.dq.data(), digits, k.qbits,
-                mp::MontModulus{k.q.m.data(), k.ql, k.q.minv}, power);
+  mp::PowModSec2(kern, {m1, cp, false, k.dp.data(), digits, k.pbits, {k.p.m.data(), k.pl, k.p.minv}},
+                 {m2, cq, false, k.dq.data(), digits, k.qbits, {k.q.m.data(), k.ql, k.q.minv}}, power);
   CrtRecombine(x, m1, m2, k, t);
   WipeLimbs(scratch, CrtScratch(k));
 }

@@ -65,4 +65,32 @@ void PowModOfTwo(Kernel k, u64* r, const u32* e, int ebits, const MontModulus& m
 void PowModSec(Kernel k, u64* r, const u64* g, bool negateBase, const u32* e, int ed, int ebits,
                const MontModulus& mod, u64* scratch);
 
+// One exponentiation of PowModSec's, as data.
+struct PowModSecJob {
+  u64* r;
+  const u64* g;
+  bool negateBase;
+  const u32* e;
+  int ed, ebits;
+  MontModulus mod;
+};
+
+// The two exponentiations a and b, as PowModSec gives them (the scratch sized for the larger
+// modulus, r of each not overlapping the other's inputs); a processor that can runs them
+// interleaved, which RSA's CRT halves gain by.
+void PowModSec2(Kernel k, const PowModSecJob& a, const PowModSecJob& b, u64* scratch);
+
+// The fixed window of the constant-time exponentiations for an exponent of `ebits` bits.
+int FixedWindowBits(int ebits);
+inline constexpr int kMaxFixedWindow = 5;
+
+// The w bits of e[0..ed) from bit `pos` up (bits past ed digits read as zero); w <= 32. The
+// digits read depend on pos only.
+inline u32 Window(const u32* e, int ed, int pos, int w) {
+  const int i = pos / 32;
+  const u64 lo = i < ed ? e[i] : 0;
+  const u64 hi = i + 1 < ed ? e[i + 1] : 0;
+  return static_cast<u32>(((lo | hi << 32) >> (pos % 32)) & ((u64{1} << w) - 1));
+}
+
 }  // namespace qz::mp

@@ -1,6 +1,6 @@
 // The processor features that choose the library's run-time paths (SHA-1 and SHA-256 with the SHA
 // extensions, SHA-1 with an SSSE3 message schedule, SHA-1, SHA-256 and SHA-512 with AVX2, BMI1
-// and BMI2, big-number kernels with BMI2/ADX, SAFER with AVX-512, RC4 in x86-64 assembly, AES
+// and BMI2, big-number kernels with BMI2/ADX and AVX-512 IFMA, SAFER with AVX-512, RC4 in x86-64 assembly, AES
 // with AES-NI and VAES or its SSSE3 vector-permute code),
 // detected once, in one place. Every dispatched path asks Has() when it runs, so a feature masked
 // here is not used from the next call on: the way tests run every path on any machine, and
@@ -29,6 +29,7 @@ enum Feature : uint32_t {
   kVAES = 1u << 12,  // AES rounds on 256- and 512-bit registers
   kAVX512VL = 1u << 13,  // AVX-512 instructions on 128- and 256-bit registers
   kGFNI = 1u << 14,  // Galois-field byte affine transforms and multiplications
+  kAVX512IFMA = 1u << 15,  // 52-bit integer multiply-adds on 512-bit registers
 };
 
 // What the processor has.
@@ -40,7 +41,7 @@ bool Has(uint32_t Features);
 uint32_t SetMask(uint32_t Features);
 uint32_t Mask();
 // "x86-64", "ssse3", "sse4.1", "sha", "bmi2", "adx", "avx2", "avx512f", "avx512bw", "avx512vbmi",
-// "bmi1", "aes", "vaes", "avx512vl", "gfni":
+// "bmi1", "aes", "vaes", "avx512vl", "gfni", "avx512ifma":
 // the names of the environment variable; Names gives those of a set, comma-separated.
 std::string Names(uint32_t Features);
 
