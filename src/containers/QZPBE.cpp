@@ -4,10 +4,8 @@
 
 #include "containers/QZPKCS12KDF.h"
 #include "der/QZDER.h"
+#include "digest/QZDigest.h"
 #include "digest/QZDigestContext.h"
-#include "digest/QZDigestMDX.h"
-#include "digest/QZDigestSHA1.h"
-#include "digest/QZDigestSHA2.h"
 #include "digest/QZHMAC.h"
 #include "framework/Random.h"
 #include "framework/SecureMem.h"
@@ -84,28 +82,23 @@ const struct {
     {"aes192", "AES-192-CBC"},  {"aes256", "AES-256-CBC"},
 };
 
-// The digests the schemes run over: the component (PBKDF2's HMAC, the PKCS #12 derivation) and
-// the plain context (PBKDF1).
-struct TDigestRow {
-  const char* oid;  // the digest, or for a PRF the hmacWith identifier
-  std::unique_ptr<TQZ_Digest> (*make)();
+// The PRFs of PBKDF2 (RFC 8018, B.1.2) and the digest each keys.
+struct TPRFRow {
+  const char* oid;
+  const char* digest;
 };
-template <TMDXVersion V>
-std::unique_ptr<TQZ_Digest> MakeMDX() {
-  auto d = std::make_unique<TQZ_DigestMDX>(nullptr);
-  d->SetVersion(V);
+const TPRFRow kPRFs[] = {
+    {OIDOf("hmacWithSHA1"), oidnames::kSHA1},     {OIDOf("hmacWithSHA224"), oidnames::kSHA224},
+    {OIDOf("hmacWithSHA256"), oidnames::kSHA256}, {OIDOf("hmacWithSHA384"), oidnames::kSHA384},
+    {OIDOf("hmacWithSHA512"), oidnames::kSHA512},
+};
+
+// The library's digest component of an identifier, through the OID registry.
+std::unique_ptr<TQZ_Digest> DigestOf(const char* oid) {
+  std::unique_ptr<TQZ_Digest> d = CreateDigest(oid);
+  if (!d) throw ErrorCipher(std::string("no digest component is registered for ") + oid);
   return d;
 }
-template <typename D>
-std::unique_ptr<TQZ_Digest> MakeDigest() {
-  return std::make_unique<D>(nullptr);
-}
-
-const TDigestRow kPRFs[] = {
-    {OIDOf("hmacWithSHA1"), MakeDigest<TQZ_DigestSHA1>},     {OIDOf("hmacWithSHA224"), MakeDigest<TQZ_DigestSHA224>},
-    {OIDOf("hmacWithSHA256"), MakeDigest<TQZ_DigestSHA256>}, {OIDOf("hmacWithSHA384"), MakeDigest<TQZ_DigestSHA384>},
-    {OIDOf("hmacWithSHA512"), MakeDigest<TQZ_DigestSHA512>},
-};
 
 enum class TKind { PBES1, PKCS12 };
 
@@ -114,25 +107,25 @@ struct TSchemeRow {
   const char* oid;
   const char* opensslName;
   TKind kind;
-  std::unique_ptr<TQZ_Digest> (*digest)();
+  const char* digest;  // its identifier
   const char* cipher;  // a row of the cipher table
 };
 
 const TSchemeRow kSchemes[] = {
-    {OIDOf("pbeWithMD2AndDES-CBC"), "PBE-MD2-DES", TKind::PBES1, MakeMDX<dgMD2>, "DES-CBC"},
-    {OIDOf("pbeWithMD5AndDES-CBC"), "PBE-MD5-DES", TKind::PBES1, MakeMDX<dgMD5>, "DES-CBC"},
-    {OIDOf("pbeWithMD2AndRC2-CBC"), "PBE-MD2-RC2-64", TKind::PBES1, MakeMDX<dgMD2>, "RC2-64-CBC"},
-    {OIDOf("pbeWithMD5AndRC2-CBC"), "PBE-MD5-RC2-64", TKind::PBES1, MakeMDX<dgMD5>, "RC2-64-CBC"},
-    {OIDOf("pbeWithSHA1AndDES-CBC"), "PBE-SHA1-DES", TKind::PBES1, MakeDigest<TQZ_DigestSHA1>, "DES-CBC"},
-    {OIDOf("pbeWithSHA1AndRC2-CBC"), "PBE-SHA1-RC2-64", TKind::PBES1, MakeDigest<TQZ_DigestSHA1>, "RC2-64-CBC"},
-    {OIDOf("pbeWithSHAAnd128BitRC4"), "PBE-SHA1-RC4-128", TKind::PKCS12, MakeDigest<TQZ_DigestSHA1>, "RC4"},
-    {OIDOf("pbeWithSHAAnd40BitRC4"), "PBE-SHA1-RC4-40", TKind::PKCS12, MakeDigest<TQZ_DigestSHA1>, "RC4-40"},
-    {OIDOf("pbeWithSHAAnd3-KeyTripleDES-CBC"), "PBE-SHA1-3DES", TKind::PKCS12, MakeDigest<TQZ_DigestSHA1>,
+    {OIDOf("pbeWithMD2AndDES-CBC"), "PBE-MD2-DES", TKind::PBES1, oidnames::kMD2, "DES-CBC"},
+    {OIDOf("pbeWithMD5AndDES-CBC"), "PBE-MD5-DES", TKind::PBES1, oidnames::kMD5, "DES-CBC"},
+    {OIDOf("pbeWithMD2AndRC2-CBC"), "PBE-MD2-RC2-64", TKind::PBES1, oidnames::kMD2, "RC2-64-CBC"},
+    {OIDOf("pbeWithMD5AndRC2-CBC"), "PBE-MD5-RC2-64", TKind::PBES1, oidnames::kMD5, "RC2-64-CBC"},
+    {OIDOf("pbeWithSHA1AndDES-CBC"), "PBE-SHA1-DES", TKind::PBES1, oidnames::kSHA1, "DES-CBC"},
+    {OIDOf("pbeWithSHA1AndRC2-CBC"), "PBE-SHA1-RC2-64", TKind::PBES1, oidnames::kSHA1, "RC2-64-CBC"},
+    {OIDOf("pbeWithSHAAnd128BitRC4"), "PBE-SHA1-RC4-128", TKind::PKCS12, oidnames::kSHA1, "RC4"},
+    {OIDOf("pbeWithSHAAnd40BitRC4"), "PBE-SHA1-RC4-40", TKind::PKCS12, oidnames::kSHA1, "RC4-40"},
+    {OIDOf("pbeWithSHAAnd3-KeyTripleDES-CBC"), "PBE-SHA1-3DES", TKind::PKCS12, oidnames::kSHA1,
      "DES-EDE3-CBC"},
-    {OIDOf("pbeWithSHAAnd2-KeyTripleDES-CBC"), "PBE-SHA1-2DES", TKind::PKCS12, MakeDigest<TQZ_DigestSHA1>,
+    {OIDOf("pbeWithSHAAnd2-KeyTripleDES-CBC"), "PBE-SHA1-2DES", TKind::PKCS12, oidnames::kSHA1,
      "DES-EDE-CBC"},
-    {OIDOf("pbeWithSHAAnd128BitRC2-CBC"), "PBE-SHA1-RC2-128", TKind::PKCS12, MakeDigest<TQZ_DigestSHA1>, "RC2-CBC"},
-    {OIDOf("pbeWithSHAAnd40BitRC2-CBC"), "PBE-SHA1-RC2-40", TKind::PKCS12, MakeDigest<TQZ_DigestSHA1>,
+    {OIDOf("pbeWithSHAAnd128BitRC2-CBC"), "PBE-SHA1-RC2-128", TKind::PKCS12, oidnames::kSHA1, "RC2-CBC"},
+    {OIDOf("pbeWithSHAAnd40BitRC2-CBC"), "PBE-SHA1-RC2-40", TKind::PKCS12, oidnames::kSHA1,
      "RC2-40-CBC"},
 };
 
@@ -142,8 +135,8 @@ const TSchemeRow* FindScheme(const std::string& oid) {
   return nullptr;
 }
 
-const TDigestRow* FindPRF(const std::string& oid) {
-  for (const TDigestRow& p : kPRFs)
+const TPRFRow* FindPRF(const std::string& oid) {
+  for (const TPRFRow& p : kPRFs)
     if (oid == p.oid) return &p;
   return nullptr;
 }
@@ -318,7 +311,7 @@ void ReadSaltAndCount(const TDERNode* params, std::string& salt, uint64_t& count
 void SetupTableScheme(const TSchemeRow& row, const std::string& salt, uint64_t count, const std::string& password,
                       bool absent, TCipherSetup& s) {
   s.cipher = FindPBECipher(row.cipher);
-  std::unique_ptr<TQZ_Digest> digest = row.digest();
+  std::unique_ptr<TQZ_Digest> digest = DigestOf(row.digest);
   if (row.kind == TKind::PBES1) {
     std::string dk = PBKDF1(*digest, password, salt, count);
     s.key = dk.substr(0, 8);
@@ -381,7 +374,7 @@ void SetupPBES2(const TDERNode* params, const std::string& password, const TPBEL
       Malformed("PBKDF2 parameters are not SEQUENCE { salt, iterationCount, keyLength?, prf? }");
     }
   }
-  const TDigestRow* prfRow = FindPRF(prf);
+  const TPRFRow* prfRow = FindPRF(prf);
   if (!prfRow) Unsupported("PBKDF2 PRF", prf);
 
   s.cipher = FindPBECipherByOID(enc.oid);
@@ -431,7 +424,7 @@ void SetupPBES2(const TDERNode* params, const std::string& password, const TPBEL
   if (s.iv.size() != s.cipher->IVBytes)
     Malformed("an IV of " + std::to_string(s.iv.size()) + " bytes for " + cipherName);
   CheckPBEIterations(count, limits);
-  std::unique_ptr<TQZ_Digest> digest = prfRow->make();
+  std::unique_ptr<TQZ_Digest> digest = DigestOf(prfRow->digest);
   s.key = PBKDF2(*digest, password, salt, static_cast<uint32_t>(count), static_cast<uint32_t>(keyBytes));
 }
 
@@ -500,7 +493,7 @@ std::string PBESupportedText() {
   for (const TPBECipher& c : CipherTable())
     if (*c.OID && ciphers.find(FindOIDInfo(c.OID)->ShortName) == std::string::npos)
       ciphers += (ciphers.empty() ? "" : ", ") + std::string(FindOIDInfo(c.OID)->ShortName);
-  for (const TDigestRow& p : kPRFs) prfs += (prfs.empty() ? "" : ", ") + std::string(FindOIDInfo(p.oid)->ShortName);
+  for (const TPRFRow& p : kPRFs) prfs += (prfs.empty() ? "" : ", ") + std::string(FindOIDInfo(p.oid)->ShortName);
   return "PBES1 (" + pbes1 + "), PKCS#12 PBE (" + pkcs12 + "), PBES2 with PBKDF2 (" + prfs + ") over " + ciphers;
 }
 
@@ -547,7 +540,7 @@ std::string PBEEncrypt(const TPBEScheme& Scheme, const std::string& Password, co
     s.cipher = FindPBECipher(Scheme.Cipher);
     if (!s.cipher || !*s.cipher->OID)
       throw ErrorCipher("unsupported PBES2 cipher '" + Scheme.Cipher + "'; supported: " + PBESupportedText());
-    const TDigestRow* prf = FindPRF(Scheme.PRF);
+    const TPRFRow* prf = FindPRF(Scheme.PRF);
     if (!prf) Unsupported("PBKDF2 PRF", Scheme.PRF);
     const std::string name = s.cipher->Name;
     const bool rc2 = s.cipher->RC2Bits != 0, rc5 = name == "RC5-CBC";
@@ -584,7 +577,7 @@ std::string PBEEncrypt(const TPBEScheme& Scheme, const std::string& Password, co
     } else {
       AddOctets(*enc, s.iv);
     }
-    std::unique_ptr<TQZ_Digest> digest = prf->make();
+    std::unique_ptr<TQZ_Digest> digest = DigestOf(prf->digest);
     s.key = PBKDF2(*digest, Password, salt, Scheme.Iterations, s.cipher->KeyBytes);
   } else {
     Unsupported("password-based encryption scheme", Scheme.Scheme);

@@ -65,6 +65,21 @@ TEST(PKCS12KDF, PasswordBMPString) {
   }
 }
 
+// The schemes over MD2, which the OpenSSL-made files cannot cover (OpenSSL 3 dropped MD2).
+TEST(PBE, PBES1OverMD2MatchesTheVectorFile) {
+  const int n = test::ForEachVector("pbes1_md2.txt", [](const test::VectorRecord& r) {
+    TPBEScheme s;
+    s.Scheme = OIDOf(r.Text("scheme"));
+    s.Salt = r.Bytes("salt");
+    s.Iterations = static_cast<uint32_t>(r.Number("iterations"));
+    const std::string password = r.Bytes("password"), plain = r.Bytes("plaintext");
+    std::string alg;
+    EXPECT_EQ(ToHex(PBEEncrypt(s, password, plain, alg)), ToHex(r.Bytes("ciphertext")));
+    EXPECT_EQ(PBEDecrypt(alg, password, false, r.Bytes("ciphertext"), TPBELimits()), plain);
+  });
+  EXPECT_EQ(n, 2);
+}
+
 // A DER element of a few blocks, as a key is.
 const std::string kPlain = std::string("\x30\x2A", 2) + std::string(42, '\x5A');
 

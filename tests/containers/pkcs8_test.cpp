@@ -214,5 +214,20 @@ TEST(PBE, AbsentParametersTakeTheirDefaults) {
   EXPECT_EQ(PBEDecrypt(noIV, "pw", false, rc5ct, TPBELimits()), "data");
 }
 
+// RC5-CBC-Pad as another implementation runs it, with the key lengths and round counts its
+// parameters carry (OpenSSL 3 has no RC5).
+TEST(PBE, RC5MatchesTheVectorFile) {
+  const int n = test::ForEachVector("pbes2_rc5.txt", [](const test::VectorRecord& r) {
+    const std::string prf = r.Text("prf") == "sha1" ? "" : Seq({Oid(OIDOf("hmacWithSHA256")), kNull});
+    const std::string alg =
+        PBES2(Seq({Oct(r.Bytes("salt")), Int(static_cast<uint32_t>(r.Number("iterations"))),
+                   Int(static_cast<uint32_t>(r.Number("keylength"))), prf}),
+              Seq({Oid(OIDOf("rc5-CBC-PAD")),
+                   Seq({Int(16), Int(static_cast<uint32_t>(r.Number("rounds"))), Int(64), Oct(r.Bytes("iv"))})}));
+    EXPECT_EQ(PBEDecrypt(alg, r.Bytes("password"), false, r.Bytes("ciphertext"), TPBELimits()), r.Bytes("plaintext"));
+  });
+  EXPECT_EQ(n, 3);
+}
+
 }  // namespace
 }  // namespace qz
