@@ -12,7 +12,7 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
-#define QZ_DES_AVX512 1
+#define QZ_DES_SIMD 1
 #endif
 
 namespace qz {
@@ -505,10 +505,21 @@ struct SlicedPassKey {
   alignas(64) uint32_t k[16][8];
 };
 
-// Sliced batches cost as much for one block as for 64; below these counts the scalar blocks
-// side by side are faster (measured; a triple pass amortises the permutations over 48 rounds).
-constexpr uint32_t kSlicedMinSingle = 16;
-constexpr uint32_t kSlicedMinTriple = 8;
+// A sliced batch costs as much for one block as for a full one; below these counts the scalar
+// blocks side by side are faster (measured).
+constexpr uint32_t kWideMinSingle = 7, kWideMinTriple = 6;
+constexpr uint32_t kNarrowMinSingle = 9, kNarrowMinTriple = 7;
+
+// Name(f) runs f(0) .. f(N - 1) with constant arguments, so that tables indexed by them fold.
+// Defined in each target region, so that the lambdas it calls inline into that region's code
+// (code for a wider target does not inline into a plain helper).
+#define QZ_DES_UNROLL(Name)                                                \
+  template <int N, typename F>                                             \
+  [[gnu::always_inline]] inline void Name(F&& f) {                         \
+    [&]<int... L>(std::integer_sequence<int, L...>) {                      \
+      (f(std::integral_constant<int, L>{}), ...);                          \
+    }(std::make_integer_sequence<int, N>{});                               \
+  }
 
 // The passes of one operation in the order they run: schedule and direction of each.
 struct PassPlan {
@@ -540,11 +551,11 @@ PassPlan PlanOf(const DESExtendedKey& k, uint32_t n, bool triple, bool Encrypt) 
 
 }  // namespace
 
-#ifdef QZ_DES_AVX512
+#ifdef QZ_DES_SIMD
 namespace {
 
 // The whole section, lambdas included, is compiled for the path's features; only
-// HasSliced's callers decide whether it runs.
+// HasWide's callers decide whether it runs.
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512vbmi,gfni")
 // GCC 12 reports the intrinsics' own self-initialised placeholder for unused lanes once they
@@ -552,18 +563,12 @@ namespace {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#define QZ_DES_AVX512_TARGET
 
-template <int N, typename F>
-[[gnu::always_inline]] inline void Unroll(F&& f) {
-  [&]<int... L>(std::integer_sequence<int, L...>) {
-    (f(std::integral_constant<int, L>{}), ...);
-  }(std::make_integer_sequence<int, N>{});
-}
+QZ_DES_UNROLL(UnrollWide)
 
 // The byte transpose within each 64-bit word of a register: byte 8i + m from byte 8m + i. Its
 // own inverse.
-QZ_DES_AVX512_TARGET inline __m512i TransposeBytes(__m512i x) {
+inline __m512i TransposeBytes(__m512i x) {
   alignas(64) static constexpr auto kIdx = [] {
     std::array<uint8_t, 64> a{};
     for (int i = 0; i < 8; ++i)
@@ -576,7 +581,7 @@ QZ_DES_AVX512_TARGET inline __m512i TransposeBytes(__m512i x) {
 // The 8 x 8 transpose of 64-bit words across eight registers: word b of z[i] from word i of
 // z[b]. Its own inverse. With TransposeBytes, 64 blocks become eight registers, byte b of
 // register i holding byte i of block b.
-QZ_DES_AVX512_TARGET inline void TransposeWords(__m512i (&z)[8]) {
+inline void TransposeWords(__m512i (&z)[8]) {
   __m512i t[8], u[8];
   for (int m = 0; m < 4; ++m) {
     t[2 * m] = _mm512_unpacklo_epi64(z[2 * m], z[2 * m + 1]);
@@ -600,28 +605,28 @@ struct Sliced {
   __m512i l[8], r[8];
 };
 
-QZ_DES_AVX512_TARGET [[gnu::always_inline]] inline __m512i Affine(__m512i x, uint64_t m) {
+[[gnu::always_inline]] inline __m512i Affine(__m512i x, uint64_t m) {
   return _mm512_gf2p8affine_epi64_epi8(x, _mm512_set1_epi64(static_cast<long long>(m)), 0);
 }
 
-QZ_DES_AVX512_TARGET [[gnu::always_inline]] inline void SlicedLoad(const uint8_t* p, Sliced& s) {
+[[gnu::always_inline]] inline void SlicedLoad(const uint8_t* p, Sliced& s) {
   __m512i z[8];
   for (int b = 0; b < 8; ++b) z[b] = TransposeBytes(_mm512_loadu_si512(p + 64 * b));
   TransposeWords(z);
-  Unroll<16>([&](auto o) {
+  UnrollWide<16>([&](auto o) {
     __m512i acc = _mm512_setzero_si512();
-    Unroll<8>([&](auto i) {
+    UnrollWide<8>([&](auto i) {
       if constexpr (kSlicedIn[o][i] != 0) acc = _mm512_xor_si512(acc, Affine(z[i], kSlicedIn[o][i]));
     });
     (o < 8 ? s.l[o % 8] : s.r[o % 8]) = acc;
   });
 }
 
-QZ_DES_AVX512_TARGET [[gnu::always_inline]] inline void SlicedStore(uint8_t* p, const Sliced& s) {
+[[gnu::always_inline]] inline void SlicedStore(uint8_t* p, const Sliced& s) {
   __m512i z[8];
-  Unroll<8>([&](auto i) {
+  UnrollWide<8>([&](auto i) {
     __m512i acc = _mm512_setzero_si512();
-    Unroll<16>([&](auto o) {
+    UnrollWide<16>([&](auto o) {
       if constexpr (kSlicedOut[i][o] != 0)
         acc = _mm512_xor_si512(acc, Affine(o < 8 ? s.l[o % 8] : s.r[o % 8], kSlicedOut[i][o]));
     });
@@ -632,11 +637,11 @@ QZ_DES_AVX512_TARGET [[gnu::always_inline]] inline void SlicedStore(uint8_t* p, 
 }
 
 // One round: l ^= f(r, k).
-QZ_DES_AVX512_TARGET [[gnu::always_inline]] inline void SlicedRound(__m512i (&l)[8], const __m512i (&r)[8],
+[[gnu::always_inline]] inline void SlicedRound(__m512i (&l)[8], const __m512i (&r)[8],
                                                                    const uint32_t* k) {
   __m512i x[8];
-  Unroll<8>([&](auto j) { x[j] = _mm512_xor_si512(r[j], _mm512_set1_epi32(static_cast<int>(k[j]))); });
-  Unroll<8>([&](auto t) {
+  UnrollWide<8>([&](auto j) { x[j] = _mm512_xor_si512(r[j], _mm512_set1_epi32(static_cast<int>(k[j]))); });
+  UnrollWide<8>([&](auto t) {
     const auto look = [&](int s) {
       return _mm512_permutexvar_epi8(x[kSources[t][s]],
                                      _mm512_load_si512(kSlicedSP[t][s].data()));
@@ -648,7 +653,7 @@ QZ_DES_AVX512_TARGET [[gnu::always_inline]] inline void SlicedRound(__m512i (&l)
 }
 
 // Sixteen rounds and the final exchange, as Pass.
-QZ_DES_AVX512_TARGET [[gnu::always_inline]] inline void SlicedPass(Sliced& s, const SlicedPassKey& key) {
+[[gnu::always_inline]] inline void SlicedPass(Sliced& s, const SlicedPassKey& key) {
   for (int i = 0; i < 16; i += 2) {
     SlicedRound(s.l, s.r, key.k[i]);
     SlicedRound(s.r, s.l, key.k[i + 1]);
@@ -658,7 +663,7 @@ QZ_DES_AVX512_TARGET [[gnu::always_inline]] inline void SlicedPass(Sliced& s, co
 
 // The pass key of a schedule: round i's eight bytes, each in every byte of a word, decryption
 // taking the rounds from 16 down.
-QZ_DES_AVX512_TARGET void SlicedKey(const uint8_t* ks, bool Encrypt, SlicedPassKey& out) {
+void SlicedKey(const uint8_t* ks, bool Encrypt, SlicedPassKey& out) {
   alignas(64) static constexpr auto kSpread = [] {
     std::array<uint8_t, 64> a{};
     for (int i = 0; i < 64; ++i) a[i] = static_cast<uint8_t>(i / 4);
@@ -674,7 +679,7 @@ QZ_DES_AVX512_TARGET void SlicedKey(const uint8_t* ks, bool Encrypt, SlicedPassK
 }
 
 // Every whole batch of 64 blocks through the passes; returns the blocks it did.
-QZ_DES_AVX512_TARGET [[gnu::noinline]] void SlicedBatches(const SlicedPassKey* keys, uint32_t passes, uint8_t* p,
+[[gnu::noinline]] void SlicedBatches(const SlicedPassKey* keys, uint32_t passes, uint8_t* p,
                                                           uint32_t batches) {
   for (; batches; --batches, p += 512) {
     Sliced s;
@@ -685,7 +690,7 @@ QZ_DES_AVX512_TARGET [[gnu::noinline]] void SlicedBatches(const SlicedPassKey* k
 }
 
 // Runs the passes of `plan` over n blocks, the last batch filled out in a copy when short.
-QZ_DES_AVX512_TARGET void SlicedRun(const PassPlan& plan, uint8_t* p, uint32_t n) {
+void SlicedRun(const PassPlan& plan, uint8_t* p, uint32_t n) {
   SlicedPassKey keys[kDESMaxPasses];
   for (uint32_t i = 0; i < plan.passes; ++i) SlicedKey(plan.schedule[i], plan.encrypt[i], keys[i]);
   SlicedBatches(keys, plan.passes, p, n / 64);
@@ -701,7 +706,227 @@ QZ_DES_AVX512_TARGET void SlicedRun(const PassPlan& plan, uint8_t* p, uint32_t n
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
 
-bool HasSliced() { return cpu::Has(cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI | cpu::kGFNI); }
+bool HasWide() { return cpu::Has(cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI | cpu::kGFNI); }
+
+}  // namespace
+#endif
+
+#ifdef QZ_DES_SIMD
+namespace {
+
+// The same byte-sliced rounds in AVX2, 32 blocks at once, with 16-entry byte shuffles
+// (vpshufb) for every lookup: each S-box's value from two shuffles of its input's middle four
+// bits (the four rows, two to a byte) and two selections by its outer bits; each bit it sends
+// to another S-box's input from one shuffle of that value; the permutations on entry and exit
+// as the same linear maps, applied by nibbles.
+
+// The S-box value (0..15) of an input v in the schedule's bit order.
+constexpr int SValue(int j, int v) {
+  const int row = ((v & 1) << 1) | ((v >> 5) & 1);
+  const int col = (((v >> 1) & 1) << 3) | (((v >> 2) & 1) << 2) | (((v >> 3) & 1) << 1) | ((v >> 4) & 1);
+  return kS[j][row * 16 + col];
+}
+
+// kRows[j][h][m]: for the input whose middle bits are m and first bit h, the values with last
+// bit 0 (low nibble) and 1 (high nibble).
+constexpr std::array<std::array<std::array<uint8_t, 16>, 2>, 8> MakeRows() {
+  std::array<std::array<std::array<uint8_t, 16>, 2>, 8> t{};
+  for (int j = 0; j < 8; ++j)
+    for (int h = 0; h < 2; ++h)
+      for (int m = 0; m < 16; ++m)
+        t[j][h][m] = static_cast<uint8_t>(SValue(j, h | (m << 1)) | (SValue(j, h | (m << 1) | 32) << 4));
+  return t;
+}
+alignas(64) constexpr auto kRows = MakeRows();
+
+// kSends[k][s][x]: byte k of E(P(S_j)) for S-box value x, j the s-th source of k.
+constexpr std::array<std::array<std::array<uint8_t, 16>, 6>, 8> MakeSends() {
+  std::array<std::array<std::array<uint8_t, 16>, 6>, 8> t{};
+  for (int k = 0; k < 8; ++k)
+    for (int s = 0; s < 6; ++s)
+      for (int v = 0; v < 64; ++v) t[k][s][SValue(kSources[k][s], v)] = kSlicedSP[k][s][v];
+  return t;
+}
+alignas(64) constexpr auto kSends = MakeSends();
+
+// A matrix of the affine transforms above applied to a byte.
+constexpr uint8_t ApplyMatrix(uint64_t m, unsigned x) {
+  unsigned out = 0;
+  for (int t = 0; t < 8; ++t)
+    if (std::popcount(static_cast<unsigned>((m >> (8 * (7 - t))) & 0xFF) & x) & 1) out |= 1u << t;
+  return static_cast<uint8_t>(out);
+}
+
+// The entry map by nibbles: kInNibbles[o][i][h][x], the part of byte o from nibble h of byte i.
+constexpr std::array<std::array<std::array<std::array<uint8_t, 16>, 2>, 8>, 16> MakeInNibbles() {
+  std::array<std::array<std::array<std::array<uint8_t, 16>, 2>, 8>, 16> t{};
+  for (int o = 0; o < 16; ++o)
+    for (int i = 0; i < 8; ++i)
+      for (int x = 0; x < 16; ++x) {
+        t[o][i][0][x] = ApplyMatrix(kSlicedIn[o][i], x);
+        t[o][i][1][x] = ApplyMatrix(kSlicedIn[o][i], x << 4);
+      }
+  return t;
+}
+// The exit map by the nibble each state byte carries in bits 1..4.
+constexpr std::array<std::array<std::array<uint8_t, 16>, 16>, 8> MakeOutNibbles() {
+  std::array<std::array<std::array<uint8_t, 16>, 16>, 8> t{};
+  for (int i = 0; i < 8; ++i)
+    for (int o = 0; o < 16; ++o)
+      for (int x = 0; x < 16; ++x) t[i][o][x] = ApplyMatrix(kSlicedOut[i][o], x << 1);
+  return t;
+}
+alignas(64) constexpr auto kInNibbles = MakeInNibbles();
+alignas(64) constexpr auto kOutNibbles = MakeOutNibbles();
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+QZ_DES_UNROLL(UnrollNarrow)
+
+inline __m256i Table(const std::array<uint8_t, 16>& t) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.data())));
+}
+
+// Within each 128-bit lane (two blocks), word w from byte w of both blocks; and back.
+inline __m256i PairBytes(__m256i x) {
+  const __m256i idx = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15,  //
+                                       0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+  return _mm256_shuffle_epi8(x, idx);
+}
+inline __m256i UnpairBytes(__m256i x) {
+  const __m256i idx = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15,  //
+                                       0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+  return _mm256_shuffle_epi8(x, idx);
+}
+
+// The 8 x 8 transpose of 16-bit words in each lane across eight registers; its own inverse.
+// With PairBytes, 32 blocks become eight registers, register i holding byte i of every block.
+inline void TransposeWords(__m256i (&r)[8]) {
+  __m256i t[8], u[8];
+  for (int m = 0; m < 4; ++m) {
+    t[2 * m] = _mm256_unpacklo_epi16(r[2 * m], r[2 * m + 1]);
+    t[2 * m + 1] = _mm256_unpackhi_epi16(r[2 * m], r[2 * m + 1]);
+  }
+  for (int h = 0; h < 2; ++h) {
+    u[4 * h] = _mm256_unpacklo_epi32(t[4 * h], t[4 * h + 2]);
+    u[4 * h + 1] = _mm256_unpackhi_epi32(t[4 * h], t[4 * h + 2]);
+    u[4 * h + 2] = _mm256_unpacklo_epi32(t[4 * h + 1], t[4 * h + 3]);
+    u[4 * h + 3] = _mm256_unpackhi_epi32(t[4 * h + 1], t[4 * h + 3]);
+  }
+  for (int c = 0; c < 4; ++c) {
+    r[2 * c] = _mm256_unpacklo_epi64(u[c], u[4 + c]);
+    r[2 * c + 1] = _mm256_unpackhi_epi64(u[c], u[4 + c]);
+  }
+}
+
+struct Sliced2 {
+  __m256i l[8], r[8];
+};
+
+[[gnu::always_inline]] inline void Sliced2Load(const uint8_t* p, Sliced2& s) {
+  __m256i z[8], lo[8], hi[8];
+  const __m256i nib = _mm256_set1_epi8(0x0F);
+  for (int b = 0; b < 8; ++b) z[b] = PairBytes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * b)));
+  TransposeWords(z);
+  for (int i = 0; i < 8; ++i) {
+    lo[i] = _mm256_and_si256(z[i], nib);
+    hi[i] = _mm256_and_si256(_mm256_srli_epi16(z[i], 4), nib);
+  }
+  UnrollNarrow<16>([&](auto o) {
+    __m256i acc = _mm256_setzero_si256();
+    UnrollNarrow<8>([&](auto i) {
+      if constexpr (kSlicedIn[o][i] != 0) {
+        acc = _mm256_xor_si256(acc, _mm256_shuffle_epi8(Table(kInNibbles[o][i][0]), lo[i]));
+        acc = _mm256_xor_si256(acc, _mm256_shuffle_epi8(Table(kInNibbles[o][i][1]), hi[i]));
+      }
+    });
+    (o < 8 ? s.l[o % 8] : s.r[o % 8]) = acc;
+  });
+}
+
+[[gnu::always_inline]] inline void Sliced2Store(uint8_t* p, const Sliced2& s) {
+  __m256i n[16], z[8];
+  const __m256i nib = _mm256_set1_epi8(0x0F);
+  for (int o = 0; o < 8; ++o) {
+    n[o] = _mm256_and_si256(_mm256_srli_epi16(s.l[o], 1), nib);
+    n[8 + o] = _mm256_and_si256(_mm256_srli_epi16(s.r[o], 1), nib);
+  }
+  UnrollNarrow<8>([&](auto i) {
+    __m256i acc = _mm256_setzero_si256();
+    UnrollNarrow<16>([&](auto o) {
+      if constexpr (kSlicedOut[i][o] != 0)
+        acc = _mm256_xor_si256(acc, _mm256_shuffle_epi8(Table(kOutNibbles[i][o]), n[o]));
+    });
+    z[i] = acc;
+  });
+  TransposeWords(z);
+  for (int b = 0; b < 8; ++b) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32 * b), UnpairBytes(z[b]));
+}
+
+// One round, l ^= f(r, k), S-box by S-box: each value goes to its six targets at once.
+[[gnu::always_inline]] inline void Sliced2Round(__m256i (&l)[8], const __m256i (&r)[8], const uint32_t* k) {
+  const __m256i nib = _mm256_set1_epi8(0x0F);
+  UnrollNarrow<8>([&](auto j) {
+    const __m256i x = _mm256_xor_si256(r[j], _mm256_set1_epi32(static_cast<int>(k[j])));
+    const __m256i mid = _mm256_and_si256(_mm256_srli_epi16(x, 1), nib);
+    // The first bit (moved to each byte's top bit) picks the pair of rows, the last the nibble.
+    const __m256i pair = _mm256_blendv_epi8(_mm256_shuffle_epi8(Table(kRows[j][0]), mid),
+                                            _mm256_shuffle_epi8(Table(kRows[j][1]), mid), _mm256_slli_epi16(x, 7));
+    const __m256i v = _mm256_and_si256(
+        _mm256_blendv_epi8(pair, _mm256_srli_epi16(pair, 4), _mm256_slli_epi16(x, 2)), nib);
+    UnrollNarrow<8>([&](auto t) {
+      UnrollNarrow<6>([&](auto s) {
+        if constexpr (kSources[t][s] == j)
+          l[t] = _mm256_xor_si256(l[t], _mm256_shuffle_epi8(Table(kSends[t][s]), v));
+      });
+    });
+  });
+}
+
+[[gnu::always_inline]] inline void Sliced2Pass(Sliced2& s, const SlicedPassKey& key) {
+  for (int i = 0; i < 16; i += 2) {
+    Sliced2Round(s.l, s.r, key.k[i]);
+    Sliced2Round(s.r, s.l, key.k[i + 1]);
+  }
+  for (int j = 0; j < 8; ++j) std::swap(s.l[j], s.r[j]);
+}
+
+void Sliced2Key(const uint8_t* ks, bool Encrypt, SlicedPassKey& out) {
+  const __m256i spread = _mm256_set1_epi32(0x01010101);
+  for (int i = 0; i < 16; ++i) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ks + 8 * (Encrypt ? i : 15 - i)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.k[i]), _mm256_mullo_epi32(_mm256_cvtepu8_epi32(bytes), spread));
+  }
+}
+
+[[gnu::noinline]] void Sliced2Batches(const SlicedPassKey* keys, uint32_t passes, uint8_t* p, uint32_t batches) {
+  for (; batches; --batches, p += 256) {
+    Sliced2 s;
+    Sliced2Load(p, s);
+    for (uint32_t i = 0; i < passes; ++i) Sliced2Pass(s, keys[i]);
+    Sliced2Store(p, s);
+  }
+}
+
+void Sliced2Run(const PassPlan& plan, uint8_t* p, uint32_t n) {
+  SlicedPassKey keys[kDESMaxPasses];
+  for (uint32_t i = 0; i < plan.passes; ++i) Sliced2Key(plan.schedule[i], plan.encrypt[i], keys[i]);
+  Sliced2Batches(keys, plan.passes, p, n / 32);
+  if (const uint32_t rest = n % 32) {
+    alignas(32) uint8_t tail[256];
+    uint8_t* q = p + 256 * static_cast<size_t>(n / 32);
+    std::memcpy(tail, q, 8 * rest);
+    Sliced2Batches(keys, plan.passes, tail, 1);
+    std::memcpy(q, tail, 8 * rest);
+  }
+}
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
 
 }  // namespace
 #endif
@@ -736,23 +961,23 @@ struct DESKernel : std::conditional_t<Pairs, InPairs, InChunks> {
   }
   [[gnu::always_inline]] static State Encrypt(const Key& k, State s) { return Run<true>(k, s); }
   [[gnu::always_inline]] static State Decrypt(const Key& k, State s) { return Run<false>(k, s); }
-  static constexpr uint32_t kSlicedMin = F == Form::Single ? kSlicedMinSingle : kSlicedMinTriple;
-  static bool Sliced(uint32_t n) {
-#ifdef QZ_DES_AVX512
-    return n >= kSlicedMin && HasSliced();
-#else
-    (void)n;
-    return false;
+  // The sliced path for n blocks; none where the scalar blocks are faster or the processor
+  // has no sliced path.
+  using SlicedFn = void (*)(const PassPlan&, uint8_t*, uint32_t);
+  static SlicedFn Sliced(uint32_t n) {
+#ifdef QZ_DES_SIMD
+    if (n >= (F == Form::Single ? kWideMinSingle : kWideMinTriple) && HasWide()) return &SlicedRun;
+    if (n >= (F == Form::Single ? kNarrowMinSingle : kNarrowMinTriple) && cpu::Has(cpu::kAVX2)) return &Sliced2Run;
 #endif
+    (void)n;
+    return nullptr;
   }
   template <bool Encrypting>
   static void Blocks(const Key& k, uint8_t* p, uint32_t n) {
-#ifdef QZ_DES_AVX512
-    if (Sliced(n)) {
+    if (const SlicedFn run = Sliced(n)) {
       const uint32_t passes = F == Form::Single ? 1 : F == Form::Triple ? 3 : k.Passes;
-      return SlicedRun(PlanOf(k, passes, F == Form::Triple, Encrypting), p, n);
+      return run(PlanOf(k, passes, F == Form::Triple, Encrypting), p, n);
     }
-#endif
     if constexpr (F == Form::Multiple) {
       for (; n; --n, p += kDESBlockBytes) Store(p, Run<Encrypting>(k, Load(p)));
     } else {
@@ -781,8 +1006,9 @@ constexpr TBlockOps<DESExtendedKey> kOps = {&detail::BlockModes<DESKernel<F>>::E
 }  // namespace
 
 const char* DESPathName() {
-#ifdef QZ_DES_AVX512
-  if (HasSliced()) return "AVX-512";
+#ifdef QZ_DES_SIMD
+  if (HasWide()) return "AVX-512";
+  if (cpu::Has(cpu::kAVX2)) return "AVX2";
 #endif
   return "portable";
 }

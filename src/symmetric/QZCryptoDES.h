@@ -43,7 +43,7 @@ void DESExtBlockCipher(const void* KeySchedule, void* Block, uint32_t KeyByteLen
                        bool Encrypt);
 
 // The path the many-blocks functions take now: "AVX-512" (64 blocks at once, byte-sliced, with
-// AVX-512 F, BW, VBMI and GFNI) or "portable".
+// AVX-512 F, BW, VBMI and GFNI), "AVX2" (32 at once) or "portable".
 const char* DESPathName();
 
 // The expanded key of the component: the schedule of each 8-byte key (the bytes the frame

@@ -206,7 +206,7 @@ Row OnPath(Row r, const char* name, const char* path, const char* (*now)(), uint
 
 // The rows of each DES form on each path of its many-blocks functions, forced through the
 // feature mask.
-constexpr uint32_t kDESSliced = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI | cpu::kGFNI;
+constexpr uint32_t kDESWide = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI | cpu::kGFNI;
 Row DESSingle() {
   return {"DES", Make<TQZ_DESCryptography>([](auto& c) { c.SetCipherQuant(1); }), "DES cryptography", 128, "des.txt",
           DESRecords(8), 8, 8, false, PeerCipher::DES, 8, 8};
@@ -242,14 +242,17 @@ VaryFn SaferRounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       DESSingle(),
-      DESRow(DESSingle(), "AVX-512", kDESSliced, 0, "DES_AVX512"),
-      DESRow(DESSingle(), "portable", 0, kDESSliced, "DES_Portable"),
+      DESRow(DESSingle(), "AVX-512", kDESWide, 0, "DES_AVX512"),
+      DESRow(DESSingle(), "AVX2", cpu::kAVX2, kDESWide, "DES_AVX2"),
+      DESRow(DESSingle(), "portable", 0, kDESWide | cpu::kAVX2, "DES_Portable"),
       DESTriple(),
-      DESRow(DESTriple(), "AVX-512", kDESSliced, 0, "TripleDES_AVX512"),
-      DESRow(DESTriple(), "portable", 0, kDESSliced, "TripleDES_Portable"),
+      DESRow(DESTriple(), "AVX-512", kDESWide, 0, "TripleDES_AVX512"),
+      DESRow(DESTriple(), "AVX2", cpu::kAVX2, kDESWide, "TripleDES_AVX2"),
+      DESRow(DESTriple(), "portable", 0, kDESWide | cpu::kAVX2, "TripleDES_Portable"),
       DESMultiple(),
-      DESRow(DESMultiple(), "AVX-512", kDESSliced, 0, "MultipleDES_AVX512"),
-      DESRow(DESMultiple(), "portable", 0, kDESSliced, "MultipleDES_Portable"),
+      DESRow(DESMultiple(), "AVX-512", kDESWide, 0, "MultipleDES_AVX512"),
+      DESRow(DESMultiple(), "AVX2", cpu::kAVX2, kDESWide, "MultipleDES_AVX2"),
+      DESRow(DESMultiple(), "portable", 0, kDESWide | cpu::kAVX2, "MultipleDES_Portable"),
       // OpenSSL reads a byte of an empty key, so its empty key is not this library's.
       {"Blowfish", Make<TQZ_BFCryptography>(), "Blowfish cryptography", 4168, "blowfish.txt", Plain, 0, 72, true,
        PeerCipher::Blowfish, 1, 72},

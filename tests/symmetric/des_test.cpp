@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/internal/CpuFeatures.h"
 #include "framework/Persistence.h"
 #include "support/CipherPeer.h"
 #include "support/VectorFile.h"
@@ -152,17 +153,24 @@ TEST(DESComponent, MultipleDESIsAChainOfDESOperations) {
     const char* mask;
   } cases[] = {{2, "ED"}, {2, "EE"}, {2, "DE"}, {2, "dd"}, {4, "EDDE"}, {5, "EEDED"}, {32, nullptr}};
   TQZ_DESCryptography c(nullptr);
-  for (const Case& k : cases) {
-    c.SetCipherQuant(k.quant);
-    if (k.mask) c.SetCipherMaskText(k.mask);
-    else c.SetCipherMask(uint32_t(rng()));
-    const Bytes key = random(8 * k.quant), block = random(8);
-    c.SetUserKey(key.data(), uint32_t(key.size()));
-    Bytes expect = block;
-    for (uint32_t i = 0; i < k.quant; ++i) expect = PeerDES(key.substr(8 * i, 8), expect, (c.GetCipherMask() >> i) & 1);
-    SCOPED_TRACE(c.GetCipherMaskText());
-    EXPECT_EQ(c.EncryptString(block), ToHex(expect));
-    EXPECT_EQ(c.DecryptHexString(ToHex(expect)), ToHex(block));
+  // One block, and 70: a sliced batch of 64 (or two of 32) and a short one, on each path.
+  constexpr uint32_t kWide = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI | cpu::kGFNI;
+  for (const uint32_t masked : {0u, kWide, kWide | cpu::kAVX2}) {
+    cpu::ScopedMask paths(masked);
+    for (const Case& k : cases) {
+      for (const size_t blocks : {1, 70}) {
+        c.SetCipherQuant(k.quant);
+        if (k.mask) c.SetCipherMaskText(k.mask);
+        else c.SetCipherMask(uint32_t(rng()));
+        const Bytes key = random(8 * k.quant), data = random(8 * blocks);
+        c.SetUserKey(key.data(), uint32_t(key.size()));
+        Bytes expect = data;
+        for (uint32_t i = 0; i < k.quant; ++i) expect = PeerDES(key.substr(8 * i, 8), expect, (c.GetCipherMask() >> i) & 1);
+        SCOPED_TRACE(c.GetCipherMaskText() + " " + DESPathName() + " " + std::to_string(blocks));
+        EXPECT_EQ(c.EncryptString(data), ToHex(expect));
+        EXPECT_EQ(c.DecryptHexString(ToHex(expect)), ToHex(data));
+      }
+    }
   }
 }
 
