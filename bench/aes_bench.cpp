@@ -6,8 +6,9 @@
 // The paths: a run takes the fastest path the processor has (VAES, then AES-NI). To compare the
 // constant-time code with OpenSSL's, mask the AES instructions on both sides in one run:
 //   QZ_CPU_MASK=aes OPENSSL_ia32cap="~0x200000000000000" qz_bench --benchmark_filter=AES/
-// (QZ runs its SSSE3 vector-permute path, OpenSSL its vector-permute code); QZ_CPU_MASK=vaes
-// times the AES-NI path alone. Run with repetitions and random interleaving on a shared machine.
+// (QZ runs its vector-permute path, on AVX2 where the processor has it: QZ_CPU_MASK=aes,avx2
+// times the SSSE3 one; OpenSSL runs its vector-permute code). QZ_CPU_MASK=vaes times the AES-NI
+// path alone, beside OPENSSL_ia32cap=":~0x20000010000" (VAES and AVX-512F masked). Run with repetitions and random interleaving on a shared machine.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>

@@ -17,6 +17,7 @@
 #include "coding/QZUtilsText.h"
 #include "core/QZOIDNames.h"
 #include "digest/QZDigestSHA1.h"
+#include "framework/SecureMem.h"
 #include "framework/Random.h"
 #include "framework/Streams.h"
 #include "framework/SysUtils.h"
@@ -86,11 +87,11 @@ const Command kX509Command{
     "--out FILE           default standard output; PEM unless --der\n"
     "\n"
     "Certificates are read as PEM (the first block labelled CERTIFICATE, X509 CERTIFICATE or\n"
-    "TRUSTED CERTIFICATE) or binary DER; KEY as qz rsa reads it. Standard input is read when\n"
-    "FILE is '-' or not given.\n"
-    "--passin SRC         the password of encrypted keys (KEY, --ca-key, --pubkey), as qz rsa takes\n"
-    "                     it: pass:TEXT, file:PATH, env:VAR or stdin; asked for on a terminal when\n"
-    "                     absent. --max-iter N bounds the iterations of a PKCS #8 key's scheme\n",
+    "TRUSTED CERTIFICATE) or binary DER; KEY as qz rsa reads it: the keys (--key, --ca-key, and\n"
+    "--pubkey when it is a private key) may be encrypted, and are decrypted under --passin SRC\n"
+    "(pass:TEXT, file:PATH, env:VAR, stdin; taken once for all of them; asked for on a terminal\n"
+    "when absent), an iteration count above 2000000 refused unless --max-iter N allows it.\n"
+    "Standard input is read when FILE is '-' or not given.\n",
     RunX509};
 
 void Refuse(const std::string& message) { throw UsageFault(message); }

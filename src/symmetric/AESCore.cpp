@@ -123,22 +123,22 @@ State DecryptState(const AESExtendedKey& k, State s) {
 
 // ---- the modes over the portable rounds ----
 
-void PECBEncrypt(const AESExtendedKey& k, uint8_t* p, size_t n) {
-  for (; n; --n, p += 16) StoreState(p, EncryptState(k, LoadState(p)));
+void PECBEncrypt(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n) {
+  for (; n; --n, in += 16, out += 16) StoreState(out, EncryptState(k, LoadState(in)));
 }
-void PECBDecrypt(const AESExtendedKey& k, uint8_t* p, size_t n) {
-  for (; n; --n, p += 16) StoreState(p, DecryptState(k, LoadState(p)));
+void PECBDecrypt(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n) {
+  for (; n; --n, in += 16, out += 16) StoreState(out, DecryptState(k, LoadState(in)));
 }
-void PCBCEncrypt(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
+void PCBCEncrypt(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
   State r = LoadState(R);
-  for (; n; --n, p += 16) StoreState(p, r = EncryptState(k, XorState(LoadState(p), r)));
+  for (; n; --n, in += 16, out += 16) StoreState(out, r = EncryptState(k, XorState(LoadState(in), r)));
   StoreState(R, r);
 }
-void PCBCDecrypt(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
+void PCBCDecrypt(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
   State prev = LoadState(R);
-  for (; n; --n, p += 16) {
-    const State c = LoadState(p);
-    StoreState(p, XorState(DecryptState(k, c), prev));
+  for (; n; --n, in += 16, out += 16) {
+    const State c = LoadState(in);
+    StoreState(out, XorState(DecryptState(k, c), prev));
     prev = c;
   }
   StoreState(R, prev);
@@ -148,11 +148,11 @@ void PCFBEncrypt(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_
   for (; n; --n, in += 16, out += 16) StoreState(out, r = XorState(LoadState(in), EncryptState(k, r)));
   StoreState(R, r);
 }
-void PCFBDecrypt(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
+void PCFBDecrypt(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
   State prev = LoadState(R);
-  for (; n; --n, p += 16) {
-    const State c = LoadState(p);
-    StoreState(p, XorState(c, EncryptState(k, prev)));
+  for (; n; --n, in += 16, out += 16) {
+    const State c = LoadState(in);
+    StoreState(out, XorState(c, EncryptState(k, prev)));
     prev = c;
   }
   StoreState(R, prev);
@@ -179,6 +179,7 @@ constexpr PathOps kPortable = {"portable", PECBEncrypt, PECBDecrypt, PCBCEncrypt
 const PathOps& Current() {
   if (const PathOps* v = VAESOps(); v && cpu::Has(VAESNeeds())) return *v;
   if (const PathOps* a = AESNIOps(); a && cpu::Has(AESNINeeds())) return *a;
+  if (const PathOps* w = VectorPermuteAVX2Ops(); w && cpu::Has(VectorPermuteAVX2Needs())) return *w;
   if (const PathOps* s = VectorPermuteOps(); s && cpu::Has(VectorPermuteNeeds())) return *s;
   return kPortable;
 }
@@ -188,13 +189,19 @@ const PathOps& Current() {
 void XorTail(const PathOps& ops, const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, const uint8_t* R) {
   alignas(16) uint8_t ks[16];
   std::memcpy(ks, R, 16);
-  ops.ECBEncrypt(k, ks, 1);
+  ops.ECBEncrypt(k, ks, ks, 1);
   for (size_t i = 0; i < n; ++i) out[i] = in[i] ^ ks[i];
   SecureWipe(ks, sizeof ks);
 }
 
-void Encrypt1(const AESExtendedKey& k, void* Block) { Current().ECBEncrypt(k, static_cast<uint8_t*>(Block), 1); }
-void Decrypt1(const AESExtendedKey& k, void* Block) { Current().ECBDecrypt(k, static_cast<uint8_t*>(Block), 1); }
+void Encrypt1(const AESExtendedKey& k, void* Block) {
+  uint8_t* b = static_cast<uint8_t*>(Block);
+  Current().ECBEncrypt(k, b, b, 1);
+}
+void Decrypt1(const AESExtendedKey& k, void* Block) {
+  uint8_t* b = static_cast<uint8_t*>(Block);
+  Current().ECBDecrypt(k, b, b, 1);
+}
 
 void Run(const AESExtendedKey& k, TCipherMode Mode, bool Encrypting, const uint8_t* in, uint8_t* out, uint32_t n,
          uint8_t* R) {
@@ -202,23 +209,13 @@ void Run(const AESExtendedKey& k, TCipherMode Mode, bool Encrypting, const uint8
   const size_t blocks = n / kBlockBytes, whole = blocks * kBlockBytes, tail = n - whole;
   switch (Mode) {
     case cmECB:
-      assert(in == out);  // the frame copies first
-      if (Encrypting) ops.ECBEncrypt(k, out, blocks);
-      else ops.ECBDecrypt(k, out, blocks);
-      return;
     case cmCBC:
-      assert(in == out);
-      if (Encrypting) ops.CBCEncrypt(k, out, blocks, R);
-      else ops.CBCDecrypt(k, out, blocks, R);
+      if (Mode == cmECB) (Encrypting ? ops.ECBEncrypt : ops.ECBDecrypt)(k, in, out, blocks);
+      else (Encrypting ? ops.CBCEncrypt : ops.CBCDecrypt)(k, in, out, blocks, R);
+      // The frame's ECB and CBC leave a final partial block as it is.
+      if (tail && in != out) std::memcpy(out + whole, in + whole, tail);
       return;
-    case cmCFB:
-      if (Encrypting) {
-        ops.CFBEncrypt(k, in, out, blocks, R);
-      } else {
-        assert(in == out);
-        ops.CFBDecrypt(k, out, blocks, R);
-      }
-      break;
+    case cmCFB: (Encrypting ? ops.CFBEncrypt : ops.CFBDecrypt)(k, in, out, blocks, R); break;
     case cmOFB: ops.OFB(k, in, out, blocks, R); break;
     case cmCTR: ops.CTR(k, in, out, blocks, R); break;
   }
@@ -238,14 +235,16 @@ void InvMixColumnsKey(uint8_t* k) {
 
 #if !(defined(__x86_64__) && defined(__GNUC__))
 const PathOps* VectorPermuteOps() { return nullptr; }
+const PathOps* VectorPermuteAVX2Ops() { return nullptr; }
 const PathOps* AESNIOps() { return nullptr; }
 const PathOps* VAESOps() { return nullptr; }
 uint32_t VectorPermuteNeeds() { return 0; }
+uint32_t VectorPermuteAVX2Needs() { return 0; }
 uint32_t AESNINeeds() { return 0; }
 uint32_t VAESNeeds() { return 0; }
 #endif
 
-constexpr TBlockOps<AESExtendedKey> kOps = {&Encrypt1, &Decrypt1, &Run, kBlockBytes};
+constexpr TBlockOps<AESExtendedKey> kOps = {&Encrypt1, &Decrypt1, &Run, kBlockBytes, true};
 
 const TBlockOps<AESExtendedKey>& BlockOps() { return kOps; }
 
@@ -282,10 +281,12 @@ void AESKeySetup(const void* Key, uint32_t KeyByteLen, AESExtendedKey& X) {
 void AESBlockEncrypt(const AESExtendedKey& X, void* Data) { aes::Encrypt1(X, Data); }
 void AESBlockDecrypt(const AESExtendedKey& X, void* Data) { aes::Decrypt1(X, Data); }
 void AESEncryptBlocks(const AESExtendedKey& X, void* Data, uint32_t Blocks) {
-  aes::Current().ECBEncrypt(X, static_cast<uint8_t*>(Data), Blocks);
+  uint8_t* p = static_cast<uint8_t*>(Data);
+  aes::Current().ECBEncrypt(X, p, p, Blocks);
 }
 void AESDecryptBlocks(const AESExtendedKey& X, void* Data, uint32_t Blocks) {
-  aes::Current().ECBDecrypt(X, static_cast<uint8_t*>(Data), Blocks);
+  uint8_t* p = static_cast<uint8_t*>(Data);
+  aes::Current().ECBDecrypt(X, p, p, Blocks);
 }
 
 bool AESHardwareAvailable() {

@@ -52,6 +52,19 @@ QZ_NI_INLINE void Dec(const Keys<NR>& K, __m128i* b) {
   QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = _mm_aesdeclast_si128(b[i], K.k[NR]);
 }
 
+// The rounds with the last one's key xor also adding extra[i] to block i (aesenclast and
+// aesdeclast end with the xor of their key): the mode's xor after the cipher, as part of it.
+template <int NR, int N, bool Decrypting>
+QZ_NI_INLINE void RoundsThenAdd(const Keys<NR>& K, __m128i* b, const __m128i* extra) {
+  QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = _mm_xor_si128(b[i], K.k[0]);
+  QZ_UNROLL for (int r = 1; r < NR; ++r)
+    QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = Decrypting ? _mm_aesdec_si128(b[i], K.k[r]) : _mm_aesenc_si128(b[i], K.k[r]);
+  QZ_UNROLL for (int i = 0; i < N; ++i) {
+    const __m128i last = _mm_xor_si128(K.k[NR], extra[i]);
+    b[i] = Decrypting ? _mm_aesdeclast_si128(b[i], last) : _mm_aesenclast_si128(b[i], last);
+  }
+}
+
 constexpr int kWide = 8;
 
 // ---- AES-NI ----
@@ -67,54 +80,66 @@ constexpr int kWide = 8;
 template <int NR, bool Decrypting>
 struct ECBBody {
   template <int W>
-  QZ_NI_INLINE static void Run(const Keys<NR>& K, uint8_t*& p) {
+  QZ_NI_INLINE static void Run(const Keys<NR>& K, const uint8_t*& in, uint8_t*& out) {
     __m128i b[W];
-    QZ_UNROLL for (int i = 0; i < W; ++i) b[i] = LdU(p + 16 * i);
+    QZ_UNROLL for (int i = 0; i < W; ++i) b[i] = LdU(in + 16 * i);
     if (Decrypting) Dec<NR, W>(K, b);
     else Enc<NR, W>(K, b);
-    QZ_UNROLL for (int i = 0; i < W; ++i) StU(p + 16 * i, b[i]);
-    p += 16 * W;
+    QZ_UNROLL for (int i = 0; i < W; ++i) StU(out + 16 * i, b[i]);
+    in += 16 * W;
+    out += 16 * W;
   }
 };
 
 template <int NR, bool Decrypting>
-QZ_NI_FN void ECB(const AESExtendedKey& k, uint8_t* p, size_t n) {
+QZ_NI_FN void ECB(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n) {
   const Keys<NR> K(Decrypting ? k.Dec : k.Enc);
   using B = ECBBody<NR, Decrypting>;
-  QZ_IN_GROUPS(B::template Run, K, p);
+  QZ_IN_GROUPS(B::template Run, K, in, out);
 }
 
+// Latency-bound: one chain of rounds, nothing else on it. The last round's key xor also adds
+// the next plaintext and the first round key (aesenclast ends with the xor of its key), so that
+// no instruction but the rounds stands between two blocks; the ciphertext is that value with
+// the same two taken off again, beside the chain.
 template <int NR>
-QZ_NI_FN void CBCEnc(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
+QZ_NI_FN void CBCEnc(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
+  if (n == 0) return;
   const Keys<NR> K(k.Enc);
-  __m128i r = LdU(R);
-  for (; n; --n, p += 16) {
-    r = _mm_xor_si128(r, LdU(p));
-    Enc<NR, 1>(K, &r);
-    StU(p, r);
+  __m128i x = _mm_xor_si128(_mm_xor_si128(LdU(R), K.k[0]), LdU(in));
+  for (; n > 1; --n, in += 16, out += 16) {
+    QZ_UNROLL for (int j = 1; j < NR; ++j) x = _mm_aesenc_si128(x, K.k[j]);
+    const __m128i next = _mm_xor_si128(LdU(in + 16), K.k[0]);
+    x = _mm_aesenclast_si128(x, _mm_xor_si128(K.k[NR], next));
+    StU(out, _mm_xor_si128(x, next));
   }
-  StU(R, r);
+  QZ_UNROLL for (int j = 1; j < NR; ++j) x = _mm_aesenc_si128(x, K.k[j]);
+  x = _mm_aesenclast_si128(x, K.k[NR]);
+  StU(out, x);
+  StU(R, x);
 }
 
 template <int NR>
 struct CBCDecBody {
   template <int W>
-  QZ_NI_INLINE static void Run(const Keys<NR>& K, uint8_t*& p, __m128i& prev) {
-    __m128i c[W], b[W];
-    QZ_UNROLL for (int i = 0; i < W; ++i) b[i] = c[i] = LdU(p + 16 * i);
-    Dec<NR, W>(K, b);
-    StU(p, _mm_xor_si128(b[0], prev));
-    QZ_UNROLL for (int i = 1; i < W; ++i) StU(p + 16 * i, _mm_xor_si128(b[i], c[i - 1]));
-    prev = c[W - 1];
-    p += 16 * W;
+  QZ_NI_INLINE static void Run(const Keys<NR>& K, const uint8_t*& in, uint8_t*& out, __m128i& prev) {
+    __m128i p[W], b[W];
+    p[0] = prev;
+    QZ_UNROLL for (int i = 0; i < W; ++i) b[i] = LdU(in + 16 * i);
+    QZ_UNROLL for (int i = 1; i < W; ++i) p[i] = b[i - 1];
+    prev = b[W - 1];
+    RoundsThenAdd<NR, W, true>(K, b, p);
+    QZ_UNROLL for (int i = 0; i < W; ++i) StU(out + 16 * i, b[i]);
+    in += 16 * W;
+    out += 16 * W;
   }
 };
 
 template <int NR>
-QZ_NI_FN void CBCDec(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
+QZ_NI_FN void CBCDec(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
   const Keys<NR> K(k.Dec);
   __m128i prev = LdU(R);
-  QZ_IN_GROUPS(CBCDecBody<NR>::template Run, K, p, prev);
+  QZ_IN_GROUPS(CBCDecBody<NR>::template Run, K, in, out, prev);
   StU(R, prev);
 }
 
@@ -133,23 +158,24 @@ QZ_NI_FN void CFBEnc(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, s
 template <int NR>
 struct CFBDecBody {
   template <int W>
-  QZ_NI_INLINE static void Run(const Keys<NR>& K, uint8_t*& p, __m128i& prev) {
+  QZ_NI_INLINE static void Run(const Keys<NR>& K, const uint8_t*& in, uint8_t*& out, __m128i& prev) {
     __m128i c[W], b[W];
-    QZ_UNROLL for (int i = 0; i < W; ++i) c[i] = LdU(p + 16 * i);
+    QZ_UNROLL for (int i = 0; i < W; ++i) c[i] = LdU(in + 16 * i);
     b[0] = prev;
     QZ_UNROLL for (int i = 1; i < W; ++i) b[i] = c[i - 1];
-    Enc<NR, W>(K, b);
-    QZ_UNROLL for (int i = 0; i < W; ++i) StU(p + 16 * i, _mm_xor_si128(b[i], c[i]));
     prev = c[W - 1];
-    p += 16 * W;
+    RoundsThenAdd<NR, W, false>(K, b, c);
+    QZ_UNROLL for (int i = 0; i < W; ++i) StU(out + 16 * i, b[i]);
+    in += 16 * W;
+    out += 16 * W;
   }
 };
 
 template <int NR>
-QZ_NI_FN void CFBDec(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
+QZ_NI_FN void CFBDec(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
   const Keys<NR> K(k.Enc);
   __m128i prev = LdU(R);
-  QZ_IN_GROUPS(CFBDecBody<NR>::template Run, K, p, prev);
+  QZ_IN_GROUPS(CFBDecBody<NR>::template Run, K, in, out, prev);
   StU(R, prev);
 }
 
@@ -173,13 +199,14 @@ template <int NR>
 struct CTRBody {
   template <int W>
   QZ_NI_INLINE static void Run(const Keys<NR>& K, const uint8_t*& in, uint8_t*& out, uint64_t& hi, uint64_t& lo) {
-    __m128i b[W];
+    __m128i b[W], d[W];
     QZ_UNROLL for (int i = 0; i < W; ++i) {
       b[i] = CounterBlock(hi, lo);
       hi += ++lo == 0;
     }
-    Enc<NR, W>(K, b);
-    QZ_UNROLL for (int i = 0; i < W; ++i) StU(out + 16 * i, _mm_xor_si128(b[i], LdU(in + 16 * i)));
+    QZ_UNROLL for (int i = 0; i < W; ++i) d[i] = LdU(in + 16 * i);
+    RoundsThenAdd<NR, W, false>(K, b, d);
+    QZ_UNROLL for (int i = 0; i < W; ++i) StU(out + 16 * i, b[i]);
     in += 16 * W;
     out += 16 * W;
   }
@@ -232,18 +259,18 @@ QZ_VAES_INLINE __m512i WLd(const uint8_t* p) { return _mm512_loadu_si512(p); }
 QZ_VAES_INLINE void WSt(uint8_t* p, __m512i v) { _mm512_storeu_si512(p, v); }
 
 template <int NR, bool Decrypting>
-QZ_VAES_FN void WideECB(const AESExtendedKey& k, uint8_t* p, size_t n) {
+QZ_VAES_FN void WideECB(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n) {
   if (n >= kGroup) {
     const WideKeys<NR> K(Decrypting ? k.Dec : k.Enc);
-    for (; n >= kGroup; n -= kGroup, p += 16 * kGroup) {
+    for (; n >= kGroup; n -= kGroup, in += 16 * kGroup, out += 16 * kGroup) {
       __m512i b[kZmm];
-      QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = WLd(p + 64 * i);
+      QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = WLd(in + 64 * i);
       if (Decrypting) WDec<NR>(K, b);
       else WEnc<NR>(K, b);
-      QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(p + 64 * i, b[i]);
+      QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(out + 64 * i, b[i]);
     }
   }
-  ECB<NR, Decrypting>(k, p, n);
+  ECB<NR, Decrypting>(k, in, out, n);
 }
 
 // The blocks before each block of c[i]: the last of the register before, then c[i]'s first three.
@@ -253,39 +280,39 @@ QZ_VAES_INLINE void Previous(const __m512i* c, __m512i before, __m512i* prev) {
 }
 
 template <int NR>
-QZ_VAES_FN void WideCBCDec(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
+QZ_VAES_FN void WideCBCDec(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
   if (n >= kGroup) {
     const WideKeys<NR> K(k.Dec);
     __m512i before = _mm512_maskz_broadcast_i32x4(0xFFFF, LdU(R));
-    for (; n >= kGroup; n -= kGroup, p += 16 * kGroup) {
+    for (; n >= kGroup; n -= kGroup, in += 16 * kGroup, out += 16 * kGroup) {
       __m512i c[kZmm], b[kZmm], prev[kZmm];
-      QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = c[i] = WLd(p + 64 * i);
+      QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = c[i] = WLd(in + 64 * i);
       Previous(c, before, prev);
       WDec<NR>(K, b);
-      QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(p + 64 * i, _mm512_xor_si512(b[i], prev[i]));
+      QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(out + 64 * i, _mm512_xor_si512(b[i], prev[i]));
       before = c[kZmm - 1];
     }
     StU(R, _mm512_maskz_extracti32x4_epi32(0xF, before, 3));
   }
-  CBCDec<NR>(k, p, n, R);
+  CBCDec<NR>(k, in, out, n, R);
 }
 
 template <int NR>
-QZ_VAES_FN void WideCFBDec(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
+QZ_VAES_FN void WideCFBDec(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
   if (n >= kGroup) {
     const WideKeys<NR> K(k.Enc);
     __m512i before = _mm512_maskz_broadcast_i32x4(0xFFFF, LdU(R));
-    for (; n >= kGroup; n -= kGroup, p += 16 * kGroup) {
+    for (; n >= kGroup; n -= kGroup, in += 16 * kGroup, out += 16 * kGroup) {
       __m512i c[kZmm], b[kZmm];
-      QZ_UNROLL for (int i = 0; i < kZmm; ++i) c[i] = WLd(p + 64 * i);
+      QZ_UNROLL for (int i = 0; i < kZmm; ++i) c[i] = WLd(in + 64 * i);
       Previous(c, before, b);
       WEnc<NR>(K, b);
-      QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(p + 64 * i, _mm512_xor_si512(b[i], c[i]));
+      QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(out + 64 * i, _mm512_xor_si512(b[i], c[i]));
       before = c[kZmm - 1];
     }
     StU(R, _mm512_maskz_extracti32x4_epi32(0xF, before, 3));
   }
-  CFBDec<NR>(k, p, n, R);
+  CFBDec<NR>(k, in, out, n, R);
 }
 
 // Counters in registers as little-endian 128-bit numbers (low half first in each lane), so that
@@ -335,33 +362,36 @@ QZ_VAES_FN void WideCTR(const AESExtendedKey& k, const uint8_t* in, uint8_t* out
     }                                                   \
   }
 
-template <int NR> void ECBEncT(const AESExtendedKey& k, uint8_t* p, size_t n) { ECB<NR, false>(k, p, n); }
-template <int NR> void ECBDecT(const AESExtendedKey& k, uint8_t* p, size_t n) { ECB<NR, true>(k, p, n); }
-template <int NR> void CBCEncT(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) { CBCEnc<NR>(k, p, n, R); }
-template <int NR> void CBCDecT(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) { CBCDec<NR>(k, p, n, R); }
+template <int NR> void ECBEncT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n) { ECB<NR, false>(k, i, o, n); }
+template <int NR> void ECBDecT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n) { ECB<NR, true>(k, i, o, n); }
+template <int NR> void CBCEncT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { CBCEnc<NR>(k, i, o, n, R); }
+template <int NR> void CBCDecT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { CBCDec<NR>(k, i, o, n, R); }
 template <int NR> void CFBEncT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { CFBEnc<NR>(k, i, o, n, R); }
-template <int NR> void CFBDecT(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) { CFBDec<NR>(k, p, n, R); }
+template <int NR> void CFBDecT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { CFBDec<NR>(k, i, o, n, R); }
 template <int NR> void OFBT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { OFBRun<NR>(k, i, o, n, R); }
 template <int NR> void CTRT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { CTRRun<NR>(k, i, o, n, R); }
-template <int NR> void WECBEncT(const AESExtendedKey& k, uint8_t* p, size_t n) { WideECB<NR, false>(k, p, n); }
-template <int NR> void WECBDecT(const AESExtendedKey& k, uint8_t* p, size_t n) { WideECB<NR, true>(k, p, n); }
-template <int NR> void WCBCDecT(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) { WideCBCDec<NR>(k, p, n, R); }
-template <int NR> void WCFBDecT(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) { WideCFBDec<NR>(k, p, n, R); }
+template <int NR> void WECBEncT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n) { WideECB<NR, false>(k, i, o, n); }
+template <int NR> void WECBDecT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n) { WideECB<NR, true>(k, i, o, n); }
+template <int NR> void WCBCDecT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { WideCBCDec<NR>(k, i, o, n, R); }
+template <int NR> void WCFBDecT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { WideCFBDec<NR>(k, i, o, n, R); }
 template <int NR> void WCTRT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { WideCTR<NR>(k, i, o, n, R); }
 
-QZ_BY_ROUNDS(ECBEnc, (const AESExtendedKey& k, uint8_t* p, size_t n), (k, p, n))
-QZ_BY_ROUNDS(ECBDec, (const AESExtendedKey& k, uint8_t* p, size_t n), (k, p, n))
-QZ_BY_ROUNDS(CBCEnc, (const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R), (k, p, n, R))
-QZ_BY_ROUNDS(CBCDec, (const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R), (k, p, n, R))
-QZ_BY_ROUNDS(CFBEnc, (const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R), (k, i, o, n, R))
-QZ_BY_ROUNDS(CFBDec, (const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R), (k, p, n, R))
-QZ_BY_ROUNDS(OFB, (const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R), (k, i, o, n, R))
-QZ_BY_ROUNDS(CTR, (const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R), (k, i, o, n, R))
-QZ_BY_ROUNDS(WECBEnc, (const AESExtendedKey& k, uint8_t* p, size_t n), (k, p, n))
-QZ_BY_ROUNDS(WECBDec, (const AESExtendedKey& k, uint8_t* p, size_t n), (k, p, n))
-QZ_BY_ROUNDS(WCBCDec, (const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R), (k, p, n, R))
-QZ_BY_ROUNDS(WCFBDec, (const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R), (k, p, n, R))
-QZ_BY_ROUNDS(WCTR, (const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R), (k, i, o, n, R))
+#define QZ_BLOCKS_SIG (const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n), (k, i, o, n)
+#define QZ_CHAIN_SIG (const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R), (k, i, o, n, R)
+#define QZ_BY_ROUNDS_(Name, Sig) QZ_BY_ROUNDS(Name, Sig)
+QZ_BY_ROUNDS_(ECBEnc, QZ_BLOCKS_SIG)
+QZ_BY_ROUNDS_(ECBDec, QZ_BLOCKS_SIG)
+QZ_BY_ROUNDS_(CBCEnc, QZ_CHAIN_SIG)
+QZ_BY_ROUNDS_(CBCDec, QZ_CHAIN_SIG)
+QZ_BY_ROUNDS_(CFBEnc, QZ_CHAIN_SIG)
+QZ_BY_ROUNDS_(CFBDec, QZ_CHAIN_SIG)
+QZ_BY_ROUNDS_(OFB, QZ_CHAIN_SIG)
+QZ_BY_ROUNDS_(CTR, QZ_CHAIN_SIG)
+QZ_BY_ROUNDS_(WECBEnc, QZ_BLOCKS_SIG)
+QZ_BY_ROUNDS_(WECBDec, QZ_BLOCKS_SIG)
+QZ_BY_ROUNDS_(WCBCDec, QZ_CHAIN_SIG)
+QZ_BY_ROUNDS_(WCFBDec, QZ_CHAIN_SIG)
+QZ_BY_ROUNDS_(WCTR, QZ_CHAIN_SIG)
 
 // Chained modes gain nothing from wide registers: VAES shares AES-NI's.
 constexpr PathOps kNI = {"AES-NI", ECBEnc, ECBDec, CBCEnc, CBCDec, CFBEnc, CFBDec, OFB, CTR};

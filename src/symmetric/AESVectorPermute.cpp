@@ -1,9 +1,29 @@
-// AES on SSSE3 shuffles, constant-time: the S-box is looked up in registers, never in memory.
-// A byte x of the state picks entry x & 15 of the 16-byte table of its high nibble, so every
-// round shuffles the state through all sixteen tables and keeps, in each byte, the one result
-// whose table matches: the shuffle gives 0 where bit 7 of the index is set, and the index is
-// made so everywhere else. The work and the addresses are the same for every key and every
-// block. The tables are constants, loaded in the same order every round.
+// AES on byte shuffles, constant-time: the vector-permute technique (M. Hamburg, "Accelerating
+// AES with vector permute instructions", CHES 2009). A shuffle looks up sixteen 4-bit indices at
+// once in a 16-byte table held in a register, so the S-box is computed, not looked up: the
+// state is kept in a tower basis, GF(2^8) over GF(2^4), where each byte's high and low nibbles
+// are its two coordinates, and the inversion takes five shuffles of a 16-entry inverse table of
+// GF(2^4), the affine map and MixColumns' multiples then two shuffles each. Every instruction,
+// and every address, is the same for every key and every block. The tables are derived below,
+// at compile time, from the field.
+//
+// The inversion. Take c in GF(2^4) with x^2 + cx + c irreducible over GF(2^4), w a root of it in
+// GF(2^8), and write a byte as z = i w + k (i, k in GF(2^4)). With j = i + k and
+// Q = c i^2 + c ik + k^2 (the norm of z, scaled, which is 0 only for z = 0):
+//   io = 1/(1/i + c/k) + j = Q/(k + ci),   jo = 1/(1/j + c/k) + i = Q/(k + cj),
+//   1/z = p/io + q/jo   with q = (1 + 1/w)/c and p = 1/w + q,
+// so that the S-box of z is a table of io xor a table of jo (affine map included). Where an
+// inverse meets 0 (i, j or k = 0, or a sum 1/i + c/k = 0) the table answers 0x80, "infinity":
+// the sums carry its bit 7, and a shuffle by an index with bit 7 set gives 0, which is exactly
+// 1/infinity. Every z, 0 included, comes out right that way (the tests check all 256).
+//
+// The round. Between rounds the state is kept in the tower basis, with ShiftRows already
+// applied for the next round, and the round keys are taken there once per call; so a round is
+// the inversion, two table pairs (the S-box and its double, in the tower basis) and MixColumns
+// as shuffles and xors: 13 shuffles and 15 other operations. Decryption keeps the state in the
+// basis that also takes the inverse affine map, and InvMixColumns needs four table pairs (the
+// multiples 9, 11, 13, 14), folded in Horner's way. The parallel modes interleave blocks so
+// that the shuffle units stay busy while one block waits on a latency.
 #include "symmetric/internal/AESPaths.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -14,17 +34,18 @@
 #include <cstring>
 
 #include "core/internal/CpuFeatures.h"
+#include "framework/SecureMem.h"
 
-// The loops over blocks and rounds have constant bounds; unrolled, the blocks stay in
-// registers (GCC at -O2 otherwise keeps the arrays in memory).
+// The loops over blocks have constant bounds; unrolled, the blocks stay in registers.
 #define QZ_UNROLL _Pragma("GCC unroll 16")
-
-#define QZ_VP_TARGET __attribute__((target("ssse3"), always_inline)) inline
 
 namespace qz::aes {
 namespace {
 
-// The S-box and its inverse, computed once at compile time from the field (FIPS 197 5.1.1).
+// ---- the tables, from the field ----
+
+namespace gf {
+
 constexpr uint8_t Mul(uint8_t a, uint8_t b) {
   uint8_t r = 0;
   for (int i = 0; i < 8; ++i) {
@@ -34,223 +55,155 @@ constexpr uint8_t Mul(uint8_t a, uint8_t b) {
   }
   return r;
 }
-constexpr std::array<std::array<uint8_t, 16>, 16> MakeTables(bool inverse) {
-  // Inverses through the powers of the generator 3: x = 3^i has the inverse 3^(255 - i).
-  std::array<uint8_t, 256> pow{}, log{}, s{}, inv{};
-  uint8_t p = 1;
-  for (int i = 0; i < 255; ++i) {
-    pow[i] = p;
-    log[p] = static_cast<uint8_t>(i);
-    p = Mul(p, 3);
+constexpr uint8_t Pow(uint8_t a, int e) {
+  uint8_t r = 1;
+  for (; e; e >>= 1, a = Mul(a, a))
+    if (e & 1) r = Mul(r, a);
+  return r;
+}
+constexpr uint8_t Inv(uint8_t a) { return Pow(a, 254); }  // 0 for 0
+constexpr uint8_t Rotl(uint8_t x, int n) { return static_cast<uint8_t>((x << n) | (x >> (8 - n))); }
+// The linear part of the S-box's affine map (FIPS 197 5.1.1) and its inverse (5.3.2).
+constexpr uint8_t Lin(uint8_t b) { return b ^ Rotl(b, 1) ^ Rotl(b, 2) ^ Rotl(b, 3) ^ Rotl(b, 4); }
+constexpr uint8_t InvLin(uint8_t b) { return Rotl(b, 1) ^ Rotl(b, 3) ^ Rotl(b, 6); }
+
+}  // namespace gf
+
+using Table = std::array<uint8_t, 16>;
+// A table pair: the part indexed by io, and the part indexed by jo; their xor is the answer.
+using Pair = std::array<Table, 2>;
+
+struct Tables {
+  Table inv, ck;              // 1/x and c/x in GF(2^4), 0x80 for 1/0
+  Table encLo, encHi;         // a byte's low and high nibble into the tower basis
+  Table decLo, decHi;         // the same, after the inverse affine map
+  Pair s1, s2, sLast;         // S (linear part) and 2S in the tower basis; S itself for the last round
+  Pair d9, d11, d13, d14, dLast;  // multiples of the inverse S-box, the last in the AES basis
+  uint8_t encConst, decConst;     // the S-box's constant in the tower basis; the inverse map's
+};
+
+constexpr Tables MakeTables() {
+  using namespace gf;
+  // The subfield GF(2^4): z^16 = z. A basis of it over GF(2), smallest elements first, encodes
+  // it as 4-bit values: bit t stands for basis[t], so that xor is the field's addition.
+  uint8_t basis[4] = {}, span[16] = {0};
+  int nb = 0, ns = 1;
+  for (int z = 1; z < 256 && nb < 4; ++z) {
+    if (Pow(static_cast<uint8_t>(z), 16) != z) continue;
+    bool in = false;
+    for (int s = 0; s < ns; ++s) in = in || span[s] == z;
+    if (in) continue;
+    basis[nb++] = static_cast<uint8_t>(z);
+    for (int s = 0; s < ns; ++s) span[ns + s] = static_cast<uint8_t>(span[s] ^ z);
+    ns *= 2;
   }
-  for (int x = 0; x < 256; ++x) {
-    const uint8_t y = x == 0 ? 0 : pow[(255 - log[x]) % 255];
-    uint8_t b = y;
-    for (int i = 1; i <= 4; ++i) b ^= static_cast<uint8_t>((y << i) | (y >> (8 - i)));
-    s[x] = static_cast<uint8_t>(b ^ 0x63);
+  uint8_t dec[16] = {};  // nibble -> subfield element
+  for (int e = 0; e < 16; ++e)
+    for (int t = 0; t < 4; ++t)
+      if (e >> t & 1) dec[e] ^= basis[t];
+  auto enc = [&](uint8_t z) {
+    int e = 0;
+    while (dec[e] != z) ++e;
+    return static_cast<uint8_t>(e);
+  };
+  // c with x^2 + cx + c irreducible over the subfield (c = 0 and c = 1 excluded), and a root w.
+  uint8_t c = 0, w = 0;
+  for (int e = 2; e < 16 && !w; ++e) {
+    const uint8_t cc = dec[e];
+    bool root = false;
+    for (int x = 0; x < 16; ++x) root = root || (Mul(dec[x], dec[x]) ^ Mul(cc, dec[x]) ^ cc) == 0;
+    if (root) continue;
+    for (int x = 2; x < 256 && !w; ++x)
+      if ((Mul(static_cast<uint8_t>(x), static_cast<uint8_t>(x)) ^ Mul(cc, static_cast<uint8_t>(x)) ^ cc) == 0)
+        c = cc, w = static_cast<uint8_t>(x);
   }
-  for (int x = 0; x < 256; ++x) inv[s[x]] = static_cast<uint8_t>(x);
-  std::array<std::array<uint8_t, 16>, 16> t{};
-  for (int h = 0; h < 16; ++h)
-    for (int l = 0; l < 16; ++l) t[h][l] = inverse ? inv[16 * h + l] : s[16 * h + l];
+  // phi: z = i w + k  ->  enc(i) << 4 | enc(k).
+  uint8_t phi[256] = {};
+  for (int i = 0; i < 16; ++i)
+    for (int k = 0; k < 16; ++k) phi[Mul(dec[i], w) ^ dec[k]] = static_cast<uint8_t>(i << 4 | k);
+  const uint8_t q = Mul(1 ^ Inv(w), Inv(c)), p = Inv(w) ^ q;
+
+  Tables t{};
+  for (int e = 0; e < 16; ++e) {
+    t.inv[e] = e ? enc(Inv(dec[e])) : 0x80;
+    t.ck[e] = e ? enc(Mul(c, Inv(dec[e]))) : 0x80;
+    t.encLo[e] = phi[e];
+    t.encHi[e] = phi[e << 4];
+    t.decLo[e] = phi[InvLin(static_cast<uint8_t>(e))];
+    t.decHi[e] = phi[InvLin(static_cast<uint8_t>(e << 4))];
+    // The two halves of 1/z: p/io and q/jo (0 where the index is 0, which no z gives).
+    const uint8_t half[2] = {e ? Mul(p, Inv(dec[e])) : uint8_t{0}, e ? Mul(q, Inv(dec[e])) : uint8_t{0}};
+    for (int h = 0; h < 2; ++h) {
+      const uint8_t s = Lin(half[h]);
+      t.s1[h][e] = phi[s];
+      t.s2[h][e] = phi[Mul(2, s)];
+      t.sLast[h][e] = s;
+      t.d9[h][e] = phi[InvLin(Mul(9, half[h]))];
+      t.d11[h][e] = phi[InvLin(Mul(11, half[h]))];
+      t.d13[h][e] = phi[InvLin(Mul(13, half[h]))];
+      t.d14[h][e] = phi[InvLin(Mul(14, half[h]))];
+      t.dLast[h][e] = half[h];
+    }
+  }
+  t.encConst = phi[0x63];
+  t.decConst = phi[InvLin(0x63)];
   return t;
 }
-alignas(16) constexpr std::array<std::array<uint8_t, 16>, 16> kSBox = MakeTables(false);
-alignas(16) constexpr std::array<std::array<uint8_t, 16>, 16> kInvSBox = MakeTables(true);
 
-// Byte 4c + r of the result takes byte kShiftRows[4c + r] (FIPS 197 5.1.2, 5.3.1); kRot1 and
-// kRot2 bring row r + 1 and r + 2 of the same column to row r.
-alignas(16) constexpr uint8_t kShiftRows[16] = {0, 5, 10, 15, 4, 9, 14, 3, 8, 13, 2, 7, 12, 1, 6, 11};
-alignas(16) constexpr uint8_t kInvShiftRows[16] = {0, 13, 10, 7, 4, 1, 14, 11, 8, 5, 2, 15, 12, 9, 6, 3};
-alignas(16) constexpr uint8_t kRot1[16] = {1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12};
-alignas(16) constexpr uint8_t kRot2[16] = {2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13};
+alignas(16) constexpr Tables kT = MakeTables();
 
-QZ_VP_TARGET __m128i Ld(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
-QZ_VP_TARGET __m128i LdU(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-QZ_VP_TARGET void StU(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-
-// N blocks through the S-box (or its inverse): table h answers the bytes whose high nibble is
-// h, where the index, the byte xor 16h raised by 0x70 (saturating), is below 0x80. Every index
-// comes from the state itself and four sums collect the answers, so the lookups of a round
-// overlap instead of waiting on each other.
-template <int N>
-QZ_VP_TARGET void SubBytes(__m128i* s, const std::array<std::array<uint8_t, 16>, 16>& t) {
-  const __m128i lift = _mm_set1_epi8(0x70);
-  __m128i acc[N][4];
-  QZ_UNROLL for (int i = 0; i < N; ++i) {
-    QZ_UNROLL for (int j = 0; j < 4; ++j) acc[i][j] = _mm_setzero_si128();
-  }
-  QZ_UNROLL for (int h = 0; h < 16; ++h) {
-    const __m128i table = Ld(t[h].data());
-    const __m128i high = _mm_set1_epi8(static_cast<char>(h << 4));
-    QZ_UNROLL for (int i = 0; i < N; ++i) {
-      const __m128i idx = _mm_adds_epu8(_mm_xor_si128(s[i], high), lift);
-      acc[i][h & 3] = _mm_xor_si128(acc[i][h & 3], _mm_shuffle_epi8(table, idx));
-    }
-  }
-  QZ_UNROLL for (int i = 0; i < N; ++i)
-    s[i] = _mm_xor_si128(_mm_xor_si128(acc[i][0], acc[i][1]), _mm_xor_si128(acc[i][2], acc[i][3]));
+// Byte d of a shuffle's result takes byte m[d]. ShiftRows and its inverse (FIPS 197 5.1.2,
+// 5.3.1); Rot1 brings row r + 1 of a column to row r; the compositions apply the right-hand
+// one first.
+struct Perm {
+  uint8_t m[16];
+};
+constexpr Perm kShiftRows = {{0, 5, 10, 15, 4, 9, 14, 3, 8, 13, 2, 7, 12, 1, 6, 11}};
+constexpr Perm kInvShiftRows = {{0, 13, 10, 7, 4, 1, 14, 11, 8, 5, 2, 15, 12, 9, 6, 3}};
+constexpr Perm kRot1 = {{1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12}};
+constexpr Perm kRot2 = {{2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13}};
+constexpr Perm Then(const Perm& first, const Perm& second) {
+  Perm r{};
+  for (int d = 0; d < 16; ++d) r.m[d] = first.m[second.m[d]];
+  return r;
 }
-
-QZ_VP_TARGET __m128i XTime(__m128i x) {
-  const __m128i high = _mm_cmpgt_epi8(_mm_setzero_si128(), x);
-  return _mm_xor_si128(_mm_add_epi8(x, x), _mm_and_si128(high, _mm_set1_epi8(0x1B)));
-}
-
-// 2(a_r + a_{r+1}) + a_{r+1} + (a_{r+2} + a_{r+3}) (FIPS 197 5.1.3).
-QZ_VP_TARGET __m128i MixColumns(__m128i x) {
-  const __m128i r1 = _mm_shuffle_epi8(x, Ld(kRot1));
-  const __m128i t = _mm_xor_si128(x, r1);
-  return _mm_xor_si128(_mm_xor_si128(XTime(t), r1), _mm_shuffle_epi8(t, Ld(kRot2)));
-}
-
-// 5.3.3 as MixColumns after adding 4(a_r + a_{r+2}) to a_r and a_{r+2}.
-QZ_VP_TARGET __m128i InvMixColumns(__m128i x) {
-  const __m128i u = XTime(XTime(_mm_xor_si128(x, _mm_shuffle_epi8(x, Ld(kRot2)))));
-  return MixColumns(_mm_xor_si128(x, u));
-}
-
-template <int N>
-QZ_VP_TARGET void Encrypt(const AESExtendedKey& k, __m128i* s) {
-  const __m128i sr = Ld(kShiftRows);
-  QZ_UNROLL for (int i = 0; i < N; ++i) s[i] = _mm_xor_si128(s[i], Ld(k.Enc[0]));
-  for (uint32_t r = 1; r <= k.Rounds; ++r) {
-    QZ_UNROLL for (int i = 0; i < N; ++i) s[i] = _mm_shuffle_epi8(s[i], sr);
-    SubBytes<N>(s, kSBox);
-    const __m128i rk = Ld(k.Enc[r]);
-    QZ_UNROLL for (int i = 0; i < N; ++i) s[i] = _mm_xor_si128(r == k.Rounds ? s[i] : MixColumns(s[i]), rk);
-  }
-}
-
-// The equivalent inverse cipher (FIPS 197 5.3.5).
-template <int N>
-QZ_VP_TARGET void Decrypt(const AESExtendedKey& k, __m128i* s) {
-  const __m128i sr = Ld(kInvShiftRows);
-  QZ_UNROLL for (int i = 0; i < N; ++i) s[i] = _mm_xor_si128(s[i], Ld(k.Dec[0]));
-  for (uint32_t r = 1; r <= k.Rounds; ++r) {
-    QZ_UNROLL for (int i = 0; i < N; ++i) s[i] = _mm_shuffle_epi8(s[i], sr);
-    SubBytes<N>(s, kInvSBox);
-    const __m128i rk = Ld(k.Dec[r]);
-    QZ_UNROLL for (int i = 0; i < N; ++i) s[i] = _mm_xor_si128(r == k.Rounds ? s[i] : InvMixColumns(s[i]), rk);
-  }
-}
-
-// Two blocks side by side fill the shuffle units while each table is loaded once for both.
-constexpr int kWide = 2;
-
-#define QZ_VP_FN __attribute__((target("ssse3")))
-
-template <bool Decrypting>
-QZ_VP_FN void ECB(const AESExtendedKey& k, uint8_t* p, size_t n) {
-  for (; n >= kWide; n -= kWide, p += 16 * kWide) {
-    __m128i s[kWide];
-    QZ_UNROLL for (int i = 0; i < kWide; ++i) s[i] = LdU(p + 16 * i);
-    if (Decrypting) Decrypt<kWide>(k, s);
-    else Encrypt<kWide>(k, s);
-    QZ_UNROLL for (int i = 0; i < kWide; ++i) StU(p + 16 * i, s[i]);
-  }
-  if (n) {
-    __m128i s = LdU(p);
-    if (Decrypting) Decrypt<1>(k, &s);
-    else Encrypt<1>(k, &s);
-    StU(p, s);
-  }
-}
-
-QZ_VP_FN void CBCEncrypt(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
-  __m128i r = LdU(R);
-  for (; n; --n, p += 16) {
-    r = _mm_xor_si128(r, LdU(p));
-    Encrypt<1>(k, &r);
-    StU(p, r);
-  }
-  StU(R, r);
-}
-
-QZ_VP_FN void CBCDecrypt(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
-  __m128i prev = LdU(R);
-  for (; n >= kWide; n -= kWide, p += 16 * kWide) {
-    __m128i c[kWide], s[kWide];
-    QZ_UNROLL for (int i = 0; i < kWide; ++i) s[i] = c[i] = LdU(p + 16 * i);
-    Decrypt<kWide>(k, s);
-    StU(p, _mm_xor_si128(s[0], prev));
-    QZ_UNROLL for (int i = 1; i < kWide; ++i) StU(p + 16 * i, _mm_xor_si128(s[i], c[i - 1]));
-    prev = c[kWide - 1];
-  }
-  if (n) {
-    const __m128i c = LdU(p);
-    __m128i s = c;
-    Decrypt<1>(k, &s);
-    StU(p, _mm_xor_si128(s, prev));
-    prev = c;
-  }
-  StU(R, prev);
-}
-
-QZ_VP_FN void CFBEncrypt(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
-  __m128i r = LdU(R);
-  for (; n; --n, in += 16, out += 16) {
-    Encrypt<1>(k, &r);
-    r = _mm_xor_si128(r, LdU(in));
-    StU(out, r);
-  }
-  StU(R, r);
-}
-
-QZ_VP_FN void CFBDecrypt(const AESExtendedKey& k, uint8_t* p, size_t n, uint8_t* R) {
-  __m128i prev = LdU(R);
-  for (; n >= kWide; n -= kWide, p += 16 * kWide) {
-    __m128i c[kWide], s[kWide];
-    QZ_UNROLL for (int i = 0; i < kWide; ++i) c[i] = LdU(p + 16 * i);
-    s[0] = prev;
-    QZ_UNROLL for (int i = 1; i < kWide; ++i) s[i] = c[i - 1];
-    Encrypt<kWide>(k, s);
-    QZ_UNROLL for (int i = 0; i < kWide; ++i) StU(p + 16 * i, _mm_xor_si128(s[i], c[i]));
-    prev = c[kWide - 1];
-  }
-  if (n) {
-    const __m128i c = LdU(p);
-    Encrypt<1>(k, &prev);
-    StU(p, _mm_xor_si128(prev, c));
-    prev = c;
-  }
-  StU(R, prev);
-}
-
-QZ_VP_FN void OFB(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
-  __m128i r = LdU(R);
-  for (; n; --n, in += 16, out += 16) {
-    Encrypt<1>(k, &r);
-    StU(out, _mm_xor_si128(r, LdU(in)));
-  }
-  StU(R, r);
-}
-
-QZ_VP_FN void CTR(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
-  for (; n >= kWide; n -= kWide, in += 16 * kWide, out += 16 * kWide) {
-    __m128i s[kWide];
-    QZ_UNROLL for (int i = 0; i < kWide; ++i) {
-      s[i] = LdU(R);
-      CounterAdd(R, 1);
-    }
-    Encrypt<kWide>(k, s);
-    QZ_UNROLL for (int i = 0; i < kWide; ++i) StU(out + 16 * i, _mm_xor_si128(s[i], LdU(in + 16 * i)));
-  }
-  if (n) {
-    __m128i s = LdU(R);
-    CounterAdd(R, 1);
-    Encrypt<1>(k, &s);
-    StU(out, _mm_xor_si128(s, LdU(in)));
-  }
-}
-
-constexpr PathOps kOps = {"vector-permute", ECB<false>, ECB<true>, CBCEncrypt, CBCDecrypt,
-                          CFBEncrypt,       CFBDecrypt, OFB,        CTR};
+struct Perms {
+  Perm sr, srRot1, srRot2, rot1, isr, isrRot1;
+};
+alignas(16) constexpr Perms kP = {kShiftRows, Then(kRot1, kShiftRows), Then(kRot2, kShiftRows), kRot1,
+                                  kInvShiftRows, Then(kRot1, kInvShiftRows)};
 
 }  // namespace
+}  // namespace qz::aes
 
-const PathOps* VectorPermuteOps() { return &kOps; }
+// The rounds and the modes, once per register width: 16 bytes (one block a register) with
+// SSSE3, 32 bytes (two) with AVX2.
+#define QZ_VP_NAMESPACE ssse3
+#define QZ_VP_TARGET "ssse3"
+#define QZ_VP_LANES 1
+#define QZ_VP_REGS 4
+#include "symmetric/internal/AESVectorPermuteModes.inc"
+#undef QZ_VP_NAMESPACE
+#undef QZ_VP_TARGET
+#undef QZ_VP_LANES
+#undef QZ_VP_REGS
+
+#define QZ_VP_NAMESPACE avx2
+#define QZ_VP_TARGET "avx2"
+#define QZ_VP_LANES 2
+#define QZ_VP_REGS 2
+#include "symmetric/internal/AESVectorPermuteModes.inc"
+#undef QZ_VP_NAMESPACE
+#undef QZ_VP_TARGET
+#undef QZ_VP_LANES
+#undef QZ_VP_REGS
+
+namespace qz::aes {
+
+const PathOps* VectorPermuteOps() { return &ssse3::kOps; }
+const PathOps* VectorPermuteAVX2Ops() { return &avx2::kOps; }
 uint32_t VectorPermuteNeeds() { return cpu::kSSSE3; }
+uint32_t VectorPermuteAVX2Needs() { return cpu::kSSSE3 | cpu::kAVX2; }
 
 }  // namespace qz::aes
 

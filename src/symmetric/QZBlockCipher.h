@@ -45,6 +45,7 @@ class TBlockCipher : public TKeyedCipher<Key> {
   void BlockEncrypt(void* Block) final;
   void BlockDecrypt(void* Block) final;
   void RunModes(const uint8_t* In, uint8_t* Out, uint32_t Size, uint8_t* R, bool Encrypting) final;
+  bool ModesRunApart() const final;
 
  private:
   const TBlockOps<Key>* ops_;

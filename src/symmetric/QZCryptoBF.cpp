@@ -2,7 +2,13 @@
 
 #include <cstring>
 
+#include "core/internal/CpuFeatures.h"
 #include "symmetric/internal/BlockModes.h"
+#include "symmetric/internal/HalvesLanes.h"
+
+// The lane code passes vectors between functions of no processor target, all inlined into the
+// entry points that have one (see HalvesLanes.h), so no call ever uses the ABI this warns of.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace qz {
 
@@ -254,7 +260,8 @@ using detail::Halves;
 
 // The block as the engine's modes hold it: the two halves, already in host order.
 struct BFKernel {
-  static constexpr bool kDecryptInPairs = true;
+  // Runs the vector paths take go to BFDecryptBlocks; the rest decrypt in pairs.
+  static bool DecryptInPairs(uint32_t Blocks) { return !BFVectorBlocks(Blocks); }
   using Key = BFExtendedKey;
   using State = Halves;
   [[gnu::always_inline]] static State Load(const uint8_t* p) { return detail::LoadHalvesBE(p); }
@@ -321,31 +328,130 @@ void BFBlockDecrypt(const BFExtendedKey& X, void* Data) {
   detail::StoreHalvesBE(b, {l, r});
 }
 
-void BFEncryptBlocks(const BFExtendedKey& X, void* Data, uint32_t Blocks) {
-  uint8_t* b = static_cast<uint8_t*>(Data);
-  // Two independent blocks at a time let their round chains overlap.
+namespace {
+
+// Two independent blocks at a time let their round chains overlap; four measured 0.65 x two,
+// out of registers for the halves and the table addresses.
+template <bool Decrypting>
+void CryptPortable(const BFExtendedKey& X, uint8_t* b, uint32_t Blocks) {
   for (; Blocks >= 2; Blocks -= 2, b += 16) {
     const detail::Halves h0 = detail::LoadHalvesBE(b), h1 = detail::LoadHalvesBE(b + 8);
     uint32_t l0 = h0.l, r0 = h0.r, l1 = h1.l, r1 = h1.r;
-    Encrypt(X, l0, r0);
-    Encrypt(X, l1, r1);
+    if constexpr (Decrypting) {
+      Decrypt(X, l0, r0);
+      Decrypt(X, l1, r1);
+    } else {
+      Encrypt(X, l0, r0);
+      Encrypt(X, l1, r1);
+    }
     detail::StoreHalvesBE(b, {l0, r0});
     detail::StoreHalvesBE(b + 8, {l1, r1});
   }
-  if (Blocks) BFBlockEncrypt(X, b);
+  if (Blocks) {
+    if constexpr (Decrypting) BFBlockDecrypt(X, b);
+    else BFBlockEncrypt(X, b);
+  }
+}
+
+}  // namespace
+
+#ifdef QZ_HALVES_LANES
+namespace {
+
+// The round function on every lane: the four S-box look-ups are gathers, so the blocks in the
+// lanes share the look-up cost that a scalar round pays per block.
+template <typename V>
+inline typename V::T FLanes(const BFExtendedKey& k, typename V::T x) {
+  const auto a = V::Gather(k.S[0], V::template Byte<3>(x)), b = V::Gather(k.S[1], V::template Byte<2>(x));
+  const auto c = V::Gather(k.S[2], V::template Byte<1>(x)), d = V::Gather(k.S[3], V::template Byte<0>(x));
+  return V::Add(V::Xor(V::Add(a, b), c), d);
+}
+
+// G registers' worth of blocks side by side, so that one group's gathers overlap another's.
+template <typename V, int G, bool Decrypting>
+inline void CryptLanes(const BFExtendedKey& k, uint8_t* p) {
+  using T = typename V::T;
+  constexpr uint32_t kBytes = 8 * V::kBlocks;
+  T L[G], R[G];
+  for (int g = 0; g < G; ++g) V::Load(p + kBytes * g, L[g], R[g]);
+  auto P = [&](int i) { return V::Set1(k.P[Decrypting ? 17 - i : i]); };
+  const T p0 = P(0);
+  for (int g = 0; g < G; ++g) L[g] = V::Xor(L[g], p0);
+  for (int i = 1; i <= 16; i += 2) {
+    const T p1 = P(i), p2 = P(i + 1);
+    for (int g = 0; g < G; ++g) R[g] = V::Xor(R[g], V::Xor(FLanes<V>(k, L[g]), p1));
+    for (int g = 0; g < G; ++g) L[g] = V::Xor(L[g], V::Xor(FLanes<V>(k, R[g]), p2));
+  }
+  const T p17 = P(17);
+  for (int g = 0; g < G; ++g) V::Store(p + kBytes * g, V::Xor(R[g], p17), L[g]);
+}
+
+// Every whole register's worth of blocks, two registers at a time while they last; returns how
+// many blocks it did.
+template <typename V, bool Decrypting>
+inline uint32_t CryptRuns(const BFExtendedKey& k, uint8_t* p, uint32_t Blocks) {
+  constexpr uint32_t n = V::kBlocks;
+  const uint32_t done = Blocks - Blocks % n;
+  for (; Blocks >= 2 * n; Blocks -= 2 * n, p += 16 * n) CryptLanes<V, 2, Decrypting>(k, p);
+  if (Blocks >= n) CryptLanes<V, 1, Decrypting>(k, p);
+  return done;
+}
+
+template <bool Decrypting>
+QZ_LANES_ENTRY_AVX512 uint32_t CryptAVX512(const BFExtendedKey& k, uint8_t* p, uint32_t Blocks) {
+  return CryptRuns<detail::LanesAVX512, Decrypting>(k, p, Blocks);
+}
+template <bool Decrypting>
+QZ_LANES_ENTRY_AVX2 uint32_t CryptAVX2(const BFExtendedKey& k, uint8_t* p, uint32_t Blocks) {
+  return CryptRuns<detail::LanesAVX2, Decrypting>(k, p, Blocks);
+}
+
+constexpr uint32_t kAVX512 = cpu::kAVX2 | cpu::kAVX512F | cpu::kAVX512BW;
+
+}  // namespace
+#endif
+
+namespace {
+
+template <bool Decrypting>
+void CryptBlocks(const BFExtendedKey& X, uint8_t* b, uint32_t Blocks) {
+#ifdef QZ_HALVES_LANES
+  if (Blocks >= detail::LanesAVX2::kBlocks) {
+    uint32_t done = 0;
+    if (Blocks >= detail::LanesAVX512::kBlocks && cpu::Has(kAVX512)) done = CryptAVX512<Decrypting>(X, b, Blocks);
+    else if (cpu::Has(cpu::kAVX2)) done = CryptAVX2<Decrypting>(X, b, Blocks);
+    b += 8 * static_cast<size_t>(done);
+    Blocks -= done;
+  }
+#endif
+  CryptPortable<Decrypting>(X, b, Blocks);
+}
+
+}  // namespace
+
+bool BFVectorBlocks(uint32_t Blocks) {
+#ifdef QZ_HALVES_LANES
+  return Blocks >= detail::LanesAVX2::kBlocks && cpu::Has(cpu::kAVX2);
+#else
+  (void)Blocks;
+  return false;
+#endif
+}
+
+const char* BFPathName() {
+#ifdef QZ_HALVES_LANES
+  if (cpu::Has(kAVX512)) return "AVX-512";
+  if (cpu::Has(cpu::kAVX2)) return "AVX2";
+#endif
+  return "portable";
+}
+
+void BFEncryptBlocks(const BFExtendedKey& X, void* Data, uint32_t Blocks) {
+  CryptBlocks<false>(X, static_cast<uint8_t*>(Data), Blocks);
 }
 
 void BFDecryptBlocks(const BFExtendedKey& X, void* Data, uint32_t Blocks) {
-  uint8_t* b = static_cast<uint8_t*>(Data);
-  for (; Blocks >= 2; Blocks -= 2, b += 16) {
-    const detail::Halves h0 = detail::LoadHalvesBE(b), h1 = detail::LoadHalvesBE(b + 8);
-    uint32_t l0 = h0.l, r0 = h0.r, l1 = h1.l, r1 = h1.r;
-    Decrypt(X, l0, r0);
-    Decrypt(X, l1, r1);
-    detail::StoreHalvesBE(b, {l0, r0});
-    detail::StoreHalvesBE(b + 8, {l1, r1});
-  }
-  if (Blocks) BFBlockDecrypt(X, b);
+  CryptBlocks<true>(X, static_cast<uint8_t*>(Data), Blocks);
 }
 
 }  // namespace qz

@@ -25,9 +25,14 @@ void BFKeySetup(const void* Key, uint32_t KeyByteLen, BFExtendedKey& ExtKey);
 // One block in place.
 void BFBlockEncrypt(const BFExtendedKey& ExtKey, void* Data);
 void BFBlockDecrypt(const BFExtendedKey& ExtKey, void* Data);
-// `Blocks` consecutive blocks in place, each on its own (ECB).
+// `Blocks` consecutive blocks in place, each on its own (ECB): many at a time in AVX-512 or AVX2
+// where the processor has them (and QZ_CPU_MASK leaves them), else several interleaved.
 void BFEncryptBlocks(const BFExtendedKey& ExtKey, void* Data, uint32_t Blocks);
 void BFDecryptBlocks(const BFExtendedKey& ExtKey, void* Data, uint32_t Blocks);
+// The path those take now: "AVX-512", "AVX2" or "portable"; whether a run of `Blocks` takes a
+// vector path.
+const char* BFPathName();
+bool BFVectorBlocks(uint32_t Blocks);
 
 QZ_EXTERN_BLOCK_CIPHER(BFExtendedKey);
 

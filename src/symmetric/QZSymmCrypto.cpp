@@ -218,7 +218,7 @@ TQZ_SymmCryptography::TOperationBytes TQZ_SymmCryptography::OperationBytes(void*
   TMemoryStream& out = Encrypting ? EncryptedData() : DecryptedData();
   out.Clear();
   out.SetSize(Size);
-  if (cipherMode_ == cmOFB || cipherMode_ == cmCTR || (cipherMode_ == cmCFB && Encrypting))
+  if (ModesRunApart() || cipherMode_ == cmOFB || cipherMode_ == cmCTR || (cipherMode_ == cmCFB && Encrypting))
     return {data, out.Memory()};
   detail::CopyBytes(out.Memory(), data, Size);
   return {out.Memory(), out.Memory()};

@@ -164,13 +164,16 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   virtual void DoValidateKey(const void* Key, uint32_t KeyByteLen);
   // The current mode over `Size` bytes from In to Out, from the feedback register `R`
   // (BlockByteLen bytes, set up from the vector; CTR's counter), when no block event is
-  // assigned. In and Out are the same bytes, except that CFB encryption, OFB and CTR may read
-  // apart (see OperationBytes). When Size is whole blocks, R is left as the next piece needs
-  // it, in every mode: the last ciphertext block (CBC, CFB), the last keystream block (OFB), the
-  // next counter (CTR); after a partial block it is left undefined. The frame's own form goes
-  // block by block through BlockEncrypt and BlockDecrypt; the block-cipher engine runs the same
-  // modes with the cipher's functions inlined. Results and registers must be identical.
+  // assigned. In and Out are the same bytes, except that CFB encryption, OFB and CTR (every mode,
+  // with ModesRunApart) may read apart (see OperationBytes). When Size is whole blocks, R is left
+  // as the next piece needs it, in every mode: the last ciphertext block (CBC, CFB), the last
+  // keystream block (OFB), the next counter (CTR); after a partial block it is left undefined.
+  // The frame's own form goes block by block through BlockEncrypt and BlockDecrypt; the
+  // block-cipher engine runs the same modes with the cipher's functions inlined. Results and
+  // registers must be identical.
   virtual void RunModes(const uint8_t* In, uint8_t* Out, uint32_t Size, uint8_t* R, bool Encrypting);
+  // Whether RunModes takes In and Out apart in every mode (see OperationBytes).
+  virtual bool ModesRunApart() const { return false; }
   // One piece of an operation: the mode over Size bytes from In to Out (the same bytes, or,
   // in CFB encryption, OFB and CTR, apart) from the register R, which is left as the next piece needs it when
   // Size is whole blocks; block events (when assigned) fire with offsets from Offset, the
@@ -207,7 +210,8 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   // place, or the result stream sized for it), and In, what the mode reads: the caller's bytes
   // for CFB encryption, OFB and CTR, which read their input as they go, and otherwise Out, holding a
   // copy made here, well before the cipher reads it (measured faster for the other modes; see
-  // symmetric/internal/BlockModes.h).
+  // symmetric/internal/BlockModes.h), unless the cipher's modes run apart (ModesRunApart): a
+  // cipher as fast as the memory would spend a third of its time on that copy.
   struct TOperationBytes {
     const uint8_t* In;
     uint8_t* Out;

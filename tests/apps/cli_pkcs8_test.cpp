@@ -159,6 +159,26 @@ TEST(CliPkcs8, IterationLimitAndUsageErrors) {
   }
 }
 
+// The signing keys of qz x509 may be encrypted, in either form, as qz rsa's keys may.
+TEST(CliPkcs8, X509SignsWithAnEncryptedKey) {
+  const std::string key = Temp("x509.pem"), p8 = Temp("x509_p8.pem"), trad = Temp("x509_trad.pem"),
+                    pub = Temp("x509_pub.pem"), ca = Temp("x509_ca.pem"), leaf = Temp("x509_leaf.pem");
+  ASSERT_EQ(RunQz("rsa genkey --bits 1024 -q --out " + key).status, 0);
+  ASSERT_EQ(RunQz("rsa genkey --bits 1024 -q --cipher des-ede3-cbc --passout pass:t --out " + trad).status, 0);
+  ASSERT_EQ(RunQz("pkcs8 --topk8 --passout pass:k --in " + key + " --out " + p8).status, 0);
+  ASSERT_EQ(RunQz("rsa pubout --in " + trad + " --passin pass:t --out " + pub).status, 0);
+  CliRun run = RunQz("x509 selfsign --key " + p8 + " --passin pass:k --subject CN=CA --is-ca --out " + ca);
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = RunQz("x509 sign --ca " + ca + " --ca-key " + p8 + " --passin pass:k --pubkey " + pub + " --subject CN=leaf --out " + leaf);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(RunQz("x509 verify --ca " + ca + " " + leaf).status, 0);
+  run = RunQz("x509 selfsign --key " + trad + " --passin pass:t --subject CN=self");
+  EXPECT_EQ(run.status, 0) << run.err;
+  run = RunQz("x509 selfsign --key " + p8 + " --passin pass:t --subject CN=CA");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "qz x509: '" + p8 + "': bad password or damaged file\n");
+}
+
 // Without --passout and --passin, on a terminal: the new password twice, the key's once; two
 // different answers write nothing.
 TEST(CliPkcs8, PromptsOnTheTerminal) {

@@ -4,7 +4,7 @@
 // from them (the technique of Adam Langley's ctgrind). The results are marked defined again and
 // checked against the same path run on defined bytes, and decryption against the plaintext.
 //
-// Usage: qz_aesct portable|vector-permute|aes-ni. Exits 0 when clean, 1 on a wrong result
+// Usage: qz_aesct portable|vector-permute|vector-permute-avx2|aes-ni. Exits 0 when clean, 1 on a wrong result
 // (memcheck itself exits 1 on any report, with --error-exitcode=1), 77 (skipped) when the
 // processor lacks the path.
 #include <valgrind/memcheck.h>
@@ -37,23 +37,23 @@ Bytes RunAll(const aes::PathOps& ops, const Bytes& key, const Bytes& data, const
   Bytes all;
   auto take = [&](Bytes b) { all.insert(all.end(), b.begin(), b.end()); };
   uint8_t r[16];
-  Bytes b = d;
-  ops.ECBEncrypt(x, b.data(), n);
+  Bytes b(d.size());
+  ops.ECBEncrypt(x, d.data(), b.data(), n);
   take(b);
-  ops.ECBDecrypt(x, b.data(), n);
-  take(b);
-  std::memcpy(r, iv, 16);
-  ops.CBCEncrypt(x, b.data(), n, r);
+  ops.ECBDecrypt(x, b.data(), b.data(), n);
   take(b);
   std::memcpy(r, iv, 16);
-  ops.CBCDecrypt(x, b.data(), n, r);
+  ops.CBCEncrypt(x, b.data(), b.data(), n, r);
+  take(b);
+  std::memcpy(r, iv, 16);
+  ops.CBCDecrypt(x, b.data(), b.data(), n, r);
   take(b);
   Bytes o(d.size());
   std::memcpy(r, iv, 16);
   ops.CFBEncrypt(x, d.data(), o.data(), n, r);
   take(o);
   std::memcpy(r, iv, 16);
-  ops.CFBDecrypt(x, o.data(), n, r);
+  ops.CFBDecrypt(x, o.data(), o.data(), n, r);
   take(o);
   std::memcpy(r, iv, 16);
   ops.OFB(x, d.data(), o.data(), n, r);
@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   const aes::PathOps* ops = &aes::PortableOps();
   uint32_t needs = 0;
   if (path == "vector-permute") ops = aes::VectorPermuteOps(), needs = aes::VectorPermuteNeeds();
+  if (path == "vector-permute-avx2") ops = aes::VectorPermuteAVX2Ops(), needs = aes::VectorPermuteAVX2Needs();
   if (path == "aes-ni") ops = aes::AESNIOps(), needs = aes::AESNINeeds();
   if (!ops || (cpu::Detected() & needs) != needs) {
     std::printf("skipped: the %s path is not available on this processor\n", path.c_str());
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
   const uint8_t iv[16] = {0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF};
   // Every key size; one block, the paths' groups and their tails.
   for (size_t keyBytes : {16, 24, 32}) {
-    for (size_t blocks : {1, 3, 8, 19}) {
+    for (size_t blocks : {1, 2, 3, 8, 19}) {
       Bytes key(keyBytes), data(16 * blocks);
       for (auto& v : key) v = static_cast<uint8_t>(rng());
       for (auto& v : data) v = static_cast<uint8_t>(rng());

@@ -149,7 +149,8 @@ TEST(AES, CounterWrapsOverTheWholeBlock) {
   std::string counters(std::string(15, '\xFF') + '\xFE' + std::string(16, '\xFF'));
   for (int i = 0; i < 38; ++i) counters += std::string(15, '\0') + char(i);
   EXPECT_EQ(ToHex(stream), e.EncryptString(counters));
-  for (const uint32_t mask : {0u, uint32_t{cpu::kVAES}, uint32_t{cpu::kAESNI}, uint32_t{cpu::kAESNI | cpu::kSSSE3}}) {
+  for (const uint32_t mask : {0u, uint32_t{cpu::kVAES}, uint32_t{cpu::kAESNI}, uint32_t{cpu::kAESNI | cpu::kAVX2},
+                              uint32_t{cpu::kAESNI | cpu::kSSSE3}}) {
     cpu::ScopedMask m(mask);
     SCOPED_TRACE(AESPathName());
     EXPECT_EQ(c.EncryptString(zeros), ToHex(stream));

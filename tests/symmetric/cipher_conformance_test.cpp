@@ -234,6 +234,14 @@ Row IDEARow() {
           PeerCipher::IDEA, 16, 16};
 }
 
+// OpenSSL reads a byte of an empty key, so its empty key is not this library's.
+Row BlowfishRow() {
+  return {"Blowfish", Make<TQZ_BFCryptography>(), "Blowfish cryptography", 4168, "blowfish.txt", Plain, 0, 72, true,
+          PeerCipher::Blowfish, 1, 72};
+}
+// The lane paths of Blowfish and CAST-128: AVX-512 in code built for AVX2 as well.
+constexpr uint32_t kLanesAVX512 = cpu::kAVX2 | kAVX512;
+
 VaryFn SaferRounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64& rng) {
   call.rounds = 6 + static_cast<int>(rng() % 8);  // 6..13
   static_cast<TQZ_SaferCryptography&>(c).SetNumRounds(call.rounds);
@@ -253,9 +261,10 @@ const std::vector<Row>& Rows() {
       DESRow(DESMultiple(), "AVX-512", kDESWide, 0, "MultipleDES_AVX512"),
       DESRow(DESMultiple(), "AVX2", cpu::kAVX2, kDESWide, "MultipleDES_AVX2"),
       DESRow(DESMultiple(), "portable", 0, kDESWide | cpu::kAVX2, "MultipleDES_Portable"),
-      // OpenSSL reads a byte of an empty key, so its empty key is not this library's.
-      {"Blowfish", Make<TQZ_BFCryptography>(), "Blowfish cryptography", 4168, "blowfish.txt", Plain, 0, 72, true,
-       PeerCipher::Blowfish, 1, 72},
+      BlowfishRow(),
+      OnPath(BlowfishRow(), "Blowfish_AVX512", "AVX-512", &BFPathName, kLanesAVX512, 0),
+      OnPath(BlowfishRow(), "Blowfish_AVX2", "AVX2", &BFPathName, cpu::kAVX2, cpu::kAVX512F),
+      OnPath(BlowfishRow(), "Blowfish_Portable", "portable", &BFPathName, 0, cpu::kAVX2),
       // The peers follow RFC 2144's 12 rounds for keys of 10 bytes or fewer; this library runs 16
       // over the key zero-padded to 16 bytes, which is what the peers give for the padded key.
       {"CAST128", Make<TQZ_CASTCryptography>(), "CAST cryptography", 128, "cast128.txt", CASTRecord, 0, 16, true,
@@ -282,7 +291,8 @@ const std::vector<Row>& Rows() {
       AESRow("AES_VAES", "VAES", cpu::kAESNI | cpu::kSSSE3 | cpu::kSSE41 | cpu::kVAES | cpu::kAVX512F | cpu::kAVX512BW,
              0),
       AESRow("AES_AESNI", "AES-NI", cpu::kAESNI | cpu::kSSSE3 | cpu::kSSE41, cpu::kVAES),
-      AESRow("AES_VectorPermute", "vector-permute", cpu::kSSSE3, cpu::kAESNI),
+      AESRow("AES_VectorPermuteAVX2", "vector-permute AVX2", cpu::kSSSE3 | cpu::kAVX2, cpu::kAESNI),
+      AESRow("AES_VectorPermute", "vector-permute", cpu::kSSSE3, cpu::kAESNI | cpu::kAVX2),
       AESRow("AES_Portable", "portable", 0, cpu::kAESNI | cpu::kSSSE3),
   };
   return rows;

@@ -3,8 +3,8 @@
 // dispatcher (QZCryptoAES.cpp) picks a table per operation from the processor features and
 // handles a final partial segment itself, from one block of keystream.
 //
-// Every function works in place on `p` (In and Out apart only where named), over `Blocks`
-// whole blocks, and leaves in the 16-byte register `R` what the next block needs: the last
+// Every function reads `in` and writes `out`, which are the same bytes or do not overlap, over
+// `Blocks` whole blocks, and leaves in the 16-byte register `R` what the next block needs: the last
 // ciphertext block (CBC, CFB), the last keystream block (OFB), the next counter (CTR).
 #pragma once
 
@@ -20,12 +20,12 @@ constexpr uint32_t kBlockBytes = 16;
 
 struct PathOps {
   const char* name;
-  void (*ECBEncrypt)(const AESExtendedKey& k, uint8_t* p, size_t Blocks);
-  void (*ECBDecrypt)(const AESExtendedKey& k, uint8_t* p, size_t Blocks);
-  void (*CBCEncrypt)(const AESExtendedKey& k, uint8_t* p, size_t Blocks, uint8_t* R);
-  void (*CBCDecrypt)(const AESExtendedKey& k, uint8_t* p, size_t Blocks, uint8_t* R);
+  void (*ECBEncrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks);
+  void (*ECBDecrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks);
+  void (*CBCEncrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
+  void (*CBCDecrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
   void (*CFBEncrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
-  void (*CFBDecrypt)(const AESExtendedKey& k, uint8_t* p, size_t Blocks, uint8_t* R);
+  void (*CFBDecrypt)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
   void (*OFB)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
   // The counter is the whole block, big-endian, wrapping at 2^128 (SP 800-38A B.1).
   void (*CTR)(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t Blocks, uint8_t* R);
@@ -34,9 +34,11 @@ struct PathOps {
 // Plain C++, constant-time (no table indexed by key or data): the S-box is computed as the
 // inverse in GF(2^8) and the affine map, eight bytes at a time in 64-bit words.
 const PathOps& PortableOps();
-// The SSSE3 vector-permute rounds, constant-time: every S-box lookup is 16 shuffles of 16-byte
-// tables held in registers, whatever the data; null where the build has no x86-64 code.
+// The vector-permute rounds (SSSE3 shuffles of 16-byte tables held in registers, the S-box
+// computed in a tower field), constant-time; and the same on AVX2, two blocks a register, for the
+// modes whose blocks are independent. Null where the build has no x86-64 code.
 const PathOps* VectorPermuteOps();
+const PathOps* VectorPermuteAVX2Ops();
 // AES-NI on 128-bit registers, eight blocks at a time in the parallel modes; and with VAES,
 // sixteen blocks on four 512-bit registers. Null where the build has no x86-64 code.
 const PathOps* AESNIOps();
@@ -44,6 +46,7 @@ const PathOps* VAESOps();
 
 // The features each path needs.
 uint32_t VectorPermuteNeeds();
+uint32_t VectorPermuteAVX2Needs();
 uint32_t AESNINeeds();
 uint32_t VAESNeeds();
 

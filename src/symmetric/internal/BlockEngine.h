@@ -22,11 +22,15 @@ struct TBlockOps {
   void (*Decrypt)(const Key& K, void* Block);
   // The frame's mode over Size bytes from In to Out from the register R (BlockBytes bytes), which
   // is left as the next piece needs it when Size is whole blocks (the frame's RunModes contract).
-  // In and Out are the same bytes, except that CFB encryption, OFB and CTR also take them apart.
+  // In and Out are the same bytes, except that CFB encryption, OFB and CTR also take them apart
+  // (every mode, with RunsApart).
   void (*Run)(const Key& K, TCipherMode Mode, bool Encrypting, const uint8_t* In, uint8_t* Out, uint32_t Size,
               uint8_t* R);
   // The block length, the frame's BlockByteLen: 8 for the 64-bit ciphers, 16 for AES.
   uint32_t BlockBytes = 8;
+  // Whether Run takes In and Out apart in every mode (and copies a partial block ECB and CBC
+  // leave), so that the frame need not copy the message into the result first.
+  bool RunsApart = false;
 };
 
 template <typename Key>
@@ -53,7 +57,7 @@ TBlockCipher<Key>::TBlockCipher(TComponent* AOwner, const TBlockOps<Key>& Ops) :
 
 template <typename Key>
 void TBlockCipher<Key>::SetBlockOps(const TBlockOps<Key>& Ops) {
-  assert(Ops.BlockBytes == ops_->BlockBytes);
+  assert(Ops.BlockBytes == ops_->BlockBytes && Ops.RunsApart == ops_->RunsApart);
   ops_ = &Ops;
 }
 
@@ -70,6 +74,11 @@ void TBlockCipher<Key>::BlockDecrypt(void* Block) {
 template <typename Key>
 void TBlockCipher<Key>::RunModes(const uint8_t* In, uint8_t* Out, uint32_t Size, uint8_t* R, bool Encrypting) {
   ops_->Run(this->TypedKey(), this->GetCipherMode(), Encrypting, In, Out, Size, R);
+}
+
+template <typename Key>
+bool TBlockCipher<Key>::ModesRunApart() const {
+  return ops_->RunsApart;
 }
 
 }  // namespace qz

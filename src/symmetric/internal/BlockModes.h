@@ -12,6 +12,8 @@
 //   static void EncryptBlocks(const Key&, uint8_t* p, uint32_t n);   n independent blocks in place
 //   static void DecryptBlocks(const Key&, uint8_t* p, uint32_t n);   (ECB), as fast as it can
 //   static constexpr bool kDecryptInPairs = true;   optional, see CBCDecryptInPairs
+//   static bool DecryptInPairs(uint32_t n);   optional, instead: pairs for the runs it says, the
+//                                           many-blocks function (a vector path) for the others
 // The chained modes (CBC and CFB encryption, OFB) keep their register as a State, so the chain
 // never leaves the processor's registers and never waits on a byte swap or a permutation that
 // Load and Store would undo; the parallel ones (ECB, CBC and CFB decryption, CTR) run the
@@ -68,7 +70,11 @@ struct BlockModes {
   // chunk), copied and xored by the compiler's inline loops rather than through memcpy calls,
   // which cost more than the xor on short messages.
   static void CBCDecrypt(const Key& k, uint8_t* p, uint32_t Blocks, uint8_t* R) {
-    if constexpr (requires { K::kDecryptInPairs; }) return CBCDecryptInPairs(k, p, Blocks, R);
+    if constexpr (requires { K::DecryptInPairs(Blocks); }) {
+      if (K::DecryptInPairs(Blocks)) return CBCDecryptInPairs(k, p, Blocks, R);
+    } else if constexpr (requires { K::kDecryptInPairs; }) {
+      return CBCDecryptInPairs(k, p, Blocks, R);
+    }
     uint64_t c[kChunkBlocks + 1];
     c[0] = LoadNative<uint64_t>(R);
     while (Blocks) {
