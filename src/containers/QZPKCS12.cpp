@@ -420,7 +420,12 @@ class TPKCS12Reader {
       return PBEDecrypt(safe.Scheme, password, absent, ciphertext, limits_);
     });
     TWipeOnExit wipe(plain);  // a safe may hold keyBags
-    ReadSafeContents(plain, 0);
+    // Without a MAC, a wrong password passes the padding one time in 256 and gives noise.
+    try {
+      ReadSafeContents(plain, 0);
+    } catch (const TParseFault&) {
+      BadPassword();
+    }
   }
 
   // SafeContents ::= SEQUENCE OF SafeBag

@@ -147,6 +147,19 @@ TEST(PKCS12, DamageIsABadPasswordOrDamagedFile) {
   }
 }
 
+// Without a MAC only the decryption can tell a wrong password, and the padding passes one time
+// in 256: what it then gives is noise, and that too is a bad password, not a malformed file.
+TEST(PKCS12, WrongPasswordsWithoutMacAreBadPasswords) {
+  TPKCS12WriteOptions noMac;
+  noMac.Mac = false;
+  noMac.Iterations = 1;
+  const std::string der = qz::WritePKCS12(KeyAndCerts("n"), "pw", noMac);
+  for (int i = 0; i < 1000; ++i) {
+    const std::string message = ErrorOf([&] { qz::ReadPKCS12(der, "f", "wrong" + std::to_string(i)); });
+    ASSERT_EQ(message, "'f': bad password or damaged file") << i;
+  }
+}
+
 TEST(PKCS12, TruncationsAreRefusedCleanly) {
   const std::string der = qz::WritePKCS12(KeyAndCerts("n"), "pw");
   for (size_t n = 0; n < der.size(); ++n) {
