@@ -18,6 +18,7 @@
 #include <cryptopp/safer.h>
 #include <cryptopp/skipjack.h>
 
+#include <nettle/arctwo.h>
 #include <nettle/blowfish.h>
 #include <nettle/cast128.h>
 #include <nettle/cfb.h>
@@ -146,6 +147,12 @@ void NettleDESKey(des_ctx* c, const uint8_t* k) { des_set_key(c, k); }
 void NettleDES3Key(des3_ctx* c, const uint8_t* k) { des3_set_key(c, k); }
 void NettleBFKey(blowfish_ctx* c, const uint8_t* k) { blowfish_set_key(c, 16, k); }
 void NettleCASTKey(cast128_ctx* c, const uint8_t* k) { cast5_set_key(c, 16, k); }
+// 16 bytes: Nettle takes 128 effective bits, the component's default.
+void NettleRC2Key(arctwo_ctx* c, const uint8_t* k) { arctwo_set_key(c, 16, k); }
+// Nettle's RC2 takes its context without const, though it only reads it.
+void NettleRC2Encrypt(const arctwo_ctx* c, size_t n, uint8_t* dst, const uint8_t* src) {
+  arctwo_encrypt(const_cast<arctwo_ctx*>(c), n, dst, src);
+}
 
 using NettleFn = void (*)(benchmark::State&, bool, size_t);
 
@@ -171,7 +178,8 @@ std::vector<Row> Rows() {
       {"CAST", Make<TQZ_CASTCryptography>(16), CryptoPPModes<CryptoPP::CAST128>::kFns, 16, 0,
        &NettleCFB<cast128_ctx, &NettleCASTKey, &NettleBlocks<cast128_ctx, &cast128_encrypt>>},
       {"IDEA", Make<TQZ_IDEACryptography>(16), CryptoPPModes<CryptoPP::IDEA>::kFns, 16, 0, nullptr},
-      {"RC2", Make<TQZ_RC2Cryptography>(16), CryptoPPModes<CryptoPP::RC2>::kFns, 16, 0, nullptr},
+      {"RC2", Make<TQZ_RC2Cryptography>(16), CryptoPPModes<CryptoPP::RC2>::kFns, 16, 0,
+       &NettleCFB<arctwo_ctx, &NettleRC2Key, &NettleBlocks<arctwo_ctx, &NettleRC2Encrypt>>},
       {"RC5", Make<TQZ_RC5Cryptography>(16), CryptoPPModes<CryptoPP::RC5>::kFns, 16, 12, nullptr},
       {"SaferSK", Make<TQZ_SaferCryptography>(16), CryptoPPModes<CryptoPP::SAFER_SK>::kFns, 16, 6, nullptr},
       {"Skipjack", Make<TQZ_SkipJackCryptography>(10), CryptoPPModes<CryptoPP::SKIPJACK>::kFns, 10, 0, nullptr},

@@ -260,8 +260,15 @@ using detail::Halves;
 
 // The block as the engine's modes hold it: the two halves, already in host order.
 struct BFKernel {
-  // Runs the vector paths take go to BFDecryptBlocks; the rest decrypt in pairs.
-  static bool DecryptInPairs(uint32_t Blocks) { return !BFVectorBlocks(Blocks); }
+  // Runs the lane paths take go to BFDecryptBlocks; the rest decrypt in pairs.
+  static bool DecryptInPairs(uint32_t Blocks) {
+#ifdef QZ_HALVES_LANES
+    return !detail::LanesCover(Blocks);
+#else
+    (void)Blocks;
+    return true;
+#endif
+  }
   using Key = BFExtendedKey;
   using State = Halves;
   [[gnu::always_inline]] static State Load(const uint8_t* p) { return detail::LoadHalvesBE(p); }
@@ -386,27 +393,16 @@ inline void CryptLanes(const BFExtendedKey& k, uint8_t* p) {
   for (int g = 0; g < G; ++g) V::Store(p + kBytes * g, V::Xor(R[g], p17), L[g]);
 }
 
-// Every whole register's worth of blocks, two registers at a time while they last; returns how
-// many blocks it did.
-template <typename V, bool Decrypting>
-inline uint32_t CryptRuns(const BFExtendedKey& k, uint8_t* p, uint32_t Blocks) {
-  constexpr uint32_t n = V::kBlocks;
-  const uint32_t done = Blocks - Blocks % n;
-  for (; Blocks >= 2 * n; Blocks -= 2 * n, p += 16 * n) CryptLanes<V, 2, Decrypting>(k, p);
-  if (Blocks >= n) CryptLanes<V, 1, Decrypting>(k, p);
-  return done;
-}
-
 template <bool Decrypting>
 QZ_LANES_ENTRY_AVX512 uint32_t CryptAVX512(const BFExtendedKey& k, uint8_t* p, uint32_t Blocks) {
-  return CryptRuns<detail::LanesAVX512, Decrypting>(k, p, Blocks);
+  using V = detail::LanesAVX512;
+  return detail::LaneRuns<V>(p, Blocks, [&](uint8_t* q, auto g) { CryptLanes<V, g, Decrypting>(k, q); });
 }
 template <bool Decrypting>
 QZ_LANES_ENTRY_AVX2 uint32_t CryptAVX2(const BFExtendedKey& k, uint8_t* p, uint32_t Blocks) {
-  return CryptRuns<detail::LanesAVX2, Decrypting>(k, p, Blocks);
+  using V = detail::LanesAVX2;
+  return detail::LaneRuns<V>(p, Blocks, [&](uint8_t* q, auto g) { CryptLanes<V, g, Decrypting>(k, q); });
 }
-
-constexpr uint32_t kAVX512 = cpu::kAVX2 | cpu::kAVX512F | cpu::kAVX512BW;
 
 }  // namespace
 #endif
@@ -416,34 +412,21 @@ namespace {
 template <bool Decrypting>
 void CryptBlocks(const BFExtendedKey& X, uint8_t* b, uint32_t Blocks) {
 #ifdef QZ_HALVES_LANES
-  if (Blocks >= detail::LanesAVX2::kBlocks) {
-    uint32_t done = 0;
-    if (Blocks >= detail::LanesAVX512::kBlocks && cpu::Has(kAVX512)) done = CryptAVX512<Decrypting>(X, b, Blocks);
-    else if (cpu::Has(cpu::kAVX2)) done = CryptAVX2<Decrypting>(X, b, Blocks);
-    b += 8 * static_cast<size_t>(done);
-    Blocks -= done;
-  }
+  const uint32_t done = detail::RunLanes(X, b, Blocks, &CryptAVX512<Decrypting>, &CryptAVX2<Decrypting>);
+  b += 8 * static_cast<size_t>(done);
+  Blocks -= done;
 #endif
   CryptPortable<Decrypting>(X, b, Blocks);
 }
 
 }  // namespace
 
-bool BFVectorBlocks(uint32_t Blocks) {
-#ifdef QZ_HALVES_LANES
-  return Blocks >= detail::LanesAVX2::kBlocks && cpu::Has(cpu::kAVX2);
-#else
-  (void)Blocks;
-  return false;
-#endif
-}
-
 const char* BFPathName() {
 #ifdef QZ_HALVES_LANES
-  if (cpu::Has(kAVX512)) return "AVX-512";
-  if (cpu::Has(cpu::kAVX2)) return "AVX2";
-#endif
+  return detail::LanesPathName();
+#else
   return "portable";
+#endif
 }
 
 void BFEncryptBlocks(const BFExtendedKey& X, void* Data, uint32_t Blocks) {

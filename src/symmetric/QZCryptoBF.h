@@ -29,10 +29,8 @@ void BFBlockDecrypt(const BFExtendedKey& ExtKey, void* Data);
 // where the processor has them (and QZ_CPU_MASK leaves them), else several interleaved.
 void BFEncryptBlocks(const BFExtendedKey& ExtKey, void* Data, uint32_t Blocks);
 void BFDecryptBlocks(const BFExtendedKey& ExtKey, void* Data, uint32_t Blocks);
-// The path those take now: "AVX-512", "AVX2" or "portable"; whether a run of `Blocks` takes a
-// vector path.
+// The path those take now: "AVX-512", "AVX2" or "portable".
 const char* BFPathName();
-bool BFVectorBlocks(uint32_t Blocks);
 
 QZ_EXTERN_BLOCK_CIPHER(BFExtendedKey);
 

@@ -1,8 +1,14 @@
 #include "symmetric/QZCryptoCAST.h"
 
 #include <cstring>
+#include <utility>
 
 #include "symmetric/internal/BlockModes.h"
+#include "symmetric/internal/HalvesLanes.h"
+
+// The lane code passes vectors between functions of no processor target, all inlined into the
+// entry points that have one (see HalvesLanes.h), so no call ever uses the ABI this warns of.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace qz {
 
@@ -501,7 +507,15 @@ void Schedule(uint32_t x[4], uint32_t out[16]) {
 }
 
 struct CASTKernel {
-  static constexpr bool kDecryptInPairs = true;
+  // Runs the lane paths take go to CASTDecryptBlocks; the rest decrypt in pairs.
+  static bool DecryptInPairs(uint32_t Blocks) {
+#ifdef QZ_HALVES_LANES
+    return !detail::LanesCover(Blocks);
+#else
+    (void)Blocks;
+    return true;
+#endif
+  }
   using Key = CASTExtendedKey;
   using State = detail::Halves;
   [[gnu::always_inline]] static State Load(const uint8_t* p) { return detail::LoadHalvesBE(p); }
@@ -552,14 +566,116 @@ void CASTBlockDecrypt(const CASTExtendedKey& K, void* Data) {
   detail::StoreHalvesBE(b, {l, r});
 }
 
+namespace {
+
+// Two independent blocks at a time let their round chains overlap.
+template <bool Decrypting>
+void CryptPortable(const CASTExtendedKey& K, uint8_t* b, uint32_t Blocks) {
+  for (; Blocks >= 2; Blocks -= 2, b += 16) {
+    const detail::Halves h0 = detail::LoadHalvesBE(b), h1 = detail::LoadHalvesBE(b + 8);
+    uint32_t l0 = h0.l, r0 = h0.r, l1 = h1.l, r1 = h1.r;
+    if constexpr (Decrypting) {
+      Decrypt(K, l0, r0);
+      Decrypt(K, l1, r1);
+    } else {
+      Encrypt(K, l0, r0);
+      Encrypt(K, l1, r1);
+    }
+    detail::StoreHalvesBE(b, {l0, r0});
+    detail::StoreHalvesBE(b + 8, {l1, r1});
+  }
+  if (Blocks) {
+    if constexpr (Decrypting) CASTBlockDecrypt(K, b);
+    else CASTBlockEncrypt(K, b);
+  }
+}
+
+}  // namespace
+
+#ifdef QZ_HALVES_LANES
+namespace {
+
+// Round function f1, f2 or f3 (Type 0, 1, 2) on every lane: the masking key and the rotation
+// are the key's, the same in every lane, and the four S-box look-ups are gathers.
+template <typename V, int Type>
+inline typename V::T FLanes(typename V::T d, uint32_t km, uint32_t kr) {
+  using T = typename V::T;
+  const T m = V::Set1(km);
+  T j;
+  if constexpr (Type == 0) j = V::Add(m, d);
+  else if constexpr (Type == 1) j = V::Xor(m, d);
+  else j = V::Sub(m, d);
+  j = V::Rotl(j, kr);
+  const T a = V::Gather(S[0], V::template Byte<3>(j)), b = V::Gather(S[1], V::template Byte<2>(j));
+  const T c = V::Gather(S[2], V::template Byte<1>(j)), e = V::Gather(S[3], V::template Byte<0>(j));
+  if constexpr (Type == 0) return V::Add(V::Sub(V::Xor(a, b), c), e);
+  else if constexpr (Type == 1) return V::Xor(V::Add(V::Sub(a, b), c), e);
+  else return V::Sub(V::Xor(V::Add(a, b), c), e);
+}
+
+// Round i (0..15) over G registers of blocks; the left halves take it when LeftTakes.
+template <typename V, int G, int i, bool LeftTakes>
+inline void RoundLanes(const CASTExtendedKey& K, typename V::T (&L)[G], typename V::T (&R)[G]) {
+  for (int g = 0; g < G; ++g) {
+    if constexpr (LeftTakes) L[g] = V::Xor(L[g], FLanes<V, i % 3>(R[g], K[2 * i], K[2 * i + 1]));
+    else R[g] = V::Xor(R[g], FLanes<V, i % 3>(L[g], K[2 * i], K[2 * i + 1]));
+  }
+}
+
+template <typename V, int G, bool Decrypting>
+inline void CryptLanes(const CASTExtendedKey& K, uint8_t* p) {
+  using T = typename V::T;
+  constexpr uint32_t kBytes = 8 * V::kBlocks;
+  T L[G], R[G];
+  for (int g = 0; g < G; ++g) V::Load(p + kBytes * g, L[g], R[g]);
+  [&]<int... I>(std::integer_sequence<int, I...>) {
+    (RoundLanes<V, G, Decrypting ? 15 - I : I, I % 2 == 0>(K, L, R), ...);
+  }(std::make_integer_sequence<int, 16>{});
+  for (int g = 0; g < G; ++g) V::Store(p + kBytes * g, R[g], L[g]);
+}
+
+template <bool Decrypting>
+QZ_LANES_ENTRY_AVX512 uint32_t CryptAVX512(const CASTExtendedKey& K, uint8_t* p, uint32_t Blocks) {
+  using V = detail::LanesAVX512;
+  return detail::LaneRuns<V>(p, Blocks, [&](uint8_t* q, auto g) { CryptLanes<V, g, Decrypting>(K, q); });
+}
+template <bool Decrypting>
+QZ_LANES_ENTRY_AVX2 uint32_t CryptAVX2(const CASTExtendedKey& K, uint8_t* p, uint32_t Blocks) {
+  using V = detail::LanesAVX2;
+  return detail::LaneRuns<V>(p, Blocks, [&](uint8_t* q, auto g) { CryptLanes<V, g, Decrypting>(K, q); });
+}
+
+}  // namespace
+#endif
+
+namespace {
+
+template <bool Decrypting>
+void CryptBlocks(const CASTExtendedKey& K, uint8_t* b, uint32_t Blocks) {
+#ifdef QZ_HALVES_LANES
+  const uint32_t done = detail::RunLanes(K, b, Blocks, &CryptAVX512<Decrypting>, &CryptAVX2<Decrypting>);
+  b += 8 * static_cast<size_t>(done);
+  Blocks -= done;
+#endif
+  CryptPortable<Decrypting>(K, b, Blocks);
+}
+
+}  // namespace
+
+const char* CASTPathName() {
+#ifdef QZ_HALVES_LANES
+  return detail::LanesPathName();
+#else
+  return "portable";
+#endif
+}
+
 void CASTEncryptBlocks(const CASTExtendedKey& K, void* Data, uint32_t Blocks) {
-  uint8_t* b = static_cast<uint8_t*>(Data);
-  for (; Blocks; --Blocks, b += 8) CASTBlockEncrypt(K, b);
+  CryptBlocks<false>(K, static_cast<uint8_t*>(Data), Blocks);
 }
 
 void CASTDecryptBlocks(const CASTExtendedKey& K, void* Data, uint32_t Blocks) {
-  uint8_t* b = static_cast<uint8_t*>(Data);
-  for (; Blocks; --Blocks, b += 8) CASTBlockDecrypt(K, b);
+  CryptBlocks<true>(K, static_cast<uint8_t*>(Data), Blocks);
 }
 
 }  // namespace qz

@@ -18,9 +18,12 @@ void CASTKeySetup(const void* Key, uint32_t KeyByteLen, CASTExtendedKey& ExtKey)
 // One block in place, always 16 rounds whatever the key length.
 void CASTBlockEncrypt(const CASTExtendedKey& ExtKey, void* Data);
 void CASTBlockDecrypt(const CASTExtendedKey& ExtKey, void* Data);
-// `Blocks` consecutive blocks in place, each on its own (ECB).
+// `Blocks` consecutive blocks in place, each on its own (ECB): many at a time in AVX-512 or AVX2
+// where the processor has them (and QZ_CPU_MASK leaves them), else two interleaved.
 void CASTEncryptBlocks(const CASTExtendedKey& ExtKey, void* Data, uint32_t Blocks);
 void CASTDecryptBlocks(const CASTExtendedKey& ExtKey, void* Data, uint32_t Blocks);
+// The path those take now: "AVX-512", "AVX2" or "portable".
+const char* CASTPathName();
 
 QZ_EXTERN_BLOCK_CIPHER(CASTExtendedKey);
 

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "core/internal/CpuFeatures.h"
 #include "symmetric/internal/BlockModes.h"
+#include "symmetric/internal/Lanes16.h"
 
 namespace qz {
 
@@ -27,71 +29,139 @@ const uint8_t PITABLE[256] = {
     0x0D, 0x38, 0x34, 0x1B, 0xAB, 0x33, 0xFF, 0xB0, 0xBB, 0x48, 0x0C, 0x5F, 0xB9, 0xB1, 0xCD, 0x2E,
     0xC5, 0xF3, 0xDB, 0x47, 0xE5, 0xA5, 0x9C, 0x77, 0x0A, 0xA6, 0x20, 0x68, 0xFE, 0x7F, 0xC1, 0xAD,};
 
-[[gnu::always_inline]] inline uint16_t Rol16(uint32_t x, int s) { return uint16_t((x << s) | ((x & 0xFFFF) >> (16 - s))); }
-[[gnu::always_inline]] inline uint16_t Ror16(uint32_t x, int s) { return uint16_t(((x & 0xFFFF) >> s) | (x << (16 - s))); }
+// A block's words R[0..3] each in the low 16 bits of a 32-bit variable, the upper bits left as
+// they fall: additions, ands and xors carry only upward, the rotation reads the low 16 bits
+// alone and the look-ups mask their index, so no step waits on clearing them; Store drops them.
+// N blocks side by side, the portable many-blocks path: each block's rounds are one chain of
+// dependent steps (and, xor, add, rotate per word), which the other blocks' steps fill.
+template <int N>
+using Lanes = uint32_t[N][4];
 
-// RFC 2268, 3.2 and 3.3.
-#define RC2_MIX(K, j)                                              \
-  r0 = Rol16(r0 + K[j + 0] + (r3 & r2) + (~r3 & r1), 1);          \
-  r1 = Rol16(r1 + K[j + 1] + (r0 & r3) + (~r0 & r2), 2);          \
-  r2 = Rol16(r2 + K[j + 2] + (r1 & r0) + (~r1 & r3), 3);          \
-  r3 = Rol16(r3 + K[j + 3] + (r2 & r1) + (~r2 & r0), 5)
-#define RC2_MASH(K)             \
-  r0 = uint16_t(r0 + K[r3 & 63]); \
-  r1 = uint16_t(r1 + K[r0 & 63]); \
-  r2 = uint16_t(r2 + K[r1 & 63]); \
-  r3 = uint16_t(r3 + K[r2 & 63])
+template <int S>
+[[gnu::always_inline]] inline uint32_t Rol16(uint32_t x) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  // The 16-bit rotate, which keeps the upper bits: written out, the compiler clears them first.
+  asm("rolw %1, %w0" : "+r"(x) : "I"(S));
+  return x;
+#else
+  return (x << S) | ((x & 0xFFFF) >> (16 - S));
+#endif
+}
+
+// (m & a) + (~m & b): the two terms share no bit, so it is the bitwise select b ^ (m & (a ^ b)).
+[[gnu::always_inline]] inline uint32_t Sel(uint32_t m, uint32_t a, uint32_t b) { return b ^ (m & (a ^ b)); }
+
+// RFC 2268, 3.2 and 3.3: word I of a mixing round, and of a mashing round.
+template <int I, int S, int N>
+[[gnu::always_inline]] inline void MixWord(Lanes<N>& r, uint32_t k) {
+  _Pragma("GCC unroll 4") for (int l = 0; l < N; ++l) {
+    uint32_t* w = r[l];
+    w[I] = Rol16<S>(w[I] + k + Sel(w[(I + 3) % 4], w[(I + 2) % 4], w[(I + 1) % 4]));
+  }
+}
+template <int N>
+[[gnu::always_inline]] inline void Mix(Lanes<N>& r, const uint16_t* K) {
+  MixWord<0, 1>(r, K[0]);
+  MixWord<1, 2>(r, K[1]);
+  MixWord<2, 3>(r, K[2]);
+  MixWord<3, 5>(r, K[3]);
+}
+template <int N>
+[[gnu::always_inline]] inline void Mash(Lanes<N>& r, const uint16_t* K) {
+  _Pragma("GCC unroll 4") for (int i = 0; i < 4; ++i)
+    _Pragma("GCC unroll 4") for (int l = 0; l < N; ++l) r[l][i] += K[r[l][(i + 3) % 4] & 63];
+}
+
 // RFC 2268, 4.1 and 4.2.
-#define RC2_RMIX(K, j)                                             \
-  r3 = uint16_t(Ror16(r3, 5) - K[j + 3] - (r2 & r1) - (~r2 & r0)); \
-  r2 = uint16_t(Ror16(r2, 3) - K[j + 2] - (r1 & r0) - (~r1 & r3)); \
-  r1 = uint16_t(Ror16(r1, 2) - K[j + 1] - (r0 & r3) - (~r0 & r2)); \
-  r0 = uint16_t(Ror16(r0, 1) - K[j + 0] - (r3 & r2) - (~r3 & r1))
-#define RC2_RMASH(K)              \
-  r3 = uint16_t(r3 - K[r2 & 63]); \
-  r2 = uint16_t(r2 - K[r1 & 63]); \
-  r1 = uint16_t(r1 - K[r0 & 63]); \
-  r0 = uint16_t(r0 - K[r3 & 63])
-
-// A block as one little-endian 64-bit value: R[0] in its low 16 bits.
-using detail::Load64LE;
-using detail::Store64LE;
-
-[[gnu::always_inline]] inline uint64_t Encrypt(const uint16_t* K, uint64_t v) {
-  uint16_t r0 = uint16_t(v), r1 = uint16_t(v >> 16), r2 = uint16_t(v >> 32), r3 = uint16_t(v >> 48);
-  RC2_MIX(K, 0); RC2_MIX(K, 4); RC2_MIX(K, 8); RC2_MIX(K, 12); RC2_MIX(K, 16);
-  RC2_MASH(K);
-  RC2_MIX(K, 20); RC2_MIX(K, 24); RC2_MIX(K, 28); RC2_MIX(K, 32); RC2_MIX(K, 36); RC2_MIX(K, 40);
-  RC2_MASH(K);
-  RC2_MIX(K, 44); RC2_MIX(K, 48); RC2_MIX(K, 52); RC2_MIX(K, 56); RC2_MIX(K, 60);
-  return uint64_t(r0) | uint64_t(r1) << 16 | uint64_t(r2) << 32 | uint64_t(r3) << 48;
+template <int I, int S, int N>
+[[gnu::always_inline]] inline void RMixWord(Lanes<N>& r, uint32_t k) {
+  _Pragma("GCC unroll 4") for (int l = 0; l < N; ++l) {
+    uint32_t* w = r[l];
+    w[I] = Rol16<16 - S>(w[I]) - k - Sel(w[(I + 3) % 4], w[(I + 2) % 4], w[(I + 1) % 4]);
+  }
+}
+template <int N>
+[[gnu::always_inline]] inline void RMix(Lanes<N>& r, const uint16_t* K) {
+  RMixWord<3, 5>(r, K[3]);
+  RMixWord<2, 3>(r, K[2]);
+  RMixWord<1, 2>(r, K[1]);
+  RMixWord<0, 1>(r, K[0]);
+}
+template <int N>
+[[gnu::always_inline]] inline void RMash(Lanes<N>& r, const uint16_t* K) {
+  _Pragma("GCC unroll 4") for (int i = 3; i >= 0; --i)
+    _Pragma("GCC unroll 4") for (int l = 0; l < N; ++l) r[l][i] -= K[r[l][(i + 3) % 4] & 63];
 }
 
-[[gnu::always_inline]] inline uint64_t Decrypt(const uint16_t* K, uint64_t v) {
-  uint16_t r0 = uint16_t(v), r1 = uint16_t(v >> 16), r2 = uint16_t(v >> 32), r3 = uint16_t(v >> 48);
-  RC2_RMIX(K, 60); RC2_RMIX(K, 56); RC2_RMIX(K, 52); RC2_RMIX(K, 48); RC2_RMIX(K, 44);
-  RC2_RMASH(K);
-  RC2_RMIX(K, 40); RC2_RMIX(K, 36); RC2_RMIX(K, 32); RC2_RMIX(K, 28); RC2_RMIX(K, 24); RC2_RMIX(K, 20);
-  RC2_RMASH(K);
-  RC2_RMIX(K, 16); RC2_RMIX(K, 12); RC2_RMIX(K, 8); RC2_RMIX(K, 4); RC2_RMIX(K, 0);
-  return uint64_t(r0) | uint64_t(r1) << 16 | uint64_t(r2) << 32 | uint64_t(r3) << 48;
+template <int N>
+[[gnu::always_inline]] inline void EncryptLanes(const uint16_t* K, Lanes<N>& r) {
+  Mix(r, K); Mix(r, K + 4); Mix(r, K + 8); Mix(r, K + 12); Mix(r, K + 16);
+  Mash(r, K);
+  Mix(r, K + 20); Mix(r, K + 24); Mix(r, K + 28); Mix(r, K + 32); Mix(r, K + 36); Mix(r, K + 40);
+  Mash(r, K);
+  Mix(r, K + 44); Mix(r, K + 48); Mix(r, K + 52); Mix(r, K + 56); Mix(r, K + 60);
 }
 
-[[gnu::always_inline]] inline void Encrypt(const uint16_t* K, uint8_t* b) { Store64LE(b, Encrypt(K, Load64LE(b))); }
-[[gnu::always_inline]] inline void Decrypt(const uint16_t* K, uint8_t* b) { Store64LE(b, Decrypt(K, Load64LE(b))); }
+template <int N>
+[[gnu::always_inline]] inline void DecryptLanes(const uint16_t* K, Lanes<N>& r) {
+  RMix(r, K + 60); RMix(r, K + 56); RMix(r, K + 52); RMix(r, K + 48); RMix(r, K + 44);
+  RMash(r, K);
+  RMix(r, K + 40); RMix(r, K + 36); RMix(r, K + 32); RMix(r, K + 28); RMix(r, K + 24); RMix(r, K + 20);
+  RMash(r, K);
+  RMix(r, K + 16); RMix(r, K + 12); RMix(r, K + 8); RMix(r, K + 4); RMix(r, K);
+}
 
+// A block read and written as one little-endian 8-byte access, R[0] in its low 16 bits.
+struct Words {
+  uint32_t r[4];
+};
+[[gnu::always_inline]] inline Words Load(const uint8_t* b) {
+  const uint64_t v = detail::Load64LE(b);
+  return {{uint32_t(v), uint32_t(v >> 16), uint32_t(v >> 32), uint32_t(v >> 48)}};
+}
+[[gnu::always_inline]] inline void Store(uint8_t* b, const Words& w) {
+  detail::Store64LE(b, uint64_t(w.r[0] & 0xFFFF) | uint64_t(w.r[1] & 0xFFFF) << 16 |
+                           uint64_t(w.r[2] & 0xFFFF) << 32 | uint64_t(w.r[3] & 0xFFFF) << 48);
+}
+
+template <int N, bool Encrypting>
+[[gnu::always_inline]] inline void CryptLanes(const uint16_t* K, uint8_t* b) {
+  uint32_t r[N][4];
+  _Pragma("GCC unroll 4") for (int l = 0; l < N; ++l) {
+    const Words w = Load(b + 8 * l);
+    for (int i = 0; i < 4; ++i) r[l][i] = w.r[i];
+  }
+  if constexpr (Encrypting) EncryptLanes<N>(K, r);
+  else DecryptLanes<N>(K, r);
+  _Pragma("GCC unroll 4") for (int l = 0; l < N; ++l) Store(b + 8 * l, {{r[l][0], r[l][1], r[l][2], r[l][3]}});
+}
+
+template <bool Encrypting>
+[[gnu::always_inline]] inline Words Crypt1(const uint16_t* K, Words w) {
+  uint32_t r[1][4] = {{w.r[0], w.r[1], w.r[2], w.r[3]}};
+  if constexpr (Encrypting) EncryptLanes<1>(K, r);
+  else DecryptLanes<1>(K, r);
+  return {{r[0][0], r[0][1], r[0][2], r[0][3]}};
+}
+
+// The block as its four words apart, so that a chained mode goes from one block's rounds to the
+// next without packing them into one register and out again.
 struct RC2Kernel {
-  static constexpr bool kDecryptInPairs = true;
   using Key = RC2ExtendedKey;
-  using State = uint64_t;
-  [[gnu::always_inline]] static State Load(const uint8_t* p) { return Load64LE(p); }
-  [[gnu::always_inline]] static void Store(uint8_t* p, State s) { Store64LE(p, s); }
-  [[gnu::always_inline]] static State Xor(State a, State b) { return a ^ b; }
-  [[gnu::always_inline]] static State Encrypt(const Key& k, State s) { return ::qz::Encrypt(k.K, s); }
-  [[gnu::always_inline]] static State Decrypt(const Key& k, State s) { return ::qz::Decrypt(k.K, s); }
+  using State = Words;
+  [[gnu::always_inline]] static State Load(const uint8_t* p) { return ::qz::Load(p); }
+  [[gnu::always_inline]] static void Store(uint8_t* p, State s) { ::qz::Store(p, s); }
+  [[gnu::always_inline]] static State Xor(State a, State b) {
+    return {{a.r[0] ^ b.r[0], a.r[1] ^ b.r[1], a.r[2] ^ b.r[2], a.r[3] ^ b.r[3]}};
+  }
+  [[gnu::always_inline]] static State Encrypt(const Key& k, State s) { return Crypt1<true>(k.K, s); }
+  [[gnu::always_inline]] static State Decrypt(const Key& k, State s) { return Crypt1<false>(k.K, s); }
   static void EncryptBlocks(const Key& k, uint8_t* p, uint32_t n) { RC2EncryptBlocks(k, p, n); }
   static void DecryptBlocks(const Key& k, uint8_t* p, uint32_t n) { RC2DecryptBlocks(k, p, n); }
 };
+
+// Measured: four encryptions side by side, two decryptions (four ran out of registers).
+constexpr int kEncryptLanes = 4, kDecryptLanes = 2;
 
 }  // namespace
 
@@ -116,17 +186,50 @@ void RC2KeySetup(const void* Key, uint32_t KeyByteLen, uint32_t EffectiveBits, R
   std::memcpy(X.K, L, 128);
 }
 
-void RC2BlockEncrypt(const RC2ExtendedKey& X, void* Data) { Encrypt(X.K, static_cast<uint8_t*>(Data)); }
-void RC2BlockDecrypt(const RC2ExtendedKey& X, void* Data) { Decrypt(X.K, static_cast<uint8_t*>(Data)); }
+void RC2BlockEncrypt(const RC2ExtendedKey& X, void* Data) { CryptLanes<1, true>(X.K, static_cast<uint8_t*>(Data)); }
+void RC2BlockDecrypt(const RC2ExtendedKey& X, void* Data) { CryptLanes<1, false>(X.K, static_cast<uint8_t*>(Data)); }
+
+namespace {
+
+// The blocks the vector paths take (the first ones); the scalar code does the rest.
+template <bool Encrypting>
+uint32_t VectorBlocks(const uint16_t* K, uint8_t* b, uint32_t Blocks) {
+#ifdef QZ_LANES16
+  if (cpu::Has(cpu::kAVX512F | cpu::kAVX512BW))
+    return Encrypting ? lanes16::RC2EncryptAVX512(K, b, Blocks) : lanes16::RC2DecryptAVX512(K, b, Blocks);
+  if (cpu::Has(cpu::kAVX2))
+    return Encrypting ? lanes16::RC2EncryptAVX2(K, b, Blocks) : lanes16::RC2DecryptAVX2(K, b, Blocks);
+#endif
+  (void)K, (void)b, (void)Blocks;
+  return 0;
+}
+
+}  // namespace
+
+const char* RC2PathName() {
+#ifdef QZ_LANES16
+  if (cpu::Has(cpu::kAVX512F | cpu::kAVX512BW)) return "AVX-512";
+  if (cpu::Has(cpu::kAVX2)) return "AVX2";
+#endif
+  return "portable";
+}
 
 void RC2EncryptBlocks(const RC2ExtendedKey& X, void* Data, uint32_t Blocks) {
   uint8_t* b = static_cast<uint8_t*>(Data);
-  for (; Blocks; --Blocks, b += 8) Encrypt(X.K, b);
+  const uint32_t done = VectorBlocks<true>(X.K, b, Blocks);
+  b += 8 * size_t{done};
+  for (Blocks -= done; Blocks >= kEncryptLanes; Blocks -= kEncryptLanes, b += 8 * kEncryptLanes)
+    CryptLanes<kEncryptLanes, true>(X.K, b);
+  for (; Blocks; --Blocks, b += 8) CryptLanes<1, true>(X.K, b);
 }
 
 void RC2DecryptBlocks(const RC2ExtendedKey& X, void* Data, uint32_t Blocks) {
   uint8_t* b = static_cast<uint8_t*>(Data);
-  for (; Blocks; --Blocks, b += 8) Decrypt(X.K, b);
+  const uint32_t done = VectorBlocks<false>(X.K, b, Blocks);
+  b += 8 * size_t{done};
+  for (Blocks -= done; Blocks >= kDecryptLanes; Blocks -= kDecryptLanes, b += 8 * kDecryptLanes)
+    CryptLanes<kDecryptLanes, false>(X.K, b);
+  if (Blocks) CryptLanes<1, false>(X.K, b);
 }
 
 }  // namespace qz

@@ -24,6 +24,10 @@ using RC2Data = uint8_t[8];
 void RC2KeySetup(const void* Key, uint32_t KeyByteLen, uint32_t EffectiveBits, RC2ExtendedKey& ExtKey);
 void RC2BlockEncrypt(const RC2ExtendedKey& ExtKey, void* Data);
 void RC2BlockDecrypt(const RC2ExtendedKey& ExtKey, void* Data);
+// The path the many-blocks functions take on this processor under the feature mask: "AVX-512"
+// (32 blocks per four 512-bit registers), "AVX2" (16 per four 256-bit ones) or "portable"
+// (one block at a time).
+const char* RC2PathName();
 // `Blocks` consecutive blocks in place, each on its own (ECB).
 void RC2EncryptBlocks(const RC2ExtendedKey& ExtKey, void* Data, uint32_t Blocks);
 void RC2DecryptBlocks(const RC2ExtendedKey& ExtKey, void* Data, uint32_t Blocks);

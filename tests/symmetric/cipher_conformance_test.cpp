@@ -229,6 +229,11 @@ Row DESRow(Row r, const char* path, uint32_t needs, uint32_t masks, const char* 
 
 constexpr uint32_t kAVX512 = cpu::kAVX512F | cpu::kAVX512BW;
 
+Row RC2Row() {
+  return {"RC2", Make<TQZ_RC2Cryptography>(), "RC2 cryptography", 128, "rc2.txt", RC2Record, 1, 128, true,
+          PeerCipher::RC2, 1, 128, nullptr, RC2Bits};
+}
+
 Row IDEARow() {
   return {"IDEA", Make<TQZ_IDEACryptography>(), "IDEA cryptography", 212, "idea.txt", Plain, 16, 16, true,
           PeerCipher::IDEA, 16, 16};
@@ -238,6 +243,12 @@ Row IDEARow() {
 Row BlowfishRow() {
   return {"Blowfish", Make<TQZ_BFCryptography>(), "Blowfish cryptography", 4168, "blowfish.txt", Plain, 0, 72, true,
           PeerCipher::Blowfish, 1, 72};
+}
+// The peers follow RFC 2144's 12 rounds for keys of 10 bytes or fewer; this library runs 16
+// over the key zero-padded to 16 bytes, which is what the peers give for the padded key.
+Row CASTRow() {
+  return {"CAST128", Make<TQZ_CASTCryptography>(), "CAST cryptography", 128, "cast128.txt", CASTRecord, 0, 16, true,
+          PeerCipher::CAST128, 0, 16, [](std::string k) { return k.resize(16, '\0'), k; }};
 }
 // The lane paths of Blowfish and CAST-128: AVX-512 in code built for AVX2 as well.
 constexpr uint32_t kLanesAVX512 = cpu::kAVX2 | kAVX512;
@@ -265,16 +276,18 @@ const std::vector<Row>& Rows() {
       OnPath(BlowfishRow(), "Blowfish_AVX512", "AVX-512", &BFPathName, kLanesAVX512, 0),
       OnPath(BlowfishRow(), "Blowfish_AVX2", "AVX2", &BFPathName, cpu::kAVX2, cpu::kAVX512F),
       OnPath(BlowfishRow(), "Blowfish_Portable", "portable", &BFPathName, 0, cpu::kAVX2),
-      // The peers follow RFC 2144's 12 rounds for keys of 10 bytes or fewer; this library runs 16
-      // over the key zero-padded to 16 bytes, which is what the peers give for the padded key.
-      {"CAST128", Make<TQZ_CASTCryptography>(), "CAST cryptography", 128, "cast128.txt", CASTRecord, 0, 16, true,
-       PeerCipher::CAST128, 0, 16, [](std::string k) { return k.resize(16, '\0'), k; }},
+      CASTRow(),
+      OnPath(CASTRow(), "CAST128_AVX512", "AVX-512", &CASTPathName, kLanesAVX512, 0),
+      OnPath(CASTRow(), "CAST128_AVX2", "AVX2", &CASTPathName, cpu::kAVX2, cpu::kAVX512F),
+      OnPath(CASTRow(), "CAST128_Portable", "portable", &CASTPathName, 0, cpu::kAVX2),
       IDEARow(),
       OnPath(IDEARow(), "IDEA_AVX512", "AVX-512", &IdeaPathName, kAVX512, 0),
       OnPath(IDEARow(), "IDEA_AVX2", "AVX2", &IdeaPathName, cpu::kAVX2, cpu::kAVX512F),
       OnPath(IDEARow(), "IDEA_Portable", "portable", &IdeaPathName, 0, cpu::kAVX2 | cpu::kAVX512F),
-      {"RC2", Make<TQZ_RC2Cryptography>(), "RC2 cryptography", 128, "rc2.txt", RC2Record, 1, 128, true,
-       PeerCipher::RC2, 1, 128, nullptr, RC2Bits},
+      RC2Row(),
+      OnPath(RC2Row(), "RC2_AVX512", "AVX-512", &RC2PathName, kAVX512, 0),
+      OnPath(RC2Row(), "RC2_AVX2", "AVX2", &RC2PathName, cpu::kAVX2, cpu::kAVX512F),
+      OnPath(RC2Row(), "RC2_Portable", "portable", &RC2PathName, 0, cpu::kAVX2 | cpu::kAVX512F),
       // No longest key: any length up to 2^31 - 1 is taken, the schedule reading the first 256.
       {"RC4", Make<TQZ_RC4Cryptography>(), "RC4 cryptography", 1032, "rc4.txt", RC4Record, 1, 0, true,
        PeerCipher::RC4, 1, 256},

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+
+#include "core/internal/CpuFeatures.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -100,7 +103,9 @@ struct LanesAVX512 {
   QZ_LANES_AVX512 static T Xor(T a, T b) { return _mm512_xor_si512(a, b); }
   QZ_LANES_AVX512 static T Add(T a, T b) { return _mm512_add_epi32(a, b); }
   QZ_LANES_AVX512 static T Sub(T a, T b) { return _mm512_sub_epi32(a, b); }
-  QZ_LANES_AVX512 static T Rotl(T x, uint32_t n) { return _mm512_rolv_epi32(x, _mm512_set1_epi32(static_cast<int>(n))); }
+  QZ_LANES_AVX512 static T Rotl(T x, uint32_t n) {
+    return _mm512_maskz_rolv_epi32(kAll, x, _mm512_set1_epi32(static_cast<int>(n)));
+  }
   template <int k>
   QZ_LANES_AVX512 static T Byte(T x) {
     if constexpr (k == 3) return _mm512_maskz_srli_epi32(kAll, x, 24);
@@ -113,6 +118,41 @@ struct LanesAVX512 {
 };
 
 #pragma GCC diagnostic pop
+
+// The features of the AVX-512 lane code (built for AVX2 as well).
+constexpr uint32_t kLanesAVX512 = cpu::kAVX2 | cpu::kAVX512F | cpu::kAVX512BW;
+
+// Every whole register's worth of blocks, two registers side by side while they last (so that
+// one group's chain of look-ups hides behind the other's), through crypt(p, groups) with groups
+// a std::integral_constant of 1 or 2; returns how many blocks it did.
+template <typename V, typename F>
+inline uint32_t LaneRuns(uint8_t* p, uint32_t Blocks, F&& crypt) {
+  constexpr uint32_t n = V::kBlocks;
+  const uint32_t done = Blocks - Blocks % n;
+  for (; Blocks >= 2 * n; Blocks -= 2 * n, p += 16 * n) crypt(p, std::integral_constant<int, 2>{});
+  if (Blocks >= n) crypt(p, std::integral_constant<int, 1>{});
+  return done;
+}
+
+// Whether a run of `Blocks` takes a lane path on this processor.
+inline bool LanesCover(uint32_t Blocks) { return Blocks >= LanesAVX2::kBlocks && cpu::Has(cpu::kAVX2); }
+
+// The widest lane path the processor has over the run: `wide` (AVX-512) or `narrow` (AVX2), each
+// returning how many blocks it did; 0 where neither runs.
+template <typename Key>
+inline uint32_t RunLanes(const Key& k, uint8_t* p, uint32_t Blocks, uint32_t (*wide)(const Key&, uint8_t*, uint32_t),
+                         uint32_t (*narrow)(const Key&, uint8_t*, uint32_t)) {
+  if (Blocks >= LanesAVX512::kBlocks && cpu::Has(kLanesAVX512)) return wide(k, p, Blocks);
+  if (LanesCover(Blocks)) return narrow(k, p, Blocks);
+  return 0;
+}
+
+// "AVX-512", "AVX2" or "portable": the path the many-blocks functions take now.
+inline const char* LanesPathName() {
+  if (cpu::Has(kLanesAVX512)) return "AVX-512";
+  if (cpu::Has(cpu::kAVX2)) return "AVX2";
+  return "portable";
+}
 
 }  // namespace qz::detail
 

@@ -124,16 +124,22 @@ QZ_L16_INLINE void RC2DecryptGroups(const uint16_t* K, const typename V::Table& 
 
 // ---- the run over the blocks ----
 
-// Two groups side by side while there are blocks for them: a group's rounds are a chain of
-// dependent steps (three multiplications a round for IDEA, one add-select-rotate per word for
-// RC2), longer than the units need to run its instructions, and the second group fills the gap.
-// A tail of at least kMinPadded blocks runs as one group over a zero-padded copy.
+// Body::kGroups groups side by side while there are blocks for them, then fewer: a group's
+// rounds are a chain of dependent steps (three multiplications a round for IDEA, one
+// add-select-rotate per word for RC2), longer than the units need to run its instructions, and
+// the other groups fill the gap. A tail of at least kMinPadded blocks runs as one group over a
+// zero-padded copy.
 template <class V, class Body>
 QZ_L16_INLINE uint32_t Run(const Body& body, uint8_t* p, uint32_t Blocks, uint32_t kMinPadded) {
-  constexpr uint32_t L = V::kLanes;
+  constexpr uint32_t L = V::kLanes, G = Body::kGroups;
+  static_assert(G == 1 || G == 2 || G == 4);
   uint32_t done = 0;
-  for (; Blocks - done >= 2 * L; done += 2 * L) body.template Groups<2>(p + 8 * done);
-  if (Blocks - done >= L) {
+  for (; Blocks - done >= G * L; done += G * L) body.template Groups<G>(p + 8 * done);
+  if (G > 2 && Blocks - done >= 2 * L) {
+    body.template Groups<2>(p + 8 * done);
+    done += 2 * L;
+  }
+  if (G > 1 && Blocks - done >= L) {
     body.template Groups<1>(p + 8 * done);
     done += L;
   }
@@ -150,6 +156,7 @@ QZ_L16_INLINE uint32_t Run(const Body& body, uint8_t* p, uint32_t Blocks, uint32
 
 template <class V>
 struct IdeaBody {
+  static constexpr uint32_t kGroups = 2;
   const uint16_t* k;
   template <int G>
   QZ_L16_INLINE void Groups(uint8_t* p) const {
@@ -157,8 +164,9 @@ struct IdeaBody {
   }
 };
 
-template <class V, bool Encrypting>
+template <class V, bool Encrypting, uint32_t MaxGroups>
 struct RC2Body {
+  static constexpr uint32_t kGroups = MaxGroups;
   const uint16_t* K;
   typename V::Table t;
   template <int G>
