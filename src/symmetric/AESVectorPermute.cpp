@@ -15,7 +15,8 @@
 // so that the S-box of z is a table of io xor a table of jo (affine map included). Where an
 // inverse meets 0 (i, j or k = 0, or a sum 1/i + c/k = 0) the table answers 0x80, "infinity":
 // the sums carry its bit 7, and a shuffle by an index with bit 7 set gives 0, which is exactly
-// 1/infinity. Every z, 0 included, comes out right that way (the tests check all 256).
+// 1/infinity. Every z, 0 included, comes out right that way (checked below, at compile time,
+// for all 256 and every table).
 //
 // The round. Between rounds the state is kept in the tower basis, with ShiftRows already
 // applied for the next round, and the round keys are taken there once per call; so a round is
@@ -151,6 +152,37 @@ constexpr Tables MakeTables() {
 }
 
 alignas(16) constexpr Tables kT = MakeTables();
+
+// The inversion as the shuffles compute it (an index with bit 7 set gives 0), for one byte.
+constexpr uint8_t Shuffle(const Table& t, uint8_t idx) { return (idx & 0x80) ? 0 : t[idx & 15]; }
+constexpr uint8_t Answer(const Pair& t, uint8_t y) {
+  const uint8_t i = y >> 4, k = y & 15, j = i ^ k, ak = Shuffle(kT.ck, k);
+  const uint8_t io = Shuffle(kT.inv, Shuffle(kT.inv, i) ^ ak) ^ j;
+  const uint8_t jo = Shuffle(kT.inv, Shuffle(kT.inv, j) ^ ak) ^ i;
+  return Shuffle(t[0], io) ^ Shuffle(t[1], jo);
+}
+constexpr uint8_t ToBasis(uint8_t z, const Table& lo, const Table& hi) { return lo[z & 15] ^ hi[z >> 4]; }
+// Every table against the S-box computed plainly, for every byte.
+constexpr bool TablesAreRight() {
+  using namespace gf;
+  for (int v = 0; v < 256; ++v) {
+    const uint8_t z = static_cast<uint8_t>(v);
+    const uint8_t s = Lin(Inv(z)) ^ 0x63, is = Inv(InvLin(z ^ 0x63));
+    const uint8_t y = ToBasis(z, kT.encLo, kT.encHi);
+    if ((Answer(kT.sLast, y) ^ 0x63) != s) return false;
+    if ((Answer(kT.s1, y) ^ kT.encConst) != ToBasis(s, kT.encLo, kT.encHi)) return false;
+    if ((Answer(kT.s2, y) ^ ToBasis(Mul(2, 0x63), kT.encLo, kT.encHi)) != ToBasis(Mul(2, s), kT.encLo, kT.encHi))
+      return false;
+    const uint8_t x = ToBasis(z, kT.decLo, kT.decHi) ^ kT.decConst;
+    if (Answer(kT.dLast, x) != is) return false;
+    const Pair* d[4] = {&kT.d9, &kT.d11, &kT.d13, &kT.d14};
+    const uint8_t m[4] = {9, 11, 13, 14};
+    for (int t = 0; t < 4; ++t)
+      if (Answer(*d[t], x) != ToBasis(Mul(m[t], is), kT.decLo, kT.decHi)) return false;
+  }
+  return true;
+}
+static_assert(TablesAreRight());
 
 // Byte d of a shuffle's result takes byte m[d]. ShiftRows and its inverse (FIPS 197 5.1.2,
 // 5.3.1); Rot1 brings row r + 1 of a column to row r; the compositions apply the right-hand

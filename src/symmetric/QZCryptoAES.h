@@ -30,14 +30,15 @@ void AESEncryptBlocks(const AESExtendedKey& ExtKey, void* Data, uint32_t Blocks)
 void AESDecryptBlocks(const AESExtendedKey& ExtKey, void* Data, uint32_t Blocks);
 
 // Whether the processor has the AES instructions; whether they are used (the default where they
-// exist). Without them every path is the constant-time code: the SSSE3 vector-permute rounds, or
-// plain C++ where the processor lacks SSSE3. The switch masks the feature process-wide (see
+// exist). Without them every path is the constant-time code: the vector-permute rounds (on AVX2,
+// two blocks a register, where the processor has it), or plain C++ where it lacks SSSE3. The switch masks the feature process-wide (see
 // core/internal/CpuFeatures.h), so it is for start-up and benchmarks, not while another thread
 // runs the library.
 bool AESHardwareAvailable();
 void AESUseHardware(bool use);  // no effect when the hardware path is unavailable
 bool AESUsingHardware();
-// The name of the path the next operation takes: "VAES", "AES-NI", "vector-permute", "portable".
+// The name of the path the next operation takes: "VAES", "AES-NI", "vector-permute AVX2",
+// "vector-permute", "portable".
 const char* AESPathName();
 
 QZ_EXTERN_BLOCK_CIPHER(AESExtendedKey);
