@@ -2,7 +2,13 @@
 
 #include <cstring>
 
+#include "core/internal/CpuFeatures.h"
 #include "symmetric/internal/BlockModes.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QZ_SKIPJACK_AVX512 1
+#endif
 
 namespace qz {
 
@@ -157,14 +163,216 @@ void SkipJackBlockDecrypt(const SkipJackExtendedKey* ExtKey, void* Block) {
   Lanes<1, false>(ExtKey, static_cast<uint8_t*>(Block));
 }
 
+#ifdef QZ_SKIPJACK_AVX512
+namespace {
+
+// 64 blocks at once with AVX-512 (F, BW, VBMI), byte-sliced: eight 512-bit registers, register j
+// holding byte j of every block, so a word is a pair of registers (high byte, low byte) and each
+// F look-up of the G permutation is a look-up of 64 bytes at once in the 256-byte table of its
+// key byte (the expanded key's): two 128-byte two-table byte permutations, one for each half of
+// the table, and a blend by the index's top bit. Every table byte is read whatever the index,
+// so the look-ups' time and accesses do not depend on the data. A step's G is a chain of four
+// dependent look-ups; in a long run G groups go side by side to fill it.
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vbmi")
+// GCC 12 takes the plain intrinsics' undefined start value for an uninitialised read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+using V = __m512i;
+
+template <int G>
+using Slices = V[G][4][2];  // group, word w1..w4, high byte then low byte
+
+// The byte of table t (256 bytes) at each byte of x.
+[[gnu::always_inline]] inline V Look(const uint8_t* t, V x) {
+  const V lo = _mm512_permutex2var_epi8(_mm512_loadu_si512(t), x, _mm512_loadu_si512(t + 64));
+  const V hi = _mm512_permutex2var_epi8(_mm512_loadu_si512(t + 128), x, _mm512_loadu_si512(t + 192));
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), lo, hi);
+}
+[[gnu::always_inline]] inline V Xor(V a, V b) { return _mm512_xor_si512(a, b); }
+[[gnu::always_inline]] inline V Xor3(V a, V b, V c) { return _mm512_ternarylogic_epi64(a, b, c, 0x96); }
+
+template <int K>
+[[gnu::always_inline]] inline void G(const SkipJackExtendedKey* x, V& hi, V& lo) {
+  hi = Xor(hi, Look(x->T[(4 * K) % 10], lo));
+  lo = Xor(lo, Look(x->T[(4 * K + 1) % 10], hi));
+  hi = Xor(hi, Look(x->T[(4 * K + 2) % 10], lo));
+  lo = Xor(lo, Look(x->T[(4 * K + 3) % 10], hi));
+}
+template <int K>
+[[gnu::always_inline]] inline void GInv(const SkipJackExtendedKey* x, V& hi, V& lo) {
+  lo = Xor(lo, Look(x->T[(4 * K + 3) % 10], hi));
+  hi = Xor(hi, Look(x->T[(4 * K + 2) % 10], lo));
+  lo = Xor(lo, Look(x->T[(4 * K + 1) % 10], hi));
+  hi = Xor(hi, Look(x->T[(4 * K) % 10], lo));
+}
+
+// The scalar steps (Encrypt and Decrypt above) with the words as register pairs; the counter
+// (at most 32) touches only the low byte.
+template <int K, int N>
+[[gnu::always_inline]] inline void EncryptSliced(const SkipJackExtendedKey* x, V (&w1)[N][2], V (&w2)[N][2],
+                                                 V (&w3)[N][2], V (&w4)[N][2]) {
+  if constexpr (K < 32) {
+    const V ctr = _mm512_set1_epi8(K + 1);
+    _Pragma("GCC unroll 4") for (int g = 0; g < N; ++g) {
+      V hi = w1[g][0], lo = w1[g][1];
+      G<K>(x, hi, lo);
+      if constexpr ((K / 8) % 2 == 0) {
+        w4[g][0] = Xor(w4[g][0], hi);
+        w4[g][1] = Xor3(w4[g][1], lo, ctr);
+      } else {
+        w2[g][0] = Xor(w2[g][0], w1[g][0]);
+        w2[g][1] = Xor3(w2[g][1], w1[g][1], ctr);
+      }
+      w1[g][0] = hi;
+      w1[g][1] = lo;
+    }
+    EncryptSliced<K + 1, N>(x, w4, w1, w2, w3);
+  }
+}
+
+template <int K, int N>
+[[gnu::always_inline]] inline void DecryptSliced(const SkipJackExtendedKey* x, V (&w1)[N][2], V (&w2)[N][2],
+                                                 V (&w3)[N][2], V (&w4)[N][2]) {
+  if constexpr (K >= 0) {
+    const V ctr = _mm512_set1_epi8(K + 1);
+    _Pragma("GCC unroll 4") for (int g = 0; g < N; ++g) {
+      if constexpr ((K / 8) % 2 == 0) {
+        w1[g][0] = Xor(w1[g][0], w2[g][0]);
+        w1[g][1] = Xor3(w1[g][1], w2[g][1], ctr);
+        GInv<K>(x, w2[g][0], w2[g][1]);
+      } else {
+        GInv<K>(x, w2[g][0], w2[g][1]);
+        w3[g][0] = Xor(w3[g][0], w2[g][0]);
+        w3[g][1] = Xor3(w3[g][1], w2[g][1], ctr);
+      }
+    }
+    DecryptSliced<K - 1, N>(x, w2, w3, w4, w1);
+  }
+}
+
+// An 8 x 8 transpose of 64-bit words across eight registers (out[j] word i = in[i] word j); its
+// own inverse. Unpacking pairs, then two rounds of 128-bit lane shuffles, leave the rows in the
+// order 0 4 2 6 1 5 3 7, which the last assignment puts right.
+[[gnu::always_inline]] inline void Transpose(V (&r)[8]) {
+  V u[8], v[8], w[8];
+  for (int k = 0; k < 4; ++k) {
+    u[k] = _mm512_unpacklo_epi64(r[2 * k], r[2 * k + 1]);
+    u[4 + k] = _mm512_unpackhi_epi64(r[2 * k], r[2 * k + 1]);
+  }
+  for (int h = 0; h < 8; h += 4) {
+    v[h + 0] = _mm512_shuffle_i64x2(u[h + 0], u[h + 1], _MM_SHUFFLE(2, 0, 2, 0));
+    v[h + 1] = _mm512_shuffle_i64x2(u[h + 0], u[h + 1], _MM_SHUFFLE(3, 1, 3, 1));
+    v[h + 2] = _mm512_shuffle_i64x2(u[h + 2], u[h + 3], _MM_SHUFFLE(2, 0, 2, 0));
+    v[h + 3] = _mm512_shuffle_i64x2(u[h + 2], u[h + 3], _MM_SHUFFLE(3, 1, 3, 1));
+    w[h + 0] = _mm512_shuffle_i64x2(v[h + 0], v[h + 2], _MM_SHUFFLE(2, 0, 2, 0));
+    w[h + 1] = _mm512_shuffle_i64x2(v[h + 0], v[h + 2], _MM_SHUFFLE(3, 1, 3, 1));
+    w[h + 2] = _mm512_shuffle_i64x2(v[h + 1], v[h + 3], _MM_SHUFFLE(2, 0, 2, 0));
+    w[h + 3] = _mm512_shuffle_i64x2(v[h + 1], v[h + 3], _MM_SHUFFLE(3, 1, 3, 1));
+  }
+  constexpr int kRow[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (int j = 0; j < 8; ++j) r[j] = w[kRow[j]];
+}
+
+// Within each register of eight blocks, byte j of block b to byte 8j + b (and back: the same
+// permutation), so that after the transpose register j holds byte j of all 64 blocks.
+[[gnu::always_inline]] inline V ByteTranspose() {
+  alignas(64) static constexpr uint8_t kIndex[64] = {
+#define QZ_SJ_ROW(j) j, 8 + j, 16 + j, 24 + j, 32 + j, 40 + j, 48 + j, 56 + j
+      QZ_SJ_ROW(0), QZ_SJ_ROW(1), QZ_SJ_ROW(2), QZ_SJ_ROW(3), QZ_SJ_ROW(4), QZ_SJ_ROW(5), QZ_SJ_ROW(6), QZ_SJ_ROW(7),
+#undef QZ_SJ_ROW
+  };
+  return _mm512_load_si512(kIndex);
+}
+
+template <int N, bool Encrypting>
+[[gnu::always_inline]] inline void Sliced(const SkipJackExtendedKey* x, uint8_t* p) {
+  const V idx = ByteTranspose();
+  V w[4][N][2];
+  _Pragma("GCC unroll 4") for (int g = 0; g < N; ++g) {
+    V r[8];
+    for (int i = 0; i < 8; ++i) r[i] = _mm512_permutexvar_epi8(idx, _mm512_loadu_si512(p + 512 * g + 64 * i));
+    Transpose(r);
+    for (int i = 0; i < 4; ++i) {
+      w[i][g][0] = r[2 * i];
+      w[i][g][1] = r[2 * i + 1];
+    }
+  }
+  if constexpr (Encrypting) EncryptSliced<0, N>(x, w[0], w[1], w[2], w[3]);
+  else DecryptSliced<31, N>(x, w[0], w[1], w[2], w[3]);
+  _Pragma("GCC unroll 4") for (int g = 0; g < N; ++g) {
+    V r[8];
+    for (int i = 0; i < 4; ++i) {
+      r[2 * i] = w[i][g][0];
+      r[2 * i + 1] = w[i][g][1];
+    }
+    Transpose(r);
+    for (int i = 0; i < 8; ++i) _mm512_storeu_si512(p + 512 * g + 64 * i, _mm512_permutexvar_epi8(idx, r[i]));
+  }
+}
+
+constexpr uint32_t kSliced = 64;      // blocks per group
+constexpr uint32_t kSlicedGroups = 2;  // groups side by side in a long run
+// A tail of this many blocks or more runs as a padded group: one group's chain of look-ups takes
+// about as long as eight blocks in the scalar lanes (measured at 64 bytes).
+constexpr uint32_t kSlicedMinPadded = 8;
+
+// The first blocks of the run, as many as the sliced groups take; returns how many.
+template <bool Encrypting>
+uint32_t SlicedRun(const SkipJackExtendedKey* x, uint8_t* p, uint32_t Blocks) {
+  uint32_t done = 0;
+  for (; Blocks - done >= kSlicedGroups * kSliced; done += kSlicedGroups * kSliced)
+    Sliced<kSlicedGroups, Encrypting>(x, p + 8 * done);
+  for (; Blocks - done >= kSliced; done += kSliced) Sliced<1, Encrypting>(x, p + 8 * done);
+  const uint32_t m = Blocks - done;
+  if (m >= kSlicedMinPadded) {
+    alignas(64) uint8_t buf[8 * kSliced] = {};
+    std::memcpy(buf, p + 8 * done, 8 * m);
+    Sliced<1, Encrypting>(x, buf);
+    std::memcpy(p + 8 * done, buf, 8 * m);
+    done += m;
+  }
+  return done;
+}
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+
+bool HasSliced() { return cpu::Has(cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI); }
+
+}  // namespace
+#endif
+
+const char* SkipJackPathName() {
+#ifdef QZ_SKIPJACK_AVX512
+  if (HasSliced()) return "AVX-512";
+#endif
+  return "portable";
+}
+
 void SkipJackEncryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks) {
   uint8_t* p = static_cast<uint8_t*>(Data);
+#ifdef QZ_SKIPJACK_AVX512
+  if (Blocks >= kSlicedMinPadded && HasSliced()) {
+    const uint32_t done = SlicedRun<true>(ExtKey, p, Blocks);
+    p += 8 * size_t{done};
+    Blocks -= done;
+  }
+#endif
   for (; Blocks >= kLanes; Blocks -= kLanes, p += 8 * kLanes) Lanes<kLanes, true>(ExtKey, p);
   for (; Blocks != 0; --Blocks, p += 8) Lanes<1, true>(ExtKey, p);
 }
 
 void SkipJackDecryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks) {
   uint8_t* p = static_cast<uint8_t*>(Data);
+#ifdef QZ_SKIPJACK_AVX512
+  if (Blocks >= kSlicedMinPadded && HasSliced()) {
+    const uint32_t done = SlicedRun<false>(ExtKey, p, Blocks);
+    p += 8 * size_t{done};
+    Blocks -= done;
+  }
+#endif
   for (; Blocks >= kLanes; Blocks -= kLanes, p += 8 * kLanes) Lanes<kLanes, false>(ExtKey, p);
   for (; Blocks != 0; --Blocks, p += 8) Lanes<1, false>(ExtKey, p);
 }

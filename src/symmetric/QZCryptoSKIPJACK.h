@@ -21,6 +21,10 @@ void SkipJackKeySetup(const void* Key, SkipJackExtendedKey* ExtKey);
 // One 8-byte block in place.
 void SkipJackBlockEncrypt(const SkipJackExtendedKey* ExtKey, void* Block);
 void SkipJackBlockDecrypt(const SkipJackExtendedKey* ExtKey, void* Block);
+// The path the many-blocks functions take on this processor under the feature mask: "AVX-512"
+// (64 blocks byte-sliced in eight 512-bit registers, with AVX-512 VBMI) or "portable" (four
+// scalar blocks side by side).
+const char* SkipJackPathName();
 // `Blocks` consecutive blocks in place, each on its own (ECB).
 void SkipJackEncryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks);
 void SkipJackDecryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks);

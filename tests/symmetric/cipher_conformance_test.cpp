@@ -234,6 +234,12 @@ Row RC2Row() {
           PeerCipher::RC2, 1, 128, nullptr, RC2Bits};
 }
 
+constexpr uint32_t kSkipjackSliced = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI;
+Row SkipjackRow() {
+  return {"Skipjack", Make<TQZ_SkipJackCryptography>(), "SkipJack cryptography", 2560, "skipjack.txt", Plain, 10, 10,
+          true, PeerCipher::Skipjack, 10, 10};
+}
+
 Row IDEARow() {
   return {"IDEA", Make<TQZ_IDEACryptography>(), "IDEA cryptography", 212, "idea.txt", Plain, 16, 16, true,
           PeerCipher::IDEA, 16, 16};
@@ -299,8 +305,9 @@ const std::vector<Row>& Rows() {
        PeerCipher::SaferSK, 16, 16, nullptr, SaferRounds, 6},
       {"SaferK", Make<TQZ_SaferCryptography>([](auto& c) { c.SetUseSaferSK(false); }), "Safer cryptography", 217,
        "safer.txt", SaferRecord, 16, 16, true, PeerCipher::SaferK, 16, 16, nullptr, SaferRounds, 6},
-      {"Skipjack", Make<TQZ_SkipJackCryptography>(), "SkipJack cryptography", 2560, "skipjack.txt", Plain, 10, 10,
-       true, PeerCipher::Skipjack, 10, 10},
+      SkipjackRow(),
+      OnPath(SkipjackRow(), "Skipjack_AVX512", "AVX-512", &SkipJackPathName, kSkipjackSliced, 0),
+      OnPath(SkipjackRow(), "Skipjack_Portable", "portable", &SkipJackPathName, 0, kSkipjackSliced),
       AESRow("AES_VAES", "VAES", cpu::kAESNI | cpu::kSSSE3 | cpu::kSSE41 | cpu::kVAES | cpu::kAVX512F | cpu::kAVX512BW,
              0),
       AESRow("AES_AESNI", "AES-NI", cpu::kAESNI | cpu::kSSSE3 | cpu::kSSE41, cpu::kVAES),
