@@ -12,6 +12,9 @@
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZUtils.h"
+#include "containers/QZPBE.h"
+#include "containers/QZPKCS12KDF.h"
+#include "containers/QZPKCS8.h"
 #include "digest/QZDigestSHA1.h"
 #include "digest/QZDigestSHA2.h"
 #include "digest/QZHMAC.h"
@@ -214,6 +217,36 @@ TEST_F(SecretScan, PasswordThroughTheKeyDerivationsLeavesNoCopy) {
     SecureWipe(d.IV);
   }
   EXPECT_EQ(test::FreedBlocksWithSecret(), 0);
+}
+
+// Password-based encryption: the password (and its BMPString, which the PKCS #12 schemes
+// derive from) and the plaintext, a private key's stand-in here, through encryption and
+// decryption under each family of schemes and an EncryptedPrivateKeyInfo.
+TEST_F(SecretScan, PasswordAndPlaintextThroughPBELeaveNoCopy) {
+  Plant(16);
+  Secret password = KeyBytes(16);
+  Secret bmp(PKCS12PasswordBMP(password.s, false));
+  test::PlantSecret(bmp.s.data(), bmp.s.size());
+  Secret plain(std::string("\x30\x2E\x02\x01\x00\x30\x05\x06\x03\x2A\x03\x04\x04\x22", 14) +
+               std::string(reinterpret_cast<const char*>(kKey), 24) + "0123456789");
+  test::PlantSecret(plain.s.data(), plain.s.size());
+  test::ResetScan();
+  for (const char* scheme : {"PBE-MD5-DES", "PBE-SHA1-3DES", "PBE-SHA1-RC4-128", "PBES2"}) {
+    SCOPED_TRACE(scheme);
+    {
+      TPBEScheme s;
+      s.Scheme = PBESchemeByName(scheme);
+      s.Iterations = 2;
+      std::string alg;
+      const std::string ct = PBEEncrypt(s, password.s, plain.s, alg);
+      Secret back(PBEDecrypt(alg, password.s, false, ct, TPBELimits()));
+      EXPECT_EQ(back.s, plain.s);
+      const std::string epki = EncryptPrivateKeyInfo(plain.s, s, password.s);
+      Secret opened(DecryptPrivateKeyInfo(epki, password.s, false, TPBELimits()));
+      EXPECT_EQ(opened.s, plain.s);
+    }
+    EXPECT_EQ(test::FreedBlocksWithSecret(), 0);
+  }
 }
 
 // RSA: the private exponent, as the text the component shows and as bytes, through the key's
