@@ -1,8 +1,8 @@
 # The optional parts of the build. The library and the tool need only a C++20 compiler; the
 # tests, benchmarks and designer need packages of their own, so each defaults to ON only when
 # what it needs is found, and the configure output says which way each went and why. The presets
-# set every option explicitly. A part switched on by hand whose packages are missing fails at its
-# REQUIRED look-up below, naming the package.
+# set every option explicitly. A part switched on by hand whose packages are missing fails here,
+# naming the packages. This is the one place packages are looked up.
 
 find_package(PkgConfig QUIET)
 find_package(GTest QUIET)
@@ -44,7 +44,9 @@ function(qz_optional_part var doc)
   if((${var} AND NOT default) OR (NOT ${var} AND default))
     set(why "set explicitly; ${why}")
   endif()
-  if(${var})
+  if(${var} AND missing)
+    message(FATAL_ERROR "${var} is ON but its packages are missing: ${missing}")
+  elseif(${var})
     message(STATUS "${var}: ON (${why})")
   else()
     message(STATUS "${var}: OFF (${why})")
@@ -58,6 +60,12 @@ qz_optional_part(QZ_BENCH "Build the benchmarks (Google Benchmark, OpenSSL, GMP,
   Nettle NETTLE_FOUND)
 qz_optional_part(QZ_DESIGN "Build the design-time layer and the designer (Qt 6 Widgets)"
   "Qt 6 Widgets" Qt6Widgets_FOUND)
+
+# The libraries the tests and benchmarks measure the library against.
+if(QZ_TESTS OR QZ_BENCH)
+  add_library(qz_peers INTERFACE)
+  target_link_libraries(qz_peers INTERFACE OpenSSL::Crypto PkgConfig::GMP PkgConfig::CRYPTOPP PkgConfig::NETTLE)
+endif()
 
 # The fuzzers instrument the whole build with libFuzzer and the sanitizers, which no installed
 # library should carry, so they stay OFF unless asked for (the fuzz preset does).

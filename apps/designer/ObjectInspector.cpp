@@ -305,122 +305,158 @@ void TObjectInspector::Build() {
   }
   rows_.clear();
   if (!component_) return;
-  TComponent& comp = *component_;
-  std::vector<const TPropInfo*> props = comp.ClassType().Properties();
+  std::vector<const TPropInfo*> props = component_->ClassType().Properties();
   std::stable_sort(props.begin(), props.end(), [](const TPropInfo* a, const TPropInfo* b) {
     return CompareText(a->Name, b->Name) < 0;
   });
   QWidget* previous = filter_;
-  for (const TPropInfo* pp : props) {
-    const TPropInfo& p = *pp;
-    auto row = std::make_unique<Row>();
-    Row& r = *row;
-    r.prop = &p;
-    r.editor = CreatePropertyEditor(comp, p);
-    r.table = p.Kind == TPropKind::Event ? events_ : table_;
-    r.index = r.table->rowCount();
-    r.table->setRowCount(r.index + 1);
-    const uint32_t attrs = r.editor->GetAttributes();
-    auto* name = new QTableWidgetItem(ToQ(p.Name));
-    name->setFlags(Qt::ItemIsEnabled);
-    if (!p.Doc.empty()) name->setToolTip(ToQ(p.Doc));
-    r.table->setItem(r.index, 0, name);
-
-    auto* cell = new QWidget(r.table);
-    auto* h = new QHBoxLayout(cell);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    const bool choice = p.Kind == TPropKind::Boolean || p.Kind == TPropKind::Enumeration || p.Kind == TPropKind::Component;
-    if (choice) {
-      auto* combo = new TInspectorCombo(cell, r.table);
-      combo->setFocusPolicy(Qt::StrongFocus);
-      combo->setEnabled(!p.ReadOnly());
-      r.widget = combo;
-      r.refresh = [this, combo, &p, &comp, &r] {
-        combo->blockSignals(true);
-        combo->clear();
-        if (p.Kind == TPropKind::Component) {
-          combo->addItem(QString());
-          for (TComponent* c : Candidates(comp, p, form_)) combo->addItem(ToQ(c->GetName()));
-        } else {
-          for (const std::string& n : ValueNames(p)) combo->addItem(ToQ(n));
-        }
-        r.shown = p.ValueText(comp);
-        combo->setCurrentIndex(std::max(0, combo->findText(ToQ(r.shown))));
-        combo->blockSignals(false);
-      };
-      connect(combo, &QComboBox::activated, this, [this, &r, combo](int) {
-        const std::string text = FromQ(combo->currentText());
-        if (text == r.shown) return;
-        Change(r, [this, &r, text] { SetPropertyText(*r.editor, form_, text); });
-      });
-    } else {
-      auto* edit = new QLineEdit(cell);
-      r.widget = edit;
-      const bool typed = (p.Kind == TPropKind::String || p.Kind == TPropKind::Integer || p.Kind == TPropKind::Cardinal) &&
-                         !(attrs & paReadOnly) && !p.ReadOnly();
-      edit->setReadOnly(!typed);
-      const bool raw = IsRawBytesProperty(p);
-      int limit = p.Kind == TPropKind::String ? std::max(1, r.editor->GetEditLimit()) : edit->maxLength();
-      // An escaped byte takes up to four characters.
-      if (raw && limit < (1 << 29)) limit *= 4;
-      r.refresh = [edit, &r, limit, raw] {
-        // The limit governs typing; a stored value past it is shown whole, since a line edit cuts
-        // its text to the limit and a finished edit would then store the cut value.
-        const std::string value = r.editor->GetValue();
-        r.shown = raw ? EscapeBytes(value) : value;
-        const QString text = ToQ(r.shown);
-        edit->setMaxLength(std::max(limit, static_cast<int>(text.size())));
-        edit->setText(text);
-        edit->setCursorPosition(0);
-      };
-      if (typed)
-        connect(edit, &QLineEdit::editingFinished, this, [this, &r, edit] {
-          // An untouched value is left alone, whatever bytes it holds.
-          if (SameAsShown(edit->text(), r.shown)) return;
-          const std::string text = FromQ(edit->text());
-          Change(r, [this, &r, text] { SetPropertyText(*r.editor, form_, text); });
-        });
-    }
-    r.widget->installEventFilter(this);
-    h->addWidget(r.widget, 1);
-    const bool listWithoutEditor = p.Kind == TPropKind::Strings && !(attrs & paDialog);
-    if (attrs & paDialog) {
-      r.openDialog = [this, &r, &comp, &p] {
-        Change(r, [this, &r, &comp, &p] { RunChange(comp, p, [this, &r] { r.editor->Edit(this); }); });
-      };
-    } else if (listWithoutEditor) {
-      r.openDialog = [this, &r, &comp, &p] {
-        Change(r, [this, &comp, &p] {
-          TLinesDialog dialog(this, ToQ(Format("%s.%s", {comp.GetName(), p.Name})));
-          if (const auto* list = dynamic_cast<const TStrings*>(p.GetObj(comp))) dialog.Lines().Assign(*list);
-          if (dialog.exec() != QDialog::Accepted) return;
-          TStringList lines;
-          lines.Assign(dialog.Lines());
-          RunChange(comp, p, [&] { StoreListProperty(comp, p, lines); });
-        });
-      };
-    }
-    if (r.openDialog) {
-      r.ellipsis = new QToolButton(cell);
-      r.ellipsis->setText(QStringLiteral("..."));
-      // The keyboard reaches the dialog with Ctrl+Return; Tab stays on the rows' values.
-      r.ellipsis->setFocusPolicy(Qt::NoFocus);
-      r.ellipsis->setToolTip(QStringLiteral("Edit (Ctrl+Return)"));
-      h->addWidget(r.ellipsis);
-      connect(r.ellipsis, &QToolButton::clicked, this, [this, &r] { OpenEditor(r); });
-    }
-    r.table->setCellWidget(r.index, 1, cell);
+  for (const TPropInfo* p : props) {
+    Row& r = BuildRow(*p);
     if (r.table == table_) {
       setTabOrder(previous, r.widget);
       previous = r.widget;
     }
-    rows_.push_back(std::move(row));
   }
   Refresh();
   ApplyFilter();
   table_->scrollToTop();
   events_->scrollToTop();
+}
+
+TObjectInspector::Row& TObjectInspector::BuildRow(const TPropInfo& P) {
+  auto row = std::make_unique<Row>();
+  Row& r = *row;
+  r.prop = &P;
+  r.editor = CreatePropertyEditor(*component_, P);
+  r.table = P.Kind == TPropKind::Event ? events_ : table_;
+  r.index = r.table->rowCount();
+  r.table->setRowCount(r.index + 1);
+  auto* name = new QTableWidgetItem(ToQ(P.Name));
+  name->setFlags(Qt::ItemIsEnabled);
+  if (!P.Doc.empty()) name->setToolTip(ToQ(P.Doc));
+  r.table->setItem(r.index, 0, name);
+
+  auto* cell = new QWidget(r.table);
+  auto* h = new QHBoxLayout(cell);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(0);
+  switch (P.Kind) {
+    case TPropKind::String:
+    case TPropKind::Integer:
+    case TPropKind::Cardinal: TextRow(r, cell); break;
+    case TPropKind::Boolean:
+    case TPropKind::Enumeration: ChoiceRow(r, cell); break;
+    case TPropKind::Component: ReferenceRow(r, cell); break;
+    case TPropKind::Strings: ListRow(r, cell); break;
+    case TPropKind::Object:
+    case TPropKind::Event: ShownRow(r, cell); break;
+  }
+  // A registered editor with a dialog of its own wins over the row's own.
+  if (r.editor->GetAttributes() & paDialog)
+    r.openDialog = [this, &r] {
+      Change(r, [this, &r] { RunChange(*component_, *r.prop, [this, &r] { r.editor->Edit(this); }); });
+    };
+  r.widget->installEventFilter(this);
+  h->addWidget(r.widget, 1);
+  if (r.openDialog) {
+    r.ellipsis = new QToolButton(cell);
+    r.ellipsis->setText(QStringLiteral("..."));
+    // The keyboard reaches the dialog with Ctrl+Return; Tab stays on the rows' values.
+    r.ellipsis->setFocusPolicy(Qt::NoFocus);
+    r.ellipsis->setToolTip(QStringLiteral("Edit (Ctrl+Return)"));
+    h->addWidget(r.ellipsis);
+    connect(r.ellipsis, &QToolButton::clicked, this, [this, &r] { OpenEditor(r); });
+  }
+  r.table->setCellWidget(r.index, 1, cell);
+  rows_.push_back(std::move(row));
+  return r;
+}
+
+void TObjectInspector::TextRow(Row& R, QWidget* Cell) {
+  const TPropInfo& p = *R.prop;
+  const bool typed = !(R.editor->GetAttributes() & paReadOnly) && !p.ReadOnly();
+  const bool raw = IsRawBytesProperty(p);
+  int limit = p.Kind == TPropKind::String ? std::max(1, R.editor->GetEditLimit()) : -1;
+  // An escaped byte takes up to four characters.
+  if (raw && limit < (1 << 29)) limit *= 4;
+  QLineEdit* edit = AddLineEdit(R, Cell, typed, limit, raw);
+  if (typed)
+    connect(edit, &QLineEdit::editingFinished, this, [this, &R, edit] {
+      // An untouched value is left alone, whatever bytes it holds.
+      if (SameAsShown(edit->text(), R.shown)) return;
+      const std::string text = FromQ(edit->text());
+      Change(R, [this, &R, text] { SetPropertyText(*R.editor, form_, text); });
+    });
+}
+
+void TObjectInspector::ChoiceRow(Row& R, QWidget* Cell) {
+  AddCombo(R, Cell, [&R](QComboBox& combo) {
+    for (const std::string& n : ValueNames(*R.prop)) combo.addItem(ToQ(n));
+  });
+}
+
+void TObjectInspector::ReferenceRow(Row& R, QWidget* Cell) {
+  AddCombo(R, Cell, [this, &R](QComboBox& combo) {
+    combo.addItem(QString());
+    for (TComponent* c : Candidates(*component_, *R.prop, form_)) combo.addItem(ToQ(c->GetName()));
+  });
+}
+
+void TObjectInspector::ListRow(Row& R, QWidget* Cell) {
+  AddLineEdit(R, Cell, false, -1, false);
+  // Without an editor of its own, a list is edited line by line.
+  R.openDialog = [this, &R] {
+    TComponent& comp = *component_;
+    const TPropInfo& p = *R.prop;
+    Change(R, [this, &comp, &p] {
+      TLinesDialog dialog(this, ToQ(Format("%s.%s", {comp.GetName(), p.Name})));
+      if (const auto* list = dynamic_cast<const TStrings*>(p.GetObj(comp))) dialog.Lines().Assign(*list);
+      if (dialog.exec() != QDialog::Accepted) return;
+      TStringList lines;
+      lines.Assign(dialog.Lines());
+      RunChange(comp, p, [&] { StoreListProperty(comp, p, lines); });
+    });
+  };
+}
+
+void TObjectInspector::ShownRow(Row& R, QWidget* Cell) { AddLineEdit(R, Cell, false, -1, false); }
+
+QLineEdit* TObjectInspector::AddLineEdit(Row& R, QWidget* Cell, bool Typed, int Limit, bool Raw) {
+  auto* edit = new QLineEdit(Cell);
+  R.widget = edit;
+  edit->setReadOnly(!Typed);
+  if (Limit < 0) Limit = edit->maxLength();
+  R.refresh = [edit, &R, Limit, Raw] {
+    // The limit governs typing; a stored value past it is shown whole, since a line edit cuts
+    // its text to the limit and a finished edit would then store the cut value.
+    const std::string value = R.editor->GetValue();
+    R.shown = Raw ? EscapeBytes(value) : value;
+    const QString text = ToQ(R.shown);
+    edit->setMaxLength(std::max(Limit, static_cast<int>(text.size())));
+    edit->setText(text);
+    edit->setCursorPosition(0);
+  };
+  return edit;
+}
+
+void TObjectInspector::AddCombo(Row& R, QWidget* Cell, std::function<void(QComboBox&)> Fill) {
+  auto* combo = new TInspectorCombo(Cell, R.table);
+  combo->setFocusPolicy(Qt::StrongFocus);
+  combo->setEnabled(!R.prop->ReadOnly());
+  R.widget = combo;
+  R.refresh = [this, combo, &R, fill = std::move(Fill)] {
+    combo->blockSignals(true);
+    combo->clear();
+    fill(*combo);
+    R.shown = R.prop->ValueText(*component_);
+    combo->setCurrentIndex(std::max(0, combo->findText(ToQ(R.shown))));
+    combo->blockSignals(false);
+  };
+  connect(combo, &QComboBox::activated, this, [this, &R, combo](int) {
+    const std::string text = FromQ(combo->currentText());
+    if (text == R.shown) return;
+    Change(R, [this, &R, text] { SetPropertyText(*R.editor, form_, text); });
+  });
 }
 
 void TObjectInspector::ApplyFilter() {

@@ -11,6 +11,7 @@
 
 #include "design/QZDesignIntf.h"
 
+class QComboBox;
 class QLineEdit;
 class QTabWidget;
 class QTableWidget;
@@ -54,6 +55,21 @@ class TObjectInspector final : public QWidget {
  private:
   struct Row;
   void Build();
+  // One row per property, its value editor made by the builder of the property's kind: text
+  // typed in place (strings and numbers), a choice of value names (Booleans and enumerations)
+  // or of the form's components (references), a list with its lines dialog, or a value shown
+  // only (sub-objects and events). A registered editor's dialog is the ellipsis of any kind.
+  Row& BuildRow(const TPropInfo& P);
+  void TextRow(Row& R, QWidget* Cell);
+  void ChoiceRow(Row& R, QWidget* Cell);
+  void ReferenceRow(Row& R, QWidget* Cell);
+  void ListRow(Row& R, QWidget* Cell);
+  void ShownRow(Row& R, QWidget* Cell);
+  // The row's line edit, showing the editor's value (raw bytes escaped); a negative limit keeps
+  // the line edit's own.
+  QLineEdit* AddLineEdit(Row& R, QWidget* Cell, bool Typed, int Limit, bool Raw);
+  // The row's combo box, its choices filled by `Fill` at every refresh.
+  void AddCombo(Row& R, QWidget* Cell, std::function<void(QComboBox&)> Fill);
   void Detach();
   void ApplyFilter();
   // Runs a change of the row's property; on an error the property gets its old value back

@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "ToolMessages.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,10 +62,9 @@ void RegisterTemp(const std::string& path) {
   g_haveTemp = 1;
 }
 
-const char kStdin[] = "standard input";
-const char kStdout[] = "standard output";
-
-bool IsStdio(const std::string& path) { return path.empty() || path == "-"; }
+using msg::IsStandardStream;
+using msg::kStandardInput;
+using msg::kStandardOutput;
 
 constexpr size_t kOutputBuffer = 1 << 16;
 
@@ -207,8 +207,8 @@ uint32_t DecimalOption(const std::string& option, const std::string& text, uint3
 
 // ---- Input ----
 
-Input::Input(const std::string& path) : name_(IsStdio(path) ? kStdin : path) {
-  if (!IsStdio(path)) file_ = std::make_unique<TFileStream>(path, fmOpenRead);
+Input::Input(const std::string& path) : name_(msg::InputName(path)) {
+  if (!IsStandardStream(path)) file_ = std::make_unique<TFileStream>(path, fmOpenRead);
 }
 
 Input::~Input() = default;
@@ -223,7 +223,7 @@ size_t Input::Read(void* buffer, size_t size) {
     } else {
       n = ::read(0, p + got, size - got);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw EReadError(std::string("Cannot read ") + kStdin + ". " + std::strerror(errno));
+      if (n < 0) throw EReadError(std::string("Cannot read ") + kStandardInput + ". " + std::strerror(errno));
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
@@ -243,8 +243,8 @@ std::string Input::ReadAll() {
 
 // ---- Output ----
 
-Output::Output(const std::string& path, Privacy privacy) : name_(IsStdio(path) ? kStdout : path) {
-  if (IsStdio(path)) return;
+Output::Output(const std::string& path, Privacy privacy) : name_(IsStandardStream(path) ? kStandardOutput : path) {
+  if (IsStandardStream(path)) return;
   struct stat st;
   const bool secret = privacy == Privacy::kSecret || (privacy == Privacy::kSecretWhenNew && ::stat(path.c_str(), &st) != 0);
   SignalsHeld held;
@@ -271,7 +271,7 @@ void Output::Send(const char* p, size_t left) {
     while (left > 0) {
       const ssize_t n = ::write(1, p, left);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw EWriteError(std::string("Cannot write ") + kStdout + ". " + std::strerror(n < 0 ? errno : EIO));
+      if (n <= 0) throw EWriteError(std::string("Cannot write ") + kStandardOutput + ". " + std::strerror(n < 0 ? errno : EIO));
       p += n;
       left -= static_cast<size_t>(n);
     }
@@ -306,7 +306,7 @@ std::string SecretValue(const Options& opt, const std::string& Name) {
   if (opt.Has(env)) {
     const std::string& var = opt.Value(env);
     const char* value = var.empty() ? nullptr : std::getenv(var.c_str());
-    if (!value) throw UsageFault(env + ": no environment variable '" + var + "'");
+    if (!value) throw UsageFault(msg::NoEnvironmentVariable(env, var));
     return value;
   }
   std::string text = ReadInput(opt.Value(Name + "-file"));
@@ -335,7 +335,7 @@ std::string SecretFromSpec(const std::string& option, const std::string& spec) {
   }
   if (colon != std::string::npos && kind == "env") {
     const char* value = rest.empty() ? nullptr : std::getenv(rest.c_str());
-    if (!value) throw UsageFault(option + ": no environment variable '" + rest + "'");
+    if (!value) throw UsageFault(msg::NoEnvironmentVariable(option, rest));
     return value;
   }
   if (spec == "stdin") {

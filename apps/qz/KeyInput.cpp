@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ToolMessages.h"
 #include "containers/QZPKCS8.h"
 #include "framework/SecureMem.h"
 
@@ -57,7 +58,7 @@ KeyReader::~KeyReader() { SecureWipe(password_); }
 std::string KeyReader::Bytes(const std::string& path) {
   std::string text = ReadSmall(path, 1 << 20, "a key");  // a private key's PEM or DER
   TWipeOnExit wipe(text);
-  return DecryptKeyInput(opt_, password_, path.empty() || path == "-" ? "standard input" : path, text);
+  return DecryptKeyInput(opt_, password_, msg::InputName(path), text);
 }
 
 TRSAKeyParts KeyReader::Key(const std::string& path, bool needPrivate) {

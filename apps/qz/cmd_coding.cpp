@@ -6,6 +6,7 @@
 
 #include "Chunked.h"
 #include "Cli.h"
+#include "ToolMessages.h"
 #include "coding/QZBase64.h"
 #include "coding/QZUtils.h"
 #include "framework/Strings.h"
@@ -81,7 +82,7 @@ bool ParseArgs(const Command& command, const Args& args, bool& encode, std::stri
   }
   encode = operands[0] == "encode";
   if (operands.size() > 2 || (operands.size() == 2 && opt.Has("--in"))) {
-    status = UsageError(command, "more than one input given");
+    status = UsageError(command, msg::kMoreThanOneInput);
     return false;
   }
   file = operands.size() == 2 ? operands[1] : opt.Value("--in");

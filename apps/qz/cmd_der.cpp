@@ -9,6 +9,7 @@
 
 #include "Chunked.h"
 #include "Cli.h"
+#include "ToolMessages.h"
 #include "coding/QZUtils.h"
 #include "der/QZDER.h"
 #include "framework/Streams.h"
@@ -90,7 +91,7 @@ int RunDer(const Args& args) {
   if (opt.Has("--hex") && opt.Has("--pem")) return UsageError(kDerCommand, "--hex and --pem exclude each other");
   if (opt.Has("--tree") && opt.Has("--all")) return UsageError(kDerCommand, "--tree shows one element; --all excludes it");
   if (operands.size() > 2 || (operands.size() == 2 && opt.Has("--in")))
-    return UsageError(kDerCommand, "more than one input given");
+    return UsageError(kDerCommand, msg::kMoreThanOneInput);
   const bool all = opt.Has("--all");
 
   Input in(operands.size() == 2 ? operands[1] : opt.Value("--in"));

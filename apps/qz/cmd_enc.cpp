@@ -13,6 +13,7 @@
 #include "Chunked.h"
 #include "CipherTable.h"
 #include "Cli.h"
+#include "ToolMessages.h"
 #include "DigestTable.h"
 #include "coding/QZBase64.h"
 #include "coding/QZUtils.h"
@@ -493,7 +494,7 @@ int RunEnc(const Args& args) {
                      "--pass=", "--pass-file=", "--pass-env=", "-pass=", "--md=", "--pbkdf2", "--iter=", "--nosalt",
                      "--nopad", "--pad", "--keep-tail", "--base64"},
                     {{"-k", "--pass"}, {"-kfile", "--pass-file"}, {"-K", "--key"}, {"-a", "--base64"}});
-  if (!opt.Operands().empty()) return UsageError(kEncCommand, "unexpected argument '" + opt.Operands()[0] + "'");
+  if (!opt.Operands().empty()) return UsageError(kEncCommand, msg::UnexpectedArgument(opt.Operands()[0]));
   if (opt.Has("-e") && opt.Has("-d")) return UsageError(kEncCommand, "both -e and -d given");
   EncOptions o;
   o.direction = opt.Has("-e") ? 1 : opt.Has("-d") ? -1 : 0;
@@ -507,7 +508,7 @@ int RunEnc(const Args& args) {
   o.keyfile = opt.Value("--keyfile"), o.haveKeyfile = opt.Has("--keyfile");
   o.base64 = opt.Has("--base64");
   if (!o.direction) return UsageError(kEncCommand, "one of -e and -d is needed");
-  if (o.cipher.empty()) return UsageError(kEncCommand, "no cipher given (--cipher)");
+  if (o.cipher.empty()) return UsageError(kEncCommand, msg::NoneGiven("cipher", "--cipher"));
   o.name = ResolveCipherName(o.cipher);
   const int passwords = opt.Has("--pass") + opt.Has("--pass-file") + opt.Has("--pass-env") + opt.Has("-pass");
   if (passwords > 1) return UsageError(kEncCommand, "give one of --pass, --pass-file, --pass-env and -pass");
@@ -557,9 +558,9 @@ int RunEnc(const Args& args) {
 
 int RunKeygen(const Args& args) {
   const Options opt(args, {"--cipher=", "--out=", "--key-bytes="});
-  if (!opt.Operands().empty()) return UsageError(kKeygenCommand, "unexpected argument '" + opt.Operands()[0] + "'");
+  if (!opt.Operands().empty()) return UsageError(kKeygenCommand, msg::UnexpectedArgument(opt.Operands()[0]));
   const std::string cipher = opt.Value("--cipher"), out = opt.Value("--out");
-  if (cipher.empty()) return UsageError(kKeygenCommand, "no cipher given (--cipher)");
+  if (cipher.empty()) return UsageError(kKeygenCommand, msg::NoneGiven("cipher", "--cipher"));
   if (out.empty()) return UsageError(kKeygenCommand, "no output file given (--out)");
   if (out == "-") return UsageError(kKeygenCommand, "--out: a key file is written to a file, not standard output");
   const CipherRow* row = nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Cli.h"
+#include "ToolMessages.h"
 #include "DigestTable.h"
 #include "coding/QZUtils.h"
 #include "digest/QZHMAC.h"
@@ -39,11 +40,11 @@ const Command kMacCommand{"mac", "keyed message digest (HMAC) of files", kMacHel
 
 int RunMac(const Args& args) {
   const Options opt(args, {"--hmac=", "--key=", "--key-file=", "--key-env=", "--key-format=", "--out="});
-  if (!opt.Has("--hmac")) return UsageError(kMacCommand, "no digest given (--hmac)");
+  if (!opt.Has("--hmac")) return UsageError(kMacCommand, msg::NoneGiven("digest", "--hmac"));
   const DigestRow* row = FindDigest(opt.Value("--hmac"));
   if (!row) return UsageError(kMacCommand, "--hmac: unknown digest '" + opt.Value("--hmac") + "'; " + DigestNames());
   const int keys = opt.Has("--key") + opt.Has("--key-file") + opt.Has("--key-env");
-  if (keys == 0) return UsageError(kMacCommand, "no key given (--key)");
+  if (keys == 0) return UsageError(kMacCommand, msg::NoneGiven("key", "--key"));
   if (keys > 1) return UsageError(kMacCommand, "give one of --key, --key-file and --key-env");
   const std::string source = opt.Has("--key") ? "--key" : opt.Has("--key-file") ? "--key-file" : "--key-env";
   const std::string format = opt.Value("--key-format", "hex");

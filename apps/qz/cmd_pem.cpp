@@ -7,6 +7,7 @@
 
 #include "Chunked.h"
 #include "Cli.h"
+#include "ToolMessages.h"
 #include "coding/QZBase64.h"
 #include "coding/QZUtils.h"
 #include "framework/Streams.h"
@@ -39,7 +40,7 @@ int RunPem(const Args& args) {
   const std::string& mode = operands[0];
   if (mode != "encode" && mode != "decode") return UsageError(kPemCommand, "unknown mode '" + mode + "'");
   if (operands.size() > 2 || (operands.size() == 2 && opt.Has("--in")))
-    return UsageError(kPemCommand, "more than one input given");
+    return UsageError(kPemCommand, msg::kMoreThanOneInput);
   const std::string file = operands.size() == 2 ? operands[1] : opt.Value("--in");
   if (mode == "encode") {
     if (opt.Has("--all")) return UsageError(kPemCommand, "--all goes with decode");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Cli.h"
+#include "ToolMessages.h"
 #include "KeyInput.h"
 #include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZPEM.h"
@@ -124,7 +125,7 @@ std::string ReadPkcs8(const Options& opt, const std::string& inform, const std::
 int RunPkcs8(const Args& args) {
   const Options opt(args, {"--in=", "--out=", "--inform=", "--outform=", "--topk8", "--nocrypt", "--v1=", "--v2=",
                            "--v2prf=", "--iter=", "--passout=", QZ_CLI_KEY_INPUT_OPTIONS});
-  if (!opt.Operands().empty()) throw UsageFault("unexpected argument '" + opt.Operands()[0] + "'");
+  if (!opt.Operands().empty()) throw UsageFault(msg::UnexpectedArgument(opt.Operands()[0]));
   const std::string inform = FormOf(opt, "--inform"), outform = FormOf(opt, "--outform");
   const bool topk8 = opt.Has("--topk8"), encrypt = topk8 && !opt.Has("--nocrypt");
   for (const char* o : {"--v1", "--v2", "--v2prf", "--iter", "--passout"})
@@ -135,7 +136,7 @@ int RunPkcs8(const Args& args) {
     throw UsageFault(opt.Spelled("--passin") + " and " + opt.Spelled("--passout") + " cannot both be stdin");
   PBELimitsOf(opt);  // a bad --max-iter is a usage error before anything is read
   const std::string in = opt.Value("--in");
-  const std::string name = in.empty() || in == "-" ? "standard input" : in;
+  const std::string name = msg::InputName(in);
 
   // The output password is taken first, so that a wrong confirmation costs no decryption.
   std::string password;

@@ -7,6 +7,7 @@
 
 #include "Chunked.h"
 #include "Cli.h"
+#include "ToolMessages.h"
 #include "bigint/QZGtMath.h"
 #include "coding/QZBase64.h"
 #include "coding/QZUtils.h"
@@ -56,12 +57,12 @@ bool Parse(const Command& command, const Args& args, bool allowCount, int32_t mi
   const Options opt(args, allowCount ? std::initializer_list<const char*>{"--bits=", "--count=", "--out="}
                                      : std::initializer_list<const char*>{"--bits=", "--out="});
   if (!opt.Operands().empty()) {
-    status = UsageError(command, "unexpected argument '" + opt.Operands()[0] + "'");
+    status = UsageError(command, msg::UnexpectedArgument(opt.Operands()[0]));
     return false;
   }
   options.out = opt.Value("--out");
   try {
-    if (!opt.Has("--bits")) throw UsageFault("missing --bits");
+    if (!opt.Has("--bits")) msg::Refuse(msg::Missing("--bits"));
     options.bits = static_cast<int32_t>(DecimalOption("--bits", opt.Value("--bits"), static_cast<uint32_t>(minBits),
                                                       static_cast<uint32_t>(maxBits)));
     if (opt.Has("--count")) options.count = static_cast<int32_t>(DecimalOption("--count", opt.Value("--count"), 1, 1000000));
@@ -130,7 +131,7 @@ int RunRand(const Args& args) {
   if (!opt.Has("--bits")) {
     if (opt.Operands().size() != 1)
       return UsageError(kRandCommand, opt.Operands().empty() ? "missing N (bytes) or --bits"
-                                                             : "unexpected argument '" + opt.Operands()[1] + "'");
+                                                             : msg::UnexpectedArgument(opt.Operands()[1]));
     return RandomBytes(opt, opt.Operands()[0]);
   }
   if (opt.Has("--hex") || opt.Has("--base64"))

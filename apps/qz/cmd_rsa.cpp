@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Cli.h"
+#include "ToolMessages.h"
 #include "KeyInput.h"
 #include "DigestTable.h"
 #include "asymmetric/QZCryptoRSA.h"
@@ -86,12 +87,12 @@ TRSAKeyParts ReadKey(const Options& opt, const std::string& path, bool needPriva
   return KeyReader(opt).Key(path, needPrivate);
 }
 
-void Refuse(const std::string& message) { throw UsageFault(message); }
+using msg::Refuse;
 
 int Genkey(const Args& args) {
   const Options opt(args, {"--bits=", "--e=", "--out=", "--der", "-q", "--cipher=", "--passout="});
-  if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
-  if (!opt.Has("--bits")) Refuse("missing --bits");
+  if (!opt.Operands().empty()) Refuse(msg::UnexpectedArgument(opt.Operands()[0]));
+  if (!opt.Has("--bits")) Refuse(msg::Missing("--bits"));
   const std::string bitsText = opt.Value("--bits");
   uint64_t bits = 0, e = 0;
   if (!ParseDecimal(bitsText, 16384, bits) || bits < 512)
@@ -144,7 +145,7 @@ int Genkey(const Args& args) {
 
 int Pubout(const Args& args) {
   const Options opt(args, {"--in=", "--out=", "--spki", QZ_CLI_KEY_INPUT_OPTIONS});
-  if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
+  if (!opt.Operands().empty()) Refuse(msg::UnexpectedArgument(opt.Operands()[0]));
   const TRSAKeyParts key = ReadKey(opt, opt.Value("--in"), false);
   Output out(opt.Value("--out"));
   out.Write(opt.Has("--spki") ? PEMEncode("PUBLIC KEY", RSAPublicKeyToSPKIDER(key))
@@ -155,11 +156,11 @@ int Pubout(const Args& args) {
 
 int Show(const Args& args) {
   const Options opt(args, {"--in=", QZ_CLI_KEY_INPUT_OPTIONS});
-  if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
+  if (!opt.Operands().empty()) Refuse(msg::UnexpectedArgument(opt.Operands()[0]));
   const std::string path = opt.Value("--in");
   std::string bytes = ReadKeyBytes(opt, path);
   TWipeOnExit wipe(bytes);
-  const TRSAKeyParts key = ParseRSAKey(bytes, path.empty() ? "standard input" : path);
+  const TRSAKeyParts key = ParseRSAKey(bytes, msg::InputName(path));
   std::string text = "bits: " + IntToStr(key.Bits()) + "\n";
   text += "modulus: " + key.N + "\n";
   text += "public exponent: " + (key.E.empty() ? std::string("(none)") : key.E) + "\n";
@@ -172,11 +173,11 @@ int Show(const Args& args) {
 
 int Sign(const Args& args) {
   const Options opt(args, {"--key=", "--digest=", "--in=", "--out=", QZ_CLI_KEY_INPUT_OPTIONS});
-  if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
-  if (!opt.Has("--key")) Refuse("missing --key");
+  if (!opt.Operands().empty()) Refuse(msg::UnexpectedArgument(opt.Operands()[0]));
+  if (!opt.Has("--key")) Refuse(msg::Missing("--key"));
   const std::string digestName = opt.Value("--digest", "sha256");
   const DigestRow* row = FindDigest(digestName);
-  if (!row) Refuse("unknown --digest '" + digestName + "'");
+  if (!row) Refuse(msg::UnknownDigest(digestName));
   const TRSAKeyParts key = ReadKey(opt, opt.Value("--key"), true);
   const std::string digest = DigestOfInput(*row, opt.Value("--in"));
   const std::string sig = RSASignDigest(key, row->oid, digest);
@@ -188,14 +189,14 @@ int Sign(const Args& args) {
 
 int Verify(const Args& args) {
   const Options opt(args, {"--key=", "--pubkey=", "--sig=", "--digest=", "--in=", QZ_CLI_KEY_INPUT_OPTIONS});
-  if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
+  if (!opt.Operands().empty()) Refuse(msg::UnexpectedArgument(opt.Operands()[0]));
   if (opt.Has("--key") == opt.Has("--pubkey")) Refuse("give one of --key and --pubkey");
-  if (!opt.Has("--sig")) Refuse("missing --sig");
+  if (!opt.Has("--sig")) Refuse(msg::Missing("--sig"));
   // The signature names its digest; a caller who knows which one the signer uses says so, and
   // a signature under another (a weaker one) is refused, as openssl dgst -verify does.
   const DigestRow* required = nullptr;
   if (opt.Has("--digest") && !(required = FindDigest(opt.Value("--digest"))))
-    Refuse("unknown --digest '" + opt.Value("--digest") + "'");
+    Refuse(msg::UnknownDigest(opt.Value("--digest")));
   const TRSAKeyParts key = ReadKey(opt, opt.Has("--key") ? opt.Value("--key") : opt.Value("--pubkey"), false);
   const std::string sig = ReadSmall(opt.Value("--sig"), 1 << 16, "a signature");
   std::string oid, embedded;
@@ -209,7 +210,7 @@ int Verify(const Args& args) {
     else if (required && row != required)
       why = sigName + ": the signature names digest " + row->name + ", not the required " + required->name;
     else if (DigestOfInput(*row, in) != embedded)
-      why = "the " + std::string(row->name) + " digest of " + (in.empty() || in == "-" ? "standard input" : "'" + in + "'") +
+      why = "the " + std::string(row->name) + " digest of " + msg::QuotedInputName(in) +
             " does not match " + sigName;
   }
   if (!why.empty()) {
@@ -246,9 +247,9 @@ int Cipher(const Args& args, bool encrypting) {
                                                   "--in=", "--out=", "-q", QZ_CLI_KEY_INPUT_OPTIONS})
                                  : Options(args, {"--key=", "--scheme=", "--oaep-digest=", "--oaep-label=", "--in=",
                                                   "--out=", "-q", QZ_CLI_KEY_INPUT_OPTIONS});
-  if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
+  if (!opt.Operands().empty()) Refuse(msg::UnexpectedArgument(opt.Operands()[0]));
   if (encrypting && opt.Has("--key") == opt.Has("--pubkey")) Refuse("give one of --key and --pubkey");
-  if (!encrypting && !opt.Has("--key")) Refuse("missing --key");
+  if (!encrypting && !opt.Has("--key")) Refuse(msg::Missing("--key"));
   const TRSAEncryptionScheme scheme = SchemeOf(opt);
   if (scheme != esOaep && (opt.Has("--oaep-digest") || opt.Has("--oaep-label")))
     Refuse(std::string(opt.Has("--oaep-digest") ? "--oaep-digest" : "--oaep-label") + " goes with --scheme oaep");
@@ -321,7 +322,7 @@ int Cipher(const Args& args, bool encrypting) {
 }
 
 int RunRsa(const Args& args) {
-  if (args.empty()) return UsageError(kRsaCommand, "missing subcommand");
+  if (args.empty()) return UsageError(kRsaCommand, msg::kMissingSubcommand);
   const std::string sub = args[0];
   const Args rest(args.begin() + 1, args.end());
   try {
@@ -335,7 +336,7 @@ int RunRsa(const Args& args) {
   } catch (const UsageFault& e) {
     return UsageError(kRsaCommand, std::string(sub) + ": " + e.what());
   }
-  return UsageError(kRsaCommand, "unknown subcommand '" + sub + "'");
+  return UsageError(kRsaCommand, msg::UnknownSubcommand(sub));
 }
 
 }  // namespace

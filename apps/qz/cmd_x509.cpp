@@ -9,6 +9,7 @@
 
 #include "Cli.h"
 #include "KeyInput.h"
+#include "ToolMessages.h"
 #include "qz/DerDump.h"
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
@@ -94,7 +95,7 @@ const Command kX509Command{
     "Standard input is read when FILE is '-' or not given.\n",
     RunX509};
 
-void Refuse(const std::string& message) { throw UsageFault(message); }
+using msg::Refuse;
 
 // A certificate qz has no code to check: verify's third answer.
 class CannotCheck : public Exception {
@@ -123,7 +124,7 @@ const CertDigest& DigestByName(const std::string& name) {
     if (name == d.name) return d;
   std::string names;
   for (const CertDigest& d : kCertDigests) names += std::string(names.empty() ? "" : ", ") + d.name;
-  Refuse("unknown --digest '" + name + "' (" + names + ")");
+  Refuse(msg::UnknownDigest(name) + " (" + names + ")");
   return kCertDigests[0];
 }
 
@@ -490,7 +491,7 @@ std::string SerialNumber(const std::string& given) {
 // gets them, `subject` the name's lines.
 void FillFromOptions(const Options& opt, TQZ_X509Certificate& cert, TStrings& subject) {
   const std::vector<std::string> subjects = opt.Values("--subject");
-  if (subjects.empty()) Refuse("missing --subject");
+  if (subjects.empty()) Refuse(msg::Missing("--subject"));
   for (const std::string& s : subjects) subject.Add(SubjectLine(s));
 
   CertTime start, end;
@@ -573,13 +574,13 @@ bool LooksLikeText(const std::string& data) {
 }
 
 std::string InputName(const std::string& file) {
-  return file.empty() || file == "-" ? std::string("standard input") : "'" + file + "'";
+  return msg::QuotedInputName(file);
 }
 
 // A certificate read from PEM (the first certificate block) or binary DER. `toShow` takes one
 // whose two signature algorithms differ: every field is read, and showing them shows the fault.
 void LoadCertificate(TQZ_X509Certificate& cert, const std::string& file, bool toShow = false) {
-  const std::string name = file.empty() || file == "-" ? std::string("standard input") : file;
+  const std::string name = msg::InputName(file);
   const std::string data = ReadInput(file);
   if (data.empty()) throw EReadError("no certificate in " + name);
   // The labels of RFC 7468, 5.1, and the two older tools write; other blocks (a key ahead of
@@ -792,9 +793,9 @@ int Make(const Args& args, bool selfSigned) {
                  : Options(args, {"--ca=", "--ca-key=", "--pubkey=", "--subject+", "--days=", "--not-before=",
                                   "--not-after=", "--serial=", "--digest=", "--is-ca", "--path-len=", "--key-usage=",
                                   "--ext-key-usage=", "--san+", "--ext+", "--out=", "--der", QZ_CLI_KEY_INPUT_OPTIONS});
-  if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
+  if (!opt.Operands().empty()) Refuse(msg::UnexpectedArgument(opt.Operands()[0]));
   for (const char* o : selfSigned ? std::vector<const char*>{"--key"} : std::vector<const char*>{"--ca", "--ca-key", "--pubkey"})
-    if (!opt.Has(o)) Refuse(std::string("missing ") + o);
+    if (!opt.Has(o)) Refuse(msg::Missing(o));
   const CertDigest& digest = DigestByName(opt.Value("--digest", "sha256"));
 
   KeyReader keys(opt);  // one --passin for every key of the command
@@ -840,7 +841,7 @@ int Make(const Args& args, bool selfSigned) {
 }
 
 int RunX509(const Args& args) {
-  if (args.empty()) return UsageError(kX509Command, "missing subcommand");
+  if (args.empty()) return UsageError(kX509Command, msg::kMissingSubcommand);
   const std::string sub = args[0];
   const Args rest(args.begin() + 1, args.end());
   try {
@@ -855,7 +856,7 @@ int RunX509(const Args& args) {
     std::fprintf(stderr, "qz x509: %s\n", e.what());
     return kExitCannotCheck;
   }
-  return UsageError(kX509Command, "unknown subcommand '" + sub + "'");
+  return UsageError(kX509Command, msg::UnknownSubcommand(sub));
 }
 
 }  // namespace

@@ -6,10 +6,7 @@
 
 #include "Cli.h"
 #include "HelpExamples.h"
-
-#ifndef QZ_VERSION
-#define QZ_VERSION "0"
-#endif
+#include "core/internal/QZVersion.h"
 
 namespace {
 
@@ -54,7 +51,7 @@ int Dispatch(int argc, char** argv) {
     return kExitOk;
   }
   if (name == "--version" || name == "version") {
-    std::printf("qz %s\n", QZ_VERSION);
+    std::printf("qz %s\n", QZ_VERSION_STRING);
     return kExitOk;
   }
   for (const Command& c : Commands()) {

@@ -49,65 +49,45 @@ void gcdg(const TGiantInt* A, GiantInt B) {
   gtog(u, B);
 }
 
-bool invmodg(const TGiantInt* N, GiantInt X) {
-  modg(N, X);
-  if (isone(X)) return true;
-  Temps t(5);
-  const GiantInt g = t[0], a = t[1], b = t[2], q = t[3], p = t[4];
-  itog(1, g);
-  gtog(N, a);
-  gtog(X, b);
-  SetZero(X);
-  while (!iszero(b)) {
-    gtog(a, q);
-    divg(b, q);
-    // (a, b) := (b, a - q*b)
-    gtog(b, p);
-    mulg(q, p);
-    subg(p, a);
-    Swap(a, b);
-    // (x, g) := (g, x - q*g)
-    gtog(g, p);
-    mulg(q, p);
-    subg(p, X);
-    Swap(X, g);
-  }
-  if (isone(a)) {
-    if (signg(X) < 0) addg(N, X);
-    return true;
-  }
-  gtog(a, X);
-  return false;
-}
+namespace {
 
-bool binvg(const TGiantInt* N, GiantInt X) {
+// The inverse of X modulo N by the extended Euclidean steps, each quotient from `divide` (the
+// true quotient for invmodg, a power of two for binvg). Without an inverse X becomes the last
+// non-zero remainder (the gcd up to sign), which binvg, as always, gives modulo N when negative.
+bool EuclidInverse(const TGiantInt* N, GiantInt X, void (*divide)(const TGiantInt*, GiantInt), bool gcdModN) {
   modg(N, X);
   if (isone(X)) return true;
   Temps t(5);
-  const GiantInt a = t[0], r = t[1], b = t[2], q = t[3], p = t[4];
-  itog(1, a);
+  const GiantInt r = t[0], c = t[1], b = t[2], q = t[3], p = t[4];
+  itog(1, c);
   gtog(N, r);
   gtog(X, b);
   SetZero(X);
   while (!iszero(b)) {
     gtog(r, q);
-    bdivg(b, q);
-    // (x, a) := (a, x - q*a)
-    gtog(a, p);
-    mulg(q, p);
-    subg(p, X);
-    Swap(X, a);
+    divide(b, q);
     // (r, b) := (b, r - q*b)
     gtog(b, p);
     mulg(q, p);
     subg(p, r);
     Swap(r, b);
+    // (X, c) := (c, X - q*c)
+    gtog(c, p);
+    mulg(q, p);
+    subg(p, X);
+    Swap(X, c);
   }
   const bool one = isone(r);
   if (!one) gtog(r, X);
-  if (signg(X) < 0) addg(N, X);
+  if ((one || gcdModN) && signg(X) < 0) addg(N, X);
   return one;
 }
+
+}  // namespace
+
+bool invmodg(const TGiantInt* N, GiantInt X) { return EuclidInverse(N, X, divg, false); }
+
+bool binvg(const TGiantInt* N, GiantInt X) { return EuclidInverse(N, X, bdivg, true); }
 
 bool mod_inverse(const TGiantInt* M, GiantInt X) {
   Temps t(7);

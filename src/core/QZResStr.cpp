@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "core/internal/QZVersion.h"
+
 namespace qz {
 
 namespace {
@@ -14,7 +16,7 @@ std::map<std::string, std::string>& Translations() {
 const TResString sTitle{"sTitle", "QZ Crypto Components"};
 const TResString sCompanyName{"sCompanyName", "QZ Project"};
 const TResString sPeriod{"sPeriod", "2026"};
-const TResString sVersion{"sVersion", "0.1.0"};
+const TResString sVersion{"sVersion", QZ_VERSION_STRING};
 const TResString sURL{"sURL", ""};
 const TResString sEMail{"sEMail", ""};
 const TResString sInvalidKey{"sInvalidKey", "Invalid key"};

@@ -10,6 +10,7 @@
 
 #include "qz/PemBlocks.h"
 #include "support/Cli.h"
+#include "support/OpenSSLTool.h"
 #include "support/VectorFile.h"
 
 namespace qz {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/Cli.h"
+#include "support/OpenSSLTool.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/Cli.h"
+#include "support/OpenSSLTool.h"
 
 namespace {
 
@@ -26,12 +27,7 @@ int Shell(const std::string& command) {
   return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
 }
 
-// OpenSSL 3 keeps the old ciphers in its legacy provider.
-const char* kProviders = " -provider legacy -provider default";
-
-bool OpenSSLHas(const std::string& cipher) {
-  return Shell("openssl enc -" + cipher + " -pass pass:x" + kProviders + " </dev/null >/dev/null 2>&1") == 0;
-}
+const char* const kProviders = qz::test::kOpenSSLProviders;
 
 std::string RandomData(size_t n, unsigned seed) {
   std::mt19937 rng(seed);
@@ -68,7 +64,7 @@ class CliEncPass : public ::testing::TestWithParam<Shared> {};
 
 TEST_P(CliEncPass, BothDirectionsWithOpenSSL) {
   const Shared& c = GetParam();
-  if (!OpenSSLHas(c.openssl)) GTEST_SKIP() << "openssl here has no " << c.openssl;
+  if (!qz::test::OpenSSLHasCipher(c.openssl)) GTEST_SKIP() << "openssl here has no " << c.openssl;
   const std::string plain = Temp(std::string(c.ours) + ".plain"), enc = Temp(std::string(c.ours) + ".enc"),
                     back = Temp(std::string(c.ours) + ".back");
   unsigned seed = 1;

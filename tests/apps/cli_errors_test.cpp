@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,6 +28,16 @@ struct ErrorCase {
   const char* keeps = nullptr;   // a file in $DIR, given as --out, that must keep its old content
   const char* never = nullptr;   // what standard error must not hold (a secret given)
 };
+
+// What ECB and CBC say of the 22 bytes "attack at dawn!!SECRET" (a partial block of 6), whichever
+// of the two modes.
+const char* const kPartialBlockEncrypting =
+    "qz enc: standard input ends with a partial block (6 of 8 bytes), which ECB and CBC would copy unchanged, in the "
+    "clear: they encrypt whole blocks of 8 bytes only. Use --mode cfb or --mode ofb (any length), --pad, a password (--pass, "
+    "--pass-file or --pass-env: padded), or --keep-tail to copy the partial block unchanged\n";
+const char* const kPartialBlockDecrypting =
+    "qz enc: standard input ends with a partial block (6 of 8 bytes): ECB and CBC decrypt whole blocks of 8 bytes only, so "
+    "the input is cut short or was encrypted with --keep-tail (then decrypt with --keep-tail)\n";
 
 // Every row's standard error also starts with "qz COMMAND", a usage error (2) is its message and
 // one line pointing to `qz help COMMAND`, and a failure (1) is one line.
@@ -187,19 +198,13 @@ const ErrorCase kErrorCases[] = {
      "clear: they encrypt whole blocks of 8 bytes only. Use --mode cfb or --mode ofb (any length), --pad, a password (--pass, "
      "--pass-file or --pass-env: padded), or --keep-tail to copy the partial block unchanged\n"},
     {"enc -e --cipher des --key 0123456789ABCDEF --iv 0011223344556677 --mode ecb", "attack at dawn!!SECRET", 1,
-     "qz enc: standard input ends with a partial block (6 of 8 bytes), which ECB and CBC would copy unchanged, in the "
-     "clear: they encrypt whole blocks of 8 bytes only. Use --mode cfb or --mode ofb (any length), --pad, a password (--pass, "
-     "--pass-file or --pass-env: padded), or --keep-tail to copy the partial block unchanged\n"},
+     kPartialBlockEncrypting},
     {"enc -e --cipher des --key 0123456789ABCDEF --iv 0011223344556677 --mode cbc", "attack at dawn!!SECRET", 1,
-     "qz enc: standard input ends with a partial block (6 of 8 bytes), which ECB and CBC would copy unchanged, in the "
-     "clear: they encrypt whole blocks of 8 bytes only. Use --mode cfb or --mode ofb (any length), --pad, a password (--pass, "
-     "--pass-file or --pass-env: padded), or --keep-tail to copy the partial block unchanged\n"},
+     kPartialBlockEncrypting},
     {"enc -d --cipher des --key 0123456789ABCDEF --iv 0011223344556677 --mode ecb", "attack at dawn!!SECRET", 1,
-     "qz enc: standard input ends with a partial block (6 of 8 bytes): ECB and CBC decrypt whole blocks of 8 bytes only, so "
-     "the input is cut short or was encrypted with --keep-tail (then decrypt with --keep-tail)\n"},
+     kPartialBlockDecrypting},
     {"enc -d --cipher des --key 0123456789ABCDEF --iv 0011223344556677 --mode cbc", "attack at dawn!!SECRET", 1,
-     "qz enc: standard input ends with a partial block (6 of 8 bytes): ECB and CBC decrypt whole blocks of 8 bytes only, so "
-     "the input is cut short or was encrypted with --keep-tail (then decrypt with --keep-tail)\n"},
+     kPartialBlockDecrypting},
     {"enc -e --cipher des --key 0123456789ABCDEF --iv 0011223344556677 --mode cbc --out $DIR/out", "attack at dawn!!SECRET", 1,
      "partial block (6 of 8 bytes)", "", "out"},
     // Passwords: how the password is given, and what goes with one.
@@ -521,14 +526,13 @@ class CliErrors : public testing::Test {
         " --out $DIR/short-root.pem",
         "x509 sign --ca $DIR/short-root.pem --ca-key $DIR/key.pem --pubkey $DIR/leaf.pub --subject CN=leaf"
         " --not-before 250101000000Z --not-after 300101000000Z --out $DIR/short-leaf.pem",
-        "rsa sign --key $DIR/key.pem --digest md2 --out $DIR/md2.sig",
         "rsa encrypt --key $DIR/key.pem --out $DIR/pkcs1.ct",
-        "rsa sign --key $DIR/key.pem --digest md4 --out $DIR/md4.sig",
-        "rsa sign --key $DIR/key.pem --digest md5 --out $DIR/md5.sig",
-        "rsa sign --key $DIR/key.pem --digest sha1 --out $DIR/sha1.sig",
-        "rsa sign --key $DIR/key.pem --digest ripemd160 --out $DIR/ripemd160.sig",
     };
-    for (const char* args : made) {
+    std::vector<std::string> commands(std::begin(made), std::end(made));
+    // A signature by each digest, as $DIR/DIGEST.sig.
+    for (const char* digest : {"md2", "md4", "md5", "sha1", "ripemd160"})
+      commands.push_back(std::string("rsa sign --key $DIR/key.pem --digest ") + digest + " --out $DIR/" + digest + ".sig");
+    for (const std::string& args : commands) {
       const test::CliRun r = test::RunQz(Expand(args, dir_), "data");
       ASSERT_EQ(r.status, 0) << args << ": " << r.err;
     }

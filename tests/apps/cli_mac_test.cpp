@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/Cli.h"
+#include "support/OpenSSLTool.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/Cli.h"
+#include "support/OpenSSLTool.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ using qz::test::WriteFile;
 
 std::string Temp(const std::string& tag) { return qz::test::CliTemp("qz_cli_spell_", tag); }
 
-// OpenSSL 3 keeps the old ciphers in its legacy provider.
-const char* kProviders = " -provider legacy -provider default";
+const char* const kProviders = qz::test::kOpenSSLProviders;
 
 struct Ran {
   int status = -1;
@@ -42,8 +42,6 @@ Ran Tool(const std::string& tool, const std::string& args, const std::string& in
 }
 
 std::string Qz() { return std::string("setsid -w '") + QZ_CLI_PATH + "'"; }
-
-bool HaveOpenSSL() { return std::system("openssl version >/dev/null 2>&1") == 0; }
 
 // Command lines that mean the same to both tools (the provider options are added for openssl's
 // enc). `cipher` names what is skipped when openssl lacks it.
@@ -82,7 +80,7 @@ class CliOpenSSLSpelling : public testing::TestWithParam<Spelling> {};
 
 TEST_P(CliOpenSSLSpelling, SameCommandLineSameOutput) {
   const Spelling& s = GetParam();
-  if (!HaveOpenSSL()) GTEST_SKIP() << "openssl: the tool is not installed";
+  if (!qz::test::HaveOpenSSLTool()) GTEST_SKIP() << "openssl: the tool is not installed";
   const std::string args = s.args;
   const bool enc = args.rfind("enc ", 0) == 0;
   if (enc && Tool("openssl", "enc -e -" + std::string(s.cipher) + " -K 00 -iv 00 -nopad" + kProviders, "/dev/null").status != 0)
@@ -118,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(All, CliOpenSSLSpelling, testing::ValuesIn(kSpellings),
 // A random salt: each tool reads the other's file, with -a and with the password given each way
 // openssl takes it.
 TEST(CliOpenSSLSpellings, SaltedFilesBothWays) {
-  if (!HaveOpenSSL()) GTEST_SKIP() << "openssl: the tool is not installed";
+  if (!qz::test::HaveOpenSSLTool()) GTEST_SKIP() << "openssl: the tool is not installed";
   const std::string in = Temp("plain"), ct = Temp("ct"), passFile = Temp("pass");
   WriteFile(in, "a message that is not a whole number of blocks");
   WriteFile(passFile, "from a file\nsecond line\n");

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/QZResStr.h"
 #include "support/Cli.h"
 
 namespace qz {
@@ -12,7 +13,8 @@ namespace {
 TEST(CliOptions, VersionAndEqualsForms) {
   const test::CliRun v = test::RunQz("--version");
   EXPECT_EQ(v.status, 0);
-  EXPECT_EQ(v.out.rfind("qz ", 0), 0u) << v.out;
+  // The tool and the library's about information tell the same version.
+  EXPECT_EQ(v.out, "qz " + sVersion.Text() + "\n");
   const test::CliRun a = test::RunQz("enc -e --cipher=des --key=0123456789ABCDEF --iv=0011223344556677 --mode=cfb", "abc");
   const test::CliRun b = test::RunQz("enc -e -cipher des -key 0123456789ABCDEF -iv 0011223344556677 -mode cfb", "abc");
   EXPECT_EQ(a.status, 0) << a.err;

@@ -11,6 +11,7 @@
 #include "coding/QZUtilsPEM.h"
 #include "framework/Streams.h"
 #include "support/Cli.h"
+#include "support/OpenSSLTool.h"
 #include "support/VectorFile.h"
 
 namespace qz {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "support/Cli.h"
+#include "support/OpenSSLTool.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using qz::test::WriteFile;
 std::string Temp(const std::string& tag) { return qz::test::CliTemp("qz_cli_pkcs8_", tag); }
 
 // OpenSSL 3 keeps DES, RC2, RC4 and the MD5 schemes in its legacy provider.
-const std::string kProviders = " -provider legacy -provider default ";
+const std::string kProviders = std::string(qz::test::kOpenSSLProviders) + " ";
 
 // A random openssl key and its unencrypted PKCS#8 PEM, as openssl writes it.
 struct Plain {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/Cli.h"
+#include "support/OpenSSLTool.h"
 #include "support/VectorFile.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "coding/QZUtils.h"
 #include "framework/Streams.h"
 #include "support/Cli.h"
+#include "support/OpenSSLTool.h"
 #include "x509/QZX509.h"
 
 namespace qz {

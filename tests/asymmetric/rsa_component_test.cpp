@@ -23,6 +23,7 @@
 #include "random/QZPrimes.h"
 #include "support/Cli.h"
 #include "support/ErrorOf.h"
+#include "support/OaepExampleKey.h"
 #include "support/VectorFile.h"
 
 namespace qz {
@@ -31,16 +32,9 @@ namespace {
 using test::FromHex;
 using test::ToHex;
 
-// PKCS #1 v2.1 oaep-vect.txt, Example 1 (1024 bits).
-const char* kN =
-    "A8B3B284AF8EB50B387034A860F146C4919F318763CD6C5598C8AE4811A1E0ABC4C7E0B082D693A5E7FCED675CF4668512772C0CBC64A742"
-    "C6C630F533C8CC72F62AE833C40BF25842E984BB78BDBF97C0107D55BDB662F5C4E0FAB9845CB5148EF7392DD3AAFF93AE1E6B667BB3D4"
-    "247616D4F5BA10D4CFD226DE88D39F16FB";
-const char* kE = "010001";
-const char* kD =
-    "53339CFDB79FC8466A655C7316ACA85C55FD8F6DD898FDAF119517EF4F52E8FD8E258DF93FEE180FA0E4AB29693CD83B152A553D4AC4D181"
-    "2B8B9FA5AF0E7F55FE7304DF41570926F3311F15C4D65A732C483116EE3D3D2D0AF3549AD9BF7CBFB78AD884F84D5BEB04724DC7369B31"
-    "DEF37D0CF539E9CFCDD3DE653729EAD5D1";
+using test::oaep_example::kD;
+using test::oaep_example::kE;
+using test::oaep_example::kN;
 
 void SetKey(TQZ_RSACryptography& rsa, const std::string& n = kN, const std::string& e = kE, const std::string& d = kD) {
   rsa.AssignPublicKey(n, e);

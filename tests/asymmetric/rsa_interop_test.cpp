@@ -10,6 +10,7 @@
 #include "coding/QZUtils.h"
 #include "random/QZPrimes.h"
 #include "support/Cli.h"
+#include "support/OpenSSLTool.h"
 #include "x509/QZX509.h"
 
 namespace qz {

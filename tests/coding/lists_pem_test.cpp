@@ -15,6 +15,7 @@
 #include "framework/Streams.h"
 #include "framework/Strings.h"
 #include "support/Cli.h"
+#include "support/OpenSSLTool.h"
 #include "support/Opener.h"
 #include "support/VectorFile.h"
 
@@ -167,7 +168,7 @@ TEST(PEM, ReadsFromTheStreamPosition) {
 // OpenSSL gives for the same object, also with CR LF line ends and without the last line end.
 // An encrypted key's header lines raise; text before the block (x509 -text) is not one block.
 TEST(PEM, ReadsWhatOpenSSLWrites) {
-  if (std::system("openssl version >/dev/null 2>&1") != 0) GTEST_SKIP() << "the openssl tool is not installed";
+  if (!test::HaveOpenSSLTool()) GTEST_SKIP() << "the openssl tool is not installed";
   const std::string dir = testing::TempDir() + "qz_pem_openssl_" + std::to_string(::getpid());
   int status = -1;
   test::Shell("mkdir -p '" + dir + "' && cd '" + dir + "' && "

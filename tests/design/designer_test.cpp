@@ -200,7 +200,7 @@ class DesignerTest : public QObject {
   // A certificate on the form: its references through the inspector, its time editor, and
   // its encoding in the DER viewer; the form keeps the reference across saving and loading.
   void certificateOnTheForm() {
-    if (!FindClass("TQZ_X509Certificate")) QSKIP("TQZ_X509Certificate is not in this build");
+    QVERIFY2(FindClass("TQZ_X509Certificate"), "TQZ_X509Certificate is not registered");
     TMainWindow w;
     w.show();
     TComponent* rsa = w.AddComponent("TQZ_RSACryptography");

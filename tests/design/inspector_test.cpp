@@ -242,6 +242,65 @@ class InspectorTest : public QObject {
     const auto* map = dynamic_cast<const TStrings*>(rsa->ClassType().FindProperty("SigningDigestMap")->GetObj(*rsa));
     QCOMPARE(map->Lines(), std::vector<std::string>{"1.2.3.4=1.3.14.3.2.26"});
   }
+
+  // Every row of a component that has each kind of property: its page, its editor, whether it
+  // takes typing, its choices and its ellipsis.
+  void rowsOfAComponent() {
+    TDesignerForm form;
+    TComponent* rsa = form.Add("TQZ_RSACryptography");
+    form.Add("TQZ_DigestSHA1");
+    form.Add("TQZ_PrimeGenerator");
+    TObjectInspector in;
+    in.SetComponent(rsa, &form.Root());
+    // "Name: editor [choices] ..." for each row of a page, in order.
+    auto rowsOf = [&](QTableWidget* table) {
+      std::vector<std::string> rows;
+      for (int i = 0; i < table->rowCount(); ++i) {
+        const std::string name = table->item(i, 0)->text().toStdString();
+        std::string row = name + ":";
+        QWidget* w = in.EditorWidget(name);
+        if (in.RowOf(name) != i) row += " (not found at its row)";
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+          row += combo->isEnabled() ? " choice" : " fixed choice";
+          for (int k = 0; k < combo->count(); ++k) row += " [" + combo->itemText(k).toStdString() + "]";
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+          row += edit->isReadOnly() ? " shown" : " typed";
+        }
+        if (in.EllipsisButton(name)) row += " ...";
+        rows.push_back(row);
+      }
+      return rows;
+    };
+    const std::vector<std::string> properties = {
+        "About: shown ...",
+        "CipherInPlace: choice [False] [True]",
+        "EncodingParam: typed",
+        "EncryptingDigest: choice [] [QZ_DigestSHA11]",
+        "EncryptionScheme: choice [esPkcs1] [esOaep] [esPlain]",
+        "KeyDHexStr: typed ...",
+        "KeyEHexStr: typed ...",
+        "KeyNPrivHexStr: typed ...",
+        "KeyNPubHexStr: typed ...",
+        "Name: typed",
+        "ObjectID: typed",
+        "PrimeGenerator: choice [] [QZ_PrimeGenerator1]",
+        "PrimePHexStr: typed ...",
+        "PrimeQHexStr: typed ...",
+        "PrivateKeyBitValue: typed ...",
+        "PublicKeyBitValue: typed ...",
+        "SeedHexStr: typed ...",
+        "SignatureAlgorithm: typed ...",
+        "SigningDigest: choice [] [QZ_DigestSHA11]",
+        "SigningDigestMap: shown ...",
+        "SmallPublicExp: typed",
+    };
+    QCOMPARE(rowsOf(in.Table()), properties);
+    // Events are shown, never typed: C++ has no handlers by name.
+    const std::vector<std::string> events = rowsOf(in.EventTable());
+    QCOMPARE(events.size(), size_t(25));
+    for (const std::string& e : events)
+      QVERIFY2(e.rfind("On", 0) == 0 && e.size() > 7 && e.substr(e.size() - 7) == ": shown", e.c_str());
+  }
 };
 
 static RegisterSuite<InspectorTest> reg("Inspector");

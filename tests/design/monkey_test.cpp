@@ -74,7 +74,7 @@ class MonkeyTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     for (const TPaletteRegistration& page : PalettePages())
       for (const std::string& cls : page.ClassNames)
-        if (const TClass* k = FindClass(cls); k && k->CanCreate()) w.AddComponent(cls);
+        QVERIFY2(w.AddComponent(cls), cls.c_str());
     const std::string file = dir_.filePath(QStringLiteral("monkey.qzf")).toStdString();
     w.SaveForm(file);
     // Opened again, the saved form is where the history starts.

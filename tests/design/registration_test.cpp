@@ -45,12 +45,13 @@ class RegistrationTest : public QObject {
     // AES, beyond the seventeen, on a page of its own.
     QCOMPARE(PalettePages()[1].Page, std::string("QZVaultline AES"));
     QVERIFY(PalettePages()[1].ClassNames == std::vector<std::string>{"TQZ_AESCryptography"});
-    // Every class that exists in this build is a concrete library component.
-    for (const std::string& name : page.ClassNames)
-      if (const TClass* k = FindClass(name)) {
-        QVERIFY2(k->CanCreate(), name.c_str());
-        QVERIFY2(k->InheritsFrom(TQZ_Component::StaticClass()), name.c_str());
-      }
+    // Every class on the palette is built and is a concrete library component.
+    for (const std::string& name : page.ClassNames) {
+      const TClass* k = FindClass(name);
+      QVERIFY2(k, name.c_str());
+      QVERIFY2(k->CanCreate(), name.c_str());
+      QVERIFY2(k->InheritsFrom(TQZ_Component::StaticClass()), name.c_str());
+    }
   }
 
   void registrationsAreInOrder() {
@@ -126,7 +127,7 @@ class RegistrationTest : public QObject {
   // The certificate's rows win over the general ones of its ancestors.
   void certificateLookups() {
     auto cert = Make("TQZ_X509Certificate");
-    if (!cert) QSKIP("TQZ_X509Certificate is not in this build");
+    QVERIFY2(cert, "TQZ_X509Certificate is not registered");
     QCOMPARE(EditorFor(*cert, "Issuer"), std::string("TQZ_RDNListProperty"));
     QCOMPARE(EditorFor(*cert, "Subject"), std::string("TQZ_RDNListProperty"));
     QCOMPARE(EditorFor(*cert, "Extensions"), std::string("TQZ_X509ExtProperty"));

@@ -190,7 +190,7 @@ class RSAKeyEditorTest : public QObject {
   }
 
   void certificatePublicKey() {
-    if (!FindClass("TQZ_X509Certificate")) QSKIP("TQZ_X509Certificate is not in this build");
+    QVERIFY2(FindClass("TQZ_X509Certificate"), "TQZ_X509Certificate is not registered");
     TDesignerForm form;
     TComponent* cert = form.Add("TQZ_X509Certificate");
     const TPropInfo* pub = cert->ClassType().FindProperty("PublicKeyBitValue");

@@ -106,7 +106,7 @@ class StructuredEditorsTest : public QObject {
   // Through the certificate's own Subject and Extensions lists.
   void certificateListsThroughTheirEditors() {
     const TClass* k = FindClass("TQZ_X509Certificate");
-    if (!k) QSKIP("TQZ_X509Certificate is not in this build");
+    QVERIFY2(k, "TQZ_X509Certificate is not registered");
     std::unique_ptr<TComponent> cert(k->Create(nullptr));
     cert->SetName("Cert1");
     const TPropInfo* subject = k->FindProperty("Subject");

@@ -10,8 +10,11 @@
 namespace qz::test {
 namespace {
 
+// The longest pattern: the hex text of the longest key planted (multiple DES's 40 bytes).
+constexpr size_t kMaxPattern = 128;
+
 struct Pattern {
-  unsigned char bytes[64];
+  unsigned char bytes[kMaxPattern];
   size_t len;
 };
 
@@ -55,7 +58,7 @@ void Release(void* p) noexcept {
 
 void PlantSecret(const void* Pattern, size_t Len) {
   const int i = g_count.load();
-  if (i >= 8 || Len == 0 || Len > 64) std::abort();
+  if (i >= 8 || Len == 0 || Len > kMaxPattern) std::abort();
   g_trap = std::getenv("QZ_SECRET_SCAN_TRAP") != nullptr;
   std::memcpy(g_patterns[i].bytes, Pattern, Len);
   g_patterns[i].len = Len;

@@ -7,7 +7,7 @@
 
 namespace qz::test {
 
-// Watches for Len bytes at Pattern (copied; at most 64 bytes, at most 8 patterns).
+// Watches for Len bytes at Pattern (copied; at most 128 bytes, at most 8 patterns).
 void PlantSecret(const void* Pattern, size_t Len);
 void ClearPlantedSecrets();
 // Blocks freed since the last reset that held a planted pattern.

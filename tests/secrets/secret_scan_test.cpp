@@ -22,22 +22,16 @@
 #include "framework/SecureMem.h"
 #include "random/QZPrimes.h"
 #include "secrets/ScanningAllocator.h"
-#include "symmetric/QZCryptoBF.h"
-#include "symmetric/QZCryptoCAST.h"
-#include "symmetric/QZCryptoDES.h"
-#include "symmetric/QZCryptoIDEA.h"
-#include "symmetric/QZCryptoRC2.h"
-#include "symmetric/QZCryptoRC4.h"
-#include "symmetric/QZCryptoRC5.h"
-#include "symmetric/QZCryptoSAFER.h"
-#include "symmetric/QZCryptoSKIPJACK.h"
+#include "support/Ciphers.h"
 
 namespace qz {
 namespace {
 
-// A key no cipher or test text contains by chance: 24 bytes, the longest a test below uses.
-constexpr unsigned char kKey[24] = {0x9E, 0x37, 0x79, 0xB9, 0x7F, 0x4A, 0x7C, 0x15, 0xF3, 0x9C, 0xC0, 0x60,
-                                    0x5C, 0xED, 0xC8, 0x34, 0x10, 0x82, 0x27, 0x6B, 0xF3, 0xA2, 0x72, 0x39};
+// A key no cipher or test text contains by chance: 40 bytes, the longest a test below uses (the
+// five keys of multiple DES).
+constexpr unsigned char kKey[40] = {0x9E, 0x37, 0x79, 0xB9, 0x7F, 0x4A, 0x7C, 0x15, 0xF3, 0x9C, 0xC0, 0x60, 0x5C, 0xED,
+                                    0xC8, 0x34, 0x10, 0x82, 0x27, 0x6B, 0xF3, 0xA2, 0x72, 0x39, 0x8E, 0x4B, 0x1D, 0xC6,
+                                    0x3F, 0xA5, 0x57, 0xD2, 0x94, 0x0B, 0xE8, 0x61, 0x2C, 0xB7, 0x45, 0xF0};
 
 // A string that wipes itself, for the test's own copies of the secret.
 struct Secret {
@@ -63,19 +57,12 @@ class SecretScan : public ::testing::Test {
   static bool HoldsSecret(const TObject& O) { return test::LiveBlockHoldsSecret(dynamic_cast<const void*>(&O)); }
 };
 
-struct CipherCase {
-  const char* name;
-  std::function<TQZ_SymmCryptography*()> make;
-  size_t keyLen;
-};
+std::string Name(const ::testing::TestParamInfo<test::CipherCase>& I) { return I.param.name; }
 
-std::string Name(const ::testing::TestParamInfo<CipherCase>& I) { return I.param.name; }
-void PrintTo(const CipherCase& C, std::ostream* os) { *os << C.name; }
-
-class CipherSecrets : public SecretScan, public ::testing::WithParamInterface<CipherCase> {
+class CipherSecrets : public SecretScan, public ::testing::WithParamInterface<test::CipherCase> {
  protected:
-  std::unique_ptr<TQZ_SymmCryptography> Make() { return std::unique_ptr<TQZ_SymmCryptography>(GetParam().make()); }
-  size_t Len() const { return GetParam().keyLen; }
+  std::unique_ptr<TQZ_SymmCryptography> Make() { return GetParam().make(); }
+  size_t Len() const { return GetParam().keyBytes; }
 };
 
 TEST_P(CipherSecrets, KeySetAsHexUsedAndClearedLeavesNoCopy) {
@@ -160,24 +147,7 @@ TEST_P(CipherSecrets, FormWrittenAndReadLeavesNoCopyButTheText) {
   EXPECT_EQ(test::FreedBlocksWithSecret(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    All, CipherSecrets,
-    ::testing::Values(
-        CipherCase{"DES", [] {
-                     auto* c = new TQZ_DESCryptography(nullptr);
-                     c->SetCipherQuant(1);
-                     return c;
-                   }, 8},
-        CipherCase{"TripleDES", [] { return new TQZ_DESCryptography(nullptr); }, 24},
-        CipherCase{"Blowfish", [] { return new TQZ_BFCryptography(nullptr); }, 16},
-        CipherCase{"CAST", [] { return new TQZ_CASTCryptography(nullptr); }, 16},
-        CipherCase{"IDEA", [] { return new TQZ_IDEACryptography(nullptr); }, 16},
-        CipherCase{"RC2", [] { return new TQZ_RC2Cryptography(nullptr); }, 16},
-        CipherCase{"RC4", [] { return new TQZ_RC4Cryptography(nullptr); }, 16},
-        CipherCase{"RC5", [] { return new TQZ_RC5Cryptography(nullptr); }, 16},
-        CipherCase{"Safer", [] { return new TQZ_SaferCryptography(nullptr); }, 16},
-        CipherCase{"SkipJack", [] { return new TQZ_SkipJackCryptography(nullptr); }, 10}),
-    Name);
+INSTANTIATE_TEST_SUITE_P(All, CipherSecrets, ::testing::ValuesIn(test::AllCiphers()), Name);
 
 TEST_F(SecretScan, HMACKeyInEveryFormLeavesNoCopy) {
   Plant(20);

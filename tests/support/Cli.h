@@ -29,16 +29,6 @@ CliRun RunQz(const std::string& args, const std::string& input = "");
 bool HaveTerminalRunner();
 CliRun RunQzOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& answers = {});
 
-// Runs a shell command line (a peer tool, as a user would); its standard output, and its exit
-// status in `status` (-1 when it did not exit normally).
-std::string Shell(const std::string& command, int* status = nullptr);
-
-// True when the openssl tool runs here; interop tests skip by name without it.
-bool HaveOpenSSLTool();
-
-// The digest `openssl dgst -r ARGS` prints, upper-cased as the tool writes it.
-std::string OpenSSLHex(const std::string& args);
-
 // Writes `n` bytes of a fixed pseudo-random sequence to `path`; returns the path.
 std::string WriteRandomFile(const std::string& path, size_t n, unsigned seed);
 

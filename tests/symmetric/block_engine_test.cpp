@@ -10,32 +10,12 @@
 #include <random>
 #include <string>
 
-#include "symmetric/QZCryptoBF.h"
-#include "symmetric/QZCryptoCAST.h"
-#include "symmetric/QZCryptoDES.h"
-#include "symmetric/QZCryptoIDEA.h"
-#include "symmetric/QZCryptoRC2.h"
-#include "symmetric/QZCryptoRC5.h"
-#include "symmetric/QZCryptoSAFER.h"
-#include "symmetric/QZCryptoSKIPJACK.h"
+#include "support/Ciphers.h"
 
 namespace qz {
 namespace {
 
-struct EngineCase {
-  const char* name;
-  std::function<std::unique_ptr<TQZ_SymmCryptography>()> make;
-  uint32_t keyBytes;
-};
-
-template <typename C>
-std::function<std::unique_ptr<TQZ_SymmCryptography>()> Make(std::function<void(C&)> configure = {}) {
-  return [configure] {
-    auto c = std::make_unique<C>(nullptr);
-    if (configure) configure(*c);
-    return std::unique_ptr<TQZ_SymmCryptography>(std::move(c));
-  };
-}
+using EngineCase = test::CipherCase;
 
 std::string Cipher(TQZ_SymmCryptography& c, bool encrypting, bool events, const std::string& data) {
   int seen = 0;
@@ -46,14 +26,12 @@ std::string Cipher(TQZ_SymmCryptography& c, bool encrypting, bool events, const 
   else c.Decrypt(in.data(), static_cast<uint32_t>(in.size()));
   EXPECT_EQ(in, data);
   const TMemoryStream& out = encrypting ? c.GetEncryptedData() : c.GetDecryptedData();
-  if (events && data.size() >= 8) {
+  if (events && data.size() >= c.BlockByteLen()) {
     EXPECT_GT(seen, 0);
   }
   c.OnAfterEncryptBlock = c.OnAfterDecryptBlock = nullptr;
   return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
 }
-
-void PrintTo(const EngineCase& p, std::ostream* os) { *os << p.name; }
 
 class BlockEngine : public ::testing::TestWithParam<EngineCase> {};
 
@@ -84,19 +62,7 @@ TEST_P(BlockEngine, ModesEqualTheBlockByBlockPath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Symmetric, BlockEngine,
-    ::testing::Values(
-        EngineCase{"DES", Make<TQZ_DESCryptography>([](TQZ_DESCryptography& c) { c.SetCipherQuant(1); }), 8},
-        EngineCase{"TripleDES", Make<TQZ_DESCryptography>(), 24},
-        EngineCase{"MultipleDES", Make<TQZ_DESCryptography>([](TQZ_DESCryptography& c) {
-                     c.SetCipherQuant(5);
-                     c.SetCipherMaskText("EDDED");
-                   }),
-                   40},
-        EngineCase{"Blowfish", Make<TQZ_BFCryptography>(), 16}, EngineCase{"CAST", Make<TQZ_CASTCryptography>(), 16},
-        EngineCase{"IDEA", Make<TQZ_IDEACryptography>(), 16}, EngineCase{"RC2", Make<TQZ_RC2Cryptography>(), 16},
-        EngineCase{"RC5", Make<TQZ_RC5Cryptography>(), 16}, EngineCase{"Safer", Make<TQZ_SaferCryptography>(), 16},
-        EngineCase{"SkipJack", Make<TQZ_SkipJackCryptography>(), 10}),
+    Symmetric, BlockEngine, ::testing::ValuesIn(test::CiphersWhere([](const test::CipherCase& c) { return !c.stream; })),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

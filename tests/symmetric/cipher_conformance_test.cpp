@@ -6,6 +6,7 @@
 // the cipher and mode, on random keys and data; the key limits; and the missing-key error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 
 #include "core/internal/CpuFeatures.h"
 #include "support/CipherPeer.h"
+#include "support/Ciphers.h"
 #include "support/VectorFile.h"
 #include "symmetric/QZCryptoAES.h"
 #include "symmetric/QZCryptoBF.h"
@@ -41,7 +43,7 @@ using test::PeerMode;
 using test::ToHex;
 using test::VectorRecord;
 
-using Factory = std::function<std::unique_ptr<TQZ_SymmCryptography>()>;
+using Factory = test::CipherFactory;
 
 // A record of a vector file as the component sees it: the key and properties are set on the
 // component; `pt` enciphers to `ct` from byte `skip` on (RC4's keystream at an offset).
@@ -81,11 +83,7 @@ void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
 template <typename C>
 Factory Make(std::function<void(C&)> configure = {}) {
-  return [configure] {
-    auto c = std::make_unique<C>(nullptr);
-    if (configure) configure(*c);
-    return std::unique_ptr<TQZ_SymmCryptography>(std::move(c));
-  };
+  return test::MakeCipher<C>(std::move(configure));
 }
 
 void SetKey(TQZ_SymmCryptography& c, const std::string& key) {
@@ -573,6 +571,14 @@ TEST_P(CipherConformance, KeyLimits) {
     EXPECT_EQ(c->GetKeyHexStr(), kept);
     EXPECT_EQ(c->GetExtKeyHexStr(), keptExt);
   }
+}
+
+// Every cipher the tests run over is held to its vectors and peers here too.
+TEST(CipherConformanceAll, RowsCoverEveryCipher) {
+  std::vector<std::string> covered;
+  for (const Row& r : Rows()) covered.push_back(r.make()->ClassName());
+  for (const test::CipherCase& c : test::AllCiphers())
+    EXPECT_NE(std::find(covered.begin(), covered.end(), c.make()->ClassName()), covered.end()) << c.name;
 }
 
 // Without a key every operation is refused, by one message naming the component.

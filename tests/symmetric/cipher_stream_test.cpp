@@ -21,25 +21,12 @@
 #include "symmetric/QZCryptoRC5.h"
 #include "symmetric/QZCryptoSAFER.h"
 #include "symmetric/QZCryptoSKIPJACK.h"
+#include "support/Ciphers.h"
 
 namespace qz {
 namespace {
 
-struct StreamCase {
-  const char* name;
-  std::function<std::unique_ptr<TQZ_SymmCryptography>()> make;
-  uint32_t keyBytes;
-};
-void PrintTo(const StreamCase& p, std::ostream* os) { *os << p.name; }
-
-template <typename C>
-std::function<std::unique_ptr<TQZ_SymmCryptography>()> Make(std::function<void(C&)> configure = {}) {
-  return [configure] {
-    auto c = std::make_unique<C>(nullptr);
-    if (configure) configure(*c);
-    return std::unique_ptr<TQZ_SymmCryptography>(std::move(c));
-  };
-}
+using StreamCase = test::CipherCase;
 
 // The result, or the message raised.
 template <class F>
@@ -175,20 +162,7 @@ TEST_P(CipherStream, BlockEventsAsInTheOneShotForm) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Symmetric, CipherStream,
-    ::testing::Values(
-        StreamCase{"DES", Make<TQZ_DESCryptography>([](TQZ_DESCryptography& c) { c.SetCipherQuant(1); }), 8},
-        StreamCase{"TripleDES", Make<TQZ_DESCryptography>(), 24},
-        StreamCase{"MultipleDES", Make<TQZ_DESCryptography>([](TQZ_DESCryptography& c) {
-                     c.SetCipherQuant(5);
-                     c.SetCipherMaskText("EDDED");
-                   }),
-                   40},
-        StreamCase{"Blowfish", Make<TQZ_BFCryptography>(), 16}, StreamCase{"CAST", Make<TQZ_CASTCryptography>(), 16},
-        StreamCase{"IDEA", Make<TQZ_IDEACryptography>(), 16}, StreamCase{"RC2", Make<TQZ_RC2Cryptography>(), 16},
-        StreamCase{"RC4", Make<TQZ_RC4Cryptography>(), 16}, StreamCase{"RC5", Make<TQZ_RC5Cryptography>(), 16},
-        StreamCase{"Safer", Make<TQZ_SaferCryptography>(), 16}, StreamCase{"SkipJack", Make<TQZ_SkipJackCryptography>(), 10}),
+INSTANTIATE_TEST_SUITE_P(Symmetric, CipherStream, ::testing::ValuesIn(test::AllCiphers()),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CipherStreamFrame, OperationEventsReadinessAndASpentStream) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Ciphers.h"
 #include "symmetric/QZCryptoAES.h"
 #include "symmetric/QZCryptoBF.h"
 #include "symmetric/QZCryptoCAST.h"
@@ -41,11 +42,6 @@ struct CacheCase {
 
 void PrintTo(const CacheCase& p, std::ostream* os) { *os << p.name; }
 
-template <typename C>
-std::function<std::unique_ptr<TQZ_SymmCryptography>()> Make() {
-  return [] { return std::unique_ptr<TQZ_SymmCryptography>(std::make_unique<C>(nullptr)); };
-}
-
 Step K(std::string key) { return {std::move(key), nullptr, 0}; }
 Step P(const char* property, int32_t value) { return {"", property, value}; }
 
@@ -53,26 +49,26 @@ const std::string k16a = "sixteen byte key", k16b = "sixteen byte kez", k16c = "
 
 std::vector<CacheCase> Cases() {
   return {
-      {"Blowfish", Make<TQZ_BFCryptography>(), nullptr,
+      {"Blowfish", test::MakeCipher<TQZ_BFCryptography>(), nullptr,
        {K("first key"), K("first keY"), K("first ke"), K("first key!"), K(""), K("first key!"), K("first key")}},
-      {"CAST", Make<TQZ_CASTCryptography>(), nullptr,
+      {"CAST", test::MakeCipher<TQZ_CASTCryptography>(), nullptr,
        {K(k16a), K(k16b), K("short"), K("shor"), K(std::string("short\0", 6)), K(""), K("short"), K(k16a)}},
-      {"IDEA", Make<TQZ_IDEACryptography>(), nullptr, {K(k16a), K(k16b), K(k16c), K(""), K(k16c), K(k16a)}},
+      {"IDEA", test::MakeCipher<TQZ_IDEACryptography>(), nullptr, {K(k16a), K(k16b), K(k16c), K(""), K(k16c), K(k16a)}},
       {"RC2",
-       Make<TQZ_RC2Cryptography>(),
+       test::MakeCipher<TQZ_RC2Cryptography>(),
        [](TQZ_SymmCryptography& c, const char*, int32_t v) {
          dynamic_cast<TQZ_RC2Cryptography&>(c).SetEffectiveBits(uint32_t(v));
        },
        {K("first key"), P("bits", 64), K("first keY"), P("bits", 128), K("first ke"), P("bits", 40), K(""),
         P("bits", 100), K("first ke"), P("bits", 100)}},
       {"RC5",
-       Make<TQZ_RC5Cryptography>(),
+       test::MakeCipher<TQZ_RC5Cryptography>(),
        [](TQZ_SymmCryptography& c, const char*, int32_t v) { dynamic_cast<TQZ_RC5Cryptography&>(c).SetNumRounds(v); },
        {K("first key"), P("rounds", 16), K("first keY"), P("rounds", 12), K(std::string(256, 'x')),
         K(std::string(255, 'x')), P("rounds", 31), K(""), P("rounds", 13), K(std::string(255, 'x')),
         K("first key")}},
       {"SAFER",
-       Make<TQZ_SaferCryptography>(),
+       test::MakeCipher<TQZ_SaferCryptography>(),
        [](TQZ_SymmCryptography& c, const char* p, int32_t v) {
          auto& s = dynamic_cast<TQZ_SaferCryptography&>(c);
          if (std::string(p) == "sk") s.SetUseSaferSK(v != 0);
@@ -81,7 +77,7 @@ std::vector<CacheCase> Cases() {
        {K(k16a), P("rounds", 8), P("sk", 0), K(k16b), P("rounds", 6), P("sk", 1), K(k16c), P("sk", 0),
         P("sk", 1), P("rounds", 13), K(""), P("sk", 0), K(k16c), P("rounds", 7), K(k16a)}},
       {"DES",
-       Make<TQZ_DESCryptography>(),
+       test::MakeCipher<TQZ_DESCryptography>(),
        [](TQZ_SymmCryptography& c, const char* p, int32_t v) {
          auto& d = dynamic_cast<TQZ_DESCryptography&>(c);
          if (std::string(p) == "quant") d.SetCipherQuant(uint32_t(v));
@@ -89,9 +85,9 @@ std::vector<CacheCase> Cases() {
        },
        {P("quant", 2), K(k16a), P("mask", 1), P("mask", 2), K(k16b), P("mask", 3), K(""), P("mask", 0),
         K(k16a), P("mask", 1)}},
-      {"AES", Make<TQZ_AESCryptography>(), nullptr,
+      {"AES", test::MakeCipher<TQZ_AESCryptography>(), nullptr,
        {K(k16a), K(k16b), K(k16a + k16b), K(""), K(k16a + "eight by"), K(k16a)}},
-      {"Skipjack", Make<TQZ_SkipJackCryptography>(), nullptr,
+      {"Skipjack", test::MakeCipher<TQZ_SkipJackCryptography>(), nullptr,
        {K("ten bytes!"), K("ten bytes?"), K("Ten bytes?"), K(""), K("Ten bytes?"), K("ten bytes!")}},
   };
 }

@@ -13,8 +13,8 @@
 #include "coding/QZUtils.h"
 #include "support/ErrorOf.h"
 #include "support/VectorFile.h"
+#include "support/X509Peer.h"
 #include "x509/QZX509.h"
-#include "x509/X509Peer.h"
 
 namespace qz {
 namespace {

@@ -12,8 +12,8 @@
 #include "core/QZComponent.h"
 #include "der/QZDERCursor.h"
 #include "support/ErrorOf.h"
+#include "support/X509Peer.h"
 #include "x509/QZX509.h"
-#include "x509/X509Peer.h"
 
 namespace qz {
 namespace {

@@ -1,4 +1,4 @@
-#include "x509/X509Peer.h"
+#include "support/X509Peer.h"
 
 #include <openssl/bio.h>
 #include <openssl/conf.h>
