@@ -6,6 +6,7 @@
 
 #include "Cli.h"
 #include "KeyInput.h"
+#include "ToolMessages.h"
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZPEM.h"
@@ -64,9 +65,7 @@ const Command kPkcs12Command{
 
 constexpr uint32_t kDefaultMaxIterations = TPBELimits{}.MaxIterations;
 
-void Refuse(const std::string& message) { throw UsageFault(message); }
-
-std::string NameOf(const std::string& path) { return path.empty() || path == "-" ? "standard input" : path; }
+using msg::Refuse;
 
 // A secret of an option, or asked for on the terminal.
 std::string Password(const Options& opt, const std::string& option, const std::string& prompt, bool confirm) {
@@ -163,7 +162,7 @@ int Read(const Options& opt) {
   std::string password = Password(opt, "--passin", "enter import password:", false);
   TWipeOnExit wipePassword(password);
   const std::string der = ReadInput(path);
-  const TPKCS12 p12 = ReadPKCS12(der, NameOf(path), password, limits);
+  const TPKCS12 p12 = ReadPKCS12(der, msg::InputName(path), password, limits);
 
   const bool info = opt.Has("--info"), keys = !opt.Has("--nokeys"), certs = !opt.Has("--nocerts");
   std::string log;
@@ -239,7 +238,7 @@ int Read(const Options& opt) {
 // The certificates of a PEM file, in order.
 std::vector<std::string> Certificates(const std::string& path) {
   std::vector<std::string> certs;
-  for (TPEMBlock& block : ReadPEMBlocks(ReadSmall(path, 64u << 20, "a certificate file"), NameOf(path))) {
+  for (TPEMBlock& block : ReadPEMBlocks(ReadSmall(path, 64u << 20, "a certificate file"), msg::InputName(path))) {
     if (SameText(block.label, "CERTIFICATE") || SameText(block.label, "X509 CERTIFICATE") ||
         SameText(block.label, "TRUSTED CERTIFICATE"))
       certs.push_back(std::move(block.bytes));
@@ -308,7 +307,7 @@ int Export(const Options& opt) {
   for (size_t i = 0; i < certs.size() && own == certs.size(); ++i)
     if (CertificateModulus(certs[i]) == modulus) own = i;
   if (own == certs.size())
-    throw ErrorCipher("no certificate of " + NameOf(opt.Value("--in")) +
+    throw ErrorCipher("no certificate of " + msg::InputName(opt.Value("--in")) +
                       (opt.Has("--certfile") ? " or '" + opt.Value("--certfile") + "'" : std::string()) +
                       " matches the private key '" + opt.Value("--inkey") + "'");
 
@@ -349,7 +348,7 @@ int RunPkcs12(const Args& args) {
                      "--noenc", "--max-iter=", "--export", "--inkey=", "--certfile=", "--name=", "--legacy", "--iter=",
                      "--macalg=", "--nomac"},
                     {{"-nodes", "--noenc"}});
-  if (!opt.Operands().empty()) Refuse("unexpected argument '" + opt.Operands()[0] + "'");
+  if (!opt.Operands().empty()) Refuse(msg::UnexpectedArgument(opt.Operands()[0]));
   return opt.Has("--export") ? Export(opt) : Read(opt);
 }
 
