@@ -10,6 +10,7 @@
 
 #include "der/QZDER.h"
 #include "support/Cli.h"
+#include "support/OpenSSLTool.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/Cli.h"
+#include "support/OpenSSLTool.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "core/QZOIDNames.h"
 #include "der/QZDER.h"
 #include "support/Cli.h"
+#include "support/OpenSSLTool.h"
 #include "support/ErrorOf.h"
 
 namespace {
