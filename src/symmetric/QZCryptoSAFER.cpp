@@ -228,7 +228,8 @@ void SaferBlockDecrypt(const uint8_t* ExtKey, void* Block) { Store(Block, Decryp
 
 namespace {
 
-// Eight blocks at once in a 512-bit register (AVX-512 VBMI), for the many-blocks paths. The
+// Eight blocks at once in a 512-bit register (AVX-512 VBMI), for the many-blocks paths; two
+// registers side by side measured no faster, the permutes' port already the limit. The
 // byte look-ups are two 128-entry permutes and a blend on the index's top bit; the three
 // pseudo-Hadamard layers pair bytes 1, 2 and 4 apart, which shifts of 16-, 32- and 64-bit
 // elements line up (the shifted-in zeros leave the other byte of each pair alone); the byte
@@ -344,6 +345,13 @@ bool HasWide() { return cpu::Has(cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VB
 
 }  // namespace
 #endif
+
+const char* SaferPathName() {
+#ifdef QZ_SAFER_WIDE
+  if (HasWide()) return "AVX-512";
+#endif
+  return "portable";
+}
 
 namespace {
 

@@ -24,9 +24,12 @@ void SaferKeySetup(const void* Key, uint8_t* ExtKey, int32_t Rounds, bool Streng
 // One 8-byte block in place, with the round count of byte 0 of the expanded key.
 void SaferBlockEncrypt(const uint8_t* ExtKey, void* Block);
 void SaferBlockDecrypt(const uint8_t* ExtKey, void* Block);
-// `Blocks` consecutive blocks in place, each on its own (ECB).
+// `Blocks` consecutive blocks in place, each on its own (ECB): eight at a time in AVX-512 (VBMI)
+// where the processor has it (and QZ_CPU_MASK leaves it).
 void SaferEncryptBlocks(const uint8_t* ExtKey, void* Data, uint32_t Blocks);
 void SaferDecryptBlocks(const uint8_t* ExtKey, void* Data, uint32_t Blocks);
+// The path those take now: "AVX-512" or "portable".
+const char* SaferPathName();
 
 QZ_EXTERN_BLOCK_CIPHER(SaferExtendedKey);
 

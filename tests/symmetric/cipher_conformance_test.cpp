@@ -262,6 +262,16 @@ VaryFn SaferRounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64
   static_cast<TQZ_SaferCryptography&>(c).SetNumRounds(call.rounds);
 };
 
+Row SaferSKRow() {
+  return {"SaferSK", Make<TQZ_SaferCryptography>(), "Safer cryptography", 217, "safer.txt", SaferRecord, 16, 16, true,
+          PeerCipher::SaferSK, 16, 16, nullptr, SaferRounds, 6};
+}
+Row SaferKRow() {
+  return {"SaferK", Make<TQZ_SaferCryptography>([](auto& c) { c.SetUseSaferSK(false); }), "Safer cryptography", 217,
+          "safer.txt", SaferRecord, 16, 16, true, PeerCipher::SaferK, 16, 16, nullptr, SaferRounds, 6};
+}
+constexpr uint32_t kSaferWide = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI;
+
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       DESSingle(),
@@ -299,10 +309,12 @@ const std::vector<Row>& Rows() {
        PeerCipher::RC5, 0, 256, nullptr, RC5Rounds, 12},
       RC5Row("RC5_AVX2", "AVX2", cpu::kAVX2, 0),
       RC5Row("RC5_Portable", "portable", 0, cpu::kAVX2),
-      {"SaferSK", Make<TQZ_SaferCryptography>(), "Safer cryptography", 217, "safer.txt", SaferRecord, 16, 16, true,
-       PeerCipher::SaferSK, 16, 16, nullptr, SaferRounds, 6},
-      {"SaferK", Make<TQZ_SaferCryptography>([](auto& c) { c.SetUseSaferSK(false); }), "Safer cryptography", 217,
-       "safer.txt", SaferRecord, 16, 16, true, PeerCipher::SaferK, 16, 16, nullptr, SaferRounds, 6},
+      SaferSKRow(),
+      OnPath(SaferSKRow(), "SaferSK_AVX512", "AVX-512", &SaferPathName, kSaferWide, 0),
+      OnPath(SaferSKRow(), "SaferSK_Portable", "portable", &SaferPathName, 0, cpu::kAVX512VBMI),
+      SaferKRow(),
+      OnPath(SaferKRow(), "SaferK_AVX512", "AVX-512", &SaferPathName, kSaferWide, 0),
+      OnPath(SaferKRow(), "SaferK_Portable", "portable", &SaferPathName, 0, cpu::kAVX512VBMI),
       SkipjackRow(),
       OnPath(SkipjackRow(), "Skipjack_AVX512", "AVX-512", &SkipJackPathName, kSkipjackSliced, 0),
       OnPath(SkipjackRow(), "Skipjack_Portable", "portable", &SkipJackPathName, 0, kSkipjackSliced),
