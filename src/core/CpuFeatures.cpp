@@ -88,11 +88,20 @@ uint32_t Detected() {
   return detected;
 }
 
-bool Has(uint32_t Features) {
-  return (Detected() & ~MaskWord().load(std::memory_order_relaxed) & Features) == Features;
+// Constant-initialised, so that a path dispatched during another unit's start-up finds it.
+constinit std::atomic<uint32_t> detail::usable{detail::kNotYet};
+
+uint32_t detail::RefreshUsable() {
+  const uint32_t u = Detected() & ~MaskWord().load(std::memory_order_relaxed);
+  usable.store(u, std::memory_order_relaxed);
+  return u;
 }
 
-uint32_t SetMask(uint32_t Features) { return MaskWord().exchange(Features); }
+uint32_t SetMask(uint32_t Features) {
+  const uint32_t old = MaskWord().exchange(Features);
+  detail::RefreshUsable();
+  return old;
+}
 
 uint32_t Mask() { return MaskWord().load(); }
 

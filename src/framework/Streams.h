@@ -67,6 +67,14 @@ class TMemoryStream final : public TStream {
   std::string ToString() const { return std::string(reinterpret_cast<const char*>(data_), static_cast<size_t>(size_)); }
 
   void Clear();
+  // Clear, then SetSize(NewSize): NewSize bytes, not initialised, at position 0. Inline, for a
+  // result replaced at every call.
+  uint8_t* Renew(int64_t NewSize) {
+    if (NewSize < 0 || NewSize > capacity_) SetSize(NewSize);
+    size_ = NewSize;
+    pos_ = 0;
+    return data_;
+  }
   // Replaces the content with the source's whole content (from its start).
   void LoadFromStream(TStream& Source);
   void LoadFromFile(const std::string& FileName);

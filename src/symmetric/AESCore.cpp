@@ -177,10 +177,19 @@ constexpr PathOps kPortable = {"portable", PECBEncrypt, PECBDecrypt, PCBCEncrypt
 
 // The fastest path the processor (and the feature mask) allows, chosen per operation.
 const PathOps& Current() {
-  if (const PathOps* v = VAESOps(); v && cpu::Has(VAESNeeds())) return *v;
-  if (const PathOps* a = AESNIOps(); a && cpu::Has(AESNINeeds())) return *a;
-  if (const PathOps* w = VectorPermuteAVX2Ops(); w && cpu::Has(VectorPermuteAVX2Needs())) return *w;
-  if (const PathOps* s = VectorPermuteOps(); s && cpu::Has(VectorPermuteNeeds())) return *s;
+  // The paths in order of preference, with what each needs, looked up once: only the feature
+  // word is read at every operation.
+  struct Path {
+    const PathOps* ops;
+    uint32_t needs;
+  };
+  static const Path paths[] = {{VAESOps(), VAESNeeds()},
+                               {AESNIOps(), AESNINeeds()},
+                               {VectorPermuteAVX2Ops(), VectorPermuteAVX2Needs()},
+                               {VectorPermuteOps(), VectorPermuteNeeds()}};
+  const uint32_t usable = cpu::Usable();
+  for (const Path& p : paths)
+    if (p.ops && (usable & p.needs) == p.needs) return *p.ops;
   return kPortable;
 }
 

@@ -237,20 +237,20 @@ struct WideKeys {
   }
 };
 
-template <int NR>
+template <int NR, int Z = kZmm>
 QZ_VAES_INLINE void WEnc(const WideKeys<NR>& K, __m512i* b) {
-  QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = _mm512_xor_si512(b[i], K.k[0]);
+  QZ_UNROLL for (int i = 0; i < Z; ++i) b[i] = _mm512_xor_si512(b[i], K.k[0]);
   QZ_UNROLL for (int r = 1; r < NR; ++r)
-    QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = _mm512_aesenc_epi128(b[i], K.k[r]);
-  QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = _mm512_aesenclast_epi128(b[i], K.k[NR]);
+    QZ_UNROLL for (int i = 0; i < Z; ++i) b[i] = _mm512_aesenc_epi128(b[i], K.k[r]);
+  QZ_UNROLL for (int i = 0; i < Z; ++i) b[i] = _mm512_aesenclast_epi128(b[i], K.k[NR]);
 }
 
-template <int NR>
+template <int NR, int Z = kZmm>
 QZ_VAES_INLINE void WDec(const WideKeys<NR>& K, __m512i* b) {
-  QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = _mm512_xor_si512(b[i], K.k[0]);
+  QZ_UNROLL for (int i = 0; i < Z; ++i) b[i] = _mm512_xor_si512(b[i], K.k[0]);
   QZ_UNROLL for (int r = 1; r < NR; ++r)
-    QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = _mm512_aesdec_epi128(b[i], K.k[r]);
-  QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = _mm512_aesdeclast_epi128(b[i], K.k[NR]);
+    QZ_UNROLL for (int i = 0; i < Z; ++i) b[i] = _mm512_aesdec_epi128(b[i], K.k[r]);
+  QZ_UNROLL for (int i = 0; i < Z; ++i) b[i] = _mm512_aesdeclast_epi128(b[i], K.k[NR]);
 }
 
 // The masked forms of broadcast, extract and align: the unmasked ones start from an undefined
@@ -258,19 +258,36 @@ QZ_VAES_INLINE void WDec(const WideKeys<NR>& K, __m512i* b) {
 QZ_VAES_INLINE __m512i WLd(const uint8_t* p) { return _mm512_loadu_si512(p); }
 QZ_VAES_INLINE void WSt(uint8_t* p, __m512i v) { _mm512_storeu_si512(p, v); }
 
+// After the groups, what is left (fewer than sixteen blocks, all of a short message) goes four
+// blocks to a register, loaded and stored under a mask, so that the last one to three touch no
+// byte past them: a 64-byte message is then one register through the
+// rounds instead of four on the 128-bit units, a quarter of the instructions, so that calls in a
+// row overlap. The mask keeps j blocks: two 64-bit elements each.
+QZ_VAES_INLINE __mmask8 BlocksMask(size_t j) { return static_cast<__mmask8>((1u << (2 * j)) - 1); }
+QZ_VAES_INLINE __m512i WLdPart(const uint8_t* p, size_t j) { return _mm512_maskz_loadu_epi64(BlocksMask(j), p); }
+QZ_VAES_INLINE void WStPart(uint8_t* p, size_t j, __m512i v) { _mm512_mask_storeu_epi64(p, BlocksMask(j), v); }
+
+// The blocks of the step: four, or the last one to three.
+QZ_VAES_INLINE size_t Step(size_t n) { return n < kLanes ? n : kLanes; }
+
 template <int NR, bool Decrypting>
 QZ_VAES_FN void WideECB(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n) {
-  if (n >= kGroup) {
-    const WideKeys<NR> K(Decrypting ? k.Dec : k.Enc);
-    for (; n >= kGroup; n -= kGroup, in += 16 * kGroup, out += 16 * kGroup) {
-      __m512i b[kZmm];
-      QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = WLd(in + 64 * i);
-      if (Decrypting) WDec<NR>(K, b);
-      else WEnc<NR>(K, b);
-      QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(out + 64 * i, b[i]);
-    }
+  if (!n) return;
+  const WideKeys<NR> K(Decrypting ? k.Dec : k.Enc);
+  for (; n >= kGroup; n -= kGroup, in += 16 * kGroup, out += 16 * kGroup) {
+    __m512i b[kZmm];
+    QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = WLd(in + 64 * i);
+    if (Decrypting) WDec<NR>(K, b);
+    else WEnc<NR>(K, b);
+    QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(out + 64 * i, b[i]);
   }
-  ECB<NR, Decrypting>(k, in, out, n);
+  for (size_t j; n; n -= j, in += 16 * j, out += 16 * j) {
+    j = Step(n);
+    __m512i b = WLdPart(in, j);
+    if (Decrypting) WDec<NR, 1>(K, &b);
+    else WEnc<NR, 1>(K, &b);
+    WStPart(out, j, b);
+  }
 }
 
 // The blocks before each block of c[i]: the last of the register before, then c[i]'s first three.
@@ -279,40 +296,56 @@ QZ_VAES_INLINE void Previous(const __m512i* c, __m512i before, __m512i* prev) {
   QZ_UNROLL for (int i = 1; i < kZmm; ++i) prev[i] = _mm512_maskz_alignr_epi64(0xFF, c[i], c[i - 1], 6);
 }
 
+// CBC and CFB decryption, `in` and `out` the same bytes or apart: the register ends on the last
+// ciphertext block, read before anything is written.
 template <int NR>
 QZ_VAES_FN void WideCBCDec(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
-  if (n >= kGroup) {
-    const WideKeys<NR> K(k.Dec);
-    __m512i before = _mm512_maskz_broadcast_i32x4(0xFFFF, LdU(R));
-    for (; n >= kGroup; n -= kGroup, in += 16 * kGroup, out += 16 * kGroup) {
-      __m512i c[kZmm], b[kZmm], prev[kZmm];
-      QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = c[i] = WLd(in + 64 * i);
-      Previous(c, before, prev);
-      WDec<NR>(K, b);
-      QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(out + 64 * i, _mm512_xor_si512(b[i], prev[i]));
-      before = c[kZmm - 1];
-    }
-    StU(R, _mm512_maskz_extracti32x4_epi32(0xF, before, 3));
+  if (!n) return;
+  const WideKeys<NR> K(k.Dec);
+  const __m128i last = LdU(in + 16 * (n - 1));
+  __m512i before = _mm512_maskz_broadcast_i32x4(0xFFFF, LdU(R));
+  for (; n >= kGroup; n -= kGroup, in += 16 * kGroup, out += 16 * kGroup) {
+    __m512i c[kZmm], b[kZmm], prev[kZmm];
+    QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = c[i] = WLd(in + 64 * i);
+    Previous(c, before, prev);
+    WDec<NR>(K, b);
+    QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(out + 64 * i, _mm512_xor_si512(b[i], prev[i]));
+    before = c[kZmm - 1];
   }
-  CBCDec<NR>(k, in, out, n, R);
+  for (size_t j; n; n -= j, in += 16 * j, out += 16 * j) {
+    j = Step(n);
+    const __m512i c = WLdPart(in, j), prev = _mm512_maskz_alignr_epi64(0xFF, c, before, 6);
+    __m512i b = c;
+    WDec<NR, 1>(K, &b);
+    WStPart(out, j, _mm512_xor_si512(b, prev));
+    before = c;
+  }
+  StU(R, last);
 }
 
 template <int NR>
 QZ_VAES_FN void WideCFBDec(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
-  if (n >= kGroup) {
-    const WideKeys<NR> K(k.Enc);
-    __m512i before = _mm512_maskz_broadcast_i32x4(0xFFFF, LdU(R));
-    for (; n >= kGroup; n -= kGroup, in += 16 * kGroup, out += 16 * kGroup) {
-      __m512i c[kZmm], b[kZmm];
-      QZ_UNROLL for (int i = 0; i < kZmm; ++i) c[i] = WLd(in + 64 * i);
-      Previous(c, before, b);
-      WEnc<NR>(K, b);
-      QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(out + 64 * i, _mm512_xor_si512(b[i], c[i]));
-      before = c[kZmm - 1];
-    }
-    StU(R, _mm512_maskz_extracti32x4_epi32(0xF, before, 3));
+  if (!n) return;
+  const WideKeys<NR> K(k.Enc);
+  const __m128i last = LdU(in + 16 * (n - 1));
+  __m512i before = _mm512_maskz_broadcast_i32x4(0xFFFF, LdU(R));
+  for (; n >= kGroup; n -= kGroup, in += 16 * kGroup, out += 16 * kGroup) {
+    __m512i c[kZmm], b[kZmm];
+    QZ_UNROLL for (int i = 0; i < kZmm; ++i) c[i] = WLd(in + 64 * i);
+    Previous(c, before, b);
+    WEnc<NR>(K, b);
+    QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(out + 64 * i, _mm512_xor_si512(b[i], c[i]));
+    before = c[kZmm - 1];
   }
-  CFBDec<NR>(k, in, out, n, R);
+  for (size_t j; n; n -= j, in += 16 * j, out += 16 * j) {
+    j = Step(n);
+    const __m512i c = WLdPart(in, j);
+    __m512i b = _mm512_maskz_alignr_epi64(0xFF, c, before, 6);
+    WEnc<NR, 1>(K, &b);
+    WStPart(out, j, _mm512_xor_si512(b, c));
+    before = c;
+  }
+  StU(R, last);
 }
 
 // Counters in registers as little-endian 128-bit numbers (low half first in each lane), so that
@@ -326,29 +359,35 @@ QZ_VAES_INLINE __m512i AddCounter(__m512i v, __m512i add) {
 
 template <int NR>
 QZ_VAES_FN void WideCTR(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
-  if (n >= kGroup) {
-    const WideKeys<NR> K(k.Enc);
-    const __m512i swap = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-    const __m512i group = _mm512_set_epi64(0, kGroup, 0, kGroup, 0, kGroup, 0, kGroup);
-    // Lane j holds the counter plus j; the registers of a group are each their own sum from it,
-    // so that one add with its carry per group, not per register, is the chain.
-    __m512i ctr = _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(0xFFFF, LdU(R)), swap);
-    ctr = AddCounter(ctr, _mm512_set_epi64(0, 3, 0, 2, 0, 1, 0, 0));
-    size_t done = 0;
-    for (; n >= kGroup; n -= kGroup, in += 16 * kGroup, out += 16 * kGroup, done += kGroup) {
-      __m512i b[kZmm];
-      b[0] = _mm512_shuffle_epi8(ctr, swap);
-      QZ_UNROLL for (int i = 1; i < kZmm; ++i) {
-        const long long add = kLanes * i;
-        b[i] = _mm512_shuffle_epi8(AddCounter(ctr, _mm512_set_epi64(0, add, 0, add, 0, add, 0, add)), swap);
-      }
-      ctr = AddCounter(ctr, group);
-      WEnc<NR>(K, b);
-      QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(out + 64 * i, _mm512_xor_si512(b[i], WLd(in + 64 * i)));
+  if (!n) return;
+  const WideKeys<NR> K(k.Enc);
+  const __m512i swap = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const __m512i group = _mm512_set_epi64(0, kGroup, 0, kGroup, 0, kGroup, 0, kGroup);
+  const __m512i lanes = _mm512_set_epi64(0, kLanes, 0, kLanes, 0, kLanes, 0, kLanes);
+  // Lane j holds the counter plus j; the registers of a group are each their own sum from it,
+  // so that one add with its carry per group, not per register, is the chain.
+  __m512i ctr = _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(0xFFFF, LdU(R)), swap);
+  ctr = AddCounter(ctr, _mm512_set_epi64(0, 3, 0, 2, 0, 1, 0, 0));
+  const size_t blocks = n;
+  for (; n >= kGroup; n -= kGroup, in += 16 * kGroup, out += 16 * kGroup) {
+    __m512i b[kZmm];
+    b[0] = _mm512_shuffle_epi8(ctr, swap);
+    QZ_UNROLL for (int i = 1; i < kZmm; ++i) {
+      const long long add = kLanes * i;
+      b[i] = _mm512_shuffle_epi8(AddCounter(ctr, _mm512_set_epi64(0, add, 0, add, 0, add, 0, add)), swap);
     }
-    CounterAdd(R, done);
+    ctr = AddCounter(ctr, group);
+    WEnc<NR>(K, b);
+    QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(out + 64 * i, _mm512_xor_si512(b[i], WLd(in + 64 * i)));
   }
-  CTRRun<NR>(k, in, out, n, R);
+  for (size_t j; n; n -= j, in += 16 * j, out += 16 * j) {
+    j = Step(n);
+    __m512i b = _mm512_shuffle_epi8(ctr, swap);
+    ctr = AddCounter(ctr, lanes);
+    WEnc<NR, 1>(K, &b);
+    WStPart(out, j, _mm512_xor_si512(b, WLdPart(in, j)));
+  }
+  CounterAdd(R, blocks);
 }
 
 // ---- the tables: one entry per mode, dispatching on the round count ----

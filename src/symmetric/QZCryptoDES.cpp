@@ -10,7 +10,10 @@
 #include "core/internal/CpuFeatures.h"
 #include "symmetric/internal/BlockModes.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// GCC only: the vector paths are compiled for their instruction sets by GCC's target pragmas
+// and by templates instantiated inside target functions, which clang does not take; a clang
+// build (the fuzzers') runs the portable paths.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
 #define QZ_DES_SIMD 1
 #endif
@@ -458,7 +461,7 @@ constexpr std::array<std::array<std::array<uint8_t, 64>, 6>, 8> MakeSlicedSP() {
       for (int v = 0; v < 64; ++v) t[k][s][v] = static_cast<uint8_t>(kSPE[kSources[k][s]][v] >> (8 * k));
   return t;
 }
-alignas(64) constexpr auto kSlicedSP = MakeSlicedSP();
+[[maybe_unused]] alignas(64) constexpr auto kSlicedSP = MakeSlicedSP();
 
 // The matrix of a GF(2) affine byte transform (gf2p8affineqb) taking input bit `from` to output
 // bit `to`: output bit t is the parity of the input masked by byte 7 - t of the matrix.
@@ -496,8 +499,8 @@ constexpr std::array<std::array<uint64_t, 16>, 8> MakeSlicedOut() {
     }
   return m;
 }
-alignas(64) constexpr auto kSlicedIn = MakeSlicedIn();
-alignas(64) constexpr auto kSlicedOut = MakeSlicedOut();
+[[maybe_unused]] alignas(64) constexpr auto kSlicedIn = MakeSlicedIn();
+[[maybe_unused]] alignas(64) constexpr auto kSlicedOut = MakeSlicedOut();
 
 // A pass's round keys as the rounds read them, in the order they run: each schedule byte four
 // times in a 32-bit word, which the xor broadcasts to every lane straight from memory.
@@ -507,8 +510,8 @@ struct SlicedPassKey {
 
 // A sliced batch costs as much for one block as for a full one; below these counts the scalar
 // blocks side by side are faster (measured).
-constexpr uint32_t kWideMinSingle = 7, kWideMinTriple = 6;
-constexpr uint32_t kNarrowMinSingle = 9, kNarrowMinTriple = 7;
+[[maybe_unused]] constexpr uint32_t kWideMinSingle = 7, kWideMinTriple = 6;
+[[maybe_unused]] constexpr uint32_t kNarrowMinSingle = 9, kNarrowMinTriple = 7;
 
 // Name(f) runs f(0) .. f(N - 1) with constant arguments, so that tables indexed by them fold.
 // Defined in each target region, so that the lambdas it calls inline into that region's code

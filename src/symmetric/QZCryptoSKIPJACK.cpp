@@ -5,7 +5,10 @@
 #include "core/internal/CpuFeatures.h"
 #include "symmetric/internal/BlockModes.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// GCC only: the vector paths are compiled for their instruction sets by GCC's target pragmas
+// and by templates instantiated inside target functions, which clang does not take; a clang
+// build (the fuzzers') runs the portable paths.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
 #define QZ_SKIPJACK_AVX512 1
 #endif

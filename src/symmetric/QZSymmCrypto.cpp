@@ -152,8 +152,7 @@ void TQZ_SymmCryptography::KeyPropertyChanged() {
   if (hasKey_) UpdateKey();
 }
 
-void TQZ_SymmCryptography::ExpandKeyForOperation() {
-  if (keepsExpansion_ && expansionCurrent_) return;
+void TQZ_SymmCryptography::ExpandKeyNow() {
   // A property may have changed the expanded key's length while no key was set; never let the
   // expansion write past the buffer.
   if (CalcExtKeyByteLen() != extKeyLen_) UpdateKey();
@@ -213,18 +212,38 @@ void TQZ_SymmCryptography::SetInitVectorText(const std::string& Value) {
 // ---- modes ----
 
 TQZ_SymmCryptography::TOperationBytes TQZ_SymmCryptography::OperationBytes(void* Data, uint32_t Size, bool Encrypting) {
+  return Bytes(Data, Size, Encrypting);
+}
+
+[[gnu::always_inline]] inline TQZ_SymmCryptography::TOperationBytes TQZ_SymmCryptography::Bytes(void* Data, uint32_t Size,
+                                                                                           bool Encrypting) {
   uint8_t* data = static_cast<uint8_t*>(Data);
   if (cipherInPlace_) return {data, data};
-  TMemoryStream& out = Encrypting ? EncryptedData() : DecryptedData();
-  out.Clear();
-  out.SetSize(Size);
+  uint8_t* out = (Encrypting ? EncryptedData() : DecryptedData()).Renew(Size);
   if (ModesRunApart() || cipherMode_ == cmOFB || cipherMode_ == cmCTR || (cipherMode_ == cmCFB && Encrypting))
-    return {data, out.Memory()};
-  detail::CopyBytes(out.Memory(), data, Size);
-  return {out.Memory(), out.Memory()};
+    return {data, out};
+  detail::CopyBytes(out, data, Size);
+  return {out, out};
+}
+
+// The whole-buffer operation of a cipher that keeps its expansion (the engine's), its expansion
+// current, no block event assigned and no padding: the general path's bytes and register, handed
+// to RunModes without the steps of the piece loop, which the streams and the events need.
+[[gnu::always_inline]] inline bool TQZ_SymmCryptography::RunsDirect(bool Encrypting) const {
+  const bool events = Encrypting ? (OnBeforeEncryptBlock || OnAfterEncryptBlock)
+                                 : (OnBeforeDecryptBlock || OnAfterDecryptBlock);
+  return keepsExpansion_ && expansionCurrent_ && !events && !Pads();
+}
+
+[[gnu::always_inline]] inline void TQZ_SymmCryptography::CipherDirect(void* Data, uint32_t Size, bool Encrypting) {
+  const TOperationBytes b = Bytes(Data, Size, Encrypting);
+  uint8_t R[kMaxBlock];
+  Register(R);
+  RunModes(b.In, b.Out, Size, R, Encrypting);
 }
 
 void TQZ_SymmCryptography::DoEncrypt(void* Data, uint32_t Size) {
+  if (RunsDirect(true)) return CipherDirect(Data, Size, true);
   if (Pads()) {
     if (cipherInPlace_) Error(sPaddingInPlace, {GetName()});
     const uint32_t pad = PKCS7PadByteLen(Size, blockByteLen_);
@@ -244,6 +263,7 @@ void TQZ_SymmCryptography::DoEncrypt(void* Data, uint32_t Size) {
 }
 
 void TQZ_SymmCryptography::DoDecrypt(void* Data, uint32_t Size) {
+  if (RunsDirect(false)) return CipherDirect(Data, Size, false);
   if (Pads() && cipherInPlace_) Error(sPaddingInPlace, {GetName()});
   ExpandKeyForOperation();
   const TOperationBytes b = OperationBytes(Data, Size, false);
@@ -272,11 +292,18 @@ void TQZ_SymmCryptography::Cipher(const uint8_t* In, uint8_t* Out, uint32_t n, b
 
 // The feedback register at the start of an operation: zeros, with the first bytes of the vector
 // (at most a block) copied over its beginning.
-void TQZ_SymmCryptography::InitialRegister(uint8_t* R) const {
+void TQZ_SymmCryptography::InitialRegister(uint8_t* R) const { Register(R); }
+
+[[gnu::always_inline]] inline void TQZ_SymmCryptography::Register(uint8_t* R) const {
   const uint32_t B = blockByteLen_;
   assert(B > 0 && B <= kMaxBlock);
   std::memset(R, 0, kMaxBlock);
-  if (!initVector_.empty()) std::memcpy(R, initVector_.data(), initVector_.size() < B ? initVector_.size() : B);
+  const size_t n = initVector_.size() < B ? initVector_.size() : B;
+  // The usual whole vectors as copies of a known size, which the compiler makes a move or two
+  // instead of a call: this runs at every operation.
+  if (n == 16) std::memcpy(R, initVector_.data(), 16);
+  else if (n == 8) std::memcpy(R, initVector_.data(), 8);
+  else if (n) std::memcpy(R, initVector_.data(), n);
 }
 
 void TQZ_SymmCryptography::CipherPiece(const uint8_t* In, uint8_t* Out, uint32_t n, uint8_t* R, bool Encrypting,

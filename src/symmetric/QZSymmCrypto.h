@@ -200,7 +200,8 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   // For a cipher whose expansion reads nothing but the key and properties whose setters say
   // when they change (KeyPropertyChanged, ExpandKeyAtNextOperation): the frame then expands the
   // key when one of them has changed instead of before every operation. The block-cipher engine
-  // says so for its ciphers.
+  // says so for its ciphers, which leave CipherPiece as it is: the frame then hands a
+  // whole-buffer operation with no block event and no padding straight to RunModes.
   void KeepExpansion() { keepsExpansion_ = true; }
   // For the setter of a property the expansion reads that takes effect at the next operation:
   // nothing is expanded now.
@@ -217,11 +218,19 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
     uint8_t* Out;
   };
   TOperationBytes OperationBytes(void* Data, uint32_t Size, bool Encrypting);
-  // Runs DoExpandKey, first resizing the expanded key should its length have changed.
-  void ExpandKeyForOperation();
+  // Runs DoExpandKey, first resizing the expanded key should its length have changed; nothing
+  // when the cipher keeps its expansion and it is current.
+  void ExpandKeyForOperation() {
+    if (!keepsExpansion_ || !expansionCurrent_) ExpandKeyNow();
+  }
 
  private:
   void Cipher(const uint8_t* In, uint8_t* Out, uint32_t n, bool Encrypting);
+  // Defined in the frame's source alone, inline into the operations.
+  bool RunsDirect(bool Encrypting) const;
+  void CipherDirect(void* Data, uint32_t Size, bool Encrypting);
+  TOperationBytes Bytes(void* Data, uint32_t Size, bool Encrypting);
+  void Register(uint8_t* R) const;
   void CipherBlockByBlock(uint8_t* W, uint32_t n, uint8_t* R, bool Encrypting, uint64_t Offset);
   void InitialRegister(uint8_t* R) const;
   friend class TSymmCipherStream;
@@ -234,6 +243,7 @@ class TQZ_SymmCryptography : public TQZ_Cryptography {
   void LendExtKeyStorage(void* Storage, uint32_t Capacity);
   void ReleaseExtKeyStorage();
   void ResizeExtKey(uint32_t Len);
+  void ExpandKeyNow();
   void WipeExtKey();
 
   bool Pads() const { return padding_ == padPKCS7 && (cipherMode_ == cmECB || cipherMode_ == cmCBC); }

@@ -1,7 +1,9 @@
-// The block-cipher engine's modes (taken when no block event is assigned) against the frame's
-// block-by-block path (taken when one is), for every block cipher, mode and direction, at
-// lengths around the engine's chunks (64 blocks) and with short final segments. The
-// block-by-block path is the modes' definition; each cipher's vectors and peers pin it down.
+// The block-cipher engine's modes, which a whole-buffer call with no block event assigned hands
+// straight to the cipher (AES reading the caller's bytes apart, with no copy first), against the
+// frame's block-by-block path (taken when one is), for every block cipher, mode and direction, at
+// lengths around the engine's chunks (64 blocks) and AES's registers, with short final segments;
+// the operation's own events fire once each either way. The block-by-block path is the modes'
+// definition; each cipher's vectors and peers pin it down.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,10 +23,15 @@ std::string Cipher(TQZ_SymmCryptography& c, bool encrypting, bool events, const 
   int seen = 0;
   TCipherBlockEvent count = [&](TObject*, void*, uint32_t, uint32_t) { ++seen; };
   c.OnAfterEncryptBlock = c.OnAfterDecryptBlock = events ? count : nullptr;
+  int before = 0, after = 0;
+  c.OnBeforeEncrypt = c.OnBeforeDecrypt = [&](TObject*) { ++before; };
+  c.OnAfterEncrypt = c.OnAfterDecrypt = [&](TObject*) { ++after; };
   std::string in = data;
   if (encrypting) c.Encrypt(in.data(), static_cast<uint32_t>(in.size()));
   else c.Decrypt(in.data(), static_cast<uint32_t>(in.size()));
   EXPECT_EQ(in, data);
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(after, 1);
   const TMemoryStream& out = encrypting ? c.GetEncryptedData() : c.GetDecryptedData();
   if (events && data.size() >= c.BlockByteLen()) {
     EXPECT_GT(seen, 0);
@@ -47,9 +54,9 @@ TEST_P(BlockEngine, ModesEqualTheBlockByBlockPath) {
   const std::string key = bytes(p.keyBytes);
   c->SetUserKey(key.data(), p.keyBytes);
   c->SetInitVectorHexStr("F0E1D2C3B4A59687");
-  for (TCipherMode mode : {cmECB, cmCBC, cmCFB, cmOFB}) {
+  for (TCipherMode mode : {cmECB, cmCBC, cmCFB, cmOFB, cmCTR}) {
     c->SetCipherMode(mode);
-    for (size_t n : {0, 1, 7, 8, 9, 63, 511, 512, 513, 519, 1024, 4099}) {
+    for (size_t n : {0, 1, 7, 8, 9, 16, 33, 48, 63, 64, 80, 255, 256, 511, 512, 513, 519, 1024, 4099}) {
       SCOPED_TRACE(testing::Message() << "mode " << mode << " length " << n);
       const std::string data = bytes(n);
       const std::string enc = Cipher(*c, true, false, data);

@@ -8,6 +8,7 @@
 // the names below, or "all") masks features from the start of the process.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -34,8 +35,21 @@ enum Feature : uint32_t {
 
 // What the processor has.
 uint32_t Detected();
+namespace detail {
+// The features detected and not masked, kept beside the mask so that the dispatch of a short
+// operation reads one word; kNotYet until the first question.
+inline constexpr uint32_t kNotYet = 1u << 31;
+extern std::atomic<uint32_t> usable;
+uint32_t RefreshUsable();
+}  // namespace detail
+
+// The features detected and not masked, for a dispatcher that asks about several at once.
+inline uint32_t Usable() {
+  const uint32_t u = detail::usable.load(std::memory_order_relaxed);
+  return u != detail::kNotYet ? u : detail::RefreshUsable();
+}
 // Whether every feature of `Features` is detected and not masked.
-bool Has(uint32_t Features);
+inline bool Has(uint32_t Features) { return (Usable() & Features) == Features; }
 // Masks exactly `Features` (0 unmasks all); returns the mask it replaces. Not for use while
 // another thread runs the library.
 uint32_t SetMask(uint32_t Features);

@@ -13,6 +13,18 @@ namespace qz::detail {
 // go through memmove because the compiler expands a memcpy of a constant size inline, into the
 // same kind of string move.
 inline void CopyBytes(uint8_t* To, const uint8_t* From, uint32_t Size) {
+  // A short message (the most common one) in two overlapping moves of a known size, without the
+  // call: the same bytes, in a few nanoseconds less per operation.
+  if (Size >= 16 && Size <= 64) {
+    if (Size >= 32) {
+      std::memcpy(To, From, 32);
+      std::memcpy(To + Size - 32, From + Size - 32, 32);
+    } else {
+      std::memcpy(To, From, 16);
+      std::memcpy(To + Size - 16, From + Size - 16, 16);
+    }
+    return;
+  }
   constexpr uint32_t kPiece = 2048;
   const uintptr_t apart = (reinterpret_cast<uintptr_t>(To) - reinterpret_cast<uintptr_t>(From)) & 4095;
   if (apart != 0 && apart < 64)

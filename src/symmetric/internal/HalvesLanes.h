@@ -10,7 +10,10 @@
 
 #include "core/internal/CpuFeatures.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// GCC only: the vector paths are compiled for their instruction sets by GCC's target pragmas
+// and by templates instantiated inside target functions, which clang does not take; a clang
+// build (the fuzzers') runs the portable paths.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
 #define QZ_HALVES_LANES 1
 #endif

@@ -10,7 +10,10 @@
 
 #include <cstdint>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// GCC only: the vector paths are compiled for their instruction sets by GCC's target pragmas
+// and by templates instantiated inside target functions, which clang does not take; a clang
+// build (the fuzzers') runs the portable paths.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define QZ_LANES16 1
 #endif
 
