@@ -8,6 +8,18 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/internal/CpuFeatures.h"
+
+namespace qz::lanes16 {
+
+const Paths* Best() {
+  if (cpu::Has(cpu::kAVX512F | cpu::kAVX512BW)) return &kAVX512;
+  if (cpu::Has(cpu::kAVX2)) return &kAVX2;
+  return nullptr;
+}
+
+}  // namespace qz::lanes16
+
 // Everything below, the shared rounds included, is compiled for AVX2 alone.
 #pragma GCC push_options
 #pragma GCC target("avx2")
@@ -98,25 +110,10 @@ struct V {
   }
 };
 
-constexpr uint32_t kIdeaMinPadded = 3;
-constexpr uint32_t kRC2MinPadded = 3;
-constexpr uint32_t kRC2EncryptGroups = 2, kRC2DecryptGroups = 2;
-
 }  // namespace
 
-uint32_t IdeaAVX2(const uint16_t* Subkeys, uint8_t* p, uint32_t Blocks) {
-  return Run<V>(IdeaBody<V>{Subkeys}, p, Blocks, kIdeaMinPadded);
-}
-
-uint32_t RC2EncryptAVX2(const uint16_t* K, uint8_t* p, uint32_t Blocks) {
-  if (Blocks < kRC2MinPadded) return 0;
-  return Run<V>(RC2Body<V, true, kRC2EncryptGroups>{K, V::MakeTable(K)}, p, Blocks, kRC2MinPadded);
-}
-
-uint32_t RC2DecryptAVX2(const uint16_t* K, uint8_t* p, uint32_t Blocks) {
-  if (Blocks < kRC2MinPadded) return 0;
-  return Run<V>(RC2Body<V, false, kRC2DecryptGroups>{K, V::MakeTable(K)}, p, Blocks, kRC2MinPadded);
-}
+// RC2 encryption two groups at a time: four would take more than the 16 registers.
+const Paths kAVX2 = PathsOf<V, 2>("AVX2");
 
 }  // namespace qz::lanes16
 

@@ -72,25 +72,11 @@ struct V {
   }
 };
 
-constexpr uint32_t kIdeaMinPadded = 3;
-constexpr uint32_t kRC2MinPadded = 3;
-constexpr uint32_t kRC2EncryptGroups = 4, kRC2DecryptGroups = 2;
-
 }  // namespace
 
-uint32_t IdeaAVX512(const uint16_t* Subkeys, uint8_t* p, uint32_t Blocks) {
-  return Run<V>(IdeaBody<V>{Subkeys}, p, Blocks, kIdeaMinPadded);
-}
-
-uint32_t RC2EncryptAVX512(const uint16_t* K, uint8_t* p, uint32_t Blocks) {
-  if (Blocks < kRC2MinPadded) return 0;
-  return Run<V>(RC2Body<V, true, kRC2EncryptGroups>{K, V::MakeTable(K)}, p, Blocks, kRC2MinPadded);
-}
-
-uint32_t RC2DecryptAVX512(const uint16_t* K, uint8_t* p, uint32_t Blocks) {
-  if (Blocks < kRC2MinPadded) return 0;
-  return Run<V>(RC2Body<V, false, kRC2DecryptGroups>{K, V::MakeTable(K)}, p, Blocks, kRC2MinPadded);
-}
+// RC2 encryption four groups at a time, which the 32 registers hold, to fill the chain of its
+// rotations.
+const Paths kAVX512 = PathsOf<V, 4>("AVX-512");
 
 }  // namespace qz::lanes16
 

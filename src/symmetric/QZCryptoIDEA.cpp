@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/internal/CpuFeatures.h"
 #include "symmetric/internal/BlockModes.h"
 #include "symmetric/internal/Lanes16.h"
 
@@ -169,8 +168,7 @@ namespace {
 // The blocks the vector paths take (the first ones); the scalar pairs do the rest.
 uint32_t VectorBlocks(const uint16_t* k, uint8_t* b, uint32_t Blocks) {
 #ifdef QZ_LANES16
-  if (cpu::Has(cpu::kAVX512F | cpu::kAVX512BW)) return lanes16::IdeaAVX512(k, b, Blocks);
-  if (cpu::Has(cpu::kAVX2)) return lanes16::IdeaAVX2(k, b, Blocks);
+  if (const lanes16::Paths* v = lanes16::Best()) return v->Idea(k, b, Blocks);
 #endif
   (void)k, (void)b, (void)Blocks;
   return 0;
@@ -186,13 +184,7 @@ void CryptBlocks(const uint16_t* k, uint8_t* b, uint32_t Blocks) {
 
 }  // namespace
 
-const char* IdeaPathName() {
-#ifdef QZ_LANES16
-  if (cpu::Has(cpu::kAVX512F | cpu::kAVX512BW)) return "AVX-512";
-  if (cpu::Has(cpu::kAVX2)) return "AVX2";
-#endif
-  return "portable";
-}
+const char* IdeaPathName() { return lanes16::PathName(); }
 
 void IdeaEncryptBlocks(const IdeaExtendedKey& X, void* Data, uint32_t Blocks) {
   CryptBlocks(X.Enc, static_cast<uint8_t*>(Data), Blocks);

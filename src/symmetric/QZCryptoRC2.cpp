@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/internal/CpuFeatures.h"
 #include "symmetric/internal/BlockModes.h"
 #include "symmetric/internal/Lanes16.h"
 
@@ -195,10 +194,7 @@ namespace {
 template <bool Encrypting>
 uint32_t VectorBlocks(const uint16_t* K, uint8_t* b, uint32_t Blocks) {
 #ifdef QZ_LANES16
-  if (cpu::Has(cpu::kAVX512F | cpu::kAVX512BW))
-    return Encrypting ? lanes16::RC2EncryptAVX512(K, b, Blocks) : lanes16::RC2DecryptAVX512(K, b, Blocks);
-  if (cpu::Has(cpu::kAVX2))
-    return Encrypting ? lanes16::RC2EncryptAVX2(K, b, Blocks) : lanes16::RC2DecryptAVX2(K, b, Blocks);
+  if (const lanes16::Paths* v = lanes16::Best()) return (Encrypting ? v->RC2Encrypt : v->RC2Decrypt)(K, b, Blocks);
 #endif
   (void)K, (void)b, (void)Blocks;
   return 0;
@@ -206,13 +202,7 @@ uint32_t VectorBlocks(const uint16_t* K, uint8_t* b, uint32_t Blocks) {
 
 }  // namespace
 
-const char* RC2PathName() {
-#ifdef QZ_LANES16
-  if (cpu::Has(cpu::kAVX512F | cpu::kAVX512BW)) return "AVX-512";
-  if (cpu::Has(cpu::kAVX2)) return "AVX2";
-#endif
-  return "portable";
-}
+const char* RC2PathName() { return lanes16::PathName(); }
 
 void RC2EncryptBlocks(const RC2ExtendedKey& X, void* Data, uint32_t Blocks) {
   uint8_t* b = static_cast<uint8_t*>(Data);

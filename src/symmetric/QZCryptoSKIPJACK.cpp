@@ -354,30 +354,29 @@ const char* SkipJackPathName() {
   return "portable";
 }
 
-void SkipJackEncryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks) {
-  uint8_t* p = static_cast<uint8_t*>(Data);
+namespace {
+
+template <bool Encrypting>
+void CryptBlocks(const SkipJackExtendedKey* ExtKey, uint8_t* p, uint32_t Blocks) {
 #ifdef QZ_SKIPJACK_AVX512
   if (Blocks >= kSlicedMinPadded && HasSliced()) {
-    const uint32_t done = SlicedRun<true>(ExtKey, p, Blocks);
+    const uint32_t done = SlicedRun<Encrypting>(ExtKey, p, Blocks);
     p += 8 * size_t{done};
     Blocks -= done;
   }
 #endif
-  for (; Blocks >= kLanes; Blocks -= kLanes, p += 8 * kLanes) Lanes<kLanes, true>(ExtKey, p);
-  for (; Blocks != 0; --Blocks, p += 8) Lanes<1, true>(ExtKey, p);
+  for (; Blocks >= kLanes; Blocks -= kLanes, p += 8 * kLanes) Lanes<kLanes, Encrypting>(ExtKey, p);
+  for (; Blocks != 0; --Blocks, p += 8) Lanes<1, Encrypting>(ExtKey, p);
+}
+
+}  // namespace
+
+void SkipJackEncryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks) {
+  CryptBlocks<true>(ExtKey, static_cast<uint8_t*>(Data), Blocks);
 }
 
 void SkipJackDecryptBlocks(const SkipJackExtendedKey* ExtKey, void* Data, uint32_t Blocks) {
-  uint8_t* p = static_cast<uint8_t*>(Data);
-#ifdef QZ_SKIPJACK_AVX512
-  if (Blocks >= kSlicedMinPadded && HasSliced()) {
-    const uint32_t done = SlicedRun<false>(ExtKey, p, Blocks);
-    p += 8 * size_t{done};
-    Blocks -= done;
-  }
-#endif
-  for (; Blocks >= kLanes; Blocks -= kLanes, p += 8 * kLanes) Lanes<kLanes, false>(ExtKey, p);
-  for (; Blocks != 0; --Blocks, p += 8) Lanes<1, false>(ExtKey, p);
+  CryptBlocks<false>(ExtKey, static_cast<uint8_t*>(Data), Blocks);
 }
 
 }  // namespace qz

@@ -1,6 +1,7 @@
 // The processor features that choose the library's run-time paths (SHA-1 and SHA-256 with the SHA
 // extensions, SHA-1 with an SSSE3 message schedule, SHA-1, SHA-256 and SHA-512 with AVX2, BMI1
-// and BMI2, big-number kernels with BMI2/ADX and AVX-512 IFMA, SAFER with AVX-512, RC4 in x86-64 assembly, AES
+// and BMI2, big-number kernels with BMI2/ADX and AVX-512 IFMA, SAFER with AVX-512, IDEA and RC2 with AVX2 and
+// AVX-512, Skipjack with AVX-512 VBMI, RC4 in x86-64 assembly, AES
 // with AES-NI and VAES or its SSSE3 or AVX2 vector-permute code),
 // detected once, in one place. Every dispatched path asks Has() when it runs, so a feature masked
 // here is not used from the next call on: the way tests run every path on any machine, and

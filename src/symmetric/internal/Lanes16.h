@@ -5,7 +5,7 @@
 // Each function runs the whole groups of its width over `Blocks` consecutive 8-byte blocks in
 // place, and a last partial group through a padded copy when enough blocks are left for that to
 // beat the scalar rounds; it returns how many blocks it did, always the first ones, and the
-// caller's scalar code does the rest. The caller checks the processor features.
+// caller's scalar code does the rest.
 #pragma once
 
 #include <cstdint>
@@ -19,15 +19,29 @@
 
 namespace qz::lanes16 {
 
-// The eight rounds and the output transformation with the 52 subkeys `Subkeys` (the encryption
-// or the decryption ones: the round is the same).
-uint32_t IdeaAVX2(const uint16_t* Subkeys, uint8_t* p, uint32_t Blocks);
-uint32_t IdeaAVX512(const uint16_t* Subkeys, uint8_t* p, uint32_t Blocks);
+// The functions of one instruction set.
+struct Paths {
+  const char* name;  // "AVX-512" or "AVX2"
+  // The eight rounds and the output transformation with the 52 subkeys `Subkeys` (the encryption
+  // or the decryption ones: the round is the same).
+  uint32_t (*Idea)(const uint16_t* Subkeys, uint8_t* p, uint32_t Blocks);
+  // RC2 (RFC 2268) encryption and decryption with the 64 expanded key words `K`.
+  uint32_t (*RC2Encrypt)(const uint16_t* K, uint8_t* p, uint32_t Blocks);
+  uint32_t (*RC2Decrypt)(const uint16_t* K, uint8_t* p, uint32_t Blocks);
+};
 
-// RC2 (RFC 2268) encryption and decryption with the 64 expanded key words `K`.
-uint32_t RC2EncryptAVX2(const uint16_t* K, uint8_t* p, uint32_t Blocks);
-uint32_t RC2DecryptAVX2(const uint16_t* K, uint8_t* p, uint32_t Blocks);
-uint32_t RC2EncryptAVX512(const uint16_t* K, uint8_t* p, uint32_t Blocks);
-uint32_t RC2DecryptAVX512(const uint16_t* K, uint8_t* p, uint32_t Blocks);
+// AVX2; AVX-512 F and BW.
+extern const Paths kAVX2, kAVX512;
+
+// The widest of them that the processor runs under the feature mask, or null for none.
+const Paths* Best();
+
+// Its name; "portable" for none.
+inline const char* PathName() {
+#ifdef QZ_LANES16
+  if (const Paths* v = Best()) return v->name;
+#endif
+  return "portable";
+}
 
 }  // namespace qz::lanes16

@@ -176,5 +176,23 @@ struct RC2Body {
   }
 };
 
+// A tail of this many blocks or more runs as a padded group (measured at 64 bytes).
+constexpr uint32_t kIdeaMinPadded = 3, kRC2MinPadded = 3;
+
+// The table of the instruction set of V; RC2 encryption runs EncryptGroups groups side by side.
+template <class V, uint32_t EncryptGroups>
+constexpr Paths PathsOf(const char* name) {
+  return {
+      name,
+      [](const uint16_t* k, uint8_t* p, uint32_t n) { return Run<V>(IdeaBody<V>{k}, p, n, kIdeaMinPadded); },
+      [](const uint16_t* K, uint8_t* p, uint32_t n) {
+        return n < kRC2MinPadded ? 0 : Run<V>(RC2Body<V, true, EncryptGroups>{K, V::MakeTable(K)}, p, n, kRC2MinPadded);
+      },
+      [](const uint16_t* K, uint8_t* p, uint32_t n) {
+        return n < kRC2MinPadded ? 0 : Run<V>(RC2Body<V, false, 2>{K, V::MakeTable(K)}, p, n, kRC2MinPadded);
+      },
+  };
+}
+
 }  // namespace
 }  // namespace qz::lanes16
