@@ -11,7 +11,9 @@
 // GCC's AVX-512 intrinsics pass a self-initialised "undefined" vector as the unused merge
 // source, which its own uninitialised-use analysis then reports inside the compiler's header.
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#ifndef __clang__  // clang has no such warning, and warns of the unknown name
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #endif
 
 namespace qz::mp {

@@ -429,12 +429,12 @@ void DESExtBlockCipher(const void* KeySchedule, void* Block, uint32_t KeyByteLen
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// Sixty-four blocks at once in AVX-512, byte-sliced: register k of a half holds, in byte b, the
-// six bits that meet S-box k+1 in block b (the expanded form above, one block per byte lane
-// instead of one per word). E(P(S(x))) gives every S-box input one bit from each of six other
-// S-boxes, so a round is, for each target k, six 64-entry byte lookups (vpermb, one register
-// each: no memory access indexed by data) of the source S-boxes' inputs, each table holding the
-// one bit that source sends to k, xored into the other half. The permutations on entry and exit
+// Many blocks at once, byte-sliced (64 in AVX-512, 32 in AVX2 further down): register k of a
+// half holds, in byte b, the six bits that meet S-box k+1 in block b (the expanded form above,
+// one block per byte lane instead of one per word). E(P(S(x))) gives every S-box input one bit
+// from each of six other S-boxes, so a round is, for each target k, six 64-entry byte lookups
+// (vpermb, the table in a register: no memory access indexed by data) of the source S-boxes'
+// inputs, each table holding the one bit that source sends to k, xored into the other half. The permutations on entry and exit
 // are linear maps of the block's bytes, one GF(2) affine transform per pair of bytes that share
 // a bit, taken from the scalar definitions above, so both forms agree by construction.
 
@@ -466,6 +466,23 @@ constexpr std::array<std::array<std::array<uint8_t, 64>, 6>, 8> MakeSlicedSP() {
 // The matrix of a GF(2) affine byte transform (gf2p8affineqb) taking input bit `from` to output
 // bit `to`: output bit t is the parity of the input masked by byte 7 - t of the matrix.
 constexpr uint64_t MatrixBit(int from, int to) { return uint64_t{1} << (8 * (7 - to) + from); }
+
+// Such a matrix applied to a byte, and the matrix of one map after another.
+constexpr uint8_t ApplyMatrix(uint64_t m, unsigned x) {
+  unsigned out = 0;
+  for (int t = 0; t < 8; ++t)
+    if (std::popcount(static_cast<unsigned>((m >> (8 * (7 - t))) & 0xFF) & x) & 1) out |= 1u << t;
+  return static_cast<uint8_t>(out);
+}
+[[maybe_unused]] constexpr uint64_t Compose(uint64_t second, uint64_t first) {
+  uint64_t m = 0;
+  for (int b = 0; b < 8; ++b) {
+    const unsigned y = ApplyMatrix(second, ApplyMatrix(first, 1u << b));
+    for (int t = 0; t < 8; ++t)
+      if ((y >> t) & 1) m |= MatrixBit(b, t);
+  }
+  return m;
+}
 
 // Initial permutation and expansion: kSlicedIn[o][i] maps byte i of the block to byte o of the
 // expanded state (o < 8: the left half's byte o, else the right half's byte o - 8).
@@ -502,16 +519,115 @@ constexpr std::array<std::array<uint64_t, 16>, 8> MakeSlicedOut() {
 [[maybe_unused]] alignas(64) constexpr auto kSlicedIn = MakeSlicedIn();
 [[maybe_unused]] alignas(64) constexpr auto kSlicedOut = MakeSlicedOut();
 
+#ifdef QZ_DES_SIMD
+// The AVX-512 rounds keep each S-box input in an order of its own: the bit from source S-box j
+// at position kColors[k][s] (j the s-th source of k), a colouring of the 48 source-target pairs
+// with six positions in which no source and no target uses one twice. A single 64-entry
+// lookup of S-box j's input then gives all six bits it sends, each already where its target
+// wants it, and the round keeps one bit of it per target: eight lookups a round instead of 48.
+// The colouring is the classical one of a regular bipartite graph by alternating-path flips.
+constexpr std::array<std::array<int, 6>, 8> MakeColors() {
+  int atSource[8][6], atTarget[8][6];  // the target (source) on the edge of each colour, or -1
+  for (auto& row : atSource)
+    for (int& v : row) v = -1;
+  for (auto& row : atTarget)
+    for (int& v : row) v = -1;
+  for (int k = 0; k < 8; ++k)
+    for (int s = 0; s < 6; ++s) {
+      const int j = kSources[k][s];
+      int a = 0, b = 0;
+      while (atSource[j][a] != -1) ++a;
+      while (atTarget[k][b] != -1) ++b;
+      if (atTarget[k][a] != -1) {
+        // Swap a and b along the path from k that alternates a and b; it cannot reach j, which
+        // has a free, and leaves a free at k.
+        int el[16], er[16], ec[16], n = 0, node = k, c = a;
+        for (bool atT = true;; atT = !atT, c = c == a ? b : a) {
+          const int next = atT ? atTarget[node][c] : atSource[node][c];
+          if (next == -1) break;
+          el[n] = atT ? next : node, er[n] = atT ? node : next, ec[n++] = c;
+          node = next;
+        }
+        for (int e = 0; e < n; ++e) atSource[el[e]][ec[e]] = atTarget[er[e]][ec[e]] = -1;
+        for (int e = 0; e < n; ++e) {
+          const int swapped = ec[e] == a ? b : a;
+          atSource[el[e]][swapped] = er[e];
+          atTarget[er[e]][swapped] = el[e];
+        }
+      }
+      atSource[j][a] = k;
+      atTarget[k][a] = j;
+    }
+  std::array<std::array<int, 6>, 8> colors{};
+  for (int k = 0; k < 8; ++k)
+    for (int s = 0; s < 6; ++s)
+      for (int c = 0; c < 6; ++c)
+        if (atTarget[k][c] == kSources[k][s]) colors[k][s] = c;
+  return colors;
+}
+constexpr auto kColors = MakeColors();
+
+// Per S-box input, the matrix from the schedule's bit order to the coloured one.
+constexpr std::array<uint64_t, 8> MakeRecolour() {
+  std::array<uint64_t, 8> m{};
+  for (int k = 0; k < 8; ++k)
+    for (int s = 0; s < 6; ++s) {
+      uint8_t any = 0;  // the one bit of k's input that source s fills
+      for (int v = 0; v < 64; ++v) any |= kSlicedSP[k][s][v];
+      m[k] |= MatrixBit(std::countr_zero(any), kColors[k][s]);
+    }
+  return m;
+}
+alignas(64) constexpr auto kRecolour = MakeRecolour();
+constexpr uint64_t Inverse(uint64_t m) {  // of a permutation of the low six bits
+  uint64_t inv = 0;
+  for (int b = 0; b < 6; ++b) inv |= MatrixBit(std::countr_zero(ApplyMatrix(m, 1u << b)), b);
+  return inv;
+}
+
+// kWideS[j][u]: the six bits S-box j sends for its coloured input u, each at its colour.
+constexpr std::array<std::array<uint8_t, 64>, 8> MakeWideS() {
+  std::array<std::array<uint8_t, 64>, 8> t{};
+  for (int k = 0; k < 8; ++k)
+    for (int s = 0; s < 6; ++s) {
+      const int j = kSources[k][s];
+      const uint64_t back = Inverse(kRecolour[j]);
+      for (int u = 0; u < 64; ++u) t[j][u] |= ApplyMatrix(kRecolour[k], kSlicedSP[k][s][ApplyMatrix(back, u)]);
+    }
+  return t;
+}
+// The entry and exit maps into and out of the coloured order.
+constexpr std::array<std::array<uint64_t, 8>, 16> MakeWideIn() {
+  std::array<std::array<uint64_t, 8>, 16> m{};
+  for (int o = 0; o < 16; ++o)
+    for (int i = 0; i < 8; ++i) m[o][i] = Compose(kRecolour[o % 8], kSlicedIn[o][i]);
+  return m;
+}
+constexpr std::array<std::array<uint64_t, 16>, 8> MakeWideOut() {
+  std::array<std::array<uint64_t, 16>, 8> m{};
+  for (int i = 0; i < 8; ++i)
+    for (int o = 0; o < 16; ++o) m[i][o] = Compose(kSlicedOut[i][o], Inverse(kRecolour[o % 8]));
+  return m;
+}
+alignas(64) constexpr auto kWideS = MakeWideS();
+alignas(64) constexpr auto kWideIn = MakeWideIn();
+alignas(64) constexpr auto kWideOut = MakeWideOut();
+#endif
+
 // A pass's round keys as the rounds read them, in the order they run: each schedule byte four
 // times in a 32-bit word, which the xor broadcasts to every lane straight from memory.
 struct SlicedPassKey {
   alignas(64) uint32_t k[16][8];
 };
+// The same in 64-bit words, for the AVX-512 rounds.
+struct WidePassKey {
+  alignas(64) uint64_t k[16][8];
+};
 
 // A sliced batch costs as much for one block as for a full one; below these counts the scalar
 // blocks side by side are faster (measured).
-[[maybe_unused]] constexpr uint32_t kWideMinSingle = 7, kWideMinTriple = 6;
-[[maybe_unused]] constexpr uint32_t kNarrowMinSingle = 9, kNarrowMinTriple = 7;
+[[maybe_unused]] constexpr uint32_t kWideMinSingle = 3, kWideMinTriple = 3;
+[[maybe_unused]] constexpr uint32_t kNarrowMinSingle = 8, kNarrowMinTriple = 7;
 
 // Name(f) runs f(0) .. f(N - 1) with constant arguments, so that tables indexed by them fold.
 // Defined in each target region, so that the lambdas it calls inline into that region's code
@@ -519,7 +635,7 @@ struct SlicedPassKey {
 #define QZ_DES_UNROLL(Name)                                                \
   template <int N, typename F>                                             \
   [[gnu::always_inline]] inline void Name(F&& f) {                         \
-    [&]<int... L>(std::integer_sequence<int, L...>) {                      \
+    [&]<int... L>(std::integer_sequence<int, L...>) [[gnu::always_inline]] { \
       (f(std::integral_constant<int, L>{}), ...);                          \
     }(std::make_integer_sequence<int, N>{});                               \
   }
@@ -612,51 +728,63 @@ struct Sliced {
   return _mm512_gf2p8affine_epi64_epi8(x, _mm512_set1_epi64(static_cast<long long>(m)), 0);
 }
 
+// The xor of the terms added, three at a time; the count is known where it is inlined.
+struct Xor3 {
+  __m512i acc, pending;
+  int n = 0;
+  [[gnu::always_inline]] void Add(__m512i x) {
+    if (n == 0) acc = x;
+    else if (n % 2) pending = x;
+    else acc = _mm512_ternarylogic_epi64(acc, pending, x, 0x96);
+    ++n;
+  }
+  [[gnu::always_inline]] __m512i Get() const {
+    return n == 0 ? _mm512_setzero_si512() : n % 2 ? acc : _mm512_xor_si512(acc, pending);
+  }
+};
+
 [[gnu::always_inline]] inline void SlicedLoad(const uint8_t* p, Sliced& s) {
   __m512i z[8];
   for (int b = 0; b < 8; ++b) z[b] = TransposeBytes(_mm512_loadu_si512(p + 64 * b));
   TransposeWords(z);
   UnrollWide<16>([&](auto o) {
-    __m512i acc = _mm512_setzero_si512();
+    Xor3 sum;
     UnrollWide<8>([&](auto i) {
-      if constexpr (kSlicedIn[o][i] != 0) acc = _mm512_xor_si512(acc, Affine(z[i], kSlicedIn[o][i]));
+      if constexpr (kWideIn[o][i] != 0) sum.Add(Affine(z[i], kWideIn[o][i]));
     });
-    (o < 8 ? s.l[o % 8] : s.r[o % 8]) = acc;
+    (o < 8 ? s.l[o % 8] : s.r[o % 8]) = sum.Get();
   });
 }
 
 [[gnu::always_inline]] inline void SlicedStore(uint8_t* p, const Sliced& s) {
   __m512i z[8];
   UnrollWide<8>([&](auto i) {
-    __m512i acc = _mm512_setzero_si512();
+    Xor3 sum;
     UnrollWide<16>([&](auto o) {
-      if constexpr (kSlicedOut[i][o] != 0)
-        acc = _mm512_xor_si512(acc, Affine(o < 8 ? s.l[o % 8] : s.r[o % 8], kSlicedOut[i][o]));
+      if constexpr (kWideOut[i][o] != 0) sum.Add(Affine(o < 8 ? s.l[o % 8] : s.r[o % 8], kWideOut[i][o]));
     });
-    z[i] = acc;
+    z[i] = sum.Get();
   });
   TransposeWords(z);
   for (int b = 0; b < 8; ++b) _mm512_storeu_si512(p + 64 * b, TransposeBytes(z[b]));
 }
 
-// One round: l ^= f(r, k).
-[[gnu::always_inline]] inline void SlicedRound(__m512i (&l)[8], const __m512i (&r)[8],
-                                                                   const uint32_t* k) {
-  __m512i x[8];
-  UnrollWide<8>([&](auto j) { x[j] = _mm512_xor_si512(r[j], _mm512_set1_epi32(static_cast<int>(k[j]))); });
+// One round: l ^= f(r, k), each target keeping from each source's lookup the bit of its colour.
+[[gnu::always_inline]] inline void SlicedRound(__m512i (&l)[8], const __m512i (&r)[8], const uint64_t* k) {
+  __m512i y[8];
+  UnrollWide<8>([&](auto j) {
+    const __m512i x = _mm512_xor_si512(r[j], _mm512_set1_epi64(static_cast<long long>(k[j])));
+    y[j] = _mm512_permutexvar_epi8(x, _mm512_load_si512(kWideS[j].data()));
+  });
   UnrollWide<8>([&](auto t) {
-    const auto look = [&](int s) {
-      return _mm512_permutexvar_epi8(x[kSources[t][s]],
-                                     _mm512_load_si512(kSlicedSP[t][s].data()));
-    };
-    const __m512i a = _mm512_ternarylogic_epi64(l[t], look(0), look(1), 0x96);
-    const __m512i b = _mm512_ternarylogic_epi64(look(2), look(3), look(4), 0x96);
-    l[t] = _mm512_ternarylogic_epi64(a, b, look(5), 0x96);
+    UnrollWide<6>([&](auto s) {  // l ^ (y & bit)
+      l[t] = _mm512_ternarylogic_epi64(l[t], y[kSources[t][s]], _mm512_set1_epi8(char(1 << kColors[t][s])), 0x78);
+    });
   });
 }
 
 // Sixteen rounds and the final exchange, as Pass.
-[[gnu::always_inline]] inline void SlicedPass(Sliced& s, const SlicedPassKey& key) {
+[[gnu::always_inline]] inline void SlicedPass(Sliced& s, const WidePassKey& key) {
   for (int i = 0; i < 16; i += 2) {
     SlicedRound(s.l, s.r, key.k[i]);
     SlicedRound(s.r, s.l, key.k[i + 1]);
@@ -664,45 +792,30 @@ struct Sliced {
   for (int j = 0; j < 8; ++j) std::swap(s.l[j], s.r[j]);
 }
 
-// The pass key of a schedule: round i's eight bytes, each in every byte of a word, decryption
-// taking the rounds from 16 down.
-void SlicedKey(const uint8_t* ks, bool Encrypt, SlicedPassKey& out) {
+// The pass key of a schedule: round i's eight bytes, each in the coloured order of its S-box
+// and in every byte of a word, decryption taking the rounds from 16 down.
+void WideKey(const uint8_t* ks, bool Encrypt, WidePassKey& out) {
   alignas(64) static constexpr auto kSpread = [] {
     std::array<uint8_t, 64> a{};
-    for (int i = 0; i < 64; ++i) a[i] = static_cast<uint8_t>(i / 4);
+    for (int i = 0; i < 64; ++i) a[i] = static_cast<uint8_t>(i / 8);
     return a;
   }();
   const __m512i spread = _mm512_load_si512(kSpread.data());
-  for (int i = 0; i < 16; i += 2) {  // two rounds' 16 bytes to one register of words
-    const int r0 = Encrypt ? i : 15 - i, r1 = Encrypt ? i + 1 : 14 - i;
-    const __m128i two = _mm_set_epi64x(static_cast<long long>(Load64LE(ks + 8 * r1)),
-                                       static_cast<long long>(Load64LE(ks + 8 * r0)));
-    _mm512_store_si512(out.k[i], _mm512_permutexvar_epi8(spread, _mm512_castsi128_si512(two)));
+  const __m512i recolour = _mm512_load_si512(kRecolour.data());
+  for (int i = 0; i < 16; ++i) {
+    const __m512i round = _mm512_set1_epi64(static_cast<long long>(Load64LE(ks + 8 * (Encrypt ? i : 15 - i))));
+    _mm512_store_si512(out.k[i], _mm512_gf2p8affine_epi64_epi8(_mm512_permutexvar_epi8(spread, round), recolour, 0));
   }
 }
 
-// Every whole batch of 64 blocks through the passes; returns the blocks it did.
-[[gnu::noinline]] void SlicedBatches(const SlicedPassKey* keys, uint32_t passes, uint8_t* p,
-                                                          uint32_t batches) {
+// Whole batches of 64 blocks through the passes; flattened, so that every lambda of the rounds
+// is inlined and their registers allocated as one.
+[[gnu::noinline, gnu::flatten]] void WideBatches(const WidePassKey* keys, uint32_t passes, uint8_t* p, uint32_t batches) {
   for (; batches; --batches, p += 512) {
     Sliced s;
     SlicedLoad(p, s);
     for (uint32_t i = 0; i < passes; ++i) SlicedPass(s, keys[i]);
     SlicedStore(p, s);
-  }
-}
-
-// Runs the passes of `plan` over n blocks, the last batch filled out in a copy when short.
-void SlicedRun(const PassPlan& plan, uint8_t* p, uint32_t n) {
-  SlicedPassKey keys[kDESMaxPasses];
-  for (uint32_t i = 0; i < plan.passes; ++i) SlicedKey(plan.schedule[i], plan.encrypt[i], keys[i]);
-  SlicedBatches(keys, plan.passes, p, n / 64);
-  if (const uint32_t rest = n % 64) {
-    alignas(64) uint8_t tail[512];
-    uint8_t* q = p + 512 * static_cast<size_t>(n / 64);
-    std::memcpy(tail, q, 8 * rest);
-    SlicedBatches(keys, plan.passes, tail, 1);
-    std::memcpy(q, tail, 8 * rest);
   }
 }
 
@@ -751,14 +864,6 @@ constexpr std::array<std::array<std::array<uint8_t, 16>, 6>, 8> MakeSends() {
   return t;
 }
 alignas(64) constexpr auto kSends = MakeSends();
-
-// A matrix of the affine transforms above applied to a byte.
-constexpr uint8_t ApplyMatrix(uint64_t m, unsigned x) {
-  unsigned out = 0;
-  for (int t = 0; t < 8; ++t)
-    if (std::popcount(static_cast<unsigned>((m >> (8 * (7 - t))) & 0xFF) & x) & 1) out |= 1u << t;
-  return static_cast<uint8_t>(out);
-}
 
 // The entry map by nibbles: kInNibbles[o][i][h][x], the part of byte o from nibble h of byte i.
 constexpr std::array<std::array<std::array<std::array<uint8_t, 16>, 2>, 8>, 16> MakeInNibbles() {
@@ -898,7 +1003,7 @@ struct Sliced2 {
   for (int j = 0; j < 8; ++j) std::swap(s.l[j], s.r[j]);
 }
 
-void Sliced2Key(const uint8_t* ks, bool Encrypt, SlicedPassKey& out) {
+void NarrowKey(const uint8_t* ks, bool Encrypt, SlicedPassKey& out) {
   const __m256i spread = _mm256_set1_epi32(0x01010101);
   for (int i = 0; i < 16; ++i) {
     const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ks + 8 * (Encrypt ? i : 15 - i)));
@@ -906,7 +1011,7 @@ void Sliced2Key(const uint8_t* ks, bool Encrypt, SlicedPassKey& out) {
   }
 }
 
-[[gnu::noinline]] void Sliced2Batches(const SlicedPassKey* keys, uint32_t passes, uint8_t* p, uint32_t batches) {
+[[gnu::noinline, gnu::flatten]] void NarrowBatches(const SlicedPassKey* keys, uint32_t passes, uint8_t* p, uint32_t batches) {
   for (; batches; --batches, p += 256) {
     Sliced2 s;
     Sliced2Load(p, s);
@@ -915,21 +1020,31 @@ void Sliced2Key(const uint8_t* ks, bool Encrypt, SlicedPassKey& out) {
   }
 }
 
-void Sliced2Run(const PassPlan& plan, uint8_t* p, uint32_t n) {
-  SlicedPassKey keys[kDESMaxPasses];
-  for (uint32_t i = 0; i < plan.passes; ++i) Sliced2Key(plan.schedule[i], plan.encrypt[i], keys[i]);
-  Sliced2Batches(keys, plan.passes, p, n / 32);
-  if (const uint32_t rest = n % 32) {
-    alignas(32) uint8_t tail[256];
-    uint8_t* q = p + 256 * static_cast<size_t>(n / 32);
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+
+}  // namespace
+#endif
+
+#ifdef QZ_DES_SIMD
+namespace {
+
+// Runs the passes of `plan` over n blocks in batches of B, the last filled out in a copy when
+// short: the key of each pass in the batches' form, then the batches.
+template <uint32_t B, typename PassKey, void (*MakeKey)(const uint8_t*, bool, PassKey&),
+          void (*Batches)(const PassKey*, uint32_t, uint8_t*, uint32_t)>
+void RunBatches(const PassPlan& plan, uint8_t* p, uint32_t n) {
+  PassKey keys[kDESMaxPasses];
+  for (uint32_t i = 0; i < plan.passes; ++i) MakeKey(plan.schedule[i], plan.encrypt[i], keys[i]);
+  Batches(keys, plan.passes, p, n / B);
+  if (const uint32_t rest = n % B) {
+    alignas(64) uint8_t tail[8 * B];
+    uint8_t* q = p + 8 * B * static_cast<size_t>(n / B);
     std::memcpy(tail, q, 8 * rest);
-    Sliced2Batches(keys, plan.passes, tail, 1);
+    Batches(keys, plan.passes, tail, 1);
     std::memcpy(q, tail, 8 * rest);
   }
 }
-
-#pragma GCC diagnostic pop
-#pragma GCC pop_options
 
 }  // namespace
 #endif
@@ -969,8 +1084,8 @@ struct DESKernel : std::conditional_t<Pairs, InPairs, InChunks> {
   using SlicedFn = void (*)(const PassPlan&, uint8_t*, uint32_t);
   static SlicedFn Sliced(uint32_t n) {
 #ifdef QZ_DES_SIMD
-    if (n >= (F == Form::Single ? kWideMinSingle : kWideMinTriple) && HasWide()) return &SlicedRun;
-    if (n >= (F == Form::Single ? kNarrowMinSingle : kNarrowMinTriple) && cpu::Has(cpu::kAVX2)) return &Sliced2Run;
+    if (n >= (F == Form::Single ? kWideMinSingle : kWideMinTriple) && HasWide()) return &RunBatches<64, WidePassKey, WideKey, WideBatches>;
+    if (n >= (F == Form::Single ? kNarrowMinSingle : kNarrowMinTriple) && cpu::Has(cpu::kAVX2)) return &RunBatches<32, SlicedPassKey, NarrowKey, NarrowBatches>;
 #endif
     (void)n;
     return nullptr;
