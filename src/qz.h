@@ -69,4 +69,5 @@
 #include "containers/QZEncryptedPEM.h"
 #include "containers/QZPBE.h"
 #include "containers/QZPKCS8.h"
+#include "containers/QZPKCS12.h"
 #include "containers/QZPKCS12KDF.h"

@@ -46,6 +46,12 @@ const Examples kExamples[] = {
      " --in key.pem --out key.p8.pem\n"
      "  qz pkcs8 --topk8 --v1 PBE-SHA1-3DES --passout file:pass.txt --in key.pem --outform DER --out key.p8.der\n"
      "  qz pkcs8 --in key.p8.pem --passin file:pass.txt --out plain.pem\n"},
+    {"pkcs12",
+     "  qz pkcs12 --export --inkey key.pem --in cert.pem --certfile ca.pem --name 'My key' --passout file:pass.txt"
+     " --out my.p12\n"
+     "  qz pkcs12 --in my.p12 --passin file:pass.txt --info --noenc\n"
+     "  qz pkcs12 --in my.p12 --passin file:pass.txt --nokeys --out certs.pem\n"
+     "  qz pkcs12 --export --legacy --inkey key.pem --in cert.pem --passout file:pass.txt --out legacy.p12\n"},
     {"prime",
      "  qz prime --bits 512 --count 2\n"},
     {"rand",

@@ -48,13 +48,28 @@ std::string DecryptKeyInput(const Options& opt, const std::string& Password, con
   return DecryptKeyBytes(Bytes, Name, asked, limits);
 }
 
-std::string ReadKeyBytes(const Options& opt, const std::string& path) {
+KeyReader::KeyReader(const Options& opt) : opt_(opt) {
   PBELimitsOf(opt);  // a bad --max-iter is a usage error before anything is read
-  std::string password = PassinSecret(opt);
-  TWipeOnExit wipePassword(password);
+  password_ = PassinSecret(opt);
+}
+
+KeyReader::~KeyReader() { SecureWipe(password_); }
+
+std::string KeyReader::Bytes(const std::string& path) {
   std::string text = ReadSmall(path, 1 << 20, "a key");  // a private key's PEM or DER
   TWipeOnExit wipe(text);
-  return DecryptKeyInput(opt, password, msg::InputName(path), text);
+  return DecryptKeyInput(opt_, password_, msg::InputName(path), text);
 }
+
+TRSAKeyParts KeyReader::Key(const std::string& path, bool needPrivate) {
+  std::string text = Bytes(path);
+  TWipeOnExit wipe(text);
+  TRSAKeyParts key = ParseRSAKey(text, path);
+  if (needPrivate && !key.HasPrivate()) throw ErrorCipher("'" + path + "' holds no RSA private key");
+  if (!needPrivate && !key.HasPublic()) throw ErrorCipher("'" + path + "' holds no RSA public key");
+  return key;
+}
+
+std::string ReadKeyBytes(const Options& opt, const std::string& path) { return KeyReader(opt).Bytes(path); }
 
 }  // namespace qz::cli

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Cli.h"
+#include "asymmetric/QZRSAKeyFormats.h"
 #include "containers/QZPBE.h"
 
 namespace qz::cli {
@@ -33,5 +34,25 @@ std::string DecryptKeyInput(const Options& opt, const std::string& Password, con
 
 // The bytes of a key option's file, decrypted when the key is encrypted: the two above.
 std::string ReadKeyBytes(const Options& opt, const std::string& path);
+
+// The key files of one command that may read several (qz x509 sign: the CA's key and the
+// subject's): the password of --passin is taken once, before any key is read, and serves them
+// all; without --passin each encrypted key asks on the terminal.
+class KeyReader {
+ public:
+  explicit KeyReader(const Options& opt);
+  ~KeyReader();
+  KeyReader(const KeyReader&) = delete;
+  KeyReader& operator=(const KeyReader&) = delete;
+
+  // The bytes of a key file, decrypted when the key is encrypted.
+  std::string Bytes(const std::string& path);
+  // The RSA key of a file; one without the part needed is a failure of the data.
+  TRSAKeyParts Key(const std::string& path, bool needPrivate);
+
+ private:
+  const Options& opt_;
+  std::string password_;
+};
 
 }  // namespace qz::cli

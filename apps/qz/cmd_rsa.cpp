@@ -84,12 +84,7 @@ std::string DigestOfInput(const DigestRow& row, const std::string& path) {
 }
 
 TRSAKeyParts ReadKey(const Options& opt, const std::string& path, bool needPrivate) {
-  std::string text = ReadKeyBytes(opt, path);
-  TWipeOnExit wipe(text);
-  TRSAKeyParts key = ParseRSAKey(text, path);
-  if (needPrivate && !key.HasPrivate()) throw ErrorCipher("'" + path + "' holds no RSA private key");
-  if (!needPrivate && !key.HasPublic()) throw ErrorCipher("'" + path + "' holds no RSA public key");
-  return key;
+  return KeyReader(opt).Key(path, needPrivate);
 }
 
 using msg::Refuse;

@@ -88,10 +88,11 @@ const Command kX509Command{
     "--out FILE           default standard output; PEM unless --der\n"
     "\n"
     "Certificates are read as PEM (the first block labelled CERTIFICATE, X509 CERTIFICATE or\n"
-    "TRUSTED CERTIFICATE) or binary DER; KEY as qz rsa reads it: the signing key (--key,\n"
-    "--ca-key) may be encrypted, and is decrypted under --passin SRC (pass:TEXT, file:PATH, env:VAR,\n"
-    "stdin; asked for on a terminal when absent), an iteration count above 2000000 refused unless\n"
-    "--max-iter N allows it. Standard input is read when FILE is '-' or not given.\n",
+    "TRUSTED CERTIFICATE) or binary DER; KEY as qz rsa reads it: the keys (--key, --ca-key, and\n"
+    "--pubkey when it is a private key) may be encrypted, and are decrypted under --passin SRC\n"
+    "(pass:TEXT, file:PATH, env:VAR, stdin; taken once for all of them; asked for on a terminal\n"
+    "when absent), an iteration count above 2000000 refused unless --max-iter N allows it.\n"
+    "Standard input is read when FILE is '-' or not given.\n",
     RunX509};
 
 using msg::Refuse;
@@ -528,17 +529,6 @@ void FillFromOptions(const Options& opt, TQZ_X509Certificate& cert, TStrings& su
   }
 }
 
-// A key file as qz rsa reads it, a private one decrypted under --passin when it is encrypted; a
-// key without the part needed is a failure of the data.
-TRSAKeyParts ReadKey(const Options& opt, const std::string& path, bool needPrivate) {
-  std::string bytes = needPrivate ? ReadKeyBytes(opt, path) : ReadInput(path);
-  TWipeOnExit wipe(bytes);
-  TRSAKeyParts key = ParseRSAKey(bytes, path);
-  if (needPrivate && !key.HasPrivate()) throw ErrorCipher("'" + path + "' holds no RSA private key");
-  if (!needPrivate && !key.HasPublic()) throw ErrorCipher("'" + path + "' holds no RSA public key");
-  return key;
-}
-
 // An RSA component for the key. Its public bit value is the strict DER RSAPublicKey, which is
 // what a certificate must carry for other readers; signing names the digest in the DigestInfo
 // by its standard identifier.
@@ -808,6 +798,7 @@ int Make(const Args& args, bool selfSigned) {
     if (!opt.Has(o)) Refuse(msg::Missing(o));
   const CertDigest& digest = DigestByName(opt.Value("--digest", "sha256"));
 
+  KeyReader keys(opt);  // one --passin for every key of the command
   TComponent owner(nullptr);
   auto* cert = new TQZ_X509Certificate(&owner);
   cert->SetName("cert");
@@ -817,7 +808,7 @@ int Make(const Args& args, bool selfSigned) {
   auto* signer = new TQZ_RSACryptography(&owner);
   signer->SetName("signer");
   if (selfSigned) {
-    SetUpRSA(*signer, ReadKey(opt, opt.Value("--key"), true), &digest);
+    SetUpRSA(*signer, keys.Key(opt.Value("--key"), true), &digest);
     AddExtensions(opt, cert->GetExtensions(), signer->GetPublicKeyBitValue(), "");
     cert->SetIssuer(subject);  // signing copies the issuer into the subject
     cert->SetCACryptoHelper(signer);
@@ -825,14 +816,14 @@ int Make(const Args& args, bool selfSigned) {
     auto* ca = new TQZ_X509Certificate(&owner);
     ca->SetName("ca");
     LoadCertificate(*ca, opt.Value("--ca"));
-    SetUpRSA(*signer, ReadKey(opt, opt.Value("--ca-key"), true), &digest);
+    SetUpRSA(*signer, keys.Key(opt.Value("--ca-key"), true), &digest);
     if (ca->GetPublicKeyAlgorithm() != signer->GetObjectID() ||
         ModulusOf(ca->GetPublicKeyBitValue()) != ModulusOf(signer->GetPublicKeyBitValue()))
       throw ErrorCipher("'" + opt.Value("--ca-key") + "' is not the key of the CA certificate '" + opt.Value("--ca") + "'");
     ca->SetCACryptoHelper(signer);
     auto* subjectKey = new TQZ_RSACryptography(&owner);
     subjectKey->SetName("subjectKey");
-    TRSAKeyParts pub = ReadKey(opt, opt.Value("--pubkey"), false);
+    TRSAKeyParts pub = keys.Key(opt.Value("--pubkey"), false);
     pub.D = pub.P = pub.Q = pub.DP = pub.DQ = pub.QInv = "";  // only the public key goes further
     SetUpRSA(*subjectKey, pub, nullptr);
     // The issuer's key as its certificate names it, so that the two identifiers match.

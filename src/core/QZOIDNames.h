@@ -89,6 +89,18 @@ inline constexpr TOIDInfo kOIDTable[] = {
     {"1.2.840.113549.1.9.4", "messageDigest", "messageDigest", TOIDKind::Content},
     {"1.2.840.113549.1.9.5", "signingTime", "signingTime", TOIDKind::Content},
     {"1.2.840.113549.1.9.14", "extensionRequest", "extensionRequest", TOIDKind::Content},
+    {"1.2.840.113549.1.9.20", "friendlyName", "friendlyName", TOIDKind::Attribute},
+    {"1.2.840.113549.1.9.21", "localKeyID", "localKeyID", TOIDKind::Attribute},
+    {"1.2.840.113549.1.9.22.1", "x509Certificate", "x509Certificate", TOIDKind::Content},
+    {"1.2.840.113549.1.9.22.2", "sdsiCertificate", "sdsiCertificate", TOIDKind::Content},
+    {"1.2.840.113549.1.9.23.1", "x509Crl", "x509Crl", TOIDKind::Content},
+    // PKCS #12 (RFC 7292, 4.2) bag types
+    {"1.2.840.113549.1.12.10.1.1", "keyBag", "keyBag", TOIDKind::Content},
+    {"1.2.840.113549.1.12.10.1.2", "pkcs8ShroudedKeyBag", "pkcs8ShroudedKeyBag", TOIDKind::Content},
+    {"1.2.840.113549.1.12.10.1.3", "certBag", "certBag", TOIDKind::Content},
+    {"1.2.840.113549.1.12.10.1.4", "crlBag", "crlBag", TOIDKind::Content},
+    {"1.2.840.113549.1.12.10.1.5", "secretBag", "secretBag", TOIDKind::Content},
+    {"1.2.840.113549.1.12.10.1.6", "safeContentsBag", "safeContentsBag", TOIDKind::Content},
     // Digests
     {oidnames::kMD2, "md2", "md2", TOIDKind::Digest},
     {oidnames::kMD4, "md4", "md4", TOIDKind::Digest},
