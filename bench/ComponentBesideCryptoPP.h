@@ -26,9 +26,7 @@ inline std::vector<uint8_t> Data() {
   return d;
 }
 
-inline void Done(benchmark::State& state) {
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
-}
+inline void Done(benchmark::State& state) { state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize); }
 
 // 16 KiB into the result stream, the key re-expanded per call.
 template <typename C>
@@ -60,8 +58,10 @@ void Peer(benchmark::State& state, Mode& m, bool resync) {
 template <typename Cipher, int Rounds, int KeyLen>
 void PeerECB(benchmark::State& state) {
   typename CryptoPP::ECB_Mode<Cipher>::Encryption m;
-  if (Rounds) m.SetKeyWithRounds(kKey, KeyLen, Rounds);
-  else m.SetKey(kKey, KeyLen);
+  if (Rounds)
+    m.SetKeyWithRounds(kKey, KeyLen, Rounds);
+  else
+    m.SetKey(kKey, KeyLen);
   Peer(state, m, false);
 }
 

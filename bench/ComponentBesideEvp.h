@@ -33,8 +33,10 @@ void Component(benchmark::State& state, qz::TCipherMode mode, bool decrypt, size
   c.SetCipherMode(mode);
   auto d = Data(size);
   for (auto _ : state) {
-    if (decrypt) c.Decrypt(d.data(), uint32_t(size));
-    else c.Encrypt(d.data(), uint32_t(size));
+    if (decrypt)
+      c.Decrypt(d.data(), uint32_t(size));
+    else
+      c.Encrypt(d.data(), uint32_t(size));
     benchmark::DoNotOptimize(decrypt ? c.GetDecryptedData().Memory() : c.GetEncryptedData().Memory());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
@@ -75,8 +77,10 @@ void Pair(const std::string& name, const char* evpName) {
     const char* mode;
     qz::TCipherMode m;
     bool decrypt;
-  } modes[] = {{"ECB_Encrypt", qz::cmECB, false}, {"ECB_Decrypt", qz::cmECB, true},
-               {"CBC_Encrypt", qz::cmCBC, false}, {"CBC_Decrypt", qz::cmCBC, true}};
+  } modes[] = {{"ECB_Encrypt", qz::cmECB, false},
+               {"ECB_Decrypt", qz::cmECB, true},
+               {"CBC_Encrypt", qz::cmCBC, false},
+               {"CBC_Decrypt", qz::cmCBC, true}};
   for (const auto& m : modes) {
     const std::string evp = std::string(evpName) + (m.m == qz::cmECB ? "-ECB" : "-CBC");
     // 16 KiB (the unsuffixed names), then a 64-byte message with the same key kept on both

@@ -8,7 +8,8 @@
 //   QZ_CPU_MASK=aes OPENSSL_ia32cap="~0x200000000000000" qz_bench --benchmark_filter=AES/
 // (QZ runs its vector-permute path, on AVX2 where the processor has it: QZ_CPU_MASK=aes,avx2
 // times the SSSE3 one; OpenSSL runs its vector-permute code). QZ_CPU_MASK=vaes times the AES-NI
-// path alone, beside OPENSSL_ia32cap=":~0x20000010000" (VAES and AVX-512F masked). Run with repetitions and random interleaving on a shared machine.
+// path alone, beside OPENSSL_ia32cap=":~0x20000010000" (VAES and AVX-512F masked). Run with repetitions and random
+// interleaving on a shared machine.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -39,8 +40,10 @@ void QZ(benchmark::State& state, int bits, qz::TCipherMode mode, bool decrypt, s
   c.SetCipherMode(mode);
   auto d = Data(size);
   for (auto _ : state) {
-    if (decrypt) c.Decrypt(d.data(), uint32_t(size));
-    else c.Encrypt(d.data(), uint32_t(size));
+    if (decrypt)
+      c.Decrypt(d.data(), uint32_t(size));
+    else
+      c.Encrypt(d.data(), uint32_t(size));
     benchmark::DoNotOptimize(decrypt ? c.GetDecryptedData().Memory() : c.GetEncryptedData().Memory());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
@@ -85,12 +88,10 @@ const bool kRegistered = [] {
       for (size_t size : {size_t{64}, size_t{16384}, size_t{1} << 20}) {
         const std::string base = "AES/" + std::to_string(bits) + "/" + m.name + "/" + std::to_string(size);
         const std::string evp = "AES-" + std::to_string(bits) + "-" + m.evp;
-        benchmark::RegisterBenchmark((base + "/QZ").c_str(), [=](benchmark::State& st) {
-          QZ(st, bits, m.mode, m.decrypt, size);
-        });
-        benchmark::RegisterBenchmark((base + "/OpenSSL").c_str(), [=](benchmark::State& st) {
-          OpenSSL(st, evp, m.decrypt, size);
-        });
+        benchmark::RegisterBenchmark((base + "/QZ").c_str(),
+                                     [=](benchmark::State& st) { QZ(st, bits, m.mode, m.decrypt, size); });
+        benchmark::RegisterBenchmark((base + "/OpenSSL").c_str(),
+                                     [=](benchmark::State& st) { OpenSSL(st, evp, m.decrypt, size); });
       }
   return true;
 }();

@@ -177,7 +177,11 @@ void BM_QZ_PrimeGenerator(benchmark::State& state) {
     benchmark::DoNotOptimize(p->Digits);
   }
 }
-BENCHMARK(BM_QZ_PrimeGenerator)->Arg(1024)->Iterations(1)->Repetitions(50)->ReportAggregatesOnly(true)
+BENCHMARK(BM_QZ_PrimeGenerator)
+    ->Arg(1024)
+    ->Iterations(1)
+    ->Repetitions(50)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 void BM_OpenSSL_BN_generate_prime_ex(benchmark::State& state) {
@@ -188,7 +192,11 @@ void BM_OpenSSL_BN_generate_prime_ex(benchmark::State& state) {
   }
   BN_free(p);
 }
-BENCHMARK(BM_OpenSSL_BN_generate_prime_ex)->Arg(1024)->Iterations(1)->Repetitions(50)
-    ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSSL_BN_generate_prime_ex)
+    ->Arg(1024)
+    ->Iterations(1)
+    ->Repetitions(50)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -131,8 +131,10 @@ void NettleCFB(benchmark::State& state, bool encrypting, size_t n) {
   uint8_t iv[8];
   for (auto _ : state) {
     std::memcpy(iv, kIV, 8);
-    if (encrypting) cfb_encrypt(&ctx, Encrypt, 8, iv, n, out.data(), d.data());
-    else cfb_decrypt(&ctx, Encrypt, 8, iv, n, out.data(), d.data());
+    if (encrypting)
+      cfb_encrypt(&ctx, Encrypt, 8, iv, n, out.data(), d.data());
+    else
+      cfb_decrypt(&ctx, Encrypt, 8, iv, n, out.data(), d.data());
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));

@@ -22,8 +22,8 @@ std::string RandomBytes(size_t n) {
 std::string Base64Of(const std::string& bytes) {
   std::string out(qz::Base64EncodedSize(static_cast<uint32_t>(bytes.size())), '\0');
   uint32_t produced;
-  qz::Base64Encode(bytes.data(), static_cast<uint32_t>(bytes.size()), out.data(),
-                   static_cast<uint32_t>(out.size()), produced);
+  qz::Base64Encode(bytes.data(), static_cast<uint32_t>(bytes.size()), out.data(), static_cast<uint32_t>(out.size()),
+                   produced);
   return out;
 }
 
@@ -59,8 +59,8 @@ void BM_Base64Decode_QZ(benchmark::State& state) {
   std::string out(kSize + 3, '\0');
   for (auto _ : state) {
     uint32_t produced;
-    qz::Base64Decode(text.data(), static_cast<uint32_t>(text.size()), out.data(),
-                     static_cast<uint32_t>(out.size()), produced);
+    qz::Base64Decode(text.data(), static_cast<uint32_t>(text.size()), out.data(), static_cast<uint32_t>(out.size()),
+                     produced);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }

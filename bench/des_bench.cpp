@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t kBytes = 16 * 1024;
 uint8_t kKey[24] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xFE, 0xDC, 0xBA, 0x98,
-                          0x76, 0x54, 0x32, 0x10, 0x89, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67};
+                    0x76, 0x54, 0x32, 0x10, 0x89, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67};
 const uint8_t kIV[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 
 void Done(benchmark::State& state, const std::vector<uint8_t>& buf) {
@@ -28,13 +28,17 @@ void Done(benchmark::State& state, const std::vector<uint8_t>& buf) {
 template <bool Triple>
 void BM_QZ_Func_ECB(benchmark::State& state) {
   uint8_t ks[3 * qz::kDESKeyScheduleBytes];
-  if (Triple) qz::DESTripleKeySetup(kKey, ks);
-  else qz::DESKeySetup(kKey, ks);
+  if (Triple)
+    qz::DESTripleKeySetup(kKey, ks);
+  else
+    qz::DESKeySetup(kKey, ks);
   std::vector<uint8_t> buf(kBytes, 0x5A);
   for (auto _ : state) {
     for (size_t o = 0; o < kBytes; o += 8) {
-      if (Triple) qz::DESTripleBlockCipher(ks, buf.data() + o, true);
-      else qz::DESBlockCipher(ks, buf.data() + o, true);
+      if (Triple)
+        qz::DESTripleBlockCipher(ks, buf.data() + o, true);
+      else
+        qz::DESBlockCipher(ks, buf.data() + o, true);
     }
     benchmark::ClobberMemory();
   }
@@ -44,8 +48,10 @@ void BM_QZ_Func_ECB(benchmark::State& state) {
 template <bool Triple>
 void BM_QZ_Func_CBC(benchmark::State& state) {
   uint8_t ks[3 * qz::kDESKeyScheduleBytes];
-  if (Triple) qz::DESTripleKeySetup(kKey, ks);
-  else qz::DESKeySetup(kKey, ks);
+  if (Triple)
+    qz::DESTripleKeySetup(kKey, ks);
+  else
+    qz::DESKeySetup(kKey, ks);
   std::vector<uint8_t> buf(kBytes, 0x5A);
   for (auto _ : state) {
     uint64_t r;
@@ -54,8 +60,10 @@ void BM_QZ_Func_CBC(benchmark::State& state) {
       uint64_t b;
       std::memcpy(&b, buf.data() + o, 8);
       b ^= r;
-      if (Triple) qz::DESTripleBlockCipher(ks, &b, true);
-      else qz::DESBlockCipher(ks, &b, true);
+      if (Triple)
+        qz::DESTripleBlockCipher(ks, &b, true);
+      else
+        qz::DESBlockCipher(ks, &b, true);
       std::memcpy(buf.data() + o, &b, 8);
       r = b;
     }
@@ -74,8 +82,10 @@ void BM_OpenSSL_Func_ECB(benchmark::State& state) {
   for (auto _ : state) {
     for (size_t o = 0; o < kBytes; o += 8) {
       auto* b = reinterpret_cast<DES_cblock*>(buf.data() + o);
-      if (Triple) DES_ecb3_encrypt(b, b, &s1, &s2, &s3, DES_ENCRYPT);
-      else DES_ecb_encrypt(b, b, &s1, DES_ENCRYPT);
+      if (Triple)
+        DES_ecb3_encrypt(b, b, &s1, &s2, &s3, DES_ENCRYPT);
+      else
+        DES_ecb_encrypt(b, b, &s1, DES_ENCRYPT);
     }
     benchmark::ClobberMemory();
   }
@@ -92,8 +102,10 @@ void BM_OpenSSL_Func_CBC(benchmark::State& state) {
   for (auto _ : state) {
     DES_cblock iv;
     std::memcpy(iv, kIV, 8);
-    if (Triple) DES_ede3_cbc_encrypt(buf.data(), buf.data(), kBytes, &s1, &s2, &s3, &iv, DES_ENCRYPT);
-    else DES_ncbc_encrypt(buf.data(), buf.data(), kBytes, &s1, &iv, DES_ENCRYPT);
+    if (Triple)
+      DES_ede3_cbc_encrypt(buf.data(), buf.data(), kBytes, &s1, &s2, &s3, &iv, DES_ENCRYPT);
+    else
+      DES_ncbc_encrypt(buf.data(), buf.data(), kBytes, &s1, &iv, DES_ENCRYPT);
     benchmark::ClobberMemory();
   }
   Done(state, buf);

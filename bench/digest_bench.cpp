@@ -141,7 +141,9 @@ void SHA1_QZScalar(benchmark::State& s) {
 void SHA1_OpenSSL(benchmark::State& s) { RunOpenSSL<20, SHA_CTX, SHA1_Init, SHA1_Update, SHA1_Final>(s); }
 void SHA1_CryptoPP(benchmark::State& s) { RunCryptoPP<CryptoPP::SHA1, 20>(s); }
 void RIPEMD160_QZ(benchmark::State& s) { Run(s, qz::ExtractDigestRIPEMD160); }
-void RIPEMD160_OpenSSL(benchmark::State& s) { RunOpenSSL<20, RIPEMD160_CTX, RIPEMD160_Init, RIPEMD160_Update, RIPEMD160_Final>(s); }
+void RIPEMD160_OpenSSL(benchmark::State& s) {
+  RunOpenSSL<20, RIPEMD160_CTX, RIPEMD160_Init, RIPEMD160_Update, RIPEMD160_Final>(s);
+}
 void RIPEMD160_CryptoPP(benchmark::State& s) { RunCryptoPP<CryptoPP::RIPEMD160, 20>(s); }
 
 void SHA256_QZ(benchmark::State& s) { Run(s, qz::ExtractDigestSHA256); }
@@ -156,9 +158,7 @@ void SHA256_QZScalar(benchmark::State& s) {
   qz::cpu::ScopedMask mask(qz::cpu::kSHA | qz::cpu::kAVX2);
   Run(s, qz::ExtractDigestSHA256);
 }
-void SHA256_OpenSSL(benchmark::State& s) {
-  RunOpenSSL<32, SHA256_CTX, SHA256_Init, SHA256_Update, SHA256_Final>(s);
-}
+void SHA256_OpenSSL(benchmark::State& s) { RunOpenSSL<32, SHA256_CTX, SHA256_Init, SHA256_Update, SHA256_Final>(s); }
 void SHA512_QZ(benchmark::State& s) { Run(s, qz::ExtractDigestSHA512); }
 void SHA512_QZPortable(benchmark::State& s) {
   const bool saved = qz::SHA512UsingAvx2();
@@ -168,9 +168,7 @@ void SHA512_QZPortable(benchmark::State& s) {
 }
 void SHA256_QZIncremental(benchmark::State& s) { RunIncremental(s, qz::NewSHA256Context()); }
 void SHA512_QZIncremental(benchmark::State& s) { RunIncremental(s, qz::NewSHA512Context()); }
-void SHA512_OpenSSL(benchmark::State& s) {
-  RunOpenSSL<64, SHA512_CTX, SHA512_Init, SHA512_Update, SHA512_Final>(s);
-}
+void SHA512_OpenSSL(benchmark::State& s) { RunOpenSSL<64, SHA512_CTX, SHA512_Init, SHA512_Update, SHA512_Final>(s); }
 void SHA512_CryptoPP(benchmark::State& s) { RunCryptoPP<CryptoPP::SHA512, 64>(s); }
 
 #define QZ_DIGEST_BENCH(fn) BENCHMARK(fn)->Arg(64)->Arg(16384)->Arg(1 << 20)

@@ -3,9 +3,9 @@
 // (each side prepares the key at every call), and through the component with its key unchanged
 // beside a peer context keyed once.
 #include <benchmark/benchmark.h>
+#include <nettle/hmac.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <nettle/hmac.h>
 
 #include <string>
 

@@ -84,8 +84,10 @@ const bool kPairs = [] {
 template <typename Mode>
 void CryptoPPIdea(benchmark::State& state) {
   Mode m;
-  if constexpr (std::is_base_of_v<CryptoPP::ECB_Mode<CryptoPP::IDEA>::Encryption, Mode>) m.SetKey(kKey, 16);
-  else m.SetKeyWithIV(kKey, 16, kKey);
+  if constexpr (std::is_base_of_v<CryptoPP::ECB_Mode<CryptoPP::IDEA>::Encryption, Mode>)
+    m.SetKey(kKey, 16);
+  else
+    m.SetKeyWithIV(kKey, 16, kKey);
   auto in = Data(kBulk);
   std::vector<unsigned char> out(kBulk);
   for (auto _ : state) {

@@ -221,21 +221,30 @@ void BM_QZ_Component_GenerateKeys2048(benchmark::State& state) {
   rsa.SetSmallPublicExp(65537);
   for (auto _ : state) rsa.GenerateKeys(256);
 }
-BENCHMARK(BM_QZ_Component_GenerateKeys2048)->Iterations(1)->Repetitions(50)->ReportAggregatesOnly(true)
+BENCHMARK(BM_QZ_Component_GenerateKeys2048)
+    ->Iterations(1)
+    ->Repetitions(50)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 void BM_QZ_RSAGenerateKeyParts2048(benchmark::State& state) {
   qz::TQZ_PrimeGenerator gen(nullptr);
   for (auto _ : state) benchmark::DoNotOptimize(qz::RSAGenerateKeyParts(2048, 65537, gen));
 }
-BENCHMARK(BM_QZ_RSAGenerateKeyParts2048)->Iterations(1)->Repetitions(50)->ReportAggregatesOnly(true)
+BENCHMARK(BM_QZ_RSAGenerateKeyParts2048)
+    ->Iterations(1)
+    ->Repetitions(50)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 // The tool's key generation (qz rsa genkey): the key-prime search.
 void BM_QZ_RSAGenerateKeyParts2048_KeyPrimeSearch(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(qz::RSAGenerateKeyParts(2048, 65537));
 }
-BENCHMARK(BM_QZ_RSAGenerateKeyParts2048_KeyPrimeSearch)->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)
+BENCHMARK(BM_QZ_RSAGenerateKeyParts2048_KeyPrimeSearch)
+    ->Iterations(1)
+    ->Repetitions(200)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 void BM_OpenSSL_RSA_generate_key_ex2048(benchmark::State& state) {
@@ -248,7 +257,10 @@ void BM_OpenSSL_RSA_generate_key_ex2048(benchmark::State& state) {
   }
   BN_free(e);
 }
-BENCHMARK(BM_OpenSSL_RSA_generate_key_ex2048)->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)
+BENCHMARK(BM_OpenSSL_RSA_generate_key_ex2048)
+    ->Iterations(1)
+    ->Repetitions(200)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 void BM_CryptoPP_InvertibleRSAFunction2048(benchmark::State& state) {
@@ -259,7 +271,10 @@ void BM_CryptoPP_InvertibleRSAFunction2048(benchmark::State& state) {
     benchmark::DoNotOptimize(key);
   }
 }
-BENCHMARK(BM_CryptoPP_InvertibleRSAFunction2048)->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)
+BENCHMARK(BM_CryptoPP_InvertibleRSAFunction2048)
+    ->Iterations(1)
+    ->Repetitions(200)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -52,7 +52,8 @@ std::string Pick(const std::function<bool(X509*)>& pick, long size = 0) {
     X509_free(x);
     if (!ok) continue;
     if (size == 0) return der;
-    if (best.empty() || std::labs(static_cast<long>(der.size()) - size) < std::labs(static_cast<long>(best.size()) - size))
+    if (best.empty() ||
+        std::labs(static_cast<long>(der.size()) - size) < std::labs(static_cast<long>(best.size()) - size))
       best = der;
   }
   return best;
@@ -108,8 +109,10 @@ size_t ReadName(const X509_NAME* name, bool oidText) {
   char buf[128];
   for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
     const X509_NAME_ENTRY* e = X509_NAME_get_entry(name, i);
-    if (oidText) n += static_cast<size_t>(OBJ_obj2txt(buf, sizeof buf, X509_NAME_ENTRY_get_object(e), 1));
-    else n += reinterpret_cast<uintptr_t>(X509_NAME_ENTRY_get_object(e)) & 1;
+    if (oidText)
+      n += static_cast<size_t>(OBJ_obj2txt(buf, sizeof buf, X509_NAME_ENTRY_get_object(e), 1));
+    else
+      n += reinterpret_cast<uintptr_t>(X509_NAME_ENTRY_get_object(e)) & 1;
     n += static_cast<size_t>(ASN1_STRING_length(X509_NAME_ENTRY_get_data(e)));
   }
   return n;

@@ -1,5 +1,5 @@
-#include <cstdio>
 #include <qz/qz.h>
+#include <cstdio>
 
 int main() {
   qz::TQZ_DigestSHA256 sha(nullptr);

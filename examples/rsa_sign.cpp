@@ -12,7 +12,7 @@ int main() {
     rsa.SetName("Signer");
     rsa.SetPrimeGenerator(&primes);
     rsa.SetSmallPublicExp(65537);  // the default draws an exponent other tools refuse
-    rsa.GenerateKeys(128);  // the size in bytes: a 1024-bit modulus
+    rsa.GenerateKeys(128);         // the size in bytes: a 1024-bit modulus
     // The default algorithm signs SHA-1 under an identifier (1.2.840.113549.2.7) no other tool
     // accepts; sha256WithRSAEncryption is what every verifier takes.
     rsa.SetSignatureAlgorithm("1.2.840.113549.1.1.11");

@@ -14,13 +14,13 @@ int main() {
     key->SetName("CAKey");
     key->SetPrimeGenerator(primes);
     key->SetSmallPublicExp(65537);  // the default draws an exponent other tools refuse
-    key->GenerateKeys(128);  // the size in bytes: a 1024-bit modulus
+    key->GenerateKeys(128);         // the size in bytes: a 1024-bit modulus
     // sha256WithRSAEncryption: the default names SHA-1 by an identifier only QZ reads.
     key->SetSignatureAlgorithm("1.2.840.113549.1.1.11");
 
     auto* cert = new qz::TQZ_X509Certificate(&form);
     cert->SetName("Cert");
-    cert->SetCACryptoHelper(key);  // no parent certificate: self-signed
+    cert->SetCACryptoHelper(key);   // no parent certificate: self-signed
     cert->SetSerialNumber("5A17");  // positive, unique per issuer (RFC 5280, 4.1.2.2)
     // Signing a self-signed certificate makes its subject the issuer: name the issuer.
     cert->GetIssuer().Add("2.5.4.3=QZ Example");

@@ -48,12 +48,24 @@ void Mutate(qz::TDERNode& root, const uint8_t* data, size_t size) {
     const std::vector<qz::TDERNode*> nodes = PreOrder(root);  // again: a removal frees nodes
     qz::TDERNode* n = nodes[data[k] % nodes.size()];
     switch (data[k + 1] % 6) {
-      case 0: n->SetOctVal("AB"); break;
-      case 1: n->SetData(nullptr, 0); break;
-      case 2: if (n->GetChildCount() > 0) n->DeleteChild(0); break;
-      case 3: n->AddChild()->SetSmallVal(data[k]); break;
-      case 4: n->SetUnlimited(true); break;
-      default: n->SetUnlimited(false); break;
+      case 0:
+        n->SetOctVal("AB");
+        break;
+      case 1:
+        n->SetData(nullptr, 0);
+        break;
+      case 2:
+        if (n->GetChildCount() > 0) n->DeleteChild(0);
+        break;
+      case 3:
+        n->AddChild()->SetSmallVal(data[k]);
+        break;
+      case 4:
+        n->SetUnlimited(true);
+        break;
+      default:
+        n->SetUnlimited(false);
+        break;
     }
   }
 }
@@ -70,7 +82,8 @@ void CheckWrittenTree(const qz::TDERNode& node) {
     while (header > 0 && (static_cast<uint8_t>(out[header]) & 0x80)) ++header;
     header += 1;
     const uint8_t first = static_cast<uint8_t>(out[header]);
-    if (first != 0x80) Check(out.size() == header + (first < 0x80 ? 1 : 1 + (first & 0x7F)) + static_cast<size_t>(length));
+    if (first != 0x80)
+      Check(out.size() == header + (first < 0x80 ? 1 : 1 + (first & 0x7F)) + static_cast<size_t>(length));
   }
   qz::TDERNode back;
   Check(back.LoadFromBuffer(out.data(), static_cast<int32_t>(out.size())) == static_cast<int32_t>(out.size()));

@@ -17,14 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
   std::string whole, wholeLabels, wholeError;
   try {
-    for (const qz::cli::PemBlock& b : qz::cli::FindPemBlocks(text, "in", all)) whole += b.bytes, wholeLabels += b.label + "\n";
+    for (const qz::cli::PemBlock& b : qz::cli::FindPemBlocks(text, "in", all))
+      whole += b.bytes, wholeLabels += b.label + "\n";
   } catch (const qz::EConvertError& e) {
     wholeError = e.what();
   }
   std::string streamed, streamedLabels, streamedError;
   try {
     qz::cli::PemStreamReader r("in", all, [&](const char* p, size_t n) { streamed.append(p, n); });
-    for (size_t at = 0; at < text.size() && !r.Done(); at += step) r.Update(text.data() + at, std::min(step, text.size() - at));
+    for (size_t at = 0; at < text.size() && !r.Done(); at += step)
+      r.Update(text.data() + at, std::min(step, text.size() - at));
     r.Finish();
     for (const std::string& l : r.Labels()) streamedLabels += l + "\n";
   } catch (const qz::EConvertError& e) {

@@ -14,9 +14,9 @@ namespace {
 
 size_t Touch(const qz::TQZ_X509Certificate& c) {
   size_t n = static_cast<size_t>(c.GetVersion());
-  for (const std::string* s : {&c.GetSerialNumber(), &c.GetSignature(), &c.GetNotValidBefore(),
-                               &c.GetNotValidAfter(), &c.GetPublicKeyAlgorithm(), &c.GetPublicKeyBitValue(),
-                               &c.GetSignatureAlgorithm(), &c.GetSignatureValue(), &c.GetTBSCode()})
+  for (const std::string* s : {&c.GetSerialNumber(), &c.GetSignature(), &c.GetNotValidBefore(), &c.GetNotValidAfter(),
+                               &c.GetPublicKeyAlgorithm(), &c.GetPublicKeyBitValue(), &c.GetSignatureAlgorithm(),
+                               &c.GetSignatureValue(), &c.GetTBSCode()})
     n += s->size();
   for (const qz::TStrings* l : {&c.GetIssuer(), &c.GetSubject(), &c.GetExtensions()}) n += l->GetText().size();
   return n;

@@ -9,8 +9,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "coding/QZUtils.h"
 #include "coding/QZPEM.h"
+#include "coding/QZUtils.h"
 #include "der/QZDER.h"
 #include "der/QZDERText.h"
 #include "design/QZDialogs.h"
@@ -86,7 +86,8 @@ TDERViewer::TDERViewer(QWidget* Parent) : QWidget(Parent, Qt::Window) {
     shownBytes_ += kValueChunk * 16;
     RunReporting(this, [this] { ShowValue(); });
   });
-  connect(Blocks, &QComboBox::activated, this, [this](int index) { RunReporting(this, [this, index] { ShowPiece(index); }); });
+  connect(Blocks, &QComboBox::activated, this,
+          [this](int index) { RunReporting(this, [this, index] { ShowPiece(index); }); });
 }
 
 TDERViewer::~TDERViewer() {
@@ -184,9 +185,9 @@ void TDERViewer::ShowValue() {
   TStringList lines;
   BytesToHexStrings(data, static_cast<int32_t>(shown), lines, 16);
   memo_->Lines().Assign(lines);
-  PartLabel->setText(ToQ(Format("Showing %s of %s bytes%s", {IntToStr(static_cast<int64_t>(shown)),
-                                                             IntToStr(static_cast<int64_t>(total)),
-                                                             whole ? std::string(" of the encoding") : std::string(" of the content")})));
+  PartLabel->setText(ToQ(
+      Format("Showing %s of %s bytes%s", {IntToStr(static_cast<int64_t>(shown)), IntToStr(static_cast<int64_t>(total)),
+                                          whole ? std::string(" of the encoding") : std::string(" of the content")})));
   PartLabel->show();
   ShowMoreButton->setVisible(shown < total);
 }

@@ -1,6 +1,6 @@
 // A window showing a DER encoding as a tree of its elements (each named as qz der dump lists
-// it), with the value of the selected element below it. A file of several PEM blocks (a certificate bundle) offers its blocks to
-// choose from; a large value is shown in part, the rest on request.
+// it), with the value of the selected element below it. A file of several PEM blocks (a certificate bundle) offers its
+// blocks to choose from; a large value is shown in part, the rest on request.
 #pragma once
 
 #include <QWidget>
@@ -50,7 +50,7 @@ class TDERViewer final : public QWidget {
   QComboBox* Blocks = nullptr;  // the blocks of a bundle; hidden for a single encoding
   QTreeWidget* Tree = nullptr;
   QPlainTextEdit* Memo = nullptr;
-  QLabel* PartLabel = nullptr;         // "Showing … of … bytes"
+  QLabel* PartLabel = nullptr;  // "Showing … of … bytes"
   QPushButton* ShowMoreButton = nullptr;
   TDERNode* Root() const { return root_.get(); }
   TQtMemo& ValueMemo() const { return *memo_; }

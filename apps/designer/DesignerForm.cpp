@@ -45,7 +45,8 @@ void TDesignerForm::Save(const std::string& FileName) const {
 std::string TDesignerForm::Text() const { return ComponentToText(*root_); }
 
 std::string TDesignerForm::NextName(const std::string& ClassName) const {
-  const std::string base = !ClassName.empty() && (ClassName[0] == 'T' || ClassName[0] == 't') ? ClassName.substr(1) : ClassName;
+  const std::string base =
+      !ClassName.empty() && (ClassName[0] == 'T' || ClassName[0] == 't') ? ClassName.substr(1) : ClassName;
   for (int n = 1;; ++n) {
     const std::string name = base + IntToStr(n);
     if (!Find(name)) return name;
@@ -65,9 +66,7 @@ TComponent* TDesignerForm::Add(const std::string& ClassName) {
 void TDesignerForm::CheckName(const TComponent& Root, const TComponent& Component, const std::string& Name) {
   if (Name.empty()) throw EComponentError("A component on a form needs a name");
   if (!IsValidIdent(Name)) throw EComponentError("'" + Name + "' is not a valid component name");
-  auto taken = [&](const TComponent& other) {
-    return &other != &Component && SameText(other.GetName(), Name);
-  };
+  auto taken = [&](const TComponent& other) { return &other != &Component && SameText(other.GetName(), Name); };
   bool used = taken(Root);
   for (int i = 0; i < Root.ComponentCount() && !used; ++i) used = taken(*Root.Components(i));
   if (used) throw EComponentError("A component named " + Name + " already exists");

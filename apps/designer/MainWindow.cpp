@@ -67,9 +67,9 @@ std::string ShortName(const std::string& cls) {
 // At palette size (below 32 px) three letters at most.
 QString IconText(const std::string& cls, int side) {
   static const std::pair<const char*, const char*> kShort[] = {
-      {"SkipJack", "SJ"}, {"Safer", "SAF"}, {"Random", "RND"}, {"Prime", "PRM"}, {"RIPEMD160", "RMD"},
-      {"Base64", "B64"},  {"MDX", "MD"},    {"CAST", "CST"},   {"IDEA", "IDA"},  {"SHA1", "SHA"},
-      {"X509", "X5"}};
+      {"SkipJack", "SJ"},   {"Safer", "SAF"},  {"Random", "RND"}, {"Prime", "PRM"},
+      {"RIPEMD160", "RMD"}, {"Base64", "B64"}, {"MDX", "MD"},     {"CAST", "CST"},
+      {"IDEA", "IDA"},      {"SHA1", "SHA"},   {"X509", "X5"}};
   const std::string s = ShortName(cls);
   if (side >= 32 && s.size() <= 4) return ToQ(s);
   for (const auto& [name, text] : kShort)
@@ -115,7 +115,8 @@ std::string ClassOf(const QMimeData* data) {
 
 std::unique_ptr<QMimeData> PaletteMimeData(const std::string& ClassName) {
   auto data = std::make_unique<QMimeData>();
-  data->setData(QString::fromLatin1(kClassMimeType), QByteArray(ClassName.data(), static_cast<qsizetype>(ClassName.size())));
+  data->setData(QString::fromLatin1(kClassMimeType),
+                QByteArray(ClassName.data(), static_cast<qsizetype>(ClassName.size())));
   return data;
 }
 
@@ -135,18 +136,24 @@ bool TFormArea::Drop(const QMimeData* Data) {
 }
 
 void TFormArea::dragEnterEvent(QDragEnterEvent* Event) {
-  if (Accepts(Event->mimeData())) Event->acceptProposedAction();
-  else Event->ignore();
+  if (Accepts(Event->mimeData()))
+    Event->acceptProposedAction();
+  else
+    Event->ignore();
 }
 
 void TFormArea::dragMoveEvent(QDragMoveEvent* Event) {
-  if (Accepts(Event->mimeData())) Event->acceptProposedAction();
-  else Event->ignore();
+  if (Accepts(Event->mimeData()))
+    Event->acceptProposedAction();
+  else
+    Event->ignore();
 }
 
 void TFormArea::dropEvent(QDropEvent* Event) {
-  if (Drop(Event->mimeData())) Event->acceptProposedAction();
-  else Event->ignore();
+  if (Drop(Event->mimeData()))
+    Event->acceptProposedAction();
+  else
+    Event->ignore();
 }
 
 QIcon ComponentIcon(const std::string& ClassName) {
@@ -263,8 +270,8 @@ void TMainWindow::BuildMenus() {
   });
   file->addSeparator();
   add(file, "actionOpenDER", QStringLiteral("Open &DER/PEM..."), QKeySequence(), [this] {
-    const std::string name =
-        ChooseFile(this, false, "DER or PEM files (*.der *.pem *.crt *.cer)|*.der *.pem *.crt *.cer|All files (*.*)|*.*");
+    const std::string name = ChooseFile(
+        this, false, "DER or PEM files (*.der *.pem *.crt *.cer)|*.der *.pem *.crt *.cer|All files (*.*)|*.*");
     if (!name.empty()) Report([&] { OpenDER(name); });
   });
   file->addSeparator();
@@ -287,8 +294,8 @@ void TMainWindow::BuildMenus() {
     Report([this] {
       TComponent* c = Selected();
       if (!dynamic_cast<TQZ_X509Certificate*>(c)) throw EComponentError("Select a certificate first");
-      const std::string name = ChooseFile(
-          this, false, "Certificates (*.pem *.crt *.cer *.der)|*.pem *.crt *.cer *.der|All files (*.*)|*.*");
+      const std::string name =
+          ChooseFile(this, false, "Certificates (*.pem *.crt *.cer *.der)|*.pem *.crt *.cer *.der|All files (*.*)|*.*");
       if (!name.empty()) LoadCertificate(c, name);
     });
   });
@@ -315,9 +322,8 @@ void TMainWindow::BuildMenus() {
       if (!chosen.empty()) SignCertificate(c, form_.Find(chosen));
     });
   });
-  add(component, "actionViewDER", QStringLiteral("View DER &code"), QKeySequence(), [this] {
-    Report([this] { ViewDERCode(Selected()); });
-  });
+  add(component, "actionViewDER", QStringLiteral("View DER &code"), QKeySequence(),
+      [this] { Report([this] { ViewDERCode(Selected()); }); });
   UpdateActions();
 }
 
@@ -464,9 +470,12 @@ bool TMainWindow::ConfirmDiscard() {
   if (SaveQuestion()) {
     answer = SaveQuestion()(this, text);
   } else {
-    const auto b = QMessageBox::question(this, QStringLiteral("QZ Designer"), ToQ(text),
-                                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-    answer = b == QMessageBox::Save ? TSaveAnswer::Save : b == QMessageBox::Discard ? TSaveAnswer::Discard : TSaveAnswer::Cancel;
+    const auto b =
+        QMessageBox::question(this, QStringLiteral("QZ Designer"), ToQ(text),
+                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    answer = b == QMessageBox::Save      ? TSaveAnswer::Save
+             : b == QMessageBox::Discard ? TSaveAnswer::Discard
+                                         : TSaveAnswer::Cancel;
   }
   if (answer == TSaveAnswer::Cancel) return false;
   if (answer == TSaveAnswer::Discard) return true;
@@ -483,8 +492,10 @@ bool TMainWindow::ConfirmDiscard() {
 }
 
 void TMainWindow::closeEvent(QCloseEvent* Event) {
-  if (ConfirmDiscard()) Event->accept();
-  else Event->ignore();
+  if (ConfirmDiscard())
+    Event->accept();
+  else
+    Event->ignore();
 }
 
 void TMainWindow::LoadRecent() {
@@ -657,10 +668,10 @@ void TMainWindow::SignCertificate(TComponent* Certificate, TComponent* Signer) {
     cert->SetCACryptoHelper(key);
     cert->UpdateSignature();
   });
-  statusBar()->showMessage(ToQ("Signed " + cert->GetName() + " with " +
-                               (cert->GetParentCertificate() ? cert->GetParentCertificate()->GetName() + "'s CA key"
-                                                             : key->GetName())),
-                           5000);
+  statusBar()->showMessage(
+      ToQ("Signed " + cert->GetName() + " with " +
+          (cert->GetParentCertificate() ? cert->GetParentCertificate()->GetName() + "'s CA key" : key->GetName())),
+      5000);
 }
 
 void TMainWindow::Report(const std::function<void()>& Action) { RunReporting(this, Action); }

@@ -91,16 +91,23 @@ struct SavedValue {
 
 void Capture(const TComponent& c, const TPropInfo& p, SavedValue& v) {
   switch (p.Kind) {
-    case TPropKind::String: v.str = p.GetStr(c); break;
+    case TPropKind::String:
+      v.str = p.GetStr(c);
+      break;
     case TPropKind::Integer:
     case TPropKind::Cardinal:
     case TPropKind::Boolean:
-    case TPropKind::Enumeration: v.ord = p.GetOrd(c); break;
-    case TPropKind::Component: v.ref = p.GetRef(c); break;
+    case TPropKind::Enumeration:
+      v.ord = p.GetOrd(c);
+      break;
+    case TPropKind::Component:
+      v.ref = p.GetRef(c);
+      break;
     case TPropKind::Strings:
       if (const auto* list = dynamic_cast<const TStrings*>(p.GetObj(c))) v.lines.Assign(*list);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -118,8 +125,11 @@ void Restore(TComponent& c, const TPropInfo& p, const SavedValue& v) {
     case TPropKind::Component:
       if (p.SetRef) p.SetRef(c, v.ref);
       break;
-    case TPropKind::Strings: StoreListProperty(c, p, v.lines); break;
-    default: break;
+    case TPropKind::Strings:
+      StoreListProperty(c, p, v.lines);
+      break;
+    default:
+      break;
   }
 }
 
@@ -191,8 +201,10 @@ void SetPropertyText(TPropertyEditor& Editor, TComponent* Form, const std::strin
         if (Form && &p == c.ClassType().FindProperty("Name")) TDesignerForm::CheckName(*Form, c, Text);
         return Editor.SetValue(IsRawBytesProperty(p) ? UnescapeBytes(Text) : Text);
       case TPropKind::Integer:
-      case TPropKind::Cardinal: return Editor.SetValue(Text);
-      default: throw EPropertyError("Property " + p.Name + " cannot be typed in place");
+      case TPropKind::Cardinal:
+        return Editor.SetValue(Text);
+      default:
+        throw EPropertyError("Property " + p.Name + " cannot be typed in place");
     }
   });
 }
@@ -254,10 +266,10 @@ struct TObjectInspector::Row {
   const TPropInfo* prop = nullptr;
   std::unique_ptr<TPropertyEditor> editor;
   QTableWidget* table = nullptr;
-  int index = 0;               // the row in its table
-  QWidget* widget = nullptr;   // the value's editor: a line edit or a combo box
+  int index = 0;              // the row in its table
+  QWidget* widget = nullptr;  // the value's editor: a line edit or a combo box
   QToolButton* ellipsis = nullptr;
-  std::string shown;           // the text last shown, to tell an edit from an untouched value
+  std::string shown;  // the text last shown, to tell an edit from an untouched value
   std::function<void()> refresh;
   std::function<void()> openDialog;  // the ellipsis
 };
@@ -306,9 +318,8 @@ void TObjectInspector::Build() {
   rows_.clear();
   if (!component_) return;
   std::vector<const TPropInfo*> props = component_->ClassType().Properties();
-  std::stable_sort(props.begin(), props.end(), [](const TPropInfo* a, const TPropInfo* b) {
-    return CompareText(a->Name, b->Name) < 0;
-  });
+  std::stable_sort(props.begin(), props.end(),
+                   [](const TPropInfo* a, const TPropInfo* b) { return CompareText(a->Name, b->Name) < 0; });
   QWidget* previous = filter_;
   for (const TPropInfo* p : props) {
     Row& r = BuildRow(*p);
@@ -343,13 +354,23 @@ TObjectInspector::Row& TObjectInspector::BuildRow(const TPropInfo& P) {
   switch (P.Kind) {
     case TPropKind::String:
     case TPropKind::Integer:
-    case TPropKind::Cardinal: TextRow(r, cell); break;
+    case TPropKind::Cardinal:
+      TextRow(r, cell);
+      break;
     case TPropKind::Boolean:
-    case TPropKind::Enumeration: ChoiceRow(r, cell); break;
-    case TPropKind::Component: ReferenceRow(r, cell); break;
-    case TPropKind::Strings: ListRow(r, cell); break;
+    case TPropKind::Enumeration:
+      ChoiceRow(r, cell);
+      break;
+    case TPropKind::Component:
+      ReferenceRow(r, cell);
+      break;
+    case TPropKind::Strings:
+      ListRow(r, cell);
+      break;
     case TPropKind::Object:
-    case TPropKind::Event: ShownRow(r, cell); break;
+    case TPropKind::Event:
+      ShownRow(r, cell);
+      break;
   }
   // A registered editor with a dialog of its own wins over the row's own.
   if (r.editor->GetAttributes() & paDialog)

@@ -24,6 +24,7 @@
 namespace {
 
 const char* const kUsage =
+    // clang-format off
     "usage: qz_designer [options]\n"
     "  --list-palette          print the palette page, then its classes, and exit\n"
     "  --list-editors          print the editor registrations (type, class, property, editor)\n"
@@ -34,6 +35,7 @@ const char* const kUsage =
     "                          a display only together with --screenshot\n"
     "  --der FILE              open the DER viewer on a DER or PEM file\n"
     "  --save FILE             save the form and exit\n"
+    // clang-format on
     "  --screenshot FILE       write the main window (or the open editor) to a PNG and exit\n";
 
 struct Options {
@@ -142,7 +144,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("QZ"));
     QApplication::setApplicationName(QStringLiteral("qz_designer"));
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (!dir.isEmpty() && QDir().mkpath(dir)) qz::TMainWindow::SetSettingsFile(qz::FromQ(dir + QStringLiteral("/designer.ini")));
+    if (!dir.isEmpty() && QDir().mkpath(dir))
+      qz::TMainWindow::SetSettingsFile(qz::FromQ(dir + QStringLiteral("/designer.ini")));
   }
   qz::TMainWindow window;
   try {
@@ -182,8 +185,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (!o.screenshot.empty()) {
-      if (!o.der.empty()) qz::SaveScreenshot(window.DERViewer(), o.screenshot);
-      else qz::SaveScreenshot(window, o.screenshot);
+      if (!o.der.empty())
+        qz::SaveScreenshot(window.DERViewer(), o.screenshot);
+      else
+        qz::SaveScreenshot(window, o.screenshot);
       return 0;
     }
   } catch (const std::exception& e) {

@@ -44,9 +44,9 @@ struct CipherRow {
 // standing for one cipher of kCipherTable (with its parameter). Adding an openssl name is one
 // row; names that are ours already ("des", "rc4") take the -MODE suffix without a row.
 struct OpenSSLCipherName {
-  const char* name;   // without the mode: "des-ede3"
-  const char* ours;   // "des3", "rc2:40"
-  const char* mode;   // the mode of the name alone: "cbc" (bf, ...), "ecb" (des-ede3)
+  const char* name;  // without the mode: "des-ede3"
+  const char* ours;  // "des3", "rc2:40"
+  const char* mode;  // the mode of the name alone: "cbc" (bf, ...), "ecb" (des-ede3)
 };
 
 namespace ciphers {
@@ -69,7 +69,9 @@ inline uint32_t DESKeyBytes(const TQZ_SymmCryptography& c) {
   return lo;
 }
 
-inline void SetDESPasses(TQZ_SymmCryptography& c, uint32_t N) { static_cast<TQZ_DESCryptography&>(c).SetCipherQuant(N); }
+inline void SetDESPasses(TQZ_SymmCryptography& c, uint32_t N) {
+  static_cast<TQZ_DESCryptography&>(c).SetCipherQuant(N);
+}
 
 inline void SetDESMask(TQZ_SymmCryptography& c, const std::string& letters) {
   static_cast<TQZ_DESCryptography&>(c).SetCipherMaskText(letters);
@@ -82,7 +84,9 @@ std::unique_ptr<TQZ_SymmCryptography> Make() {
 
 // The property raises a count below 40 to 40 and takes a larger one modulo 256, so only 40..255
 // mean what they say; the tool accepts those.
-inline void SetRC2Bits(TQZ_SymmCryptography& c, uint32_t N) { static_cast<TQZ_RC2Cryptography&>(c).SetEffectiveBits(N); }
+inline void SetRC2Bits(TQZ_SymmCryptography& c, uint32_t N) {
+  static_cast<TQZ_RC2Cryptography&>(c).SetEffectiveBits(N);
+}
 
 inline void SetRC5Rounds(TQZ_SymmCryptography& c, uint32_t N) {
   static_cast<TQZ_RC5Cryptography&>(c).SetNumRounds(static_cast<int32_t>(N));
@@ -112,8 +116,8 @@ std::unique_ptr<TQZ_SymmCryptography> MakeAES() {
 inline const CipherRow kCipherTable[] = {
     {"des", "DES, 8-byte key", ciphers::MakeDES<1>, ciphers::KeyBytes<8>},
     {"des3", "triple DES (E-D-E, three keys), 24-byte key", ciphers::MakeDES<3>, ciphers::KeyBytes<24>},
-    {"desx", "N = 1..32 chained DES passes (see --mask), 8 x N-byte key", ciphers::MakeDES<3>,
-     ciphers::DESKeyBytes, ciphers::SetDESPasses, 1, kDESMaxPasses, "DES passes", true, false, ciphers::SetDESMask},
+    {"desx", "N = 1..32 chained DES passes (see --mask), 8 x N-byte key", ciphers::MakeDES<3>, ciphers::DESKeyBytes,
+     ciphers::SetDESPasses, 1, kDESMaxPasses, "DES passes", true, false, ciphers::SetDESMask},
     {"bf", "Blowfish, 0 to 72-byte key (keygen: 16)", ciphers::Make<TQZ_BFCryptography>, ciphers::KeyBytes<16>},
     {"cast", "CAST-128 (16 rounds for every key), 0 to 16-byte key", ciphers::Make<TQZ_CASTCryptography>,
      ciphers::KeyBytes<16>},
@@ -135,14 +139,9 @@ inline const CipherRow kCipherTable[] = {
 };
 
 inline const OpenSSLCipherName kOpenSSLCipherNames[] = {
-    {"des-ede3", "des3", "ecb"},
-    {"blowfish", "bf", "cbc"},
-    {"cast5", "cast", "cbc"},
-    {"rc2-40", "rc2:40", "cbc"},
-    {"rc2-64", "rc2:64", "cbc"},
-    {"aes128", "aes-128", "cbc"},
-    {"aes192", "aes-192", "cbc"},
-    {"aes256", "aes-256", "cbc"},
+    {"des-ede3", "des3", "ecb"},  {"blowfish", "bf", "cbc"},    {"cast5", "cast", "cbc"},
+    {"rc2-40", "rc2:40", "cbc"},  {"rc2-64", "rc2:64", "cbc"},  {"aes128", "aes-128", "cbc"},
+    {"aes192", "aes-192", "cbc"}, {"aes256", "aes-256", "cbc"},
 };
 
 // openssl names that mean something else here, with what to say instead of guessing.
@@ -151,8 +150,9 @@ struct CipherNameClash {
   const char* why;
 };
 inline const CipherNameClash kCipherNameClashes[] = {
-    {"desx-cbc", "openssl's desx-cbc is DES-X (DES with key whitening), which qz does not have; qz's desx:N is N "
-                 "chained DES passes"},
+    {"desx-cbc",
+     "openssl's desx-cbc is DES-X (DES with key whitening), which qz does not have; qz's desx:N is N "
+     "chained DES passes"},
 };
 
 }  // namespace qz::cli

@@ -2,8 +2,8 @@
 #include "ToolMessages.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -246,7 +246,8 @@ std::string Input::ReadAll() {
 Output::Output(const std::string& path, Privacy privacy) : name_(IsStandardStream(path) ? kStandardOutput : path) {
   if (IsStandardStream(path)) return;
   struct stat st;
-  const bool secret = privacy == Privacy::kSecret || (privacy == Privacy::kSecretWhenNew && ::stat(path.c_str(), &st) != 0);
+  const bool secret =
+      privacy == Privacy::kSecret || (privacy == Privacy::kSecretWhenNew && ::stat(path.c_str(), &st) != 0);
   SignalsHeld held;
   file_ = std::make_unique<TAtomicFileStream>(path, secret);
   RegisterTemp(file_->TempName());
@@ -271,7 +272,8 @@ void Output::Send(const char* p, size_t left) {
     while (left > 0) {
       const ssize_t n = ::write(1, p, left);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw EWriteError(std::string("Cannot write ") + kStandardOutput + ". " + std::strerror(n < 0 ? errno : EIO));
+      if (n <= 0)
+        throw EWriteError(std::string("Cannot write ") + kStandardOutput + ". " + std::strerror(n < 0 ? errno : EIO));
       p += n;
       left -= static_cast<size_t>(n);
     }
@@ -383,7 +385,8 @@ class TerminalNoEcho {
 std::string AskOnce(int fd, const std::string& prompt) {
   // Echo goes off before the prompt shows, so that nothing typed after it is ever echoed.
   TerminalNoEcho quiet(fd);
-  if (::write(fd, prompt.data(), prompt.size()) < 0) throw EReadError("Cannot write the terminal. " + std::string(std::strerror(errno)));
+  if (::write(fd, prompt.data(), prompt.size()) < 0)
+    throw EReadError("Cannot write the terminal. " + std::string(std::strerror(errno)));
   std::string line;
   for (;;) {
     char c;

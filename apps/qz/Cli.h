@@ -121,8 +121,8 @@ class Input {
 // file beside it and replaces the target only at Commit(), so the target is unchanged after a
 // failure or an interrupt, and "--in F --out F" reads the old F while the new one is written.
 // `privacy` kSecret makes the file readable by its owner only; kSecretWhenNew does so for a file
-// that does not exist yet (decrypted plaintext), and keeps the mode of one that does. Every write is checked: a full disk, a
-// closed or broken standard output, raise EWriteError naming the output and the reason.
+// that does not exist yet (decrypted plaintext), and keeps the mode of one that does. Every write is checked: a full
+// disk, a closed or broken standard output, raise EWriteError naming the output and the reason.
 enum class Privacy { kShared, kSecret, kSecretWhenNew };
 
 class Output {

@@ -77,7 +77,8 @@ void DERLister::Settle() {
       stack_.pop_back();
       continue;
     }
-    if (top.indefinite && offset_ == Bound()) Fail(top.start, "an indefinite length without its end-of-contents octets");
+    if (top.indefinite && offset_ == Bound())
+      Fail(top.start, "an indefinite length without its end-of-contents octets");
     return;
   }
 }
@@ -116,10 +117,13 @@ void DERLister::Header(uint8_t byte) {
   if (couldEnd) return;
   const TDERHeader h = ReadDERHeader(header_, headerLen_);
   switch (h.Fault) {
-    case TDERHeader::None: break;
+    case TDERHeader::None:
+      break;
     case TDERHeader::TruncatedTag:
-    case TDERHeader::TruncatedLength: return;  // more to come
-    case TDERHeader::TagTooLarge: Fail(start_, "the tag number does not fit 31 bits");
+    case TDERHeader::TruncatedLength:
+      return;  // more to come
+    case TDERHeader::TagTooLarge:
+      Fail(start_, "the tag number does not fit 31 bits");
     case TDERHeader::TooManyLengthOctets: {
       // The message counts the bytes after the length octet, up to the container's end or, at
       // the top, the input's: then it waits for the end of the input.
@@ -197,7 +201,8 @@ void DERLister::Finish() {
   if (!tooLong_.empty()) Fail(start_, tooLong_ + Count(offset_ - trailingFrom_) + " bytes follow it)");
   if (topDone_) {
     if (offset_ > trailingFrom_)
-      Fail(trailingFrom_, Count(offset_ - trailingFrom_) + " bytes follow the element (--all lists elements one after the other)");
+      Fail(trailingFrom_,
+           Count(offset_ - trailingFrom_) + " bytes follow the element (--all lists elements one after the other)");
     Flush(true);
     return;
   }
@@ -216,7 +221,8 @@ void DERLister::Finish() {
 
 std::string DumpDER(const std::string& data, bool all) {
   std::string listing;
-  DERLister lister(all, [&](const std::string& piece) { listing += piece; }, data.size());
+  DERLister lister(
+      all, [&](const std::string& piece) { listing += piece; }, data.size());
   lister.Update(reinterpret_cast<const uint8_t*>(data.data()), data.size());
   lister.Finish();
   return listing;

@@ -17,8 +17,8 @@ namespace qz::cli {
 struct DigestRow {
   const char* name;
   std::unique_ptr<TQZ_Digest> (*make)();
-  const char* oid;                 // the standard identifier, which signatures are written with
-  const char* alsoOid = nullptr;   // another one a signature may carry for it
+  const char* oid;                // the standard identifier, which signatures are written with
+  const char* alsoOid = nullptr;  // another one a signature may carry for it
 };
 
 namespace digests {

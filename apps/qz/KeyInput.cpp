@@ -28,8 +28,10 @@ std::string ReadSmall(const std::string& path, size_t limit, const char* what) {
 TPBELimits PBELimitsOf(const Options& opt) {
   TPBELimits limits;
   limits.OptionName = opt.Spelled("--max-iter");
-  if (opt.Has("--max-iter")) limits.MaxIterations = DecimalOption(limits.OptionName, opt.Value("--max-iter"), 1, UINT32_MAX);
-  else limits.OptionName = "--max-iter";
+  if (opt.Has("--max-iter"))
+    limits.MaxIterations = DecimalOption(limits.OptionName, opt.Value("--max-iter"), 1, UINT32_MAX);
+  else
+    limits.OptionName = "--max-iter";
   return limits;
 }
 

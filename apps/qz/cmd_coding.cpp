@@ -18,8 +18,8 @@ namespace {
 int RunBase64(const Args& args);
 int RunHex(const Args& args);
 
-const Command kBase64Command{
-    "base64", "Base64 encode or decode (RFC 4648)",
+const Command kBase64Command{"base64", "Base64 encode or decode (RFC 4648)",
+                             // clang-format off
     "usage: qz base64 encode [--out FILE] [FILE | --in FILE]\n"
     "       qz base64 decode [--out FILE] [FILE | --in FILE]\n"
     "\n"
@@ -27,10 +27,11 @@ const Command kBase64Command{
     "or the --out file.\n"
     "  encode  the Base64 text of the bytes, without line breaks, then one newline\n"
     "  decode  the bytes of a Base64 text; whitespace (bytes 0 to 32) is ignored anywhere\n",
-    RunBase64};
+                             // clang-format on
+                             RunBase64};
 
-const Command kHexCommand{
-    "hex", "hex lines: encode bytes or decode hex text",
+const Command kHexCommand{"hex", "hex lines: encode bytes or decode hex text",
+                          // clang-format off
     "usage: qz hex encode [--out FILE] [FILE | --in FILE]\n"
     "       qz hex decode [--out FILE] [FILE | --in FILE]\n"
     "\n"
@@ -40,7 +41,8 @@ const Command kHexCommand{
     "  decode  the bytes of hex text: letters and digits are kept, everything else\n"
     "          (spaces, colons, line ends) is dropped; an odd last digit reads as if a\n"
     "          0 followed it\n",
-    RunHex};
+                          // clang-format on
+                          RunHex};
 
 // The hex text decoder behind a check that says where the text stops being hex: the decoder
 // keeps letters and digits and drops the rest, and a letter past F is no digit. Its own message

@@ -25,6 +25,7 @@ int RunDer(const Args& args);
 
 const Command kDerCommand{
     "der", "list the elements of a DER encoding",
+    // clang-format off
     "usage: qz der dump [--hex|--pem] [--all] [--tree] [--out FILE] [FILE | --in FILE]\n"
     "\n"
     "Reads FILE (binary DER; with --hex, hex text whose letters and digits are read; with --pem,\n"
@@ -43,6 +44,7 @@ const Command kDerCommand{
     "two spaces per level, each primitive item followed by its value lines marked ': '.\n"
     "An input that does not parse is reported with its offset and exits with status 1.\n"
     "Standard input is read when FILE is '-' or not given.\n",
+    // clang-format on
     RunDer};
 
 int NoPemBlock(const Input& in) {
@@ -89,7 +91,8 @@ int RunDer(const Args& args) {
   const std::vector<std::string>& operands = opt.Operands();
   if (operands.empty() || operands[0] != "dump") return UsageError(kDerCommand, "dump expected");
   if (opt.Has("--hex") && opt.Has("--pem")) return UsageError(kDerCommand, "--hex and --pem exclude each other");
-  if (opt.Has("--tree") && opt.Has("--all")) return UsageError(kDerCommand, "--tree shows one element; --all excludes it");
+  if (opt.Has("--tree") && opt.Has("--all"))
+    return UsageError(kDerCommand, "--tree shows one element; --all excludes it");
   if (operands.size() > 2 || (operands.size() == 2 && opt.Has("--in")))
     return UsageError(kDerCommand, msg::kMoreThanOneInput);
   const bool all = opt.Has("--all");
@@ -142,8 +145,8 @@ int RunDer(const Args& args) {
     // A file's size lets a fault of the input's end be named where its element begins.
     struct stat st;
     const std::string& path = operands.size() == 2 ? operands[1] : opt.Value("--in");
-    const bool sized = !opt.Has("--hex") && !path.empty() && path != "-" && ::stat(path.c_str(), &st) == 0 &&
-                       S_ISREG(st.st_mode);
+    const bool sized =
+        !opt.Has("--hex") && !path.empty() && path != "-" && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     lister.emplace(all, write, sized ? static_cast<size_t>(st.st_size) : DERLister::kUnknownSize);
     std::string odd;  // --hex: a digit whose pair is still to come
     ForEachChunk(in, [&](const char* data, size_t size) {

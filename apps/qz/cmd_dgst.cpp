@@ -1,5 +1,5 @@
-// qz dgst (--md2|--md4|--md5|--sha1|--ripemd160|--sha224|--sha256|--sha384|--sha512) [FILE...]: one line per input, the digest in
-// upper-case hex, two spaces, the file name ("-" for standard input).
+// qz dgst (--md2|--md4|--md5|--sha1|--ripemd160|--sha224|--sha256|--sha384|--sha512) [FILE...]: one line per input, the
+// digest in upper-case hex, two spaces, the file name ("-" for standard input).
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -8,8 +8,8 @@
 
 #include "Chunked.h"
 #include "Cli.h"
-#include "coding/QZUtils.h"
 #include "DigestTable.h"
+#include "coding/QZUtils.h"
 #include "framework/SysUtils.h"
 
 namespace qz::cli {
@@ -19,6 +19,7 @@ int RunDgst(const Args& args);
 
 const Command kDgstCommand{
     "dgst", "message digest of files (MD2, MD4, MD5, SHA-1, RIPEMD-160, SHA-2)",
+    // clang-format off
     "usage: qz dgst (--md2|--md4|--md5|--sha1|--ripemd160|--sha224|--sha256|--sha384|--sha512)\n"
     "               [--out FILE] [FILE...]\n"
     "\n"
@@ -28,6 +29,7 @@ const Command kDgstCommand{
     "'--' ends the options. A file that cannot be read is reported on standard error, the\n"
     "others are still digested, and the exit status is 1. openssl's spellings -sha256, -md5 ...\n"
     "and -out FILE work too.\n",
+    // clang-format on
     RunDgst};
 
 int RunDgst(const Args& args) {

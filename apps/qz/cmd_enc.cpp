@@ -2,9 +2,9 @@
 // symmetric key file.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <cstdint>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -13,8 +13,8 @@
 #include "Chunked.h"
 #include "CipherTable.h"
 #include "Cli.h"
-#include "ToolMessages.h"
 #include "DigestTable.h"
+#include "ToolMessages.h"
 #include "coding/QZBase64.h"
 #include "coding/QZUtils.h"
 #include "digest/QZHMAC.h"
@@ -40,6 +40,7 @@ std::string CipherList() {
 }
 
 const std::string kEncHelp =
+    // clang-format off
     "usage: qz enc (-e|-d) --cipher CIPHER [--mask EDE...] [--mode ecb|cbc|cfb|ofb|ctr]\n"
     "              (--key HEX [--iv HEX] | --keyfile FILE) [--pad] [--keep-tail] [--base64]\n"
     "              [--in FILE] [--out FILE]\n"
@@ -83,10 +84,12 @@ const std::string kEncHelp =
     "names (des-cbc, des-ede3-cbc, des-ede3, des3, bf-cbc, blowfish, cast5-cbc, idea-cbc, rc2-cbc,\n"
     "rc2-40-cbc, rc2-64-cbc, rc5-cbc, rc4, and -ecb, -cfb, -ofb for the other modes).\n"
     "\n"
+    // clang-format on
     "ciphers:\n" +
     CipherList();
 
 const std::string kKeygenHelp =
+    // clang-format off
     "usage: qz keygen --cipher CIPHER [--key-bytes N] --out FILE\n"
     "\n"
     "Generates a random key and a random initial vector of the cipher's block size, and writes\n"
@@ -94,6 +97,7 @@ const std::string kKeygenHelp =
     "has N bytes, which must be a length the cipher takes (listed below); without --key-bytes it\n"
     "has the cipher's fixed length, or the keygen length given below.\n"
     "\n"
+    // clang-format on
     "ciphers:\n" +
     CipherList();
 
@@ -148,15 +152,16 @@ std::unique_ptr<TQZ_SymmCryptography> MakeCipher(const std::string& cipherArg, c
     if (found) *found = &row;
     auto c = row.create();
     if (colon == std::string::npos) {
-      if (row.requiresN) throw UsageFault("--cipher: '" + name + "' needs its parameter: " + name + ":N, N = " +
-                                          Range(row.nMin, row.nMax) + " " + row.nMeaning);
+      if (row.requiresN)
+        throw UsageFault("--cipher: '" + name + "' needs its parameter: " + name +
+                         ":N, N = " + Range(row.nMin, row.nMax) + " " + row.nMeaning);
       return c;
     }
     if (!row.applyN) throw UsageFault("--cipher: '" + name + "' takes no parameter, '" + cipherArg + "' given");
     uint64_t value = 0;
     if (!ParseDecimal(cipherArg.substr(colon + 1), row.nMax, value) || value < row.nMin)
-      throw UsageFault("--cipher: '" + cipherArg + "' given; N of " + name + ":N is " + Range(row.nMin, row.nMax) + " " +
-                       row.nMeaning);
+      throw UsageFault("--cipher: '" + cipherArg + "' given; N of " + name + ":N is " + Range(row.nMin, row.nMax) +
+                       " " + row.nMeaning);
     row.applyN(*c, static_cast<uint32_t>(value));
     return c;
   }
@@ -184,7 +189,7 @@ std::string HexOption(const std::string& option, const std::string& text) {
 std::string Bytes(size_t n) { return IntToStr(static_cast<int32_t>(n)) + (n == 1 ? " byte" : " bytes"); }
 
 struct EncOptions {
-  int direction = 0;  // 1 encrypt, -1 decrypt
+  int direction = 0;   // 1 encrypt, -1 decrypt
   std::string cipher;  // as given, for messages
   CipherName name;     // what it stands for
   std::string mask, mode, key, iv, keyfile, in, out;
@@ -198,9 +203,11 @@ const char* const kModeNames[] = {"ecb", "cbc", "cfb", "ofb", "ctr"};  // in TCi
 // The mode of the options: --mode, or the one the cipher's name implies (both must agree), or
 // cbc. A stream cipher has none.
 TCipherMode ModeOf(const EncOptions& o, const CipherRow& row) {
-  if (row.stream && o.haveMode) throw UsageFault("--mode: " + std::string(row.name) + " is a stream cipher and takes no mode");
+  if (row.stream && o.haveMode)
+    throw UsageFault("--mode: " + std::string(row.name) + " is a stream cipher and takes no mode");
   if (row.stream && !o.name.mode.empty())
-    throw UsageFault("--cipher: " + std::string(row.name) + " is a stream cipher and takes no mode, '" + o.cipher + "' given");
+    throw UsageFault("--cipher: " + std::string(row.name) + " is a stream cipher and takes no mode, '" + o.cipher +
+                     "' given");
   std::string mode = o.haveMode ? o.mode : o.name.mode.empty() ? "cbc" : o.name.mode;
   if (o.haveMode && !o.name.mode.empty() && o.mode != o.name.mode)
     throw UsageFault("--mode: '" + o.mode + "' given, but the cipher '" + o.cipher + "' names " + o.name.mode);
@@ -215,7 +222,8 @@ std::unique_ptr<TQZ_SymmCryptography> SetUpCipher(const EncOptions& o, const Cip
   const CipherRow* row = nullptr;
   std::unique_ptr<TQZ_SymmCryptography> c = MakeCipher(o.name.ours, &row);
   if (found) *found = row;
-  if (row->stream && o.haveIv) throw UsageFault("--iv: " + std::string(row->name) + " is a stream cipher and takes no vector");
+  if (row->stream && o.haveIv)
+    throw UsageFault("--iv: " + std::string(row->name) + " is a stream cipher and takes no vector");
   const TCipherMode mode = ModeOf(o, *row);
   c->SetCipherMode(mode);
   if (o.haveMask) {
@@ -228,8 +236,8 @@ std::unique_ptr<TQZ_SymmCryptography> SetUpCipher(const EncOptions& o, const Cip
     bool letters = o.mask.size() == passes;
     for (char ch : o.mask) letters &= ch == 'E' || ch == 'D' || ch == 'e' || ch == 'd';
     if (!letters)
-      throw UsageFault("--mask: '" + o.mask + "' given; " + o.cipher + " takes " + IntToStr(static_cast<int32_t>(passes)) +
-                       " letters, E (encrypt) or D (decrypt), one per pass");
+      throw UsageFault("--mask: '" + o.mask + "' given; " + o.cipher + " takes " +
+                       IntToStr(static_cast<int32_t>(passes)) + " letters, E (encrypt) or D (decrypt), one per pass");
     row->applyMask(*c, o.mask);
   }
 
@@ -247,7 +255,8 @@ std::unique_ptr<TQZ_SymmCryptography> SetUpCipher(const EncOptions& o, const Cip
     } catch (const std::exception& e) {
       throw EReadError("Key file \"" + o.keyfile + "\": " + e.what());
     }
-    if (c->UserKeyByteLen() == 0 && lo > 0) throw EReadError("Key file \"" + o.keyfile + "\" holds no key (a key=HEX line)");
+    if (c->UserKeyByteLen() == 0 && lo > 0)
+      throw EReadError("Key file \"" + o.keyfile + "\" holds no key (a key=HEX line)");
     if (c->InitVectorByteLen() != 0 && c->InitVectorByteLen() != block && !row->stream)
       throw EReadError("Key file \"" + o.keyfile + "\": the vector has " + Bytes(c->InitVectorByteLen()) + "; " +
                        o.cipher + " takes " + Bytes(block));
@@ -258,7 +267,8 @@ std::unique_ptr<TQZ_SymmCryptography> SetUpCipher(const EncOptions& o, const Cip
   }
   const std::string key = HexOption(o.keyOption, o.key);
   if (key.size() < lo || key.size() > hi)
-    throw UsageFault(o.keyOption + ": " + Bytes(key.size()) + " given; " + o.cipher + " takes " + Range(lo, hi) + " bytes");
+    throw UsageFault(o.keyOption + ": " + Bytes(key.size()) + " given; " + o.cipher + " takes " + Range(lo, hi) +
+                     " bytes");
   // An empty key is a key of 0 bytes (for the ciphers that accept one), not "no key".
   static const uint8_t none = 0;
   c->SetUserKey(key.empty() ? &none : reinterpret_cast<const uint8_t*>(key.data()), static_cast<uint32_t>(key.size()));
@@ -291,8 +301,10 @@ class EncSource {
       at_ = 0;
       const size_t got = in_.Read(text_.data(), text_.size());
       try {
-        if (got == 0) decoder_.Finish(decoded_), ended_ = true;
-        else decoder_.Update(text_.data(), got, decoded_);
+        if (got == 0)
+          decoder_.Finish(decoded_), ended_ = true;
+        else
+          decoder_.Update(text_.data(), got, decoded_);
       } catch (const Exception& e) {
         throw EReadError(in_.Name() + ": " + e.what());
       }
@@ -343,12 +355,16 @@ class EncSink {
 [[noreturn]] void RefusePartialBlock(const EncSource& in, bool encrypting, size_t pending, uint32_t block) {
   const std::string part = IntToStr(static_cast<int32_t>(pending)) + " of " + Bytes(block);
   if (encrypting)
-    throw EReadError(in.Name() + " ends with a partial block (" + part + "), which ECB and CBC would copy unchanged, "
-                     "in the clear: they encrypt whole blocks of " + Bytes(block) + " only. Use --mode cfb or "
+    throw EReadError(in.Name() + " ends with a partial block (" + part +
+                     "), which ECB and CBC would copy unchanged, "
+                     "in the clear: they encrypt whole blocks of " +
+                     Bytes(block) +
+                     " only. Use --mode cfb or "
                      "--mode ofb (any length), --pad, a password (--pass, --pass-file or --pass-env: padded), or "
                      "--keep-tail to copy the partial block unchanged");
   throw EReadError(in.Name() + " ends with a partial block (" + part + "): ECB and CBC decrypt whole blocks of " +
-                   Bytes(block) + " only, so the input is cut short or was encrypted with --keep-tail (then decrypt "
+                   Bytes(block) +
+                   " only, so the input is cut short or was encrypted with --keep-tail (then decrypt "
                    "with --keep-tail)");
 }
 
@@ -410,7 +426,8 @@ int RunPasswordEnc(const Options& opt, EncOptions o, std::string password) {
   const DigestRow* md = FindDigest(opt.Value("--md", "sha256"));
   if (!md) throw UsageFault("--md: unknown digest '" + opt.Value("--md") + "'; " + DigestNames());
   const bool pbkdf2 = opt.Has("--pbkdf2") || opt.Has("--iter");
-  const uint32_t iterations = opt.Has("--iter") ? DecimalOption(opt.Spelled("--iter"), opt.Value("--iter"), 1, 999999999) : 10000;
+  const uint32_t iterations =
+      opt.Has("--iter") ? DecimalOption(opt.Spelled("--iter"), opt.Value("--iter"), 1, 999999999) : 10000;
   const bool salted = !opt.Has("--nosalt");
 
   const CipherRow* row = nullptr;
@@ -489,11 +506,12 @@ Args CipherFlags(const Args& args) {
 }
 
 int RunEnc(const Args& args) {
-  const Options opt(CipherFlags(args),
-                    {"-e", "-d", "--cipher=", "--mask=", "--mode=", "--key=", "--iv=", "--keyfile=", "--in=", "--out=",
-                     "--pass=", "--pass-file=", "--pass-env=", "-pass=", "--md=", "--pbkdf2", "--iter=", "--nosalt",
-                     "--nopad", "--pad", "--keep-tail", "--base64"},
-                    {{"-k", "--pass"}, {"-kfile", "--pass-file"}, {"-K", "--key"}, {"-a", "--base64"}});
+  const Options opt(
+      CipherFlags(args),
+      {"-e",      "-d",       "--cipher=", "--mask=",      "--mode=",     "--key=",  "--iv=", "--keyfile=",
+       "--in=",   "--out=",   "--pass=",   "--pass-file=", "--pass-env=", "-pass=",  "--md=", "--pbkdf2",
+       "--iter=", "--nosalt", "--nopad",   "--pad",        "--keep-tail", "--base64"},
+      {{"-k", "--pass"}, {"-kfile", "--pass-file"}, {"-K", "--key"}, {"-a", "--base64"}});
   if (!opt.Operands().empty()) return UsageError(kEncCommand, msg::UnexpectedArgument(opt.Operands()[0]));
   if (opt.Has("-e") && opt.Has("-d")) return UsageError(kEncCommand, "both -e and -d given");
   EncOptions o;
@@ -516,7 +534,8 @@ int RunEnc(const Args& args) {
   if (passwords == 1 || prompt) {
     if (o.haveKey || o.haveKeyfile || o.haveIv)
       return UsageError(kEncCommand, "a password takes the place of --key, --keyfile and --iv");
-    if (opt.Has("--pad")) return UsageError(kEncCommand, "--pad goes with --key or --keyfile; a password pads unless --nopad");
+    if (opt.Has("--pad"))
+      return UsageError(kEncCommand, "--pad goes with --key or --keyfile; a password pads unless --nopad");
     if (opt.Has("--keep-tail")) return UsageError(kEncCommand, "--keep-tail goes with --key or --keyfile");
     std::string password;
     if (prompt) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Cli.h"
-#include "ToolMessages.h"
 #include "DigestTable.h"
+#include "ToolMessages.h"
 #include "coding/QZUtils.h"
 #include "digest/QZHMAC.h"
 #include "framework/SecureMem.h"
@@ -22,6 +22,7 @@ namespace {
 int RunMac(const Args& args);
 
 const std::string kMacHelp =
+    // clang-format off
     "usage: qz mac --hmac DIGEST (--key KEY | --key-file FILE | --key-env VAR)\n"
     "              [--key-format hex|text] [--out FILE] [FILE...]\n"
     "\n"
@@ -31,7 +32,10 @@ const std::string kMacHelp =
     "--key-env from the environment variable VAR. --key shows the key to other users of the\n"
     "machine; --key-file and --key-env do not. --key-format text takes the key's text as it stands\n"
     "instead of hex, as openssl dgst -hmac KEY and openssl mac -macopt key:KEY do. DIGEST is one\n"
-    "of: " + DigestNames() + ".\n"
+    // clang-format on
+    "of: " +
+    DigestNames() +
+    ".\n"
     "Standard input is read for '-', and when no FILE is given ('-' is then printed).\n"
     "A file that cannot be read is reported on standard error, the others are still done, and\n"
     "the exit status is 1.\n";
@@ -59,8 +63,9 @@ int RunMac(const Args& args) {
     for (unsigned char ch : secret) valid &= std::isxdigit(ch) != 0;
     if (!valid) {
       SecureWipe(secret);
-      return UsageError(kMacCommand, source + ": not a hex string (two digits 0-9 or A-F for each byte; --key-format "
-                                              "text for a key that is text)");
+      return UsageError(kMacCommand, source +
+                                         ": not a hex string (two digits 0-9 or A-F for each byte; --key-format "
+                                         "text for a key that is text)");
     }
     key = HexStrToStr(secret);
   }

@@ -20,6 +20,7 @@ int RunPem(const Args& args);
 
 const Command kPemCommand{
     "pem", "PEM framing of binary data",
+    // clang-format off
     "usage: qz pem encode --label LABEL [--out FILE] [FILE | --in FILE]\n"
     "       qz pem decode [--all] [--out FILE] [FILE | --in FILE]\n"
     "\n"
@@ -31,6 +32,7 @@ const Command kPemCommand{
     "holds no PEM block, or a block that is broken, exits with status 1.\n"
     "Standard input is read when FILE is '-' or not given; standard output is written without\n"
     "--out.\n",
+    // clang-format on
     RunPem};
 
 int RunPem(const Args& args) {

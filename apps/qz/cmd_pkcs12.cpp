@@ -27,6 +27,7 @@ int RunPkcs12(const Args& args);
 
 const Command kPkcs12Command{
     "pkcs12", "read and make PKCS #12 files (.p12, .pfx)",
+    // clang-format off
     "usage: qz pkcs12 [--in FILE] [--passin SRC] [--info] [--nokeys] [--nocerts] [--clcerts | --cacerts]\n"
     "                 [--noenc | --passout SRC] [--max-iter N] [--out FILE]\n"
     "       qz pkcs12 --export --inkey KEY [--in CERT] [--certfile CHAIN] [--name NAME] [--legacy]\n"
@@ -61,6 +62,7 @@ const Command kPkcs12Command{
     "\n"
     "SRC is pass:TEXT, file:PATH (its first line), env:VAR or stdin (its first line); a missing\n"
     "password is asked for on a terminal. --in and --out default to standard input and output.\n",
+    // clang-format on
     RunPkcs12};
 
 constexpr uint32_t kDefaultMaxIterations = TPBELimits{}.MaxIterations;
@@ -101,7 +103,8 @@ std::string SchemeText(const std::string& algorithmDER) {
     const std::string prf = last->TagNumber == 16 ? last->GetChild(0)->GetOIDVal() : std::string(kOIDHmacWithSHA1);
     const std::string cipherOID = params->GetChild(1)->GetChild(0)->GetOIDVal();
     const TPBECipher* cipher = FindPBECipherByOID(cipherOID);
-    return "PBES2, " + std::string(kdf->GetChild(0)->GetOIDVal() == kOIDPBKDF2 ? "PBKDF2" : name(kdf->GetChild(0)->GetOIDVal())) +
+    return "PBES2, " +
+           std::string(kdf->GetChild(0)->GetOIDVal() == kOIDPBKDF2 ? "PBKDF2" : name(kdf->GetChild(0)->GetOIDVal())) +
            ", " + (cipher ? std::string(cipher->Name) : name(cipherOID)) + ", Iteration " +
            std::to_string(kdfParams->GetChild(1)->GetSmallVal()) + ", PRF " + name(prf);
   } catch (const Exception&) {
@@ -176,7 +179,8 @@ int Read(const Options& opt) {
   }
 
   bool anyKey = false;
-  for (const TPKCS12Bag& bag : p12.Bags) anyKey |= keys && (bag.Kind == TPKCS12BagKind::Key || bag.Kind == TPKCS12BagKind::ShroudedKey);
+  for (const TPKCS12Bag& bag : p12.Bags)
+    anyKey |= keys && (bag.Kind == TPKCS12BagKind::Key || bag.Kind == TPKCS12BagKind::ShroudedKey);
   std::string passout;
   TWipeOnExit wipePassout(passout);
   if (anyKey && !opt.Has("--noenc")) passout = Password(opt, "--passout", "enter PEM pass phrase password:", true);
@@ -200,7 +204,9 @@ int Read(const Options& opt) {
         if (info)
           log += bag.Kind == TPKCS12BagKind::Key ? "Key bag\n" : "Shrouded Keybag: " + SchemeText(bag.Scheme) + "\n";
         if (!keys) break;
-        std::string pem = opt.Has("--noenc") ? PEMEncode(kPEMPrivateKey, bag.Value) : PEMEncode(kPEMEncryptedPrivateKey, EncryptPrivateKeyInfo(bag.Value, TPBEScheme{}, passout));
+        std::string pem = opt.Has("--noenc") ? PEMEncode(kPEMPrivateKey, bag.Value)
+                                             : PEMEncode(kPEMEncryptedPrivateKey,
+                                                         EncryptPrivateKeyInfo(bag.Value, TPBEScheme{}, passout));
         TWipeOnExit wipe(pem);
         sink.Write(Attributes(bag, "Bag Attributes") + "Key Attributes: <No Attributes>\n");
         sink.Write(pem);
@@ -210,7 +216,8 @@ int Read(const Options& opt) {
         if (info) log += "Certificate bag\n";
         if (!certs || bag.ValueType != OIDOf("x509Certificate")) break;
         if ((opt.Has("--clcerts") && !bag.HasLocalKeyID) || (opt.Has("--cacerts") && bag.HasLocalKeyID)) break;
-        sink.Write(Attributes(bag, "Bag Attributes") + CertificateLines(bag.Value) + PEMEncode("CERTIFICATE", bag.Value));
+        sink.Write(Attributes(bag, "Bag Attributes") + CertificateLines(bag.Value) +
+                   PEMEncode("CERTIFICATE", bag.Value));
         break;
       }
       case TPKCS12BagKind::CRL:
@@ -286,7 +293,8 @@ int Export(const Options& opt) {
   if (!opt.Has("--inkey")) Refuse("--export needs --inkey");
   TPKCS12WriteOptions write;
   write.Legacy = opt.Has("--legacy");
-  if (opt.Has("--iter")) write.Iterations = write.MacIterations = DecimalOption("--iter", opt.Value("--iter"), 1, kDefaultMaxIterations);
+  if (opt.Has("--iter"))
+    write.Iterations = write.MacIterations = DecimalOption("--iter", opt.Value("--iter"), 1, kDefaultMaxIterations);
   if (opt.Has("--macalg")) {
     const std::string& name = opt.Value("--macalg");
     for (const MacDigestName& d : kMacDigests)
@@ -344,9 +352,9 @@ int Export(const Options& opt) {
 
 int RunPkcs12(const Args& args) {
   const Options opt(args,
-                    {"--in=", "--out=", "--passin=", "--passout=", "--info", "--nokeys", "--nocerts", "--clcerts", "--cacerts",
-                     "--noenc", "--max-iter=", "--export", "--inkey=", "--certfile=", "--name=", "--legacy", "--iter=",
-                     "--macalg=", "--nomac"},
+                    {"--in=", "--out=", "--passin=", "--passout=", "--info", "--nokeys", "--nocerts", "--clcerts",
+                     "--cacerts", "--noenc", "--max-iter=", "--export",
+                     "--inkey=", "--certfile=", "--name=", "--legacy", "--iter=", "--macalg=", "--nomac"},
                     {{"-nodes", "--noenc"}});
   if (!opt.Operands().empty()) Refuse(msg::UnexpectedArgument(opt.Operands()[0]));
   return opt.Has("--export") ? Export(opt) : Read(opt);

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "Cli.h"
-#include "ToolMessages.h"
 #include "KeyInput.h"
+#include "ToolMessages.h"
 #include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZPEM.h"
-#include "core/QZOIDNames.h"
 #include "containers/QZPKCS8.h"
+#include "core/QZOIDNames.h"
 #include "framework/SecureMem.h"
 #include "framework/SysUtils.h"
 
@@ -20,6 +20,7 @@ int RunPkcs8(const Args& args);
 
 const Command kPkcs8Command{
     "pkcs8", "PKCS#8 private keys, encrypted and unencrypted",
+    // clang-format off
     "usage: qz pkcs8 [--in KEY] [--out FILE] [--inform PEM|DER] [--outform PEM|DER] [--nocrypt]\n"
     "                [--passin SRC] [--max-iter N]\n"
     "       qz pkcs8 --topk8 [--in KEY] [--out FILE] [--inform PEM|DER] [--outform PEM|DER]\n"
@@ -48,13 +49,15 @@ const Command kPkcs8Command{
     "SRC is pass:TEXT, file:PATH (its first line), env:VAR or stdin (its first line); --passin\n"
     "and --passout may not both be stdin. Output files are readable by their owner only.\n"
     "--in and --out default to standard input and output.\n",
+    // clang-format on
     RunPkcs8};
 
 // PEM or DER, for --inform and --outform; empty when the option is not given.
 std::string FormOf(const Options& opt, const std::string& name) {
   if (!opt.Has(name)) return "";
   const std::string v = UpperCase(opt.Value(name));
-  if (v != "PEM" && v != "DER") throw UsageFault(opt.Spelled(name) + " must be PEM or DER, not '" + opt.Value(name) + "'");
+  if (v != "PEM" && v != "DER")
+    throw UsageFault(opt.Spelled(name) + " must be PEM or DER, not '" + opt.Value(name) + "'");
   return v;
 }
 
@@ -106,7 +109,8 @@ std::string ReadPkcs8(const Options& opt, const std::string& inform, const std::
   if (form != TEncryptedKeyForm::None) {
     if (!inform.empty() && (inform == "PEM") != pem)
       throw ErrorCipher("'" + name + "' is not " + inform + " (" + opt.Spelled("--inform") + ")");
-    if (opt.Has("--nocrypt")) throw ErrorCipher("'" + name + "' is an encrypted key (" + opt.Spelled("--nocrypt") + ")");
+    if (opt.Has("--nocrypt"))
+      throw ErrorCipher("'" + name + "' is an encrypted key (" + opt.Spelled("--nocrypt") + ")");
     return DecryptKeyInput(opt, password, name, bytes);
   }
   std::string der;
@@ -123,14 +127,15 @@ std::string ReadPkcs8(const Options& opt, const std::string& inform, const std::
 }
 
 int RunPkcs8(const Args& args) {
-  const Options opt(args, {"--in=", "--out=", "--inform=", "--outform=", "--topk8", "--nocrypt", "--v1=", "--v2=",
-                           "--v2prf=", "--iter=", "--passout=", QZ_CLI_KEY_INPUT_OPTIONS});
+  const Options opt(args, {"--in=", "--out=", "--inform=", "--outform=", "--topk8", "--nocrypt",
+                           "--v1=", "--v2=", "--v2prf=", "--iter=", "--passout=", QZ_CLI_KEY_INPUT_OPTIONS});
   if (!opt.Operands().empty()) throw UsageFault(msg::UnexpectedArgument(opt.Operands()[0]));
   const std::string inform = FormOf(opt, "--inform"), outform = FormOf(opt, "--outform");
   const bool topk8 = opt.Has("--topk8"), encrypt = topk8 && !opt.Has("--nocrypt");
   for (const char* o : {"--v1", "--v2", "--v2prf", "--iter", "--passout"})
     if (opt.Has(o) && !encrypt)
-      throw UsageFault(opt.Spelled(o) + (topk8 ? " does not go with " + opt.Spelled("--nocrypt") : " goes with --topk8"));
+      throw UsageFault(opt.Spelled(o) +
+                       (topk8 ? " does not go with " + opt.Spelled("--nocrypt") : " goes with --topk8"));
   const TPBEScheme scheme = encrypt ? SchemeOf(opt) : TPBEScheme();
   if (opt.Value("--passin") == "stdin" && opt.Value("--passout") == "stdin")
     throw UsageFault(opt.Spelled("--passin") + " and " + opt.Spelled("--passout") + " cannot both be stdin");
@@ -142,9 +147,12 @@ int RunPkcs8(const Args& args) {
   std::string password;
   TWipeOnExit wipePassword(password);
   if (encrypt) {
-    if (opt.Has("--passout")) password = SecretFromSpec(opt.Spelled("--passout"), opt.Value("--passout"));
-    else if (HaveTerminal()) password = PromptSecret("enter encryption password:", true);
-    else throw UsageFault("--topk8 needs --passout (or --nocrypt)");
+    if (opt.Has("--passout"))
+      password = SecretFromSpec(opt.Spelled("--passout"), opt.Value("--passout"));
+    else if (HaveTerminal())
+      password = PromptSecret("enter encryption password:", true);
+    else
+      throw UsageFault("--topk8 needs --passout (or --nocrypt)");
   }
   std::string passin = PassinSecret(opt);
   TWipeOnExit wipePassin(passin);
@@ -161,8 +169,10 @@ int RunPkcs8(const Args& args) {
   } else {
     der = ReadPkcs8(opt, inform, name, passin, bytes);
     // An RSA key is checked as every key the tool reads; another algorithm passes as it is.
-    if (PrivateKeyInfoAlgorithm(der) == OIDOf("rsaEncryption")) ParseRSAKey(der, name);
-    else if (PrivateKeyInfoAlgorithm(der).empty()) throw ErrorCipher("'" + name + "' holds no PKCS#8 PrivateKeyInfo");
+    if (PrivateKeyInfoAlgorithm(der) == OIDOf("rsaEncryption"))
+      ParseRSAKey(der, name);
+    else if (PrivateKeyInfoAlgorithm(der).empty())
+      throw ErrorCipher("'" + name + "' holds no PKCS#8 PrivateKeyInfo");
   }
   std::string text;
   TWipeOnExit wipeText(text);

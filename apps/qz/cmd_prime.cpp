@@ -24,16 +24,19 @@ int RunRand(const Args& args);
 
 const Command kPrimeCommand{
     "prime", "probable primes of a bit length",
+    // clang-format off
     "usage: qz prime --bits N [--count K] [--out FILE]\n"
     "\n"
     "Writes K (default 1) probable primes of N bits (16 to 4096) to standard output (or the --out\n"
     "file), one per\n"
     "line, in upper-case hex. Each is the first prime at or above a random odd start of\n"
     "exactly N bits, so it has N bits, or N + 1 when the start lies above the last N-bit prime.\n",
+    // clang-format on
     RunPrime};
 
 const Command kRandCommand{
     "rand", "random bytes, or a random number of a bit length",
+    // clang-format off
     "usage: qz rand [--hex | --base64] [--out FILE] N\n"
     "       qz rand --bits N [--out FILE]\n"
     "\n"
@@ -43,6 +46,7 @@ const Command kRandCommand{
     "work too.\n"
     "With --bits: a random number of exactly N bits (1 to 32768; the top bit is set, the others\n"
     "are uniform) in upper-case hex, then a newline.\n",
+    // clang-format on
     RunRand};
 
 struct BitsOptions {
@@ -63,9 +67,10 @@ bool Parse(const Command& command, const Args& args, bool allowCount, int32_t mi
   options.out = opt.Value("--out");
   try {
     if (!opt.Has("--bits")) msg::Refuse(msg::Missing("--bits"));
-    options.bits = static_cast<int32_t>(DecimalOption("--bits", opt.Value("--bits"), static_cast<uint32_t>(minBits),
-                                                      static_cast<uint32_t>(maxBits)));
-    if (opt.Has("--count")) options.count = static_cast<int32_t>(DecimalOption("--count", opt.Value("--count"), 1, 1000000));
+    options.bits = static_cast<int32_t>(
+        DecimalOption("--bits", opt.Value("--bits"), static_cast<uint32_t>(minBits), static_cast<uint32_t>(maxBits)));
+    if (opt.Has("--count"))
+      options.count = static_cast<int32_t>(DecimalOption("--count", opt.Value("--count"), 1, 1000000));
   } catch (const UsageFault& e) {
     status = UsageError(command, e.what());
     return false;
@@ -135,7 +140,8 @@ int RunRand(const Args& args) {
     return RandomBytes(opt, opt.Operands()[0]);
   }
   if (opt.Has("--hex") || opt.Has("--base64"))
-    return UsageError(kRandCommand, std::string(opt.Has("--hex") ? "--hex" : "--base64") + " goes with N bytes, not --bits");
+    return UsageError(kRandCommand,
+                      std::string(opt.Has("--hex") ? "--hex" : "--base64") + " goes with N bytes, not --bits");
   BitsOptions options;
   int status;
   if (!Parse(kRandCommand, args, false, 1, kGiantIntBits, options, status)) return status;

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "Cli.h"
-#include "ToolMessages.h"
-#include "KeyInput.h"
 #include "DigestTable.h"
+#include "KeyInput.h"
+#include "ToolMessages.h"
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZUtils.h"
@@ -34,6 +34,7 @@ int RunRsa(const Args& args);
 
 const Command kRsaCommand{
     "rsa", "RSA keys, signatures and encryption",
+    // clang-format off
     "usage: qz rsa genkey --bits N [--e E] [--out FILE] [--der | --cipher C [--passout SRC]] [-q]\n"
     "       qz rsa pubout [--in KEY] [--out FILE] [--spki]\n"
     "       qz rsa show [--in KEY]\n"
@@ -72,6 +73,7 @@ const Command kRsaCommand{
     "an iteration count above 2000000 is refused unless --max-iter N allows it.\n"
     "SRC is pass:TEXT, file:PATH (its first line), env:VAR or stdin (its first line).\n"
     "--in and --out default to standard input and output.\n",
+    // clang-format on
     RunRsa};
 
 // The digest of the whole input, read in pieces: memory stays flat whatever its size.
@@ -117,9 +119,12 @@ int Genkey(const Args& args) {
   std::string password;
   TWipeOnExit wipePassword(password);
   if (opt.Has("--cipher")) {
-    if (opt.Has("--passout")) password = SecretFromSpec("--passout", opt.Value("--passout"));
-    else if (HaveTerminal()) password = PromptSecret("enter PEM pass phrase password:", true);
-    else Refuse("--cipher needs --passout");
+    if (opt.Has("--passout"))
+      password = SecretFromSpec("--passout", opt.Value("--passout"));
+    else if (HaveTerminal())
+      password = PromptSecret("enter PEM pass phrase password:", true);
+    else
+      Refuse("--cipher needs --passout");
   }
   // Large keys take seconds: the search shows itself on a terminal, as openssl's dots do.
   Progress progress(!opt.Has("-q"));
@@ -206,12 +211,12 @@ int Verify(const Args& args) {
   if (why.empty()) {
     const DigestRow* row = FindDigestByOID(oid);
     const std::string in = opt.Value("--in");
-    if (!row) why = sigName + ": unknown digest algorithm " + oid;
+    if (!row)
+      why = sigName + ": unknown digest algorithm " + oid;
     else if (required && row != required)
       why = sigName + ": the signature names digest " + row->name + ", not the required " + required->name;
     else if (DigestOfInput(*row, in) != embedded)
-      why = "the " + std::string(row->name) + " digest of " + msg::QuotedInputName(in) +
-            " does not match " + sigName;
+      why = "the " + std::string(row->name) + " digest of " + msg::QuotedInputName(in) + " does not match " + sigName;
   }
   if (!why.empty()) {
     Output out("");
@@ -243,10 +248,11 @@ std::string DecodeFailure(const Input& in, const std::string& scheme, uint64_t b
 }
 
 int Cipher(const Args& args, bool encrypting) {
-  const Options opt = encrypting ? Options(args, {"--key=", "--pubkey=", "--scheme=", "--oaep-digest=", "--oaep-label=",
-                                                  "--in=", "--out=", "-q", QZ_CLI_KEY_INPUT_OPTIONS})
-                                 : Options(args, {"--key=", "--scheme=", "--oaep-digest=", "--oaep-label=", "--in=",
-                                                  "--out=", "-q", QZ_CLI_KEY_INPUT_OPTIONS});
+  const Options opt =
+      encrypting ? Options(args, {"--key=", "--pubkey=", "--scheme=", "--oaep-digest=", "--oaep-label=", "--in=",
+                                  "--out=", "-q", QZ_CLI_KEY_INPUT_OPTIONS})
+                 : Options(args, {"--key=", "--scheme=", "--oaep-digest=", "--oaep-label=", "--in=", "--out=", "-q",
+                                  QZ_CLI_KEY_INPUT_OPTIONS});
   if (!opt.Operands().empty()) Refuse(msg::UnexpectedArgument(opt.Operands()[0]));
   if (encrypting && opt.Has("--key") == opt.Has("--pubkey")) Refuse("give one of --key and --pubkey");
   if (!encrypting && !opt.Has("--key")) Refuse(msg::Missing("--key"));
@@ -266,9 +272,10 @@ int Cipher(const Args& args, bool encrypting) {
   rsa.SetEncodingParam(opt.Value("--oaep-label"));
   AssignRSAKeyParts(rsa, key);
   const std::string schemeName = scheme == esPkcs1 ? "PKCS#1 v1.5"
-                                 : scheme == esOaep ? "OAEP with " + std::string(oaepDigest->name) +
-                                                          (opt.Value("--oaep-label").empty() ? "" : " and the label given")
-                                                    : "plain RSA";
+                                 : scheme == esOaep
+                                     ? "OAEP with " + std::string(oaepDigest->name) +
+                                           (opt.Value("--oaep-label").empty() ? "" : " and the label given")
+                                     : "plain RSA";
   // The input goes through in pieces of whole blocks (chunks when encrypting, ciphertext blocks
   // when decrypting), so that the blocks are those of one call over the whole input and memory
   // stays flat whatever its size. A key too small for the scheme has none: the component
@@ -299,11 +306,14 @@ int Cipher(const Args& args, bool encrypting) {
       const size_t n = std::min(step, got - at);
       try {
         if (encrypting && scheme == esOaep) rsa.SetSeedHexStr("");
-        if (encrypting) rsa.Encrypt(piece.data() + at, static_cast<uint32_t>(n));
-        else rsa.Decrypt(piece.data() + at, static_cast<uint32_t>(n));
+        if (encrypting)
+          rsa.Encrypt(piece.data() + at, static_cast<uint32_t>(n));
+        else
+          rsa.Decrypt(piece.data() + at, static_cast<uint32_t>(n));
       } catch (const Exception& e) {
         // A key too short for the scheme fails every block: the component's message says so.
-        if (encrypting || block == 1 || rsa.GetEncryptChunkByteLen() == 0) throw ErrorCipher(in.Name() + ": " + e.what());
+        if (encrypting || block == 1 || rsa.GetEncryptChunkByteLen() == 0)
+          throw ErrorCipher(in.Name() + ": " + e.what());
         throw ErrorCipher(DecodeFailure(in, schemeName, blocks + 1));
       }
       const TMemoryStream& result = encrypting ? rsa.GetEncryptedData() : rsa.GetDecryptedData();

@@ -10,7 +10,6 @@
 #include "Cli.h"
 #include "KeyInput.h"
 #include "ToolMessages.h"
-#include "qz/DerDump.h"
 #include "asymmetric/QZCryptoRSA.h"
 #include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZPEM.h"
@@ -18,10 +17,11 @@
 #include "coding/QZUtilsText.h"
 #include "core/QZOIDNames.h"
 #include "digest/QZDigestSHA1.h"
-#include "framework/SecureMem.h"
 #include "framework/Random.h"
+#include "framework/SecureMem.h"
 #include "framework/Streams.h"
 #include "framework/SysUtils.h"
+#include "qz/DerDump.h"
 #include "x509/QZX509.h"
 
 namespace qz::cli {
@@ -35,6 +35,7 @@ constexpr int kExitCannotCheck = 3;
 
 const Command kX509Command{
     "x509", "show, verify and make X.509 certificates",
+    // clang-format off
     "usage: qz x509 show [--in FILE] [--out FILE] [FILE]\n"
     "       qz x509 verify [--ca CA] [--at TIME] [--in FILE] [--out FILE] [FILE]\n"
     "       qz x509 selfsign --key KEY --subject OID=VALUE... [VALIDITY] [--serial HEX]\n"
@@ -93,6 +94,7 @@ const Command kX509Command{
     "(pass:TEXT, file:PATH, env:VAR, stdin; taken once for all of them; asked for on a terminal\n"
     "when absent), an iteration count above 2000000 refused unless --max-iter N allows it.\n"
     "Standard input is read when FILE is '-' or not given.\n",
+    // clang-format on
     RunX509};
 
 using msg::Refuse;
@@ -233,9 +235,9 @@ bool ParseTime(const std::string& s, CertTime& t, bool iso = false) {
     ok = Digits(s, 0, 4, t.year);
     at = 4;
   } else if (iso && s.size() == 20) {
-    ok = s[4] == '-' && s[7] == '-' && (s[10] == 'T' || s[10] == 't' || s[10] == ' ') && s[13] == ':' &&
-         s[16] == ':' && Digits(s, 0, 4, t.year) && Digits(s, 5, 2, t.month) && Digits(s, 8, 2, t.day) &&
-         Digits(s, 11, 2, t.hour) && Digits(s, 14, 2, t.minute) && Digits(s, 17, 2, t.second);
+    ok = s[4] == '-' && s[7] == '-' && (s[10] == 'T' || s[10] == 't' || s[10] == ' ') && s[13] == ':' && s[16] == ':' &&
+         Digits(s, 0, 4, t.year) && Digits(s, 5, 2, t.month) && Digits(s, 8, 2, t.day) && Digits(s, 11, 2, t.hour) &&
+         Digits(s, 14, 2, t.minute) && Digits(s, 17, 2, t.second);
     return ok && IsRealTime(t);
   }
   ok = ok && Digits(s, at, 2, t.month) && Digits(s, at + 2, 2, t.day) && Digits(s, at + 4, 2, t.hour) &&
@@ -322,7 +324,8 @@ std::string KeyUsageLine(const std::string& list, bool ca) {
   while (last >= 0 && !bits[last]) --last;
   std::string octets(static_cast<size_t>(last / 8 + 1), '\0');
   for (int i = 0; i <= last; ++i)
-    if (bits[i]) octets[static_cast<size_t>(i / 8)] = static_cast<char>(octets[static_cast<size_t>(i / 8)] | (0x80 >> (i % 8)));
+    if (bits[i])
+      octets[static_cast<size_t>(i / 8)] = static_cast<char>(octets[static_cast<size_t>(i / 8)] | (0x80 >> (i % 8)));
   octets.insert(0, 1, static_cast<char>(7 - last % 8));
   TDERNode value;
   value.TagNumber = 3;
@@ -337,7 +340,8 @@ std::string ExtKeyUsageLine(const std::string& list) {
   value.TagNumber = 16;
   for (const std::string& name : SplitList(list)) {
     std::string oid = name;
-    if (const TOIDInfo* known = FindOIDInfoByName(name); known && std::string_view(known->OID).starts_with(kKeyPurposeArc))
+    if (const TOIDInfo* known = FindOIDInfoByName(name);
+        known && std::string_view(known->OID).starts_with(kKeyPurposeArc))
       oid = known->OID;
     if (!IsDottedOID(oid)) Refuse("--ext-key-usage: unknown purpose '" + name + "'");
     value.AddChild()->SetOIDVal(oid);
@@ -361,9 +365,12 @@ std::string SubjectAltNameLine(const std::vector<std::string>& lists) {
       std::string octets = text;
       if (tag == 7) {
         unsigned char address[16];
-        if (inet_pton(AF_INET, text.c_str(), address) == 1) octets.assign(reinterpret_cast<char*>(address), 4);
-        else if (inet_pton(AF_INET6, text.c_str(), address) == 1) octets.assign(reinterpret_cast<char*>(address), 16);
-        else Refuse("--san '" + entry + "': '" + text + "' is not an IPv4 or IPv6 address");
+        if (inet_pton(AF_INET, text.c_str(), address) == 1)
+          octets.assign(reinterpret_cast<char*>(address), 4);
+        else if (inet_pton(AF_INET6, text.c_str(), address) == 1)
+          octets.assign(reinterpret_cast<char*>(address), 16);
+        else
+          Refuse("--san '" + entry + "': '" + text + "' is not an IPv4 or IPv6 address");
       } else {
         for (char c : text)
           if (c <= ' ' || c > '~') Refuse("--san '" + entry + "': only printable ASCII without spaces (IA5String)");
@@ -435,10 +442,12 @@ void AddExtensions(const Options& opt, TStrings& extensions, const std::string& 
       constraints.AddChild()->SetSmallVal(StrToInt(n));
     }
     made.push_back({ExtensionText(kBasicConstraints, constraints, true), "--is-ca"});
-  }
-  else if (opt.Has("--path-len")) Refuse("--path-len is for a CA certificate (--is-ca)");
-  if (opt.Has("--key-usage")) made.push_back({KeyUsageLine(opt.Value("--key-usage"), ca), "--key-usage"});
-  else if (ca) made.push_back({KeyUsageLine("keyCertSign,cRLSign", true), "--is-ca"});
+  } else if (opt.Has("--path-len"))
+    Refuse("--path-len is for a CA certificate (--is-ca)");
+  if (opt.Has("--key-usage"))
+    made.push_back({KeyUsageLine(opt.Value("--key-usage"), ca), "--key-usage"});
+  else if (ca)
+    made.push_back({KeyUsageLine("keyCertSign,cRLSign", true), "--is-ca"});
   if (opt.Has("--ext-key-usage")) made.push_back({ExtKeyUsageLine(opt.Value("--ext-key-usage")), "--ext-key-usage"});
   if (opt.Has("--san")) made.push_back({SubjectAltNameLine(opt.Values("--san")), "--san"});
 
@@ -454,8 +463,7 @@ void AddExtensions(const Options& opt, TStrings& extensions, const std::string& 
   for (size_t i = 0; i < given.size(); ++i)
     if (givenHas(idOf(given[i]), i)) Refuse("--ext " + Named(idOf(given[i])) + " is given twice");
   for (const Made& m : made)
-    if (givenHas(idOf(m.line), given.size()))
-      Refuse("--ext " + Named(idOf(m.line)) + " is also made by " + m.option);
+    if (givenHas(idOf(m.line), given.size())) Refuse("--ext " + Named(idOf(m.line)) + " is also made by " + m.option);
 
   std::string keyId = KeyIdentifier(subjectKeyBits);
   for (const std::string& line : given)
@@ -500,7 +508,8 @@ void FillFromOptions(const Options& opt, TQZ_X509Certificate& cert, TStrings& su
     if (!opt.Has("--not-before") || !opt.Has("--not-after")) Refuse("give both --not-before and --not-after");
     const std::string& before = opt.Value("--not-before");
     const std::string& after = opt.Value("--not-after");
-    if (!ParseTime(before, start)) Refuse("--not-before '" + before + "' is not a time YYMMDDHHMMSSZ or YYYYMMDDHHMMSSZ");
+    if (!ParseTime(before, start))
+      Refuse("--not-before '" + before + "' is not a time YYMMDDHHMMSSZ or YYYYMMDDHHMMSSZ");
     if (!ParseTime(after, end)) Refuse("--not-after '" + after + "' is not a time YYMMDDHHMMSSZ or YYYYMMDDHHMMSSZ");
     if (SecondsOf(start) > SecondsOf(end))
       Refuse("--not-before " + IsoText(start) + " is after --not-after " + IsoText(end));
@@ -573,9 +582,7 @@ bool LooksLikeText(const std::string& data) {
   return true;
 }
 
-std::string InputName(const std::string& file) {
-  return msg::QuotedInputName(file);
-}
+std::string InputName(const std::string& file) { return msg::QuotedInputName(file); }
 
 // A certificate read from PEM (the first certificate block) or binary DER. `toShow` takes one
 // whose two signature algorithms differ: every field is read, and showing them shows the fault.
@@ -592,7 +599,8 @@ void LoadCertificate(TQZ_X509Certificate& cert, const std::string& file, bool to
     der = SameText(block.label, "TRUSTED CERTIFICATE") ? FirstElement(block.bytes) : block.bytes;
   } else if (static_cast<unsigned char>(data[0]) != 0x30 || LooksLikeText(data)) {
     if (data.find("-----BEGIN ") != std::string::npos)
-      throw EReadError(name + ": not a certificate: no PEM block labelled CERTIFICATE, X509 CERTIFICATE or TRUSTED "
+      throw EReadError(name +
+                       ": not a certificate: no PEM block labelled CERTIFICATE, X509 CERTIFICATE or TRUSTED "
                        "CERTIFICATE, and not DER");
     throw EReadError(name + ": not a certificate: no PEM block and not DER");
   } else {
@@ -606,8 +614,9 @@ void LoadCertificate(TQZ_X509Certificate& cert, const std::string& file, bool to
   } catch (const ErrorCipher&) {
     // The one component error of parsing: every field is read, the two algorithms differ.
     if (toShow) return;
-    throw EReadError(name + ": not a valid certificate: the signature algorithm " + Named(cert.GetSignatureAlgorithm()) +
-                     " differs from the one signed, " + Named(cert.GetSignature()));
+    throw EReadError(name + ": not a valid certificate: the signature algorithm " +
+                     Named(cert.GetSignatureAlgorithm()) + " differs from the one signed, " +
+                     Named(cert.GetSignature()));
   } catch (const Exception& e) {
     throw EReadError(name + ": " + e.what());  // the parser's message gives an offset, not the file
   }
@@ -615,8 +624,10 @@ void LoadCertificate(TQZ_X509Certificate& cert, const std::string& file, bool to
 
 void WriteCertificate(TQZ_X509Certificate& cert, const Options& opt) {
   TMemoryStream encoded;
-  if (opt.Has("--der")) cert.SaveToDERStream(encoded);
-  else cert.SaveToPEMStream(encoded);
+  if (opt.Has("--der"))
+    cert.SaveToDERStream(encoded);
+  else
+    cert.SaveToPEMStream(encoded);
   Output out(opt.Value("--out"));
   out.Write(encoded.Memory(), static_cast<size_t>(encoded.Size()));
   out.Commit();
@@ -652,7 +663,8 @@ std::string ShowFields(const TQZ_X509Certificate& c) {
   } else {
     const auto stored = static_cast<int32_t>(static_cast<uint32_t>(version) - 1u);
     line("Version", std::to_string(version) + " (" +
-                        (stored >= 0 ? "0x" + IntToHex(static_cast<uint64_t>(stored), 1) : std::to_string(stored)) + ")");
+                        (stored >= 0 ? "0x" + IntToHex(static_cast<uint64_t>(stored), 1) : std::to_string(stored)) +
+                        ")");
   }
   line("SerialNumber", c.GetSerialNumber());
   line("Signature", Named(c.GetSignature()));
@@ -751,10 +763,11 @@ int Verify(const Args& args) {
   // What can be told without the keys first: a certificate under another issuer, or out of its
   // time, is invalid whatever its signature.
   if (!SameName(cert->GetIssuer(), ca->GetSubject()))
-    throw ErrorCipher(hasCA ? certName + " was not issued by " + caName + ": its issuer (" + NameText(cert->GetIssuer()) +
-                                  ") is not the CA's subject (" + NameText(ca->GetSubject()) + ")"
-                            : certName + " is not self-signed: its issuer (" + NameText(cert->GetIssuer()) +
-                                  ") is not its subject (" + NameText(cert->GetSubject()) + "); give its CA with --ca");
+    throw ErrorCipher(hasCA
+                          ? certName + " was not issued by " + caName + ": its issuer (" + NameText(cert->GetIssuer()) +
+                                ") is not the CA's subject (" + NameText(ca->GetSubject()) + ")"
+                          : certName + " is not self-signed: its issuer (" + NameText(cert->GetIssuer()) +
+                                ") is not its subject (" + NameText(cert->GetSubject()) + "); give its CA with --ca");
   CheckValidity(*cert, certName, at);
   if (hasCA) CheckValidity(*ca, caName, at);
 
@@ -762,8 +775,8 @@ int Verify(const Args& args) {
     throw CannotCheck("cannot check " + certName + ": its signature algorithm " + Named(cert->GetSignatureAlgorithm()) +
                       " is not one qz implements (RSA PKCS #1 v1.5 with MD2, MD4, MD5, SHA-1 or SHA-2)");
   if (ca->GetPublicKeyAlgorithm() != kRSAEncryption)
-    throw CannotCheck("cannot check " + certName + ": the key of " + caName + " is " + Named(ca->GetPublicKeyAlgorithm()) +
-                      "; qz checks RSA keys only");
+    throw CannotCheck("cannot check " + certName + ": the key of " + caName + " is " +
+                      Named(ca->GetPublicKeyAlgorithm()) + "; qz checks RSA keys only");
   try {
     cert->VerifySignature();
   } catch (const Exception&) {
@@ -788,13 +801,15 @@ std::string ModulusOf(const std::string& bitValue) {
 int Make(const Args& args, bool selfSigned) {
   const Options opt =
       selfSigned ? Options(args, {"--key=", "--subject+", "--days=", "--not-before=", "--not-after=", "--serial=",
-                                  "--digest=", "--is-ca", "--path-len=", "--key-usage=", "--ext-key-usage=", "--san+", "--ext+",
-                                  "--out=", "--der", QZ_CLI_KEY_INPUT_OPTIONS})
-                 : Options(args, {"--ca=", "--ca-key=", "--pubkey=", "--subject+", "--days=", "--not-before=",
-                                  "--not-after=", "--serial=", "--digest=", "--is-ca", "--path-len=", "--key-usage=",
-                                  "--ext-key-usage=", "--san+", "--ext+", "--out=", "--der", QZ_CLI_KEY_INPUT_OPTIONS});
+                                  "--digest=", "--is-ca", "--path-len=", "--key-usage=", "--ext-key-usage=", "--san+",
+                                  "--ext+", "--out=", "--der", QZ_CLI_KEY_INPUT_OPTIONS})
+                 : Options(args, {"--ca=", "--ca-key=", "--pubkey=", "--subject+",
+                                  "--days=", "--not-before=", "--not-after=", "--serial=", "--digest=", "--is-ca",
+                                  "--path-len=", "--key-usage=", "--ext-key-usage=", "--san+", "--ext+",
+                                  "--out=", "--der", QZ_CLI_KEY_INPUT_OPTIONS});
   if (!opt.Operands().empty()) Refuse(msg::UnexpectedArgument(opt.Operands()[0]));
-  for (const char* o : selfSigned ? std::vector<const char*>{"--key"} : std::vector<const char*>{"--ca", "--ca-key", "--pubkey"})
+  for (const char* o :
+       selfSigned ? std::vector<const char*>{"--key"} : std::vector<const char*>{"--ca", "--ca-key", "--pubkey"})
     if (!opt.Has(o)) Refuse(msg::Missing(o));
   const CertDigest& digest = DigestByName(opt.Value("--digest", "sha256"));
 
@@ -819,7 +834,8 @@ int Make(const Args& args, bool selfSigned) {
     SetUpRSA(*signer, keys.Key(opt.Value("--ca-key"), true), &digest);
     if (ca->GetPublicKeyAlgorithm() != signer->GetObjectID() ||
         ModulusOf(ca->GetPublicKeyBitValue()) != ModulusOf(signer->GetPublicKeyBitValue()))
-      throw ErrorCipher("'" + opt.Value("--ca-key") + "' is not the key of the CA certificate '" + opt.Value("--ca") + "'");
+      throw ErrorCipher("'" + opt.Value("--ca-key") + "' is not the key of the CA certificate '" + opt.Value("--ca") +
+                        "'");
     ca->SetCACryptoHelper(signer);
     auto* subjectKey = new TQZ_RSACryptography(&owner);
     subjectKey->SetName("subjectKey");

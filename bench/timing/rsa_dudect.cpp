@@ -143,8 +143,10 @@ int main(int argc, char** argv) {
         qz::shlg(32, r.get());
         qz::iaddg(static_cast<int32_t>(rng() & 0x7FFFFFFF), r.get());
         qz::gtog(p.get(), v.get());
-        if (c == 0) qz::subg(r.get(), v.get());
-        else qz::addg(r.get(), v.get());
+        if (c == 0)
+          qz::subg(r.get(), v.get());
+        else
+          qz::addg(r.get(), v.get());
         pools[c].push_back(std::move(v));
       }
     }
@@ -164,8 +166,10 @@ int main(int argc, char** argv) {
         std::string b(k, '\0');
         b[1] = '\x02';
         for (uint32_t j = 2; j < k; ++j) b[j] = static_cast<char>(1 + rng() % 255);
-        if (c == 0) b[1] = '\x03';  // fails at the type octet
-        else b[9] = '\0';           // fails at the separator: 7 padding bytes
+        if (c == 0)
+          b[1] = '\x03';  // fails at the type octet
+        else
+          b[9] = '\0';  // fails at the separator: 7 padding bytes
         Giant m = NewG();
         qz::BytesToGiant(reinterpret_cast<const uint8_t*>(b.data()), k, m.get());
         qz::RSAPublicOp(m.get(), e.get(), n.get());

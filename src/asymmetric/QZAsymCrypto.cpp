@@ -1,9 +1,9 @@
 #include "asymmetric/QZAsymCrypto.h"
 
+#include "asymmetric/internal/AsymmetricUnits.h"
 #include "coding/QZUtils.h"
 #include "der/QZDER.h"
 #include "framework/SecureMem.h"
-#include "asymmetric/internal/AsymmetricUnits.h"
 
 namespace qz {
 

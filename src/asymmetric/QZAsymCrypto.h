@@ -70,11 +70,11 @@ class TQZ_AsymCryptography : public TQZ_Cryptography {
 
   // Raises sNotReadyToSign without a private key; otherwise OnBeforeSign, DoSign, OnAfterSign.
   void SignData(const void* Data, uint32_t DataSize);
-  void SignString(const std::string& S);          // the string's bytes
-  void SignHexStr(const std::string& Hex);        // the bytes the hex text stands for
-  void SignLines(const TStrings& Lines);          // the list's text, every line + CR LF
-  void SignStream(TStream& Stream);               // the whole stream, whatever its position
-  void SignFile(const std::string& FileName);     // the whole file
+  void SignString(const std::string& S);       // the string's bytes
+  void SignHexStr(const std::string& Hex);     // the bytes the hex text stands for
+  void SignLines(const TStrings& Lines);       // the list's text, every line + CR LF
+  void SignStream(TStream& Stream);            // the whole stream, whatever its position
+  void SignFile(const std::string& FileName);  // the whole file
   // The signature of the last successful signing, as hex.
   std::string GetSignatureValueHexStr() const;
 

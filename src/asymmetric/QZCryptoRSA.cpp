@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "asymmetric/QZRSACore.h"
+#include "asymmetric/internal/AsymmetricUnits.h"
 #include "coding/QZUtils.h"
 #include "core/QZOID.h"
 #include "core/QZOIDNames.h"
 #include "der/QZDER.h"
 #include "framework/Random.h"
 #include "framework/SecureMem.h"
-#include "asymmetric/internal/AsymmetricUnits.h"
 
 namespace qz {
 
@@ -20,9 +20,7 @@ constexpr const char* kOIDRsaX500 = OIDOf("rsa");
 constexpr const char* kOIDRsaOaep = OIDOf("rsaOAEPEncryptionSET");
 constexpr int32_t kPkcs1MinBits = 89;
 
-void WipeGiant(GiantInt g) {
-  explicit_bzero(g, sizeof(TGiantInt));
-}
+void WipeGiant(GiantInt g) { explicit_bzero(g, sizeof(TGiantInt)); }
 
 void WipeBytes(std::vector<uint8_t>& v) {
   if (!v.empty()) explicit_bzero(v.data(), v.size());
@@ -33,9 +31,7 @@ void WipeString(std::string& s) {
 }
 
 // Files that hold a private key are readable by their owner only, and replaced whole.
-void SaveSecretBytes(const std::string& FileName, const std::string& Bytes) {
-  SaveStringToFile(FileName, Bytes, true);
-}
+void SaveSecretBytes(const std::string& FileName, const std::string& Bytes) { SaveStringToFile(FileName, Bytes, true); }
 
 std::string HexOfNumber(const TGiantInt* G) { return GiantIntToHex(G, false); }
 
@@ -163,9 +159,10 @@ QZ_IMPLEMENT_COMPONENT(TQZ_RSACryptography, TQZ_AsymCryptography) {
       "Private modulus n': the first part of PrivateKeyBitValue, as hex. Not stored.";
   b.String("PrimePHexStr", &T::GetPrimePHexStr, &T::SetPrimePHexStr).Doc =
       "First prime p as hex (whole 32-bit words); set without check. With q it enables the faster private operation.";
-  b.String("PrimeQHexStr", &T::GetPrimeQHexStr, &T::SetPrimeQHexStr).Doc = "Second prime q as hex (whole 32-bit words).";
-  b.Enumeration("EncryptionScheme", &T::GetEncryptionScheme, &T::SetEncryptionScheme,
-                {"esPkcs1", "esOaep", "esPlain"}, esPkcs1, false)
+  b.String("PrimeQHexStr", &T::GetPrimeQHexStr, &T::SetPrimeQHexStr).Doc =
+      "Second prime q as hex (whole 32-bit words).";
+  b.Enumeration("EncryptionScheme", &T::GetEncryptionScheme, &T::SetEncryptionScheme, {"esPkcs1", "esOaep", "esPlain"},
+                esPkcs1, false)
       .Doc = "esPkcs1, esOaep or esPlain; derived from ObjectID (which is stored instead).";
   b.String("EncodingParam", &T::GetEncodingParam, &T::SetEncodingParam).Doc =
       "OAEP encoding parameter: its bytes are hashed into every block. Default empty.";
@@ -181,7 +178,6 @@ QZ_IMPLEMENT_COMPONENT(TQZ_RSACryptography, TQZ_AsymCryptography) {
   b.Event("OnChangeEncodingParam", &T::OnChangeEncodingParam);
   b.Event("OnChangeSmallPubExp", &T::OnChangeSmallPubExp);
 }
-
 
 TQZ_RSACryptography::TQZ_RSACryptography(TComponent* AOwner)
     : TQZ_AsymCryptography(AOwner),
@@ -422,9 +418,15 @@ TRSAEncryptionScheme TQZ_RSACryptography::GetEncryptionScheme() const {
 
 void TQZ_RSACryptography::SetEncryptionScheme(TRSAEncryptionScheme Value) {
   switch (Value) {
-    case esPkcs1: SetObjectID(kOIDRsaEncryption); break;
-    case esOaep: SetObjectID(kOIDRsaOaep); break;
-    default: SetObjectID(""); break;
+    case esPkcs1:
+      SetObjectID(kOIDRsaEncryption);
+      break;
+    case esOaep:
+      SetObjectID(kOIDRsaOaep);
+      break;
+    default:
+      SetObjectID("");
+      break;
   }
   if (OnChangeScheme) OnChangeScheme(this);
 }
@@ -476,14 +478,16 @@ int32_t TQZ_RSACryptography::GetPrivateKeyByteLen() const { return ModulusByteLe
 
 uint32_t TQZ_RSACryptography::GetKeyMinByteLen() const {
   switch (GetEncryptionScheme()) {
-    case esPkcs1: return 12;
+    case esPkcs1:
+      return 12;
     case esOaep: {
       // Without an encrypting digest the answer is for SHA-1 (20 bytes), the digest OAEP is
       // defined with by default (RFC 8017, A.2.1).
       const int32_t hLen = GetEncryptingDigest() ? GetEncryptingDigest()->GetDigestByteLen() : 20;
       return static_cast<uint32_t>((16 * hLen + 17) / 8 + 1);
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -492,13 +496,15 @@ uint32_t TQZ_RSACryptography::GetEncryptChunkByteLen() const {
   if (bits <= 8) return 0;
   const uint32_t emLen = static_cast<uint32_t>((bits - 1) / 8);
   switch (GetEncryptionScheme()) {
-    case esPkcs1: return bits < kPkcs1MinBits ? 0 : emLen - 10;
+    case esPkcs1:
+      return bits < kPkcs1MinBits ? 0 : emLen - 10;
     case esOaep: {
       if (!GetEncryptingDigest()) return 0;
       const uint32_t hLen = static_cast<uint32_t>(GetEncryptingDigest()->GetDigestByteLen());
       return bits < static_cast<int32_t>(16 * hLen + 17) ? 0 : emLen - 2 * hLen - 1;
     }
-    default: return emLen;
+    default:
+      return emLen;
   }
 }
 
@@ -517,9 +523,12 @@ void TQZ_RSACryptography::DoGenKeys(uint32_t KeySize) {
   const int32_t bits = static_cast<int32_t>(8 * KeySize);
   const int32_t pbits = (bits + 1) / 2;
   const int32_t qbits = bits - pbits;
-  TGiantIntPtr e = MakeGiantInt(), p = MakeGiantInt(), q = MakeGiantInt(), n = MakeGiantInt(), phi = MakeGiantInt(), t = MakeGiantInt(), d = MakeGiantInt();
-  if (smallPublicExp_ > 0) itog(smallPublicExp_, e.get());
-  else primeGenerator_->GenerateRandom(e.get(), bits);
+  TGiantIntPtr e = MakeGiantInt(), p = MakeGiantInt(), q = MakeGiantInt(), n = MakeGiantInt(), phi = MakeGiantInt(),
+               t = MakeGiantInt(), d = MakeGiantInt();
+  if (smallPublicExp_ > 0)
+    itog(smallPublicExp_, e.get());
+  else
+    primeGenerator_->GenerateRandom(e.get(), bits);
   if (iszero(e.get())) return;  // the application stopped the search
   // A small exponent may divide p - 1 for every prime of a tiny length; the search is bounded
   // so that such a request ends with an error instead of running forever.
@@ -600,24 +609,32 @@ void TQZ_RSACryptography::CheckOaepDigest() const {
 void TQZ_RSACryptography::DoEncrypt(void* Data, uint32_t Size) {
   EncryptedData().Clear();
   switch (GetEncryptionScheme()) {
-    case esPkcs1: RSAEncryptPkcs1(Data, Size); break;
+    case esPkcs1:
+      RSAEncryptPkcs1(Data, Size);
+      break;
     case esOaep:
       CheckOaepDigest();
       RSAEncryptOaep(Data, Size);
       break;
-    default: RSAEncryptPlain(Data, Size); break;
+    default:
+      RSAEncryptPlain(Data, Size);
+      break;
   }
 }
 
 void TQZ_RSACryptography::DoDecrypt(void* Data, uint32_t Size) {
   DecryptedData().Clear();
   switch (GetEncryptionScheme()) {
-    case esPkcs1: RSADecryptPkcs1(Data, Size); break;
+    case esPkcs1:
+      RSADecryptPkcs1(Data, Size);
+      break;
     case esOaep:
       CheckOaepDigest();
       RSADecryptOaep(Data, Size);
       break;
-    default: RSADecryptPlain(Data, Size); break;
+    default:
+      RSADecryptPlain(Data, Size);
+      break;
   }
 }
 
@@ -750,11 +767,10 @@ void TQZ_RSACryptography::RSAEncryptPlain(void* Data, uint32_t DataSize) {
 }
 
 void TQZ_RSACryptography::RSADecryptPlain(void* Data, uint32_t DataSize) {
-  DecryptBlocks(static_cast<uint8_t*>(Data), DataSize,
-                [](const uint8_t* block, uint32_t k, std::string& chunk) {
-                  // The Part's emLen low-order bytes: the plain scheme has no octet to check.
-                  chunk.assign(reinterpret_cast<const char*>(block) + 1, k - 1);
-                });
+  DecryptBlocks(static_cast<uint8_t*>(Data), DataSize, [](const uint8_t* block, uint32_t k, std::string& chunk) {
+    // The Part's emLen low-order bytes: the plain scheme has no octet to check.
+    chunk.assign(reinterpret_cast<const char*>(block) + 1, k - 1);
+  });
 }
 
 // ---- Signatures ---------------------------------------------------------------------------------
@@ -765,8 +781,8 @@ struct StandardPair {
   const char* signature;
 };
 constexpr StandardPair kStandardPairs[] = {
-    {"1.2.840.113549.2.2", "1.2.840.113549.1.1.2"},       {"1.2.840.113549.2.4", "1.2.840.113549.1.1.3"},
-    {"1.2.840.113549.2.5", "1.2.840.113549.1.1.4"},       {"1.3.14.3.2.26", "1.2.840.113549.1.1.5"},
+    {"1.2.840.113549.2.2", "1.2.840.113549.1.1.2"},      {"1.2.840.113549.2.4", "1.2.840.113549.1.1.3"},
+    {"1.2.840.113549.2.5", "1.2.840.113549.1.1.4"},      {"1.3.14.3.2.26", "1.2.840.113549.1.1.5"},
     {"2.16.840.1.101.3.4.2.4", "1.2.840.113549.1.1.14"}, {"2.16.840.1.101.3.4.2.1", "1.2.840.113549.1.1.11"},
     {"2.16.840.1.101.3.4.2.2", "1.2.840.113549.1.1.12"}, {"2.16.840.1.101.3.4.2.3", "1.2.840.113549.1.1.13"},
 };
@@ -809,8 +825,7 @@ void TQZ_RSACryptography::RSASignPkcs1(const void* Data, uint32_t DataSize) {
                           static_cast<size_t>(digest->GetDigestByteLen()));
   const uint32_t emLen = static_cast<uint32_t>((bits - 1) / 8);
   const std::string info = EncodeDigestInfo(digest->GetObjectID(), value);
-  if (emLen < info.size() + 2)
-    Error(sSigningKeyTooShort, {bits, static_cast<int32_t>((info.size() + 3) * 8)});
+  if (emLen < info.size() + 2) Error(sSigningKeyTooShort, {bits, static_cast<int32_t>((info.size() + 3) * 8)});
   const std::string block = EmsaPkcs1Block(info, emLen);
   TGiantIntPtr s = MakeGiantInt();
   BytesToGiant(reinterpret_cast<const uint8_t*>(block.data()), emLen, s.get());

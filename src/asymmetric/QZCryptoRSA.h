@@ -32,11 +32,11 @@ std::string RSAKeyToBitStr(const std::string& N, const std::string& X);
 void BitStrToRSAKey(const std::string& BitStr, std::string& N, std::string& X);
 // The PKCS#1 RSAPrivateKey layout: version 00, N, E, D, P, Q, then D mod (P-1) when D and P are
 // non-empty, D mod when D and Q are, Q^-1 mod P when P and Q are; "" when all are empty.
-std::string RSAKeyPairToBitStr(const std::string& N, const std::string& E, const std::string& D,
-                               const std::string& P, const std::string& Q);
+std::string RSAKeyPairToBitStr(const std::string& N, const std::string& E, const std::string& D, const std::string& P,
+                               const std::string& Q);
 // Children 1 to 5 as N, E, D, P, Q; all "" for "".
-void BitStrToRSAKeyPair(const std::string& BitStr, std::string& N, std::string& E, std::string& D,
-                        std::string& P, std::string& Q);
+void BitStrToRSAKeyPair(const std::string& BitStr, std::string& N, std::string& E, std::string& D, std::string& P,
+                        std::string& Q);
 
 // The same DER with every INTEGER child of the root in its minimal two's-complement form, read
 // as a non-negative number (leading zero octets dropped, one added before a first octet of 80
@@ -70,9 +70,9 @@ class TQZ_RSACryptography final : public TQZ_AsymCryptography {
   // The parts of the bit values as hex (not stored: the bit values carry them). Reading gives
   // the part exactly as the bit value holds it; writing a text that differs ignoring case
   // rebuilds the bit value (AssignPublicKey / AssignPrivateKey) through its setter.
-  std::string GetKeyDHexStr() const;     // exponent of the private bit value
+  std::string GetKeyDHexStr() const;  // exponent of the private bit value
   void SetKeyDHexStr(const std::string& Value);
-  std::string GetKeyEHexStr() const;     // exponent of the public bit value
+  std::string GetKeyEHexStr() const;  // exponent of the public bit value
   void SetKeyEHexStr(const std::string& Value);
   std::string GetKeyNPubHexStr() const;  // modulus of the public bit value
   void SetKeyNPubHexStr(const std::string& Value);

@@ -18,9 +18,7 @@ namespace qz {
 namespace {
 
 // Numbers that held key material are wiped before their memory goes back.
-void Wipe(GiantInt g) {
-  explicit_bzero(g, sizeof(TGiantInt));
-}
+void Wipe(GiantInt g) { explicit_bzero(g, sizeof(TGiantInt)); }
 
 }  // namespace
 
@@ -50,8 +48,10 @@ void RSAPublicOp(GiantInt X, const TGiantInt* E, const TGiantInt* N) {
 void RSAPrivateOp(GiantInt X, const TGiantInt* D, const TGiantInt* N) {
   // An RSA modulus is odd; an even one is no key of anybody's, and keeps the general path so
   // that the component still computes what it did for it.
-  if (isodd(N)) powermodg_sec(X, D, N);
-  else powermodg(X, D, N);
+  if (isodd(N))
+    powermodg_sec(X, D, N);
+  else
+    powermodg(X, D, N);
 }
 
 namespace {
@@ -102,8 +102,8 @@ TRSAPrivateEngine::TRSAPrivateEngine() : k_(std::make_unique<Numbers>()) {}
 TRSAPrivateEngine::~TRSAPrivateEngine() = default;
 
 namespace {
-// Whether p and q make the CRT form of (n, d, e): p q = n, p != q, both odd and above 1, e dp = 1 mod (p - 1) and e dq = 1 mod (q - 1). dp, dq and qinv are left in
-// the last three numbers.
+// Whether p and q make the CRT form of (n, d, e): p q = n, p != q, both odd and above 1, e dp = 1 mod (p - 1) and e dq
+// = 1 mod (q - 1). dp, dq and qinv are left in the last three numbers.
 bool CrtNumbers(const TGiantInt* N, const TGiantInt* D, const TGiantInt* P, const TGiantInt* Q, const TGiantInt* E,
                 GiantInt Dp, GiantInt Dq, GiantInt QInv) {
   if (signg(P) <= 0 || signg(Q) <= 0 || signg(N) <= 0 || signg(D) <= 0 || signg(E) <= 0) return false;
@@ -226,7 +226,7 @@ bool TRSAPrivateEngine::Apply(GiantInt X) const {
     }
     if (k.blinded) {
       rsa::MontMulCt(x, x, k.ai.data(), k.nmod, t);
-      rsa::MontMulCt(k.a.data(), k.a.data(), k.a.data(), k.nmod, t);  // (r^2)^e R
+      rsa::MontMulCt(k.a.data(), k.a.data(), k.a.data(), k.nmod, t);     // (r^2)^e R
       rsa::MontMulCt(k.ai.data(), k.ai.data(), k.ai.data(), k.nmod, t);  // r^-2 R
     }
     FromLimbsOf(x, std::max(wl, nl), y.get());
@@ -314,7 +314,9 @@ void BytesToGiant(const uint8_t* Bytes, uint32_t Count, GiantInt G) {
   pbtog(Bytes, static_cast<int32_t>(Count), G, true);
 }
 
-void GiantToBytes(const TGiantInt* G, uint8_t* Out, uint32_t Count) { gtopb(G, Out, static_cast<int32_t>(Count), true); }
+void GiantToBytes(const TGiantInt* G, uint8_t* Out, uint32_t Count) {
+  gtopb(G, Out, static_cast<int32_t>(Count), true);
+}
 
 std::string GiantToShortestBytes(const TGiantInt* G) {
   const int32_t n = bytelen(G);
@@ -353,8 +355,8 @@ bool EmeDecodePkcs1(const uint8_t* Block, uint32_t K, uint32_t& MsgOffset) {
   return good != 0;
 }
 
-void GenerateAndXorMask(const TRSAHashFn& Hash, uint32_t HLen, const uint8_t* Seed, uint32_t SeedLen,
-                        uint8_t* Target, uint32_t MaskLen) {
+void GenerateAndXorMask(const TRSAHashFn& Hash, uint32_t HLen, const uint8_t* Seed, uint32_t SeedLen, uint8_t* Target,
+                        uint32_t MaskLen) {
   std::vector<uint8_t> in(SeedLen + 4u);
   if (SeedLen) std::memcpy(in.data(), Seed, SeedLen);
   std::vector<uint8_t> h(HLen);

@@ -38,8 +38,7 @@ class TRSAPrivateEngine {
   // Takes the key. The CRT is used only when p q = n, p != q, p, q > 1, and
   // e d = 1 modulo p - 1 and q - 1; any of the numbers may be zero (absent), which leaves
   // the direct path. Without e (zero) there is neither blinding nor a check.
-  void Prepare(const TGiantInt* N, const TGiantInt* D, const TGiantInt* P, const TGiantInt* Q,
-               const TGiantInt* E);
+  void Prepare(const TGiantInt* N, const TGiantInt* D, const TGiantInt* P, const TGiantInt* Q, const TGiantInt* E);
   bool UsesCrt() const { return crt_; }
   // X := X^d mod n; false, with X unchanged, when the result raised to e does not give back X
   // mod n (a key whose d is not e's inverse, or a fault), also after a CRT result that failed
@@ -94,8 +93,8 @@ bool EmeDecodePkcs1(const uint8_t* Block, uint32_t K, uint32_t& MsgOffset);
 using TRSAHashFn = std::function<void(const uint8_t* Data, uint32_t Size, uint8_t* Out)>;
 
 // MGF1 (RFC 8017, B.2.1) xored into Target: Hash(Seed || counter) for counter 0, 1, ...
-void GenerateAndXorMask(const TRSAHashFn& Hash, uint32_t HLen, const uint8_t* Seed, uint32_t SeedLen,
-                        uint8_t* Target, uint32_t MaskLen);
+void GenerateAndXorMask(const TRSAHashFn& Hash, uint32_t HLen, const uint8_t* Seed, uint32_t SeedLen, uint8_t* Target,
+                        uint32_t MaskLen);
 // EME-OAEP of RFC 2437 into EmLen bytes: maskedSeed || maskedDB, DB = pHash || 00.. || 01 || M.
 // Seed holds HLen bytes. Needs MLen + 2 HLen + 1 <= EmLen.
 void EmeEncodeOaep(const TRSAHashFn& Hash, uint32_t HLen, const uint8_t* PHash, const uint8_t* M, uint32_t MLen,

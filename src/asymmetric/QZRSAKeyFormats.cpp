@@ -153,9 +153,12 @@ bool FindPEM(const std::string& text, const std::string& source, std::string& la
     if (!FindPEMBlock(text, source, {}, block)) return false;
   } catch (const EPEMError& e) {
     switch (e.Fault) {
-      case EPEMError::Headers: NotAKey(source, "encrypted PEM keys are not supported");
-      case EPEMError::NotBase64: NotAKey(source, "PEM block \"" + e.Label + "\" is not valid Base64");
-      default: NotAKey(source, "PEM block \"" + e.Label + "\" has no END line");
+      case EPEMError::Headers:
+        NotAKey(source, "encrypted PEM keys are not supported");
+      case EPEMError::NotBase64:
+        NotAKey(source, "PEM block \"" + e.Label + "\" is not valid Base64");
+      default:
+        NotAKey(source, "PEM block \"" + e.Label + "\" has no END line");
     }
   }
   label = std::move(block.label);
@@ -239,8 +242,7 @@ std::string RSAKeyPartsFault(const TRSAKeyParts& Key) {
   if (fault.empty() && !iszero(e.get())) fault = RSAPublicKeyBoundsFault(n.get(), e.get());
   if (fault.empty() && !Key.DP.empty() && !Key.DQ.empty() && !Key.QInv.empty() && Key.HasPrimes()) {
     const TRSAKeyParts computed = Completed(TRSAKeyParts{Key.N, Key.E, Key.D, Key.P, Key.Q, "", "", ""});
-    if (Normalized(Key.DP) != computed.DP || Normalized(Key.DQ) != computed.DQ ||
-        Normalized(Key.QInv) != computed.QInv)
+    if (Normalized(Key.DP) != computed.DP || Normalized(Key.DQ) != computed.DQ || Normalized(Key.QInv) != computed.QInv)
       fault = "its CRT values are not those of d, p and q";
   }
   return fault;
@@ -267,7 +269,8 @@ TRSAKeyParts ParseRSAKey(const std::string& Bytes, const std::string& SourceName
       bool known = false;
       for (const char* l : kLabels) known |= label == l;
       if (!known) NotAKey(SourceName, "PEM block \"" + label + "\" is not a key; " + kExpected);
-      if (!ReadDER(der, SourceName, k, format)) NotAKey(SourceName, "PEM block \"" + label + "\" does not hold an RSA key");
+      if (!ReadDER(der, SourceName, k, format))
+        NotAKey(SourceName, "PEM block \"" + label + "\" does not hold an RSA key");
     } else if (!ReadDER(Bytes, SourceName, k, format)) {
       k = TRSAKeyParts();
       if (!ReadKeyFile(Bytes, k)) NotAKey(SourceName, kExpected);
@@ -343,7 +346,8 @@ void AssignRSAKeyParts(TQZ_RSACryptography& Rsa, const TRSAKeyParts& Key) {
 
 std::string RSASignDigest(const TRSAKeyParts& Key, const std::string& DigestOID, const std::string& Digest) {
   if (!Key.HasPrivate()) throw ErrorCipher("RSA key has no private part to sign with");
-  TGiantIntPtr n = MakeGiantInt(), d = MakeGiantInt(), e = MakeGiantInt(), p = MakeGiantInt(), q = MakeGiantInt(), x = MakeGiantInt();
+  TGiantIntPtr n = MakeGiantInt(), d = MakeGiantInt(), e = MakeGiantInt(), p = MakeGiantInt(), q = MakeGiantInt(),
+               x = MakeGiantInt();
   ToGiant(Key.N, n.get());
   ToGiant(Key.D, d.get());
   ToGiant(Key.E, e.get());
@@ -405,7 +409,8 @@ TRSAKeyParts GenerateKeyPartsFrom(int32_t Bits, uint32_t E,
   if (Bits < 16) throw ErrorCipher(Format("RSA key of %d bits is too short to generate", {Bits}));
   if (E % 2 == 0 || E == 1) throw ErrorCipher(Format(sRSAPublicExpInvalid.Text(), {E}));
   const int32_t pbits = (Bits + 1) / 2, qbits = Bits - pbits;
-  TGiantIntPtr e = MakeGiantInt(), p = MakeGiantInt(), q = MakeGiantInt(), n = MakeGiantInt(), t = MakeGiantInt(), u = MakeGiantInt(), lambda = MakeGiantInt(), d = MakeGiantInt();
+  TGiantIntPtr e = MakeGiantInt(), p = MakeGiantInt(), q = MakeGiantInt(), n = MakeGiantInt(), t = MakeGiantInt(),
+               u = MakeGiantInt(), lambda = MakeGiantInt(), d = MakeGiantInt();
   utog(E, e.get());
   // A prime p with gcd(e, p - 1) = 1: then e has an inverse modulo p - 1.
   auto drawPrime = [&](GiantInt out, int32_t bits) {

@@ -38,8 +38,7 @@ enum class TRSAKeyFormat { Pkcs1Private, Pkcs8Private, Pkcs1Public, SubjectPubli
 // raises ErrorCipher naming `SourceName` and what was expected. A key that fails
 // RSAKeyPartsFault is refused the same way, naming the check. A private key of more than two
 // primes gives N, E and D only.
-TRSAKeyParts ParseRSAKey(const std::string& Bytes, const std::string& SourceName,
-                         TRSAKeyFormat* Format = nullptr);
+TRSAKeyParts ParseRSAKey(const std::string& Bytes, const std::string& SourceName, TRSAKeyFormat* Format = nullptr);
 // The first check the parts fail (RSAKeyFault, and the bounds of a public key from outside,
 // RSAPublicKeyBoundsFault, of asymmetric/QZRSACore.h), or "": what every key read from outside
 // must pass. CRT values that are present must be those of D, P and Q.

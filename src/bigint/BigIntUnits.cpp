@@ -4,8 +4,6 @@
 
 namespace qz {
 
-void RegisterBigIntUnits() {
-  InitializeGtMath();
-}
+void RegisterBigIntUnits() { InitializeGtMath(); }
 
 }  // namespace qz

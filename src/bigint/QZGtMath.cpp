@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "bigint/internal/QZGtMathInternal.h"
-#include "framework/SecureMem.h"
 #include "bigint/internal/QZMpMont.h"
+#include "framework/SecureMem.h"
 
 namespace qz {
 

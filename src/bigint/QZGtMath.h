@@ -34,15 +34,15 @@
 
 namespace qz {
 
-constexpr int32_t kGiantIntDigits = 1024;            // capacity in 32-bit digits
+constexpr int32_t kGiantIntDigits = 1024;  // capacity in 32-bit digits
 constexpr int32_t kGiantIntBits = kGiantIntDigits * 32;
 
 // A signed integer of up to kGiantIntBits bits: a sign and 32-bit digits, least significant
 // first. The functions of this unit take it through a GiantInt pointer and write their result
 // over one of their arguments, as their names say (addg(A, B): A := A + B).
 struct TGiantInt {
-  int32_t SignedSize;                 // significant digits; negative for a negative number
-  uint32_t Digits[kGiantIntDigits];   // magnitude, least significant digit first
+  int32_t SignedSize;                // significant digits; negative for a negative number
+  uint32_t Digits[kGiantIntDigits];  // magnitude, least significant digit first
 };
 static_assert(sizeof(TGiantInt) == 4100, "TGiantInt is a 4100-byte record");
 
@@ -58,14 +58,14 @@ class EGiantIntError : public EMathError {
 void InitializeGtMath();
 
 // --- Allocation and temporaries -------------------------------------------------------------
-GiantInt NewGiantInt();           // all zero; free with FreeGiantInt
-void FreeGiantInt(GiantInt G);    // wipes the record, then frees it; null is ignored
+GiantInt NewGiantInt();         // all zero; free with FreeGiantInt
+void FreeGiantInt(GiantInt G);  // wipes the record, then frees it; null is ignored
 // The owner of a record made by NewGiantInt: frees it through FreeGiantInt, wiped.
 struct TGiantIntDeleter {
   void operator()(GiantInt G) const;
 };
 using TGiantIntPtr = std::unique_ptr<TGiantInt, TGiantIntDeleter>;
-TGiantIntPtr MakeGiantInt();      // a new zero record, owned
+TGiantIntPtr MakeGiantInt();  // a new zero record, owned
 // Wipes the values the calling thread keeps for its last modulus (its Montgomery constants and
 // the exponentiations' scratch) and, unless KeepDivisor, its prepared divisor (to zero, as at
 // start-up): for a caller whose modulus was secret (a prime under test) once it is done.
@@ -73,9 +73,9 @@ void WipeGiantIntState(bool KeepDivisor = false);
 // A temporary from the process-wide stack; it reads zero with a clean tail. Give it back with
 // pushg before the taking operation returns (last in, first out).
 GiantInt popg();
-void pushg(int32_t Count);        // gives back the Count most recently taken temporaries
+void pushg(int32_t Count);           // gives back the Count most recently taken temporaries
 int32_t GiantIntTemporariesInUse();  // the stack top (for checks of popg/pushg balance)
-void clearg(GiantInt G);          // all 4100 bytes zero
+void clearg(GiantInt G);             // all 4100 bytes zero
 
 // --- Assignment and conversion --------------------------------------------------------------
 void gtog(const TGiantInt* Src, GiantInt Dst);
@@ -109,26 +109,26 @@ std::string GiantIntToHex(const TGiantInt* G, bool AddZeroByte);
 void HexToGiantInt(const std::string& Hex, GiantInt G);
 
 // --- Addition, subtraction, multiplication, shifts, comparison ------------------------------
-void addg(const TGiantInt* A, GiantInt B);   // B := B + A
-void iaddg(int32_t I, GiantInt B);           // B := B + I
-void subg(const TGiantInt* A, GiantInt B);   // B := B - A
-void mulg(const TGiantInt* A, GiantInt B);   // B := B * A
-void squareg(GiantInt A);                    // A := A * A
-void shlg(int32_t Bits, GiantInt G);         // magnitude left (negative Bits: right)
-void shrg(int32_t Bits, GiantInt G);         // magnitude right, sign kept (negative: left)
+void addg(const TGiantInt* A, GiantInt B);              // B := B + A
+void iaddg(int32_t I, GiantInt B);                      // B := B + I
+void subg(const TGiantInt* A, GiantInt B);              // B := B - A
+void mulg(const TGiantInt* A, GiantInt B);              // B := B * A
+void squareg(GiantInt A);                               // A := A * A
+void shlg(int32_t Bits, GiantInt G);                    // magnitude left (negative Bits: right)
+void shrg(int32_t Bits, GiantInt G);                    // magnitude right, sign kept (negative: left)
 int32_t compg(const TGiantInt* A, const TGiantInt* B);  // signed: 1, 0 or -1
 int32_t numtrailzeros(const TGiantInt* G);
-void powerg(int32_t Base, int32_t Exp, GiantInt G);     // Exp <= 0 gives 1
+void powerg(int32_t Base, int32_t Exp, GiantInt G);  // Exp <= 0 gives 1
 
 // --- Division and modular arithmetic --------------------------------------------------------
-void divg(const TGiantInt* D, GiantInt N);   // N := N div D toward zero; D > 0
-void modg(const TGiantInt* D, GiantInt N);   // N := N mod D with the sign of N; D > 0
-int32_t idivg(int32_t I, GiantInt G);        // G := G div I; returns |G| mod |I|
+void divg(const TGiantInt* D, GiantInt N);     // N := N div D toward zero; D > 0
+void modg(const TGiantInt* D, GiantInt N);     // N := N mod D with the sign of N; D > 0
+int32_t idivg(int32_t I, GiantInt G);          // G := G div I; returns |G| mod |I|
 int32_t imodg(int32_t I, const TGiantInt* G);  // |G| mod |I|
-void bdivg(const TGiantInt* D, GiantInt N);  // N := largest 2^k with 2^k * D <= N, or 0
-void gtodivisor(const TGiantInt* D);         // prepares D for divgnext / modgnext
-void divgnext(GiantInt N);                   // N := N div (prepared divisor), toward zero
-void modgnext(GiantInt N);                   // N := N mod (prepared divisor), in [0, divisor)
+void bdivg(const TGiantInt* D, GiantInt N);    // N := largest 2^k with 2^k * D <= N, or 0
+void gtodivisor(const TGiantInt* D);           // prepares D for divgnext / modgnext
+void divgnext(GiantInt N);                     // N := N div (prepared divisor), toward zero
+void modgnext(GiantInt N);                     // N := N mod (prepared divisor), in [0, divisor)
 // X := X^|E| mod M (M > 0); also prepares M as the divisor of divgnext / modgnext.
 void powermodg(GiantInt X, const TGiantInt* E, const TGiantInt* M);
 // X := X^|E| mod M (M > 0) as powermodg computes it, for public data, but without preparing M
@@ -150,9 +150,9 @@ void powermodg_pub(GiantInt X, const TGiantInt* E, const TGiantInt* M);
 // it was, takes no temporaries, and wipes its copies of E and X and its tables before it
 // returns. X may be the same record as E or M.
 void powermodg_sec(GiantInt X, const TGiantInt* E, const TGiantInt* M);
-void gcdg(const TGiantInt* A, GiantInt B);   // B := gcd(A, B)
-bool invmodg(const TGiantInt* N, GiantInt X);  // X := X^-1 mod N, or the gcd and false
-bool binvg(const TGiantInt* N, GiantInt X);    // as invmodg, power-of-two quotients
+void gcdg(const TGiantInt* A, GiantInt B);         // B := gcd(A, B)
+bool invmodg(const TGiantInt* N, GiantInt X);      // X := X^-1 mod N, or the gcd and false
+bool binvg(const TGiantInt* N, GiantInt X);        // as invmodg, power-of-two quotients
 bool mod_inverse(const TGiantInt* M, GiantInt X);  // X := X^-1 mod M, or false, X unchanged
 
 // --- Random numbers and primality -----------------------------------------------------------
@@ -161,7 +161,7 @@ bool mod_inverse(const TGiantInt* M, GiantInt X);  // X := X^-1 mod M, or false,
 void randg(GiantInt G, int32_t Bits, bool Top1, bool Bottom1);
 // Base-210 Fermat test and Rounds Miller-Rabin rounds with random bases; N odd, N >= 3.
 bool MillerRabinPrimeTest(const TGiantInt* N, int32_t Rounds);
-bool IntIsPrime(int64_t N);                  // exact, by trial division
+bool IntIsPrime(int64_t N);  // exact, by trial division
 // Primality of |G| (G is left holding |G|): exact for one digit, probabilistic above.
 bool isprime(GiantInt G, int32_t Rounds);
 

@@ -98,7 +98,7 @@ void mulg(const TGiantInt* A, GiantInt B) {
   while (nr > 0 && lr[nr - 1] == 0) --nr;
   const int rn = nr == 0 ? 0 : 2 * nr - (lr[nr - 1] >> 32 == 0 ? 1 : 0);
   if (rn > kMaxDigits) Fail("Multiplication overflow");  // B is still unchanged
-  const int old = CountedSize(B);  // above Len(B) only for a record that randg left unnormalised
+  const int old = CountedSize(B);                        // above Len(B) only for a record that randg left unnormalised
   mp::CopyWords(B->Digits, lr, rn);
   if (old > rn) mp::ZeroWords(B->Digits + rn, old - rn);
   B->SignedSize = Negative(A) != Negative(B) ? -rn : rn;

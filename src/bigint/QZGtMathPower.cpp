@@ -15,9 +15,9 @@ namespace {
 
 // Multiplication modulo any m > 1 by long division (for even moduli).
 struct PlainEngine {
-  int n;       // limbs
+  int n;  // limbs
   const u32* m;
-  int mn;      // digits of m
+  int mn;  // digits of m
   u64 t[2 * kMaxLimbs + 2];
   void Reduce(u64* r) {
     u32 prod[4 * kMaxLimbs + 4], rem[kMaxDigits];
@@ -98,8 +98,10 @@ void Raise(GiantInt X, Operands& o) {
     mm.r2 = st.montR2.data();
     const size_t need = mp::PowModScratch(n, ebits);
     if (scratch.size() < need) scratch.resize(need);
-    if (base.n == 1 && base.d[0] == 2) mp::PowModOfTwo(mp::ActiveKernel(), acc, exp.d, ebits, mm, scratch.data());
-    else mp::PowMod(mp::ActiveKernel(), acc, g, exp.d, exp.n, ebits, mm, scratch.data());
+    if (base.n == 1 && base.d[0] == 2)
+      mp::PowModOfTwo(mp::ActiveKernel(), acc, exp.d, ebits, mm, scratch.data());
+    else
+      mp::PowMod(mp::ActiveKernel(), acc, g, exp.d, exp.n, ebits, mm, scratch.data());
     WipeScratch(need);
   } else {
     PlainEngine eng;
@@ -156,8 +158,7 @@ void powermodg_sec(GiantInt X, const TGiantInt* E, const TGiantInt* M) {
   const int n = (mn + 1) / 2;
   // A base of more limbs than the modulus is first reduced by long division, whose time
   // depends on it; one of up to n limbs (every base below the modulus) goes in as it is.
-  if ((sec.base.n + 1) / 2 > n)
-    DivMag(sec.base.d, sec.base.n, mod.d, mod.n, nullptr, nullptr, sec.base.d, &sec.base.n);
+  if ((sec.base.n + 1) / 2 > n) DivMag(sec.base.d, sec.base.n, mod.d, mod.n, nullptr, nullptr, sec.base.d, &sec.base.n);
   std::memset(sec.g, 0, sizeof(u64) * n);
   mp::ToLimbs(sec.g, sec.base.d, sec.base.n);
   u64 m[kMaxLimbs];

@@ -123,7 +123,7 @@ QZ_IFMA_TARGET inline __attribute__((always_inline)) void Normalize(__m512i (&x)
 // which also gives the next y without reading the vector back before the shift.
 template <int K, int S>
 QZ_IFMA_TARGET __attribute__((noinline)) void Amm(TStream<K>* const* st, u64* const* out, const u64* const* a,
-                                                   const u64* const* b, int D) {
+                                                  const u64* const* b, int D) {
   const __m512i zero = _mm512_setzero_si512();
   __m512i A[S][K], As[S][K], M[S][K], Ms[S][K], X[S][K];
   u64 a0[S], x0[S];
@@ -266,7 +266,8 @@ void Power(const PowModSecJob* jobs) {
   if (windows == 0) {
     for (int s = 0; s < S; ++s) std::memcpy(st[s].acc, st[s].table[0], sizeof st[s].acc);
   } else {
-    for (int s = 0; s < S; ++s) Select<K>(st[s].acc, st[s], entries, Window(jobs[s].e, jobs[s].ed, (windows - 1) * w, w));
+    for (int s = 0; s < S; ++s)
+      Select<K>(st[s].acc, st[s], entries, Window(jobs[s].e, jobs[s].ed, (windows - 1) * w, w));
     for (int k = windows - 2; k >= 0; --k) {
       for (int q = 0; q < w; ++q) Amm<K, S>(sp, acc, cacc, cacc, D);
       for (int s = 0; s < S; ++s) Select<K>(st[s].entry, st[s], entries, Window(jobs[s].e, jobs[s].ed, k * w, w));
@@ -286,11 +287,16 @@ template <int S>
 void Dispatch(const PowModSecJob* jobs) {
   static_assert(RegsFor(kMinLimbs) == 2 && RegsFor(kMaxLimbs) == 6);
   switch (RegsFor(jobs[0].mod.n)) {
-    case 2: return Power<2, S>(jobs);
-    case 3: return Power<3, S>(jobs);
-    case 4: return Power<4, S>(jobs);
-    case 5: return Power<5, S>(jobs);
-    default: return Power<6, S>(jobs);
+    case 2:
+      return Power<2, S>(jobs);
+    case 3:
+      return Power<3, S>(jobs);
+    case 4:
+      return Power<4, S>(jobs);
+    case 5:
+      return Power<5, S>(jobs);
+    default:
+      return Power<6, S>(jobs);
   }
 }
 

@@ -48,34 +48,33 @@ struct PortableRows {
 // mulx leaves the flags alone, so adcx (CF) adds the previous high half while adox (OF) adds
 // t[j]: two independent carry chains. Loop control uses lea and jrcxz, which keep both flags.
 // Inlined into the row loops, so a row costs no call.
-#define QZ_ROW_ADX(ST0, ST1, ST2, ST3)                                                         \
-  asm volatile(                                                                               \
-      "xor %k[lo], %k[lo]\n" /* CF = OF = 0 */                                                \
-      "1:\n\t"                                                                                \
-      "mulx (%[a]), %[lo], %[hi]\n\t"                                                         \
-      "adcx %[carry], %[lo]\n\t"                                                              \
-      "adox (%[t]), %[lo]\n\t" ST0                                                            \
-      "mulx 8(%[a]), %[lo], %[carry]\n\t"                                                     \
-      "adcx %[hi], %[lo]\n\t"                                                                 \
-      "adox 8(%[t]), %[lo]\n\t" ST1                                                           \
-      "mulx 16(%[a]), %[lo], %[hi]\n\t"                                                       \
-      "adcx %[carry], %[lo]\n\t"                                                              \
-      "adox 16(%[t]), %[lo]\n\t" ST2                                                          \
-      "mulx 24(%[a]), %[lo], %[carry]\n\t"                                                    \
-      "adcx %[hi], %[lo]\n\t"                                                                 \
-      "adox 24(%[t]), %[lo]\n\t" ST3                                                          \
-      "lea 32(%[a]), %[a]\n\t"                                                                \
-      "lea 32(%[t]), %[t]\n\t"                                                                \
-      "lea -1(%%rcx), %%rcx\n\t"                                                              \
-      "jrcxz 2f\n\t"                                                                          \
-      "jmp 1b\n"                                                                              \
-      "2:\n\t" /* the top limb: the last high half and both pending carries (it fits) */      \
-      "mov $0, %k[lo]\n\t"                                                                    \
-      "adcx %[lo], %[carry]\n\t"                                                              \
-      "adox %[lo], %[carry]\n\t"                                                              \
-      : [t] "+&r"(t), [a] "+&r"(a), "+&c"(count), [carry] "+&r"(carry), [lo] "=&r"(lo),       \
-        [hi] "=&r"(hi)                                                                        \
-      : "d"(b)                                                                                \
+#define QZ_ROW_ADX(ST0, ST1, ST2, ST3)                                                                 \
+  asm volatile(                                                                                        \
+      "xor %k[lo], %k[lo]\n" /* CF = OF = 0 */                                                         \
+      "1:\n\t"                                                                                         \
+      "mulx (%[a]), %[lo], %[hi]\n\t"                                                                  \
+      "adcx %[carry], %[lo]\n\t"                                                                       \
+      "adox (%[t]), %[lo]\n\t" ST0                                                                     \
+      "mulx 8(%[a]), %[lo], %[carry]\n\t"                                                              \
+      "adcx %[hi], %[lo]\n\t"                                                                          \
+      "adox 8(%[t]), %[lo]\n\t" ST1                                                                    \
+      "mulx 16(%[a]), %[lo], %[hi]\n\t"                                                                \
+      "adcx %[carry], %[lo]\n\t"                                                                       \
+      "adox 16(%[t]), %[lo]\n\t" ST2                                                                   \
+      "mulx 24(%[a]), %[lo], %[carry]\n\t"                                                             \
+      "adcx %[hi], %[lo]\n\t"                                                                          \
+      "adox 24(%[t]), %[lo]\n\t" ST3                                                                   \
+      "lea 32(%[a]), %[a]\n\t"                                                                         \
+      "lea 32(%[t]), %[t]\n\t"                                                                         \
+      "lea -1(%%rcx), %%rcx\n\t"                                                                       \
+      "jrcxz 2f\n\t"                                                                                   \
+      "jmp 1b\n"                                                                                       \
+      "2:\n\t" /* the top limb: the last high half and both pending carries (it fits) */               \
+      "mov $0, %k[lo]\n\t"                                                                             \
+      "adcx %[lo], %[carry]\n\t"                                                                       \
+      "adox %[lo], %[carry]\n\t"                                                                       \
+      : [t] "+&r"(t), [a] "+&r"(a), "+&c"(count), [carry] "+&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi) \
+      : "d"(b)                                                                                         \
       : "cc", "memory")
 
 struct AdxRows {
@@ -83,15 +82,13 @@ struct AdxRows {
   static u64 Add(u64* t, const u64* a, size_t n, u64 b) {
     u64 carry = 0, lo, hi;
     size_t count = n / 4;
-    QZ_ROW_ADX("mov %[lo], (%[t])\n\t", "mov %[lo], 8(%[t])\n\t", "mov %[lo], 16(%[t])\n\t",
-               "mov %[lo], 24(%[t])\n\t");
+    QZ_ROW_ADX("mov %[lo], (%[t])\n\t", "mov %[lo], 8(%[t])\n\t", "mov %[lo], 16(%[t])\n\t", "mov %[lo], 24(%[t])\n\t");
     return carry;
   }
   static u64 AddShift(u64* t, const u64* a, size_t n, u64 b) {
     u64 carry = 0, lo, hi;
     size_t count = n / 4;
-    QZ_ROW_ADX("mov %[lo], -8(%[t])\n\t", "mov %[lo], (%[t])\n\t", "mov %[lo], 8(%[t])\n\t",
-               "mov %[lo], 16(%[t])\n\t");
+    QZ_ROW_ADX("mov %[lo], -8(%[t])\n\t", "mov %[lo], (%[t])\n\t", "mov %[lo], 8(%[t])\n\t", "mov %[lo], 16(%[t])\n\t");
     return carry;
   }
 };
@@ -102,6 +99,7 @@ template <int N>
 inline u64 SubFixedAdx(u64* r, const u64* x, const u64* m) {
   u64 v, borrow;
   asm volatile(
+      // clang-format off
       "mov (%[x]), %[v]\n\t"
       "sub (%[m]), %[v]\n\t"
       "mov %[v], (%[r])\n\t"
@@ -113,6 +111,7 @@ inline u64 SubFixedAdx(u64* r, const u64* x, const u64* m) {
       ".set qzo, qzo+8\n\t"
       ".endr\n\t"
       "sbb %[b], %[b]\n\t"
+      // clang-format on
       : [v] "=&r"(v), [b] "=&r"(borrow)
       : [r] "r"(r), [x] "r"(x), [m] "r"(m), [rest] "i"(N - 1)
       : "cc", "memory");
@@ -128,6 +127,7 @@ inline void DoubleAddSquaresAdx(u64* r, const u64* a) {
   u64 lo, hi, x0, x1;
   asm volatile(
       "xor %k[lo], %k[lo]\n\t" /* CF = OF = 0 */
+      // clang-format off
       ".set qza, 0\n\t"
       ".rept %c[n]\n\t"
       "mov qza(%[a]), %%rdx\n\t"
@@ -142,6 +142,7 @@ inline void DoubleAddSquaresAdx(u64* r, const u64* a) {
       "mov %[x1], 2*qza+8(%[r])\n\t"
       ".set qza, qza+8\n\t"
       ".endr\n\t"
+      // clang-format on
       : [lo] "=&r"(lo), [hi] "=&r"(hi), [x0] "=&r"(x0), [x1] "=&r"(x1)
       : [r] "r"(r), [a] "r"(a), [n] "i"(N)
       : "rdx", "cc", "memory");
@@ -155,6 +156,7 @@ inline u64 FixedMul1AnyAdx(u64* r, const u64* a, u64 b) {
   u64 carry = 0, lo, hi;
   asm volatile(
       "xor %k[lo], %k[lo]\n\t" /* CF = 0 */
+      // clang-format off
       ".set qzo, 0\n\t"
       ".rept %c[pairs]\n\t"
       "mulx qzo(%[a]), %[lo], %[hi]\n\t"
@@ -173,6 +175,7 @@ inline u64 FixedMul1AnyAdx(u64* r, const u64* a, u64 b) {
       ".endif\n\t"
       "mov $0, %k[lo]\n\t"
       "adcx %[lo], %[carry]\n\t"
+      // clang-format on
       : [carry] "+&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi)
       : [r] "r"(r), [a] "r"(a), "d"(b), [pairs] "i"(L / 2), [odd] "i"(L % 2)
       : "cc", "memory");
@@ -198,6 +201,7 @@ inline u64 RedcRowAdx(u64* t, const u64* m, u64& u, u64 minv) {
       "xor %k[carry], %k[carry]\n\t" /* CF = OF = 0 */
       "mulx (%[m]), %[lo], %[h]\n\t"
       "adox (%[t]), %[lo]\n\t" /* its low half becomes 0 and is dropped */
+      // clang-format off
       "mulx 8(%[m]), %[lo], %[carry]\n\t"
       "adcx %[h], %[lo]\n\t"
       "adox 8(%[t]), %[lo]\n\t"
@@ -231,11 +235,14 @@ inline u64 RedcRowAdx(u64* t, const u64* m, u64& u, u64 minv) {
       "mov %[lo], qzo+24(%[t])\n\t"
       ".set qzo, qzo+32\n\t"
       ".endr\n\t"
+      // clang-format on
       /* the row's top limb: the last high half and both pending carries (it fits) */
+      // clang-format off
       "mov $0, %k[lo]\n\t"
       "adcx %[lo], %[carry]\n\t"
       "adox %[lo], %[carry]\n\t"
       "imul %[minv], %[next]\n\t"
+      // clang-format on
       : [carry] "=&r"(carry), [lo] "=&r"(lo), [h] "=&r"(h), [next] "=&r"(next)
       : [t] "r"(t), [m] "r"(m), "d"(u), [minv] "r"(minv), [blocks] "i"(N / 4 - 1)
       : "cc", "memory");
@@ -248,6 +255,7 @@ template <int N>
 inline u64 AddFixedAdx(u64* x, const u64* c) {
   u64 v, carry;
   asm volatile(
+      // clang-format off
       "mov (%[c]), %[v]\n\t"
       "add %[v], (%[x])\n\t"
       ".set qzo, 8\n\t"
@@ -258,6 +266,7 @@ inline u64 AddFixedAdx(u64* x, const u64* c) {
       ".endr\n\t"
       "mov $0, %k[carry]\n\t"
       "adc $0, %k[carry]\n\t"
+      // clang-format on
       : [v] "=&r"(v), [carry] "=&r"(carry)
       : [x] "r"(x), [c] "r"(c), [rest] "i"(N - 1)
       : "cc", "memory");
@@ -283,6 +292,7 @@ inline u64 KaratsubaMiddleAdx(u64* s, const u64* r) {
   u64 x, y;
   asm volatile(
       "xor %k[x], %k[x]\n\t" /* CF = OF = 0 */
+      // clang-format off
       "stc\n\t"
       ".set qzo, 0\n\t"
       ".rept %c[n]\n\t"
@@ -297,6 +307,7 @@ inline u64 KaratsubaMiddleAdx(u64* s, const u64* r) {
       "mov $0, %k[x]\n\t"
       "mov $0, %k[y]\n\t"
       "adcx %[y], %[x]\n\t"
+      // clang-format on
       "adox %[y], %[x]\n\t" /* the sum's carries, one of them the complement's 2^(128H) */
       : [x] "=&r"(x), [y] "=&r"(y)
       : [s] "r"(s), [r] "r"(r), [n] "i"(2 * H), [half] "i"(16 * H)
@@ -309,6 +320,7 @@ template <int H>
 inline void KaratsubaAddMiddleAdx(u64* r, const u64* s, u64 top) {
   u64 v;
   asm volatile(
+      // clang-format off
       "mov (%[s]), %[v]\n\t"
       "add %[v], (%[r])\n\t"
       ".set qzo, 8\n\t"
@@ -323,6 +335,7 @@ inline void KaratsubaAddMiddleAdx(u64* r, const u64* s, u64 top) {
       "adcq $0, qzo(%[r])\n\t"
       ".set qzo, qzo+8\n\t"
       ".endr\n\t"
+      // clang-format on
       : [v] "=&r"(v)
       : [r] "r"(r + H), [s] "r"(s), [top] "r"(top), [n] "i"(2 * H), [h] "i"(H)
       : "cc", "memory");
@@ -354,8 +367,10 @@ struct AdxRowsFixed : FixedRowsAdx<N> {
   // grows with N^2, so its halves also keep the code small beside the rows.
   static constexpr bool kFixedSquare = true;
   static void Square(u64* r, const u64* a) {
-    if constexpr (N >= 32) SquareKaratsubaAdx<N>(r, a);
-    else SquareTriangleAdx<N>(r, a);
+    if constexpr (N >= 32)
+      SquareKaratsubaAdx<N>(r, a);
+    else
+      SquareTriangleAdx<N>(r, a);
   }
   // r := t / R mod m for t[0..2N) < m * R; destroys t.
   static void Redc(u64* r, u64* t, const MontModulus& mod) {
@@ -386,13 +401,20 @@ template <class F>
 void WithRows(Kernel k, int n, F&& f) {
   if (k != Kernel::Adx) return f.template operator()<PortableRows>();
   switch (n) {
-    case 8: return f.template operator()<AdxRowsFixed<8>>();
-    case 16: return f.template operator()<AdxRowsFixed<16>>();
-    case 24: return f.template operator()<AdxRowsFixed<24>>();  // 1536 bits: CRT halves of 3072-bit keys
-    case 32: return f.template operator()<AdxRowsFixed<32>>();
-    case 48: return f.template operator()<AdxRowsFixed<48>>();
-    case 64: return f.template operator()<AdxRowsFixed<64>>();
-    default: return f.template operator()<AdxRows>();
+    case 8:
+      return f.template operator()<AdxRowsFixed<8>>();
+    case 16:
+      return f.template operator()<AdxRowsFixed<16>>();
+    case 24:
+      return f.template operator()<AdxRowsFixed<24>>();  // 1536 bits: CRT halves of 3072-bit keys
+    case 32:
+      return f.template operator()<AdxRowsFixed<32>>();
+    case 48:
+      return f.template operator()<AdxRowsFixed<48>>();
+    case 64:
+      return f.template operator()<AdxRowsFixed<64>>();
+    default:
+      return f.template operator()<AdxRows>();
   }
 }
 #else
@@ -425,8 +447,10 @@ struct Mont {
       t[n] = t[n + 1] + static_cast<u64>(s >> 64);
       t[n + 1] = 0;
     }
-    if constexpr (requires { Rows::FinalSub(r, t, t[n], mod.m); }) Rows::FinalSub(r, t, t[n], mod.m);
-    else FinalSub(r, t, t[n], mod.m, n);
+    if constexpr (requires { Rows::FinalSub(r, t, t[n], mod.m); })
+      Rows::FinalSub(r, t, t[n], mod.m);
+    else
+      FinalSub(r, t, t[n], mod.m, n);
   }
 
   // r := t / R mod m for t[0..2n) < m * R; destroys t.
@@ -493,8 +517,10 @@ void Sliding(u64* acc, const u64* g, const u32* e, int ebits, const MontModulus&
 
 // r2 := R^2 mod m, the caller's when it has it.
 void TakeR2(u64* r2, const MontModulus& mod) {
-  if (mod.r2) std::memcpy(r2, mod.r2, sizeof(u64) * static_cast<size_t>(mod.n));
-  else MontR2(r2, mod);
+  if (mod.r2)
+    std::memcpy(r2, mod.r2, sizeof(u64) * static_cast<size_t>(mod.n));
+  else
+    MontR2(r2, mod);
 }
 
 template <class Ops>
@@ -653,8 +679,7 @@ size_t PowModSecScratch(int n) {
   return 3 * np + ((size_t{1} << kMaxFixedWindow) + 5) * np + 1;
 }
 
-void PowMod(Kernel k, u64* r, const u64* g, const u32* e, int ed, int ebits, const MontModulus& mod,
-            u64* scratch) {
+void PowMod(Kernel k, u64* r, const u64* g, const u32* e, int ed, int ebits, const MontModulus& mod, u64* scratch) {
   WithPadding(r, g, mod, scratch, [&](u64* rp, const u64* gp, const MontModulus& pm, u64* rest) {
     WithRows(k, pm.n, [&]<class Rows>() { Power<Rows>(rp, gp, e, ed, ebits, pm, rest); });
   });
@@ -666,8 +691,8 @@ void PowModOfTwo(Kernel k, u64* r, const u32* e, int ebits, const MontModulus& m
   });
 }
 
-void PowModSec(Kernel k, u64* r, const u64* g, bool negateBase, const u32* e, int ed, int ebits,
-               const MontModulus& mod, u64* scratch) {
+void PowModSec(Kernel k, u64* r, const u64* g, bool negateBase, const u32* e, int ed, int ebits, const MontModulus& mod,
+               u64* scratch) {
   if (k == Kernel::Adx && IfmaFits(mod.n)) {
     const PowModSecJob job{r, g, negateBase, e, ed, ebits, mod};
     return IfmaPowModSec(&job, 1);

@@ -40,44 +40,49 @@ inline u64 XorIncPortable(u64* r, const u64* y, int n, u64 m, u64 c) {
 // r[0..n) := x + y + c (OP adc) or x - y - c (OP sbb), c 0 or 1, with one carry chain, four
 // limbs a step (dec, lea, mov and jrcxz keep the carry); returns the carry or borrow out. r may
 // be x or y.
-#define QZ_ADD_SUB_N(OP)                                                                      \
-  size_t count = static_cast<size_t>(n) / 4;                                                  \
-  const size_t rest = static_cast<size_t>(n) % 4;                                             \
-  u64 t;                                                                                      \
-  asm volatile(                                                                               \
-      "neg %[c]\n\t" /* CF = c */                                                              \
-      "jrcxz 2f\n"                                                                            \
-      "1:\n\t"                                                                                \
-      "mov (%[x]), %[t]\n\t" OP " (%[y]), %[t]\n\t"                                           \
-      "mov %[t], (%[r])\n\t"                                                                  \
-      "mov 8(%[x]), %[t]\n\t" OP " 8(%[y]), %[t]\n\t"                                         \
-      "mov %[t], 8(%[r])\n\t"                                                                 \
-      "mov 16(%[x]), %[t]\n\t" OP " 16(%[y]), %[t]\n\t"                                       \
-      "mov %[t], 16(%[r])\n\t"                                                                \
-      "mov 24(%[x]), %[t]\n\t" OP " 24(%[y]), %[t]\n\t"                                       \
-      "mov %[t], 24(%[r])\n\t"                                                                \
-      "lea 32(%[x]), %[x]\n\t"                                                                \
-      "lea 32(%[y]), %[y]\n\t"                                                                \
-      "lea 32(%[r]), %[r]\n\t"                                                                \
-      "dec %%rcx\n\t"                                                                         \
-      "jnz 1b\n"                                                                              \
-      "2:\n\t"                                                                                \
-      "mov %[rest], %%rcx\n\t"                                                                \
-      "jrcxz 4f\n"                                                                            \
-      "3:\n\t"                                                                                \
-      "mov (%[x]), %[t]\n\t" OP " (%[y]), %[t]\n\t"                                           \
-      "mov %[t], (%[r])\n\t"                                                                  \
-      "lea 8(%[x]), %[x]\n\t"                                                                 \
-      "lea 8(%[y]), %[y]\n\t"                                                                 \
-      "lea 8(%[r]), %[r]\n\t"                                                                 \
-      "dec %%rcx\n\t"                                                                         \
-      "jnz 3b\n"                                                                              \
-      "4:\n\t"                                                                                \
-      "mov $0, %k[c]\n\t"                                                                     \
-      "adc %[c], %[c]\n\t"                                                                    \
-      : [r] "+&r"(r), [x] "+&r"(x), [y] "+&r"(y), "+&c"(count), [c] "+&r"(c), [t] "=&r"(t)    \
-      : [rest] "rm"(rest)                                                                     \
-      : "cc", "memory");                                                                      \
+#define QZ_ADD_SUB_N(OP)                                                                   \
+  size_t count = static_cast<size_t>(n) / 4;                                               \
+  const size_t rest = static_cast<size_t>(n) % 4;                                          \
+  u64 t;                                                                                   \
+  asm volatile(                                                                            \
+      "neg %[c]\n\t" /* CF = c */                                                          \
+      "jrcxz 2f\n"                                                                         \
+      "1:\n\t"                                                                             \
+      "mov (%[x]), %[t]\n\t" OP                                                            \
+      " (%[y]), %[t]\n\t"                                                                  \
+      "mov %[t], (%[r])\n\t"                                                               \
+      "mov 8(%[x]), %[t]\n\t" OP                                                           \
+      " 8(%[y]), %[t]\n\t"                                                                 \
+      "mov %[t], 8(%[r])\n\t"                                                              \
+      "mov 16(%[x]), %[t]\n\t" OP                                                          \
+      " 16(%[y]), %[t]\n\t"                                                                \
+      "mov %[t], 16(%[r])\n\t"                                                             \
+      "mov 24(%[x]), %[t]\n\t" OP                                                          \
+      " 24(%[y]), %[t]\n\t"                                                                \
+      "mov %[t], 24(%[r])\n\t"                                                             \
+      "lea 32(%[x]), %[x]\n\t"                                                             \
+      "lea 32(%[y]), %[y]\n\t"                                                             \
+      "lea 32(%[r]), %[r]\n\t"                                                             \
+      "dec %%rcx\n\t"                                                                      \
+      "jnz 1b\n"                                                                           \
+      "2:\n\t"                                                                             \
+      "mov %[rest], %%rcx\n\t"                                                             \
+      "jrcxz 4f\n"                                                                         \
+      "3:\n\t"                                                                             \
+      "mov (%[x]), %[t]\n\t" OP                                                            \
+      " (%[y]), %[t]\n\t"                                                                  \
+      "mov %[t], (%[r])\n\t"                                                               \
+      "lea 8(%[x]), %[x]\n\t"                                                              \
+      "lea 8(%[y]), %[y]\n\t"                                                              \
+      "lea 8(%[r]), %[r]\n\t"                                                              \
+      "dec %%rcx\n\t"                                                                      \
+      "jnz 3b\n"                                                                           \
+      "4:\n\t"                                                                             \
+      "mov $0, %k[c]\n\t"                                                                  \
+      "adc %[c], %[c]\n\t"                                                                 \
+      : [r] "+&r"(r), [x] "+&r"(x), [y] "+&r"(y), "+&c"(count), [c] "+&r"(c), [t] "=&r"(t) \
+      : [rest] "rm"(rest)                                                                  \
+      : "cc", "memory");                                                                   \
   return c
 
 inline u64 AddNX86(u64* r, const u64* x, const u64* y, int n, u64 c) { QZ_ADD_SUB_N("adc"); }
@@ -91,6 +96,7 @@ inline u64 Add2X86(u64* r, const u64* x, const u64* y, int n, u64 c, u64 d) {
   u64 t;
   const u64 zero = 0;
   asm volatile(
+      // clang-format off
       "neg %[c]\n\t"  // CF = c, OF = 0 (c is 0 or 1)
       "mov (%[x]), %[t]\n\t"
       "adcx (%[y]), %[t]\n\t"
@@ -116,6 +122,7 @@ inline u64 Add2X86(u64* r, const u64* x, const u64* y, int n, u64 c, u64 d) {
       "mov $0, %k[c]\n\t"
       "adcx %[zero], %[c]\n\t"
       "adox %[zero], %[c]\n\t"
+      // clang-format on
       : [r] "+&r"(r), [x] "+&r"(x), [y] "+&r"(y), "+&c"(count), [c] "+&r"(c), [t] "=&r"(t)
       : [d] "r"(d), [zero] "r"(zero)
       : "cc", "memory");
@@ -162,36 +169,46 @@ inline u64 AddWord(u64* r, int n, u64 c) {
 // step before.
 #define QZ_RIN_ADD(OFF, W0) "adcx " OFF "(%[r]), " W0 "\n\t"
 #define QZ_RIN_NONE(OFF, W0) ""
-#define QZ_W4_STEP(RIN, OFF, W0, W1, W2, W3) \
-  "mov " OFF "(%[a]), %%rdx\n\t"             \
-  "xor %k[lo], %k[lo]\n\t"                   \
-  "mulx (%[b]), %[lo], %[hi]\n\t"            \
-  RIN(OFF, W0)                               \
-  "adox %[lo], " W0 "\n\t"                   \
-  "mov " W0 ", " OFF "(%[r])\n\t"            \
-  "adcx %[hi], " W1 "\n\t"                   \
-  "mulx 8(%[b]), %[lo], %[hi]\n\t"           \
-  "adox %[lo], " W1 "\n\t"                   \
-  "adcx %[hi], " W2 "\n\t"                   \
-  "mulx 16(%[b]), %[lo], %[hi]\n\t"          \
-  "adox %[lo], " W2 "\n\t"                   \
-  "adcx %[hi], " W3 "\n\t"                   \
-  "mulx 24(%[b]), %[lo], " W0 "\n\t"         \
-  "adox %[lo], " W3 "\n\t"                   \
-  "adcx %[zero], " W0 "\n\t"                 \
-  "adox %[zero], " W0 "\n\t"
+#define QZ_W4_STEP(RIN, OFF, W0, W1, W2, W3)                                     \
+  "mov " OFF                                                                     \
+  "(%[a]), %%rdx\n\t"                                                            \
+  "xor %k[lo], %k[lo]\n\t"                                                       \
+  "mulx (%[b]), %[lo], %[hi]\n\t" RIN(OFF, W0) "adox %[lo], " W0                 \
+                                               "\n\t"                            \
+                                               "mov " W0 ", " OFF                \
+                                               "(%[r])\n\t"                      \
+                                               "adcx %[hi], " W1                 \
+                                               "\n\t"                            \
+                                               "mulx 8(%[b]), %[lo], %[hi]\n\t"  \
+                                               "adox %[lo], " W1                 \
+                                               "\n\t"                            \
+                                               "adcx %[hi], " W2                 \
+                                               "\n\t"                            \
+                                               "mulx 16(%[b]), %[lo], %[hi]\n\t" \
+                                               "adox %[lo], " W2                 \
+                                               "\n\t"                            \
+                                               "adcx %[hi], " W3                 \
+                                               "\n\t"                            \
+                                               "mulx 24(%[b]), %[lo], " W0       \
+                                               "\n\t"                            \
+                                               "adox %[lo], " W3                 \
+                                               "\n\t"                            \
+                                               "adcx %[zero], " W0               \
+                                               "\n\t"                            \
+                                               "adox %[zero], " W0 "\n\t"
 
 #define QZ_W0 "%[w0]"
 #define QZ_W1 "%[w1]"
 #define QZ_W2 "%[w2]"
 #define QZ_W3 "%[w3]"
-#define QZ_STORE4(O0, O1, O2, O3, W0, W1, W2, W3)                                             \
-  "mov " W0 ", " O0 "(%[r])\n\t mov " W1 ", " O1 "(%[r])\n\t mov " W2 ", " O2 "(%[r])\n\t mov " \
-  W3 ", " O3 "(%[r])\n\t"
+#define QZ_STORE4(O0, O1, O2, O3, W0, W1, W2, W3)                                                          \
+  "mov " W0 ", " O0 "(%[r])\n\t mov " W1 ", " O1 "(%[r])\n\t mov " W2 ", " O2 "(%[r])\n\t mov " W3 ", " O3 \
+  "(%[r])"                                                                                                 \
+  "\n\t"
 
 // Four rows: r[0..n) (+)= a[0..n) * b[0..4) (n >= 1), adding r's old limbs when RIN is
 // QZ_RIN_ADD; r[n..n+4) is written, not read.
-#define QZ_ROWS4_BODY(RIN)                                                                    \
+#define QZ_ROWS4_BODY(RIN) \
   asm volatile(                                                                               \
       "test %%rcx, %%rcx\n\t" /* flags are free here: every step starts its own */          \
       "jz 2f\n"                                                                               \
@@ -248,50 +265,67 @@ inline void Rows4Adx(u64* r, const u64* a, int n, const u64* b) {
 // same step with an eight-limb window, which halves the steps' fixed costs per product. Every
 // register the step names is taken (14, with rdx), so the new top's carries come in through hi,
 // zeroed by a mov once its product is added.
-#define QZ_W8_STEP(RIN, W0, W1, W2, W3, W4, W5, W6, W7) \
-  "mov qzo(%[a]), %%rdx\n\t"                            \
-  "xor %k[lo], %k[lo]\n\t"                              \
-  "mulx (%[b]), %[lo], %[hi]\n\t"                       \
-  RIN(W0)                                               \
-  "adox %[lo], " W0 "\n\t"                              \
-  "mov " W0 ", qzo(%[r])\n\t"                           \
-  "adcx %[hi], " W1 "\n\t"                              \
-  "mulx 8(%[b]), %[lo], %[hi]\n\t"                      \
-  "adox %[lo], " W1 "\n\t"                              \
-  "adcx %[hi], " W2 "\n\t"                              \
-  "mulx 16(%[b]), %[lo], %[hi]\n\t"                     \
-  "adox %[lo], " W2 "\n\t"                              \
-  "adcx %[hi], " W3 "\n\t"                              \
-  "mulx 24(%[b]), %[lo], %[hi]\n\t"                     \
-  "adox %[lo], " W3 "\n\t"                              \
-  "adcx %[hi], " W4 "\n\t"                              \
-  "mulx 32(%[b]), %[lo], %[hi]\n\t"                     \
-  "adox %[lo], " W4 "\n\t"                              \
-  "adcx %[hi], " W5 "\n\t"                              \
-  "mulx 40(%[b]), %[lo], %[hi]\n\t"                     \
-  "adox %[lo], " W5 "\n\t"                              \
-  "adcx %[hi], " W6 "\n\t"                              \
-  "mulx 48(%[b]), %[lo], %[hi]\n\t"                     \
-  "adox %[lo], " W6 "\n\t"                              \
-  "adcx %[hi], " W7 "\n\t"                              \
-  "mulx 56(%[b]), %[lo], " W0 "\n\t"                    \
-  "adox %[lo], " W7 "\n\t"                              \
-  "mov $0, %k[hi]\n\t"                                  \
-  "adcx %[hi], " W0 "\n\t"                              \
-  "adox %[hi], " W0 "\n\t"                              \
-  ".set qzo, qzo+8\n\t"
+#define QZ_W8_STEP(RIN, W0, W1, W2, W3, W4, W5, W6, W7)                     \
+  "mov qzo(%[a]), %%rdx\n\t"                                                \
+  "xor %k[lo], %k[lo]\n\t"                                                  \
+  "mulx (%[b]), %[lo], %[hi]\n\t" RIN(W0) "adox %[lo], " W0                 \
+                                          "\n\t"                            \
+                                          "mov " W0                         \
+                                          ", qzo(%[r])\n\t"                 \
+                                          "adcx %[hi], " W1                 \
+                                          "\n\t"                            \
+                                          "mulx 8(%[b]), %[lo], %[hi]\n\t"  \
+                                          "adox %[lo], " W1                 \
+                                          "\n\t"                            \
+                                          "adcx %[hi], " W2                 \
+                                          "\n\t"                            \
+                                          "mulx 16(%[b]), %[lo], %[hi]\n\t" \
+                                          "adox %[lo], " W2                 \
+                                          "\n\t"                            \
+                                          "adcx %[hi], " W3                 \
+                                          "\n\t"                            \
+                                          "mulx 24(%[b]), %[lo], %[hi]\n\t" \
+                                          "adox %[lo], " W3                 \
+                                          "\n\t"                            \
+                                          "adcx %[hi], " W4                 \
+                                          "\n\t"                            \
+                                          "mulx 32(%[b]), %[lo], %[hi]\n\t" \
+                                          "adox %[lo], " W4                 \
+                                          "\n\t"                            \
+                                          "adcx %[hi], " W5                 \
+                                          "\n\t"                            \
+                                          "mulx 40(%[b]), %[lo], %[hi]\n\t" \
+                                          "adox %[lo], " W5                 \
+                                          "\n\t"                            \
+                                          "adcx %[hi], " W6                 \
+                                          "\n\t"                            \
+                                          "mulx 48(%[b]), %[lo], %[hi]\n\t" \
+                                          "adox %[lo], " W6                 \
+                                          "\n\t"                            \
+                                          "adcx %[hi], " W7                 \
+                                          "\n\t"                            \
+                                          "mulx 56(%[b]), %[lo], " W0       \
+                                          "\n\t"                            \
+                                          "adox %[lo], " W7                 \
+                                          "\n\t"                            \
+                                          "mov $0, %k[hi]\n\t"              \
+                                          "adcx %[hi], " W0                 \
+                                          "\n\t"                            \
+                                          "adox %[hi], " W0                 \
+                                          "\n\t"                            \
+                                          ".set qzo, qzo+8\n\t"
 #define QZ_W8_ADD(W0) "adcx qzo(%[r]), " W0 "\n\t"
 #define QZ_W8_NONE(W0) ""
-#define QZ_W8_BLOCK(RIN)                                                                     \
-  QZ_W8_STEP(RIN, "%[w0]", "%[w1]", "%[w2]", "%[w3]", "%[w4]", "%[w5]", "%[w6]", "%[w7]")    \
-  QZ_W8_STEP(RIN, "%[w1]", "%[w2]", "%[w3]", "%[w4]", "%[w5]", "%[w6]", "%[w7]", "%[w0]")    \
-  QZ_W8_STEP(RIN, "%[w2]", "%[w3]", "%[w4]", "%[w5]", "%[w6]", "%[w7]", "%[w0]", "%[w1]")    \
-  QZ_W8_STEP(RIN, "%[w3]", "%[w4]", "%[w5]", "%[w6]", "%[w7]", "%[w0]", "%[w1]", "%[w2]")    \
-  QZ_W8_STEP(RIN, "%[w4]", "%[w5]", "%[w6]", "%[w7]", "%[w0]", "%[w1]", "%[w2]", "%[w3]")    \
-  QZ_W8_STEP(RIN, "%[w5]", "%[w6]", "%[w7]", "%[w0]", "%[w1]", "%[w2]", "%[w3]", "%[w4]")    \
-  QZ_W8_STEP(RIN, "%[w6]", "%[w7]", "%[w0]", "%[w1]", "%[w2]", "%[w3]", "%[w4]", "%[w5]")    \
+#define QZ_W8_BLOCK(RIN)                                                                  \
+  QZ_W8_STEP(RIN, "%[w0]", "%[w1]", "%[w2]", "%[w3]", "%[w4]", "%[w5]", "%[w6]", "%[w7]") \
+  QZ_W8_STEP(RIN, "%[w1]", "%[w2]", "%[w3]", "%[w4]", "%[w5]", "%[w6]", "%[w7]", "%[w0]") \
+  QZ_W8_STEP(RIN, "%[w2]", "%[w3]", "%[w4]", "%[w5]", "%[w6]", "%[w7]", "%[w0]", "%[w1]") \
+  QZ_W8_STEP(RIN, "%[w3]", "%[w4]", "%[w5]", "%[w6]", "%[w7]", "%[w0]", "%[w1]", "%[w2]") \
+  QZ_W8_STEP(RIN, "%[w4]", "%[w5]", "%[w6]", "%[w7]", "%[w0]", "%[w1]", "%[w2]", "%[w3]") \
+  QZ_W8_STEP(RIN, "%[w5]", "%[w6]", "%[w7]", "%[w0]", "%[w1]", "%[w2]", "%[w3]", "%[w4]") \
+  QZ_W8_STEP(RIN, "%[w6]", "%[w7]", "%[w0]", "%[w1]", "%[w2]", "%[w3]", "%[w4]", "%[w5]") \
   QZ_W8_STEP(RIN, "%[w7]", "%[w0]", "%[w1]", "%[w2]", "%[w3]", "%[w4]", "%[w5]", "%[w6]")
-#define QZ_ROWS8_BODY(RIN)                                                                   \
+#define QZ_ROWS8_BODY(RIN) \
   asm volatile(".set qzo, 0\n\t"                                                           \
                ".rept %c[blocks]\n\t" QZ_W8_BLOCK(RIN) ".endr\n\t"                         \
                "mov %[w0], qzo(%[r])\n\t"                                                  \
@@ -345,9 +379,12 @@ void BaseMulFixedAdx(u64* r, const u64* a, const u64* b, int bn) {
 // r[0..an+bn) := a * b, an >= bn >= 1: b four limbs at a time, the rest of b a row each.
 void BaseMulAdx(u64* r, const u64* a, int an, const u64* b, int bn) {
   switch (an) {
-    case 8: return BaseMulFixedAdx<8>(r, a, b, bn);
-    case 16: return BaseMulFixedAdx<16>(r, a, b, bn);
-    case 24: return BaseMulFixedAdx<24>(r, a, b, bn);
+    case 8:
+      return BaseMulFixedAdx<8>(r, a, b, bn);
+    case 16:
+      return BaseMulFixedAdx<16>(r, a, b, bn);
+    case 24:
+      return BaseMulFixedAdx<24>(r, a, b, bn);
   }
   int j;
   if (bn >= 4) {
@@ -362,9 +399,12 @@ void BaseMulAdx(u64* r, const u64* a, int an, const u64* b, int bn) {
 
 void BaseSqrAdx(u64* r, const u64* a, int n) {
   switch (n) {
-    case 8: return SqrFixedAdx<8>(r, a);
-    case 16: return SqrFixedAdx<16>(r, a);
-    case 32: return SqrFixedAdx<32>(r, a);
+    case 8:
+      return SqrFixedAdx<8>(r, a);
+    case 16:
+      return SqrFixedAdx<16>(r, a);
+    case 32:
+      return SqrFixedAdx<32>(r, a);
   }
   SqrWith<AdxOps>(r, a, n);
 }
@@ -379,7 +419,9 @@ struct PortableKernel {
   static u64 Add(u64* r, const u64* x, const u64* y, int n, u64 c = 0) { return AddXorPortable(r, x, y, n, 0, c); }
   static u64 Sub(u64* r, const u64* x, const u64* y, int n) { return 1 - AddXorPortable(r, x, y, n, ~u64{0}, 1); }
   // x + y + c + d (c, d 0 or 1): the carry word takes 2 and stays at most 2.
-  static u64 Add2(u64* r, const u64* x, const u64* y, int n, u64 c, u64 d) { return AddXorPortable(r, x, y, n, 0, c + d); }
+  static u64 Add2(u64* r, const u64* x, const u64* y, int n, u64 c, u64 d) {
+    return AddXorPortable(r, x, y, n, 0, c + d);
+  }
 };
 #if defined(__x86_64__)
 struct AdxKernel {
@@ -417,7 +459,9 @@ u64 AbsDiff(u64* d, const u64* x, int l, const u64* y, int h) {
 
 // Scratch limbs the Karatsuba product of n limbs needs (its own and its halves'); evaluated only
 // at compile time, where clang would call the function unneeded.
-[[maybe_unused]] constexpr int KaratsubaScratch(int n) { return n < 4 ? 0 : 4 * ((n + 1) / 2) + 2 + KaratsubaScratch((n + 1) / 2); }
+[[maybe_unused]] constexpr int KaratsubaScratch(int n) {
+  return n < 4 ? 0 : 4 * ((n + 1) / 2) + 2 + KaratsubaScratch((n + 1) / 2);
+}
 constexpr int kMaxLimbs = 512;  // 32768 bits
 
 // Sizes from which a half-size split pays, measured on BMI2/ADX (Zen 3): a product of 32 limbs
@@ -441,9 +485,9 @@ void Karatsuba(u64* r, const u64* a, const u64* b, int n, u64* scratch) {
     return;
   }
   const int l = (n + 1) / 2, h = n - l;  // h <= l
-  u64* da = scratch;          // l limbs, then with db the sum z0 + z2 (2l limbs + 2 spare)
-  u64* db = scratch + l;      // l limbs
-  u64* z1 = scratch + 2 * l;  // 2l limbs
+  u64* da = scratch;                     // l limbs, then with db the sum z0 + z2 (2l limbs + 2 spare)
+  u64* db = scratch + l;                 // l limbs
+  u64* z1 = scratch + 2 * l;             // 2l limbs
   u64* next = scratch + 4 * l + 2;
   const u64 sa = AbsDiff<K>(da, a, l, a + l, h);
   u64 subtract;  // ~0 when (a0 - a1)(b0 - b1) >= 0, whose product is then subtracted
@@ -456,8 +500,8 @@ void Karatsuba(u64* r, const u64* a, const u64* b, int n, u64* scratch) {
     Karatsuba<K, false>(z1, da, db, l, next);
     subtract = ~(sa ^ sb);
   }
-  Karatsuba<K, Square>(r, a, b, l, next);                   // z0 at r[0..2l)
-  Karatsuba<K, Square>(r + 2 * l, a + l, b + l, h, next);   // z2 at r[2l..2n)
+  Karatsuba<K, Square>(r, a, b, l, next);                  // z0 at r[0..2l)
+  Karatsuba<K, Square>(r + 2 * l, a + l, b + l, h, next);  // z2 at r[2l..2n)
   if (h == l) {
     // r holds z0L z0H z2L z2H, l limbs each, and takes (z0 + z2 -/+ z1) X. With H = z0H + z2L
     // (carry cH), the limbs [l, 2l) become H + z0L, the limbs [2l, 3l) H + z2H + cH plus the

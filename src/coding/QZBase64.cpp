@@ -131,8 +131,10 @@ const uint8_t* PaddingStart(const uint8_t* text, const uint8_t* end, uint32_t& p
   padding = 0;
   const uint8_t* p = end;
   for (; p > text; --p) {
-    if (p[-1] == '=') ++padding;
-    else if (!IsWhite(p[-1])) break;
+    if (p[-1] == '=')
+      ++padding;
+    else if (!IsWhite(p[-1]))
+      break;
   }
   return p;
 }

@@ -88,10 +88,8 @@ class TQZ_Base64Coding final : public TQZ_Coding {
   void SetCodeInPlace(bool Value) override;
 
  protected:
-  void DoEncode(const void* Input, uint32_t InSize, void* Output, uint32_t OutCapacity,
-                uint32_t& Produced) override;
-  void DoDecode(const void* Input, uint32_t InSize, void* Output, uint32_t OutCapacity,
-                uint32_t& Produced) override;
+  void DoEncode(const void* Input, uint32_t InSize, void* Output, uint32_t OutCapacity, uint32_t& Produced) override;
+  void DoDecode(const void* Input, uint32_t InSize, void* Output, uint32_t OutCapacity, uint32_t& Produced) override;
   uint32_t CalcEncodedSize(const void* Data, uint32_t Size) override;
   uint32_t CalcDecodedSize(const void* Data, uint32_t Size) override;
 };

@@ -33,14 +33,18 @@ void TQZ_Coding::Code(bool encoding, void* Data, uint32_t Size) {
   if (before) before(this);
   uint32_t produced = 0;
   if (codeInPlace_) {
-    if (encoding) DoEncode(Data, Size, Data, Size, produced);
-    else DoDecode(Data, Size, Data, Size, produced);
+    if (encoding)
+      DoEncode(Data, Size, Data, Size, produced);
+    else
+      DoDecode(Data, Size, Data, Size, produced);
   } else {
     TMemoryStream& result = encoding ? encoded_ : decoded_;
     const uint32_t n = encoding ? CalcEncodedSize(Data, Size) : CalcDecodedSize(Data, Size);
     result.SetSize(n);
-    if (encoding) DoEncode(Data, Size, result.Memory(), n, produced);
-    else DoDecode(Data, Size, result.Memory(), n, produced);
+    if (encoding)
+      DoEncode(Data, Size, result.Memory(), n, produced);
+    else
+      DoDecode(Data, Size, result.Memory(), n, produced);
   }
   if (after) after(this);
 }
@@ -57,8 +61,10 @@ std::string TQZ_Coding::CodeString(bool encoding, const std::string& S) {
   const uint32_t n = encoding ? CalcEncodedSize(S.data(), size) : CalcDecodedSize(S.data(), size);
   std::string result(n, '\0');
   uint32_t produced = 0;
-  if (encoding) DoEncode(S.data(), size, result.data(), n, produced);
-  else DoDecode(S.data(), size, result.data(), n, produced);
+  if (encoding)
+    DoEncode(S.data(), size, result.data(), n, produced);
+  else
+    DoDecode(S.data(), size, result.data(), n, produced);
   if (after) after(this);
   return result;
 }

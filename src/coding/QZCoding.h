@@ -52,10 +52,8 @@ class TQZ_Coding : public TQZ_Component {
   // Code InSize bytes at Input into Output (OutCapacity bytes, sized by CalcEncodedSize /
   // CalcDecodedSize, or the input buffer itself when coding in place); Produced receives the
   // output length.
-  virtual void DoEncode(const void* Input, uint32_t InSize, void* Output, uint32_t OutCapacity,
-                        uint32_t& Produced) = 0;
-  virtual void DoDecode(const void* Input, uint32_t InSize, void* Output, uint32_t OutCapacity,
-                        uint32_t& Produced) = 0;
+  virtual void DoEncode(const void* Input, uint32_t InSize, void* Output, uint32_t OutCapacity, uint32_t& Produced) = 0;
+  virtual void DoDecode(const void* Input, uint32_t InSize, void* Output, uint32_t OutCapacity, uint32_t& Produced) = 0;
   // The exact output lengths of DoEncode / DoDecode for these input bytes.
   virtual uint32_t CalcEncodedSize(const void* Data, uint32_t Size) = 0;
   virtual uint32_t CalcDecodedSize(const void* Data, uint32_t Size) = 0;

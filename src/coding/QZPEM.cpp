@@ -30,7 +30,8 @@ TPEMReader::~TPEMReader() {
 std::string TPEMReader::Where(size_t line) const { return source_ + ", line " + IntToStr(static_cast<int64_t>(line)); }
 
 bool TPEMReader::Wanted(const std::string& label) const {
-  return wanted_.empty() || std::any_of(wanted_.begin(), wanted_.end(), [&](const std::string& w) { return w == label; });
+  return wanted_.empty() ||
+         std::any_of(wanted_.begin(), wanted_.end(), [&](const std::string& w) { return w == label; });
 }
 
 void TPEMReader::BodyPiece(const char* p, size_t n) {
@@ -130,7 +131,8 @@ namespace {
 std::vector<TPEMBlock> Collect(const std::string& text, const std::string& source, bool all,
                                std::vector<std::string> labels) {
   std::vector<TPEMBlock> blocks;
-  TPEMReader reader(source, all, [&](const char* p, size_t n) { blocks.back().bytes.append(p, n); }, std::move(labels));
+  TPEMReader reader(
+      source, all, [&](const char* p, size_t n) { blocks.back().bytes.append(p, n); }, std::move(labels));
   reader.OnBlock = [&](const std::string& label, size_t line) { blocks.push_back({label, std::string(), line}); };
   reader.Update(text.data(), text.size());
   reader.Finish();

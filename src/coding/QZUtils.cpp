@@ -43,9 +43,12 @@ constexpr NibbleTables MakeNibbleTables() {
   NibbleTables t{};
   for (int c = 0; c < 256; ++c) {
     int v = -1;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+      v = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      v = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      v = c - 'a' + 10;
     t.hi[c] = v < 0 ? kBad : static_cast<uint16_t>(v << 4);
     t.lo[c] = v < 0 ? kBad : static_cast<uint16_t>(v);
   }
@@ -74,7 +77,8 @@ inline bool DecodeSixteen(const char* hex, uint8_t* out) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hex));
   // Bytes from 0x80 up are negative to the signed compares, so they fall out of both ranges.
   const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
-  const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+  const __m128i digit =
+      _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
   const __m128i alpha =
       _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
   if (_mm_movemask_epi8(_mm_or_si128(digit, alpha)) != 0xFFFF) return false;
@@ -195,7 +199,6 @@ std::string KeepAlphaNumeric(const char* Text, size_t Len) {
 }
 
 }  // namespace detail
-
 
 std::string BytesToHexStr(const void* Data, int32_t Count, bool Reverse) {
   if (Data == nullptr || Count <= 0) return std::string();

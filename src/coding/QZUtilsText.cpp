@@ -177,8 +177,8 @@ std::string BytesToOIDStr(const void* data, int32_t count) {
   return out;
 }
 
-bool StrToYMDHNS(const std::string& s, int32_t& year, int32_t& month, int32_t& day, int32_t& hour,
-                 int32_t& minute, int32_t& second) {
+bool StrToYMDHNS(const std::string& s, int32_t& year, int32_t& month, int32_t& day, int32_t& hour, int32_t& minute,
+                 int32_t& second) {
   if (s.size() != 13 || (s[12] != 'Z' && s[12] != 'z')) return false;
   for (int i = 0; i < 12; ++i)
     if (!IsDigit(s[i])) return false;
@@ -192,14 +192,11 @@ bool StrToYMDHNS(const std::string& s, int32_t& year, int32_t& month, int32_t& d
   return true;
 }
 
-std::string YMDHNSToStr(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
-                        int32_t second) {
+std::string YMDHNSToStr(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second) {
   return Format("%.2d%.2d%.2d%.2d%.2d%.2dZ", {year, month, day, hour, minute, second});
 }
 
-void AddValue(TStrings& strings, const std::string& name, const std::string& value) {
-  strings.Add(name + "=" + value);
-}
+void AddValue(TStrings& strings, const std::string& name, const std::string& value) { strings.Add(name + "=" + value); }
 
 int32_t IndexOfValue(const TStrings& strings, const std::string& value) {
   const auto& lines = strings.Lines();
@@ -237,9 +234,7 @@ std::string CopyUntil(const std::string& s, int32_t start, char stop) {
   return s.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
-void OpenURL(const std::string& address) {
-  OpenWebAddress(address);
-}
+void OpenURL(const std::string& address) { OpenWebAddress(address); }
 
 void OpenEMail(const std::string& address) {
   ShellOpen(address.find(':') == std::string::npos ? "mailto:" + address : address);

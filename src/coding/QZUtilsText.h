@@ -28,13 +28,12 @@ std::string BytesToOIDStr(const void* data, int32_t count);
 
 // Reads "YYMMDDHHMMSSZ" (13 characters, the last "Z" or "z"). The values are not range-checked.
 // On any other text returns false and leaves the outputs unchanged.
-bool StrToYMDHNS(const std::string& s, int32_t& year, int32_t& month, int32_t& day, int32_t& hour,
-                 int32_t& minute, int32_t& second);
+bool StrToYMDHNS(const std::string& s, int32_t& year, int32_t& month, int32_t& day, int32_t& hour, int32_t& minute,
+                 int32_t& second);
 
 // "%.2d%.2d%.2d%.2d%.2d%.2dZ" over the six values; they are not reduced (a year of 2004 gives a
 // 15-character text), so callers pass the year modulo 100.
-std::string YMDHNSToStr(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
-                        int32_t second);
+std::string YMDHNSToStr(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
 
 // Appends "name=value"; an existing line with the same name stays.
 void AddValue(TStrings& strings, const std::string& name, const std::string& value);

@@ -49,7 +49,7 @@ bool HexToBytes(const std::string& hex, std::string& out) {
     int v = 0;
     for (size_t j = i; j < i + 2; ++j) {
       const char ch = hex[j];
-      const int d = ch >= '0' && ch <= '9' ? ch - '0'
+      const int d = ch >= '0' && ch <= '9'   ? ch - '0'
                     : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
                     : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
                                              : -1;
@@ -165,8 +165,7 @@ std::string DecryptPEM(const std::string& Text, const std::string& Source, const
   const size_t comma = dek->find(',');
   const std::string name = TrimField(dek->substr(0, comma));
   const TPEMCipher* c = FindCipher(name, false);
-  if (!c)
-    throw ErrorCipher(where + ": unsupported DEK-Info cipher '" + name + "'; supported: " + CipherList(false));
+  if (!c) throw ErrorCipher(where + ": unsupported DEK-Info cipher '" + name + "'; supported: " + CipherList(false));
   std::string iv;
   if (comma == std::string::npos || !HexToBytes(TrimField(dek->substr(comma + 1)), iv) || iv.size() != c->IVBytes)
     throw ErrorCipher(where + ": the DEK-Info IV of " + c->Name + " must be " + std::to_string(c->IVBytes * 2) +
@@ -195,7 +194,8 @@ std::string DecryptPEM(const std::string& Text, const std::string& Source, const
 std::string EncryptPEMWithIV(const std::string& Label, const std::string& Der, const std::string& Cipher,
                              const std::string& Password, const std::string& IV) {
   const TPEMCipher* c = FindCipher(Cipher, true);
-  if (!c) throw ErrorCipher("unsupported cipher '" + Cipher + "' for an encrypted PEM key; supported: " + CipherList(true));
+  if (!c)
+    throw ErrorCipher("unsupported cipher '" + Cipher + "' for an encrypted PEM key; supported: " + CipherList(true));
   if (IV.size() != c->IVBytes)
     throw ErrorCipher(std::string("the IV of ") + c->Name + " is " + std::to_string(c->IVBytes) + " bytes");
   auto cipher = Keyed(*c, Password, IV);

@@ -52,20 +52,20 @@ constexpr uint8_t kRW = TPBECipher::kPEMRead | TPBECipher::kPEMWrite;
 const std::vector<TPBECipher>& CipherTable() {
   // Built at the first use, so that no other unit's start-up can find it empty.
   static const std::vector<TPBECipher> table = {
-    {"DES-CBC", OIDOf("desCBC"), 8, 8, 0, kRW, MakeDES<1>},
-    {"DES-EDE3-CBC", OIDOf("des-ede3-cbc"), 24, 8, 0, kRW, MakeDES<3>},
-    {"DES-EDE-CBC", "", 16, 8, 0, 0, MakeDES<3>},
-    {"BF-CBC", "", 16, 8, 0, kRW, Make<TQZ_BFCryptography>},
-    {"RC2-CBC", OIDOf("rc2CBC"), 16, 8, 128, kRW, MakeRC2<128>},
-    {"RC2-64-CBC", OIDOf("rc2CBC"), 8, 8, 64, kRW, MakeRC2<64>},
-    {"RC2-40-CBC", OIDOf("rc2CBC"), 5, 8, 40, kRW, MakeRC2<40>},
-    {"RC5-CBC", OIDOf("rc5-CBC-PAD"), 16, 8, 0, 0, Make<TQZ_RC5Cryptography>},
-    {"IDEA-CBC", "", 16, 8, 0, TPBECipher::kPEMRead, Make<TQZ_IDEACryptography>},
-    {"AES-128-CBC", OIDOf("aes128-CBC"), 16, 16, 0, kRW, MakeAES<128>},
-    {"AES-192-CBC", OIDOf("aes192-CBC"), 24, 16, 0, kRW, MakeAES<192>},
-    {"AES-256-CBC", OIDOf("aes256-CBC"), 32, 16, 0, kRW, MakeAES<256>},
-    {"RC4", "", 16, 0, 0, 0, Make<TQZ_RC4Cryptography>},
-    {"RC4-40", "", 5, 0, 0, 0, Make<TQZ_RC4Cryptography>},
+      {"DES-CBC", OIDOf("desCBC"), 8, 8, 0, kRW, MakeDES<1>},
+      {"DES-EDE3-CBC", OIDOf("des-ede3-cbc"), 24, 8, 0, kRW, MakeDES<3>},
+      {"DES-EDE-CBC", "", 16, 8, 0, 0, MakeDES<3>},
+      {"BF-CBC", "", 16, 8, 0, kRW, Make<TQZ_BFCryptography>},
+      {"RC2-CBC", OIDOf("rc2CBC"), 16, 8, 128, kRW, MakeRC2<128>},
+      {"RC2-64-CBC", OIDOf("rc2CBC"), 8, 8, 64, kRW, MakeRC2<64>},
+      {"RC2-40-CBC", OIDOf("rc2CBC"), 5, 8, 40, kRW, MakeRC2<40>},
+      {"RC5-CBC", OIDOf("rc5-CBC-PAD"), 16, 8, 0, 0, Make<TQZ_RC5Cryptography>},
+      {"IDEA-CBC", "", 16, 8, 0, TPBECipher::kPEMRead, Make<TQZ_IDEACryptography>},
+      {"AES-128-CBC", OIDOf("aes128-CBC"), 16, 16, 0, kRW, MakeAES<128>},
+      {"AES-192-CBC", OIDOf("aes192-CBC"), 24, 16, 0, kRW, MakeAES<192>},
+      {"AES-256-CBC", OIDOf("aes256-CBC"), 32, 16, 0, kRW, MakeAES<256>},
+      {"RC4", "", 16, 0, 0, 0, Make<TQZ_RC4Cryptography>},
+      {"RC4-40", "", 5, 0, 0, 0, Make<TQZ_RC4Cryptography>},
   };
   return table;
 }
@@ -75,11 +75,10 @@ const struct {
   const char* alias;
   const char* name;
 } kCipherAliases[] = {
-    {"des", "DES-CBC"},         {"des3", "DES-EDE3-CBC"},   {"des-ede3", "DES-EDE3-CBC"},
-    {"rc2", "RC2-CBC"},         {"rc2-128", "RC2-CBC"},     {"rc2-64", "RC2-64-CBC"},
-    {"rc2-40", "RC2-40-CBC"},   {"rc5", "RC5-CBC"},         {"bf", "BF-CBC"},
-    {"blowfish", "BF-CBC"},     {"idea", "IDEA-CBC"},       {"aes128", "AES-128-CBC"},
-    {"aes192", "AES-192-CBC"},  {"aes256", "AES-256-CBC"},
+    {"des", "DES-CBC"},        {"des3", "DES-EDE3-CBC"},  {"des-ede3", "DES-EDE3-CBC"}, {"rc2", "RC2-CBC"},
+    {"rc2-128", "RC2-CBC"},    {"rc2-64", "RC2-64-CBC"},  {"rc2-40", "RC2-40-CBC"},     {"rc5", "RC5-CBC"},
+    {"bf", "BF-CBC"},          {"blowfish", "BF-CBC"},    {"idea", "IDEA-CBC"},         {"aes128", "AES-128-CBC"},
+    {"aes192", "AES-192-CBC"}, {"aes256", "AES-256-CBC"},
 };
 
 // The PRFs of PBKDF2 (RFC 8018, B.1.2) and the digest each keys.
@@ -120,13 +119,10 @@ const TSchemeRow kSchemes[] = {
     {OIDOf("pbeWithSHA1AndRC2-CBC"), "PBE-SHA1-RC2-64", TKind::PBES1, oidnames::kSHA1, "RC2-64-CBC"},
     {OIDOf("pbeWithSHAAnd128BitRC4"), "PBE-SHA1-RC4-128", TKind::PKCS12, oidnames::kSHA1, "RC4"},
     {OIDOf("pbeWithSHAAnd40BitRC4"), "PBE-SHA1-RC4-40", TKind::PKCS12, oidnames::kSHA1, "RC4-40"},
-    {OIDOf("pbeWithSHAAnd3-KeyTripleDES-CBC"), "PBE-SHA1-3DES", TKind::PKCS12, oidnames::kSHA1,
-     "DES-EDE3-CBC"},
-    {OIDOf("pbeWithSHAAnd2-KeyTripleDES-CBC"), "PBE-SHA1-2DES", TKind::PKCS12, oidnames::kSHA1,
-     "DES-EDE-CBC"},
+    {OIDOf("pbeWithSHAAnd3-KeyTripleDES-CBC"), "PBE-SHA1-3DES", TKind::PKCS12, oidnames::kSHA1, "DES-EDE3-CBC"},
+    {OIDOf("pbeWithSHAAnd2-KeyTripleDES-CBC"), "PBE-SHA1-2DES", TKind::PKCS12, oidnames::kSHA1, "DES-EDE-CBC"},
     {OIDOf("pbeWithSHAAnd128BitRC2-CBC"), "PBE-SHA1-RC2-128", TKind::PKCS12, oidnames::kSHA1, "RC2-CBC"},
-    {OIDOf("pbeWithSHAAnd40BitRC2-CBC"), "PBE-SHA1-RC2-40", TKind::PKCS12, oidnames::kSHA1,
-     "RC2-40-CBC"},
+    {OIDOf("pbeWithSHAAnd40BitRC2-CBC"), "PBE-SHA1-RC2-40", TKind::PKCS12, oidnames::kSHA1, "RC2-40-CBC"},
 };
 
 const TSchemeRow* FindScheme(const std::string& oid) {
@@ -197,7 +193,9 @@ TAlgId ReadAlgId(const TDERNode* n, const char* what) {
   return a;
 }
 
-bool IsAbsentOrNull(const TDERNode* params) { return !params || (IsUniversal(params, 5) && params->GetDataSize() == 0); }
+bool IsAbsentOrNull(const TDERNode* params) {
+  return !params || (IsUniversal(params, 5) && params->GetDataSize() == 0);
+}
 
 // ---- DER writing ------------------------------------------------------------------------------
 
@@ -236,7 +234,8 @@ TDERNode* AddSequence(TDERNode& parent) {
 // ---- Derivations ------------------------------------------------------------------------------
 
 // PBKDF1 (RFC 8018, 5.1): T_1 = H(P || S), T_i = H(T_{i-1}); the first 16 bytes of T_c.
-std::string PBKDF1(const TQZ_Digest& digest, const std::string& password, const std::string& salt, uint64_t iterations) {
+std::string PBKDF1(const TQZ_Digest& digest, const std::string& password, const std::string& salt,
+                   uint64_t iterations) {
   std::unique_ptr<TDigestContext> h = digest.NewDigestContext();
   std::string t(h->DigestByteLen(), '\0');
   h->Update(password.data(), password.size());
@@ -254,8 +253,8 @@ std::string PBKDF1(const TQZ_Digest& digest, const std::string& password, const 
 struct TCipherSetup {
   const TPBECipher* cipher = nullptr;
   std::string key, iv;
-  uint32_t rc2Bits = 0;    // 0: the row's
-  int32_t rc5Rounds = 0;   // 0: the component's
+  uint32_t rc2Bits = 0;   // 0: the row's
+  int32_t rc5Rounds = 0;  // 0: the component's
   ~TCipherSetup() {
     SecureWipe(key);
     SecureWipe(iv);
@@ -301,7 +300,8 @@ std::string Run(const TCipherSetup& s, const std::string& data, bool encrypting)
 // salt and iteration count of PBES1's PBEParameter and PKCS #12's pkcs-12PbeParams, which have
 // the same shape.
 void ReadSaltAndCount(const TDERNode* params, std::string& salt, uint64_t& count, const TPBELimits& limits) {
-  if (!IsUniversal(params, 16) || params->GetChildCount() != 2) Malformed("the parameters are not SEQUENCE { salt, iterations }");
+  if (!IsUniversal(params, 16) || params->GetChildCount() != 2)
+    Malformed("the parameters are not SEQUENCE { salt, iterations }");
   salt = ReadOctets(params->GetChild(0), "the salt");
   count = ReadCount(params->GetChild(1), "the iteration count");
   if (count == 0) Malformed("an iteration count of 0");
@@ -329,10 +329,14 @@ void SetupTableScheme(const TSchemeRow& row, const std::string& salt, uint64_t c
 // RC2-CBC-Parameter's version to effective bits (RFC 8018, B.2.3).
 uint32_t RC2BitsOfVersion(uint64_t v) {
   switch (v) {
-    case 160: return 40;
-    case 120: return 64;
-    case 58: return 128;
-    default: return v >= 256 ? static_cast<uint32_t>(std::min<uint64_t>(v, 1u << 20)) : 0;
+    case 160:
+      return 40;
+    case 120:
+      return 64;
+    case 58:
+      return 128;
+    default:
+      return v >= 256 ? static_cast<uint32_t>(std::min<uint64_t>(v, 1u << 20)) : 0;
   }
 }
 uint32_t RC2VersionOfBits(uint32_t bits) { return bits == 40 ? 160 : bits == 64 ? 120 : bits == 128 ? 58 : bits; }
@@ -546,7 +550,8 @@ std::string PBEEncrypt(const TPBEScheme& Scheme, const std::string& Password, co
     const bool rc2 = s.cipher->RC2Bits != 0, rc5 = name == "RC5-CBC";
     const std::string salt = RandomOrGiven(Scheme.Salt, Scheme.SaltLength ? Scheme.SaltLength : 16);
     s.iv = RandomOrGiven(Scheme.IV, s.cipher->IVBytes);
-    if (s.iv.size() != s.cipher->IVBytes) throw ErrorCipher("the IV of " + name + " is " + std::to_string(s.cipher->IVBytes) + " bytes");
+    if (s.iv.size() != s.cipher->IVBytes)
+      throw ErrorCipher("the IV of " + name + " is " + std::to_string(s.cipher->IVBytes) + " bytes");
     TDERNode* p = AddSequence(root);
     TDERNode* kdf = AddSequence(*p);
     AddOID(*kdf, kOIDPBKDF2);

@@ -37,12 +37,12 @@ class EBadPassword : public ErrorCipher {
 // derive, and a factory for the component set up for them (the mode is CBC with PKCS #7 padding
 // for a block cipher; RC2 with the effective bits of the row).
 struct TPBECipher {
-  const char* Name;       // upper case, as OpenSSL names it ("DES-EDE3-CBC")
-  const char* OID;        // the PBES2 encryption scheme, "" when it has none of its own
-  uint32_t KeyBytes;      // the default key length (RC2 and RC5 take others)
-  uint32_t IVBytes;       // 0 for a stream cipher
-  uint32_t RC2Bits;       // RC2: the effective key bits; 0 for the others
-  uint8_t PEM;            // kPEMRead | kPEMWrite: usable in DEK-Info
+  const char* Name;   // upper case, as OpenSSL names it ("DES-EDE3-CBC")
+  const char* OID;    // the PBES2 encryption scheme, "" when it has none of its own
+  uint32_t KeyBytes;  // the default key length (RC2 and RC5 take others)
+  uint32_t IVBytes;   // 0 for a stream cipher
+  uint32_t RC2Bits;   // RC2: the effective key bits; 0 for the others
+  uint8_t PEM;        // kPEMRead | kPEMWrite: usable in DEK-Info
   std::unique_ptr<TQZ_SymmCryptography> (*Make)();
 
   static constexpr uint8_t kPEMRead = 1, kPEMWrite = 2;

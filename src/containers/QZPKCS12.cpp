@@ -89,9 +89,7 @@ class TReader {
     const auto b = static_cast<uint8_t>(rest_[0]);
     return (b & 0xC0) == 0x80 && (b & 0x1F) == tag;
   }
-  bool NextIsUniversal(uint32_t tag) const {
-    return !rest_.empty() && (static_cast<uint8_t>(rest_[0]) & 0xDF) == tag;
-  }
+  bool NextIsUniversal(uint32_t tag) const { return !rest_.empty() && (static_cast<uint8_t>(rest_[0]) & 0xDF) == tag; }
   void ExpectEnd(const char* what) {
     if (!rest_.empty()) Fault(std::string("unexpected data after ") + what);
   }
@@ -156,7 +154,8 @@ std::string OIDOfElement(const TElement& e, const char* what) {
 
 // A non-negative INTEGER; `big` is set when it does not fit 64 bits (a count past any limit).
 uint64_t SmallInteger(const TElement& e, const char* what, bool& big) {
-  if (e.TagClass != 0 || e.Tag != kInteger || e.Constructed || e.Content.empty()) Fault(std::string("expected ") + what);
+  if (e.TagClass != 0 || e.Tag != kInteger || e.Constructed || e.Content.empty())
+    Fault(std::string("expected ") + what);
   if (static_cast<uint8_t>(e.Content[0]) & 0x80) Fault(std::string(what) + " is negative");
   std::string_view c = e.Content;
   while (c.size() > 1 && c[0] == 0) c.remove_prefix(1);
@@ -268,8 +267,10 @@ class TPKCS12Reader {
  public:
   TPKCS12Reader(const std::string& source, const std::string& password, const TPBELimits& limits)
       : where_("'" + source + "'"), password_(password), limits_(limits) {
-    if (password.empty()) candidates_ = {{&password_, true}, {&password_, false}};
-    else candidates_ = {{&password_, false}};
+    if (password.empty())
+      candidates_ = {{&password_, true}, {&password_, false}};
+    else
+      candidates_ = {{&password_, false}};
   }
 
   TPKCS12 Read(const std::string& der) {
@@ -279,7 +280,8 @@ class TPKCS12Reader {
       TReader top(pfx.Content);
       bool big = false;
       const uint64_t version = SmallInteger(top.Next("the version"), "the version", big);
-      if (big || version != 3) Fault("version " + (big ? std::string("(huge)") : std::to_string(version)) + "; PKCS #12 files are version 3");
+      if (big || version != 3)
+        Fault("version " + (big ? std::string("(huge)") : std::to_string(version)) + "; PKCS #12 files are version 3");
       const TElement authSafe = top.Expect(kSequence, "the authenticated safe (a ContentInfo)");
       std::string joined;
       const std::string_view content = ContentOfData(authSafe, joined, "the authenticated safe");
@@ -301,7 +303,8 @@ class TPKCS12Reader {
     TReader r(info.Content);
     const std::string type = OIDOfElement(r.Next("a content type"), "a content type");
     if (type == kSignedData)
-      throw ErrorCipher(where_ + ": the file is in public-key integrity mode (signedData); qz reads files protected by a "
+      throw ErrorCipher(where_ +
+                        ": the file is in public-key integrity mode (signedData); qz reads files protected by a "
                         "password MAC (data) only");
     if (type != kData) Fault(std::string(what) + " is of type " + type + ", not data");
     if (!r.NextIsContext(0)) Fault(std::string(what) + " has no content");
@@ -320,7 +323,8 @@ class TPKCS12Reader {
     TReader algorithm(digestInfo.Expect(kSequence, "the MAC's digest algorithm").Content);
     const std::string oid = OIDOfElement(algorithm.Next("the MAC's digest"), "the MAC's digest");
     if (oid == kPBMAC1)
-      throw ErrorCipher(where_ + ": the MAC is PBMAC1 (RFC 9579), which qz does not support; supported: HMAC with SHA-1, "
+      throw ErrorCipher(where_ +
+                        ": the MAC is PBMAC1 (RFC 9579), which qz does not support; supported: HMAC with SHA-1, "
                         "SHA-224, SHA-256, SHA-384 or SHA-512");
     const std::unique_ptr<TQZ_Digest> digest = MacDigestFor(oid);
     if (!digest) {
@@ -466,10 +470,11 @@ class TPKCS12Reader {
       });
     } else if (type == kCertBag || type == kCRLBag || type == kSecretBag) {
       // CertBag, CRLBag, SecretBag ::= SEQUENCE { typeId, value [0] EXPLICIT }
-      bag.Kind = type == kCertBag ? TPKCS12BagKind::Certificate
+      bag.Kind = type == kCertBag  ? TPKCS12BagKind::Certificate
                  : type == kCRLBag ? TPKCS12BagKind::CRL
                                    : TPKCS12BagKind::Secret;
-      if (value.TagClass != 0 || value.Tag != kSequence) Fault("a " + std::string(OIDLongName(type)) + " is no SEQUENCE");
+      if (value.TagClass != 0 || value.Tag != kSequence)
+        Fault("a " + std::string(OIDLongName(type)) + " is no SEQUENCE");
       TReader typed(value.Content, depth);
       bag.ValueType = OIDOfElement(typed.Next("the bag value's type"), "the bag value's type");
       if (!typed.NextIsContext(0)) Fault("a " + std::string(OIDLongName(type)) + " has no value");
@@ -482,8 +487,9 @@ class TPKCS12Reader {
       } else {
         // x509Certificate, x509CRL: the DER in an OCTET STRING; sdsiCertificate: an IA5String.
         std::string joined;
-        bag.Value = held.Constructed || held.Tag == kOctetString ? std::string(Octets(held, joined, depth, "a certificate"))
-                                                                 : std::string(held.Content);
+        bag.Value = held.Constructed || held.Tag == kOctetString
+                        ? std::string(Octets(held, joined, depth, "a certificate"))
+                        : std::string(held.Content);
       }
     } else {
       bag.Kind = TPKCS12BagKind::Other;
@@ -536,7 +542,9 @@ std::string Length(size_t n) {
   for (; n; n >>= 8) bytes.insert(bytes.begin(), static_cast<char>(n & 0xFF));
   return static_cast<char>(0x80 | bytes.size()) + bytes;
 }
-std::string TLV(uint8_t tag, const std::string& content) { return static_cast<char>(tag) + Length(content.size()) + content; }
+std::string TLV(uint8_t tag, const std::string& content) {
+  return static_cast<char>(tag) + Length(content.size()) + content;
+}
 std::string Sequence(const std::string& content) { return TLV(0x30, content); }
 std::string OctetString(const std::string& content) { return TLV(0x04, content); }
 std::string Explicit0(const std::string& content) { return TLV(0xA0, content); }
@@ -569,7 +577,8 @@ std::string Attributes(const TPKCS12Bag& bag) {
     attributes.push_back(Sequence(OIDElement(kFriendlyName) + SetOf({TLV(0x1E, bmp)})));
   }
   if (bag.HasLocalKeyID) attributes.push_back(Sequence(OIDElement(kLocalKeyID) + SetOf({OctetString(bag.LocalKeyID)})));
-  for (const TPKCS12Attribute& a : bag.OtherAttributes) attributes.push_back(Sequence(OIDElement(a.OID.c_str()) + a.ValuesDER));
+  for (const TPKCS12Attribute& a : bag.OtherAttributes)
+    attributes.push_back(Sequence(OIDElement(a.OID.c_str()) + a.ValuesDER));
   return attributes.empty() ? std::string() : SetOf(attributes);
 }
 
@@ -591,12 +600,14 @@ std::string PKCS12LocalKeyID(const std::string& CertificateDER) {
 
 std::string WritePKCS12(const std::vector<TPKCS12Bag>& Bags, const std::string& Password,
                         const TPKCS12WriteOptions& Options) {
-  if (Options.Iterations == 0 || Options.MacIterations == 0) throw ErrorCipher("an iteration count of PKCS #12 must be positive");
+  if (Options.Iterations == 0 || Options.MacIterations == 0)
+    throw ErrorCipher("an iteration count of PKCS #12 must be positive");
   const std::string macOID = !Options.MacDigest.empty() ? Options.MacDigest
                              : Options.Legacy           ? std::string(oidnames::kSHA1)
                                                         : std::string(oidnames::kSHA256);
   const std::unique_ptr<TQZ_Digest> macDigest = MacDigestFor(macOID);
-  if (!macDigest) throw ErrorCipher("unsupported MAC digest " + macOID + "; supported: SHA-1, SHA-224, SHA-256, SHA-384, SHA-512");
+  if (!macDigest)
+    throw ErrorCipher("unsupported MAC digest " + macOID + "; supported: SHA-1, SHA-224, SHA-256, SHA-384, SHA-512");
 
   TPBEScheme keyScheme;  // PBES2, AES-256-CBC, HMAC-SHA-256
   keyScheme.Iterations = Options.Iterations;

@@ -20,10 +20,14 @@ bool NextUtf8(const std::string& s, size_t i, uint32_t& cp, size_t& len) {
     cp = b, len = 1;
     return true;
   }
-  if ((b & 0xE0) == 0xC0) cp = b & 0x1F, len = 2, min = 0x80;
-  else if ((b & 0xF0) == 0xE0) cp = b & 0x0F, len = 3, min = 0x800;
-  else if ((b & 0xF8) == 0xF0) cp = b & 0x07, len = 4, min = 0x10000;
-  else return false;
+  if ((b & 0xE0) == 0xC0)
+    cp = b & 0x1F, len = 2, min = 0x80;
+  else if ((b & 0xF0) == 0xE0)
+    cp = b & 0x0F, len = 3, min = 0x800;
+  else if ((b & 0xF8) == 0xF0)
+    cp = b & 0x07, len = 4, min = 0x10000;
+  else
+    return false;
   if (i + len > s.size()) return false;
   for (size_t k = 1; k < len; ++k) {
     const uint8_t c = static_cast<uint8_t>(s[i + k]);

@@ -12,9 +12,9 @@ namespace qz {
 class TQZ_Digest;
 
 // The purpose byte ID of RFC 7292, B.3: it separates the keys made from one password and salt.
-inline constexpr uint8_t kPKCS12KeyID = 1;   // encryption key
-inline constexpr uint8_t kPKCS12IVID = 2;    // initial vector
-inline constexpr uint8_t kPKCS12MacID = 3;   // MAC key
+inline constexpr uint8_t kPKCS12KeyID = 1;  // encryption key
+inline constexpr uint8_t kPKCS12IVID = 2;   // initial vector
+inline constexpr uint8_t kPKCS12MacID = 3;  // MAC key
 
 // The password as RFC 7292, B.1 wants it: big-endian UTF-16 code units (a BMPString, with a
 // surrogate pair for a character past U+FFFF) and two zero bytes. An absent password (`Absent`)

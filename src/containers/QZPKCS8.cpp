@@ -67,8 +67,7 @@ bool IsEncryptedPrivateKeyInfo(const std::string& Der) {
 std::string DecryptPrivateKeyInfo(const std::string& EncryptedDER, const std::string& Password, bool PasswordAbsent,
                                   const TPBELimits& Limits) {
   TDERNode root;
-  if (!Parse(EncryptedDER, root) || !HasEncryptedShape(root))
-    throw ErrorCipher("not a PKCS#8 EncryptedPrivateKeyInfo");
+  if (!Parse(EncryptedDER, root) || !HasEncryptedShape(root)) throw ErrorCipher("not a PKCS#8 EncryptedPrivateKeyInfo");
   const std::string alg = root.GetChild(0)->GetDERBytes();
   const TDERNode* data = root.GetChild(1);
   const std::string body(reinterpret_cast<const char*>(data->GetData()), static_cast<size_t>(data->GetDataSize()));

@@ -4,8 +4,6 @@
 
 namespace qz {
 
-void RegisterCoreUnits() {
-  RegisterClass(TQZ_Component::StaticClass());
-}
+void RegisterCoreUnits() { RegisterClass(TQZ_Component::StaticClass()); }
 
 }  // namespace qz

@@ -16,11 +16,14 @@ constexpr struct {
   uint32_t feature;
   const char* name;
 } kNames[] = {
-    {kX86_64, "x86-64"},   {kSSSE3, "ssse3"},       {kSSE41, "sse4.1"},     {kSHA, "sha"},
-    {kBMI2, "bmi2"},       {kADX, "adx"},           {kAVX2, "avx2"},        {kAVX512F, "avx512f"},
-    {kAVX512BW, "avx512bw"}, {kAVX512VBMI, "avx512vbmi"}, {kBMI1, "bmi1"}, {kAESNI, "aes"},
-    {kVAES, "vaes"},       {kAVX512VL, "avx512vl"}, {kGFNI, "gfni"},
-    {kAVX512IFMA, "avx512ifma"},
+    {kX86_64, "x86-64"},     {kSSSE3, "ssse3"},
+    {kSSE41, "sse4.1"},      {kSHA, "sha"},
+    {kBMI2, "bmi2"},         {kADX, "adx"},
+    {kAVX2, "avx2"},         {kAVX512F, "avx512f"},
+    {kAVX512BW, "avx512bw"}, {kAVX512VBMI, "avx512vbmi"},
+    {kBMI1, "bmi1"},         {kAESNI, "aes"},
+    {kVAES, "vaes"},         {kAVX512VL, "avx512vl"},
+    {kGFNI, "gfni"},         {kAVX512IFMA, "avx512ifma"},
 };
 
 uint32_t Detect() {

@@ -4,8 +4,6 @@
 
 namespace qz {
 
-void RegisterDERUnits() {
-  RegisterClass(TQZ_DERComponent::StaticClass());
-}
+void RegisterDERUnits() { RegisterClass(TQZ_DERComponent::StaticClass()); }
 
 }  // namespace qz

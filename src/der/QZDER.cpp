@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "coding/QZUtils.h"
-#include "der/QZDERCursor.h"
 #include "coding/QZUtilsText.h"
+#include "der/QZDERCursor.h"
 #include "framework/Streams.h"
 #include "framework/Strings.h"
 #include "framework/Views.h"
@@ -25,10 +25,14 @@ class DERParser {
     node->Clear();
     const TDERHeader h = ReadDERHeader(buf_ + pos, end_ - pos);
     switch (h.Fault) {
-      case TDERHeader::None: break;
-      case TDERHeader::TagTooLarge: throw EASN1Error(Format("Tag number too large at offset %d", {pos + h.FaultAt}));
-      case TDERHeader::TooManyLengthOctets: throw EASN1Error("Value too long");
-      default: throw Truncated(pos + h.FaultAt);
+      case TDERHeader::None:
+        break;
+      case TDERHeader::TagTooLarge:
+        throw EASN1Error(Format("Tag number too large at offset %d", {pos + h.FaultAt}));
+      case TDERHeader::TooManyLengthOctets:
+        throw EASN1Error("Value too long");
+      default:
+        throw Truncated(pos + h.FaultAt);
     }
     node->TagClass = static_cast<int32_t>(h.TagClass);
     node->TagNumber = static_cast<int32_t>(h.TagNumber);
@@ -44,7 +48,8 @@ class DERParser {
 
     // Contents octets.
     if (constructed) {
-      if (depth >= TDERNode::kMaxDepth) throw EASN1Error(Format("Nesting deeper than %d levels", {TDERNode::kMaxDepth}));
+      if (depth >= TDERNode::kMaxDepth)
+        throw EASN1Error(Format("Nesting deeper than %d levels", {TDERNode::kMaxDepth}));
       if (indefinite) {
         for (;;) {
           Need(pos, 2);
@@ -63,8 +68,7 @@ class DERParser {
       size_t at = pos;
       for (;;) {
         const void* z = at < end_ ? std::memchr(buf_ + at, 0, end_ - at) : nullptr;
-        if (z == nullptr || static_cast<const uint8_t*>(z) + 1 >= buf_ + end_)
-          throw Truncated(end_);
+        if (z == nullptr || static_cast<const uint8_t*>(z) + 1 >= buf_ + end_) throw Truncated(end_);
         at = static_cast<size_t>(static_cast<const uint8_t*>(z) - buf_);
         if (buf_[at + 1] == 0) break;
         ++at;
@@ -108,8 +112,7 @@ int32_t TDERNode::LoadFromBuffer(const void* buffer, int32_t size) {
   const size_t end = buffer != nullptr && size > 0 ? static_cast<size_t>(size) : 0;
   DERParser parser(static_cast<const uint8_t*>(buffer), end);
   const size_t consumed = parser.Parse(this, 0, 0);
-  if (consumed != end)
-    throw EASN1Error(Format("Error: parsed %d of %d bytes", {static_cast<int64_t>(consumed), size}));
+  if (consumed != end) throw EASN1Error(Format("Error: parsed %d of %d bytes", {static_cast<int64_t>(consumed), size}));
   return static_cast<int32_t>(consumed);
 }
 
@@ -184,7 +187,8 @@ class DERWriter {
       Entry& e = nodes_[i];
       const bool indefinite = e.indefinite;
       if (e.content > INT32_MAX) throw EASN1Error("Encoding too long for 32-bit lengths");
-      e.total = IdentifierSize(e.node->TagNumber) + (indefinite ? 3 : LengthSize(static_cast<uint64_t>(e.content))) + e.content;
+      e.total = IdentifierSize(e.node->TagNumber) + (indefinite ? 3 : LengthSize(static_cast<uint64_t>(e.content))) +
+                e.content;
       if (e.parent >= 0) nodes_[static_cast<size_t>(e.parent)].content += e.total;
     }
     if (nodes_[0].total > INT32_MAX) throw EASN1Error("Encoding too long for 32-bit lengths");
@@ -277,7 +281,8 @@ int32_t TDERNode::GetDERCodeLen() const { return static_cast<int32_t>(DERWriter(
 bool TDERNode::WritesConstructed() const {
   if (!children_.empty()) return true;
   if (!data_.empty()) return false;
-  return form_ == Form::Constructed || (form_ == Form::Unknown && TagClass == 0 && (TagNumber == 16 || TagNumber == 17));
+  return form_ == Form::Constructed ||
+         (form_ == Form::Unknown && TagClass == 0 && (TagNumber == 16 || TagNumber == 17));
 }
 
 // What the writer puts in the length octets, so that a caller sizing a header or a buffer from
@@ -556,24 +561,39 @@ std::string DERNodeLabel(const TDERNode& Node) {
   switch (Node.TagClass) {
     case 0:
       switch (Node.TagNumber) {
-        case 1: return Node.GetBoolVal() != 0 ? "TRUE" : "FALSE";
-        case 2: return "INTEGER";
-        case 3: return "BIT STRING";
-        case 4: return "OCTET STRING";
-        case 5: return "NULL";
-        case 6: return Node.GetOIDVal();
-        case 16: return "SEQUENCE";
-        case 17: return "SET";
+        case 1:
+          return Node.GetBoolVal() != 0 ? "TRUE" : "FALSE";
+        case 2:
+          return "INTEGER";
+        case 3:
+          return "BIT STRING";
+        case 4:
+          return "OCTET STRING";
+        case 5:
+          return "NULL";
+        case 6:
+          return Node.GetOIDVal();
+        case 16:
+          return "SEQUENCE";
+        case 17:
+          return "SET";
         case 19:
         case 20:
-        case 22: return Node.GetStrVal();
-        case 23: return Node.GetTimeVal();
-        default: return Format("UNIVERSAL CLASS. UNKNOWN TAG: %d", {Node.TagNumber});
+        case 22:
+          return Node.GetStrVal();
+        case 23:
+          return Node.GetTimeVal();
+        default:
+          return Format("UNIVERSAL CLASS. UNKNOWN TAG: %d", {Node.TagNumber});
       }
-    case 1: return Format("APPLICATION CLASS. TAG: %d", {Node.TagNumber});
-    case 2: return Format("CONTEXT CLASS. TAG: %d", {Node.TagNumber});
-    case 3: return Format("PRIVATE CLASS. TAG: %d", {Node.TagNumber});
-    default: return Format("UNKNOWN CLASS (%d). TAG: %d", {Node.TagClass, Node.TagNumber});
+    case 1:
+      return Format("APPLICATION CLASS. TAG: %d", {Node.TagNumber});
+    case 2:
+      return Format("CONTEXT CLASS. TAG: %d", {Node.TagNumber});
+    case 3:
+      return Format("PRIVATE CLASS. TAG: %d", {Node.TagNumber});
+    default:
+      return Format("UNKNOWN CLASS (%d). TAG: %d", {Node.TagClass, Node.TagNumber});
   }
 }
 
@@ -620,12 +640,22 @@ void ShowDERNodeValue(const TDERNode* Node, TMemo& Memo) {
     case 19:
     case 20:
     case 22:
-    case 23: lines.Add(DERNodeLabel(*Node)); break;
-    case 2: HexStrToHexStrings(Node->GetIntVal(), lines, 16); break;
-    case 3: HexStrToHexStrings(Node->GetBitVal(), lines, 16); break;
+    case 23:
+      lines.Add(DERNodeLabel(*Node));
+      break;
+    case 2:
+      HexStrToHexStrings(Node->GetIntVal(), lines, 16);
+      break;
+    case 3:
+      HexStrToHexStrings(Node->GetBitVal(), lines, 16);
+      break;
     case 16:
-    case 17: HexStrToHexStrings(Node->GetDERCode(), lines, 16); break;
-    default: HexStrToHexStrings(Node->GetOctVal(), lines, 16); break;
+    case 17:
+      HexStrToHexStrings(Node->GetDERCode(), lines, 16);
+      break;
+    default:
+      HexStrToHexStrings(Node->GetOctVal(), lines, 16);
+      break;
   }
 }
 

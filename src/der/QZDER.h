@@ -51,9 +51,7 @@ class TDERNode final : public TObject {
 
   TDERNode* GetParent() const { return parent_; }
   // Content octets of a primitive node; null when there are none.
-  const uint8_t* GetData() const {
-    return data_.empty() ? nullptr : reinterpret_cast<const uint8_t*>(data_.data());
-  }
+  const uint8_t* GetData() const { return data_.empty() ? nullptr : reinterpret_cast<const uint8_t*>(data_.data()); }
   int32_t GetDataSize() const { return static_cast<int32_t>(data_.size()); }
 
   // Frees the content and destroys every child; the tag fields and the parent stay.
@@ -114,15 +112,15 @@ class TDERNode final : public TObject {
   void SetIntVal(const std::string& hex);                // stored as given, no sign octet added
   std::string GetOctVal() const;                         // OCTET STRING (4): content as hex
   void SetOctVal(const std::string& hex);
-  std::string GetBitVal() const;  // BIT STRING (3): content after the unused-bits octet, as hex
+  std::string GetBitVal() const;           // BIT STRING (3): content after the unused-bits octet, as hex
   void SetBitVal(const std::string& hex);  // 00 (no unused bits) then the bytes
   std::string GetStrVal() const;           // PrintableString (19): content octets, any string type
   void SetStrVal(const std::string& s);
-  std::string GetOIDVal() const;  // OBJECT IDENTIFIER (6): dotted text of the content
-  void SetOIDVal(const std::string& oid);  // invalid text gives empty content
+  std::string GetOIDVal() const;                          // OBJECT IDENTIFIER (6): dotted text of the content
+  void SetOIDVal(const std::string& oid);                 // invalid text gives empty content
   std::string GetTimeVal() const { return GetStrVal(); }  // UTCTime (23): content octets
   void SetTimeVal(const std::string& s);
-  uint8_t GetBoolVal() const;  // BOOLEAN (1): first content octet, 0 when none
+  uint8_t GetBoolVal() const;      // BOOLEAN (1): first content octet, 0 when none
   void SetBoolVal(uint8_t value);  // the octet as given (0xFF stays 0xFF)
   // INTEGER (2) of a 32-bit value: big-endian two's complement octets, a positive value with its
   // top bit set getting a leading 00 so that it reads back positive (200 is 00 C8); a negative

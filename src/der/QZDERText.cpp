@@ -11,13 +11,37 @@ namespace qz {
 
 namespace {
 
-const char* const kUniversalNames[] = {
-    "EOC",          "BOOLEAN",         "INTEGER",         "BIT STRING",       "OCTET STRING",   "NULL",
-    "OBJECT IDENTIFIER", "ObjectDescriptor", "EXTERNAL", "REAL",            "ENUMERATED",     "EMBEDDED PDV",
-    "UTF8String",   "RELATIVE-OID",    "TIME",            "UNIVERSAL 15",     "SEQUENCE",       "SET",
-    "NumericString", "PrintableString", "T61String",      "VideotexString",   "IA5String",      "UTCTime",
-    "GeneralizedTime", "GraphicString", "VisibleString",  "GeneralString",    "UniversalString", "CHARACTER STRING",
-    "BMPString"};
+const char* const kUniversalNames[] = {"EOC",
+                                       "BOOLEAN",
+                                       "INTEGER",
+                                       "BIT STRING",
+                                       "OCTET STRING",
+                                       "NULL",
+                                       "OBJECT IDENTIFIER",
+                                       "ObjectDescriptor",
+                                       "EXTERNAL",
+                                       "REAL",
+                                       "ENUMERATED",
+                                       "EMBEDDED PDV",
+                                       "UTF8String",
+                                       "RELATIVE-OID",
+                                       "TIME",
+                                       "UNIVERSAL 15",
+                                       "SEQUENCE",
+                                       "SET",
+                                       "NumericString",
+                                       "PrintableString",
+                                       "T61String",
+                                       "VideotexString",
+                                       "IA5String",
+                                       "UTCTime",
+                                       "GeneralizedTime",
+                                       "GraphicString",
+                                       "VisibleString",
+                                       "GeneralString",
+                                       "UniversalString",
+                                       "CHARACTER STRING",
+                                       "BMPString"};
 
 constexpr size_t kShownHex = 32;
 
@@ -66,9 +90,12 @@ bool Printable(uint32_t cp) {
 }
 
 void AppendChar(std::string& s, uint32_t cp) {
-  if (cp == '\\') s += "\\\\";
-  else if (Printable(cp)) AppendUTF8(s, cp);
-  else if (cp < 0x100) Escape(s, cp);
+  if (cp == '\\')
+    s += "\\\\";
+  else if (Printable(cp))
+    AppendUTF8(s, cp);
+  else if (cp < 0x100)
+    Escape(s, cp);
   else {
     char buf[16];
     std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(cp));
@@ -110,9 +137,12 @@ size_t Text(const uint8_t* p, size_t n, bool utf8, bool last, std::string& s) {
         continue;
       }
     }
-    if (b == '\\') s += "\\\\";
-    else if (b >= 0x20 && b < 0x7F) s += static_cast<char>(b);
-    else Escape(s, b);
+    if (b == '\\')
+      s += "\\\\";
+    else if (b >= 0x20 && b < 0x7F)
+      s += static_cast<char>(b);
+    else
+      Escape(s, b);
     ++i;
   }
   return stop;
@@ -146,7 +176,7 @@ std::string DottedOID(const uint8_t* p, size_t n) {
   bool first = true;
   for (size_t i = 0; i < n; ++i) {
     if (arc == 0 && p[i] == 0x80) return "";  // a padded subidentifier
-    if (arc >> 56) return "";                  // beyond 64 bits
+    if (arc >> 56) return "";                 // beyond 64 bits
     arc = (arc << 7) | (p[i] & 0x7F);
     if (p[i] & 0x80) continue;
     if (first) {
@@ -173,23 +203,27 @@ std::string Integer(const uint8_t* p, size_t avail, size_t n) {
 std::string HeldValue(uint32_t cls, uint32_t tag, const uint8_t* p, size_t avail, size_t n) {
   if (cls != 0) return ShortHex(p, avail, n);
   switch (tag) {
-    case 1: return n == 1 ? (p[0] ? "TRUE" : "FALSE") : ShortHex(p, avail, n);
+    case 1:
+      return n == 1 ? (p[0] ? "TRUE" : "FALSE") : ShortHex(p, avail, n);
     case 2:
-    case 10: return Integer(p, avail, n);
+    case 10:
+      return Integer(p, avail, n);
     case 3: {
       if (n == 0) return "";
       std::string s = ShortHex(p + 1, avail - 1, n - 1);
       if (p[0]) s += " (" + IntToStr(p[0]) + " unused bits)";
       return s;
     }
-    case 5: return n ? ShortHex(p, avail, n) : "";
+    case 5:
+      return n ? ShortHex(p, avail, n) : "";
     case 6: {
       const std::string dotted = avail == n ? DottedOID(p, n) : std::string();
       if (dotted.empty()) return "invalid identifier " + ShortHex(p, avail, n);
       const char* name = OIDLongName(dotted);
       return *name ? dotted + " (" + name + ")" : dotted;
     }
-    default: return ShortHex(p, avail, n);
+    default:
+      return ShortHex(p, avail, n);
   }
 }
 
@@ -201,9 +235,12 @@ std::string DERTagName(uint32_t TagClass, uint32_t TagNumber) {
     case 0:
       return TagNumber < sizeof kUniversalNames / sizeof *kUniversalNames ? kUniversalNames[TagNumber]
                                                                           : "UNIVERSAL " + n;
-    case 1: return "[APPLICATION " + n + "]";
-    case 2: return "[" + n + "]";
-    default: return "[PRIVATE " + n + "]";
+    case 1:
+      return "[APPLICATION " + n + "]";
+    case 2:
+      return "[" + n + "]";
+    default:
+      return "[PRIVATE " + n + "]";
   }
 }
 
@@ -212,10 +249,18 @@ TDERValueText::TDERValueText(uint32_t TagClass, uint32_t TagNumber, size_t Size)
   if (TagClass != 0) return;
   switch (TagNumber) {
     case 2:
-    case 10: keep_ = Size <= 8 ? Size : kShownHex; break;
-    case 3: keep_ = kShownHex + 1; break;
-    case 6: keep_ = Size <= kMaxHeldIdentifier ? Size : kShownHex; break;
-    case 12: kind_ = Kind::UTF8; break;
+    case 10:
+      keep_ = Size <= 8 ? Size : kShownHex;
+      break;
+    case 3:
+      keep_ = kShownHex + 1;
+      break;
+    case 6:
+      keep_ = Size <= kMaxHeldIdentifier ? Size : kShownHex;
+      break;
+    case 12:
+      kind_ = Kind::UTF8;
+      break;
     case 7:
     case 18:
     case 19:
@@ -226,10 +271,17 @@ TDERValueText::TDERValueText(uint32_t TagClass, uint32_t TagNumber, size_t Size)
     case 24:
     case 25:
     case 26:
-    case 27: kind_ = Kind::Latin; break;
-    case 28: kind_ = Size % 4 == 0 ? Kind::Wide4 : Kind::Held; break;
-    case 30: kind_ = Size % 2 == 0 ? Kind::Wide2 : Kind::Held; break;
-    default: break;
+    case 27:
+      kind_ = Kind::Latin;
+      break;
+    case 28:
+      kind_ = Size % 4 == 0 ? Kind::Wide4 : Kind::Held;
+      break;
+    case 30:
+      kind_ = Size % 2 == 0 ? Kind::Wide2 : Kind::Held;
+      break;
+    default:
+      break;
   }
 }
 
@@ -239,8 +291,11 @@ void TDERValueText::Update(const uint8_t* Data, size_t Size, std::string& Out) {
     case Kind::Held:
       if (held_.size() < keep_) held_.append(reinterpret_cast<const char*>(Data), std::min(Size, keep_ - held_.size()));
       return;
-    case Kind::Latin: Text(Data, Size, false, true, Out); return;
-    default: break;
+    case Kind::Latin:
+      Text(Data, Size, false, true, Out);
+      return;
+    default:
+      break;
   }
   // A character cut between pieces waits in held_ (a few bytes) for the rest.
   const uint8_t* p = Data;
@@ -250,7 +305,8 @@ void TDERValueText::Update(const uint8_t* Data, size_t Size, std::string& Out) {
     p = reinterpret_cast<const uint8_t*>(held_.data());
     n = held_.size();
   }
-  const size_t used = kind_ == Kind::UTF8 ? Text(p, n, true, false, Out) : WideText(p, n, kind_ == Kind::Wide2 ? 2 : 4, false, Out);
+  const size_t used =
+      kind_ == Kind::UTF8 ? Text(p, n, true, false, Out) : WideText(p, n, kind_ == Kind::Wide2 ? 2 : 4, false, Out);
   std::string rest(reinterpret_cast<const char*>(p) + used, n - used);
   held_ = std::move(rest);
 }
@@ -258,11 +314,18 @@ void TDERValueText::Update(const uint8_t* Data, size_t Size, std::string& Out) {
 void TDERValueText::Finish(std::string& Out) {
   const auto* h = reinterpret_cast<const uint8_t*>(held_.data());
   switch (kind_) {
-    case Kind::Held: Out += HeldValue(class_, tag_, h, held_.size(), size_); break;
-    case Kind::Latin: break;
-    case Kind::UTF8: Text(h, held_.size(), true, true, Out); break;
+    case Kind::Held:
+      Out += HeldValue(class_, tag_, h, held_.size(), size_);
+      break;
+    case Kind::Latin:
+      break;
+    case Kind::UTF8:
+      Text(h, held_.size(), true, true, Out);
+      break;
     case Kind::Wide2:
-    case Kind::Wide4: WideText(h, held_.size(), kind_ == Kind::Wide2 ? 2 : 4, true, Out); break;
+    case Kind::Wide4:
+      WideText(h, held_.size(), kind_ == Kind::Wide2 ? 2 : 4, true, Out);
+      break;
   }
   held_.clear();
 }

@@ -57,8 +57,8 @@ class TDERValueText final {
   Kind kind_;
   uint32_t class_, tag_;
   size_t size_;
-  size_t keep_;        // Held: how many leading bytes the text needs
-  std::string held_;   // Held: the leading bytes; strings: a character cut between pieces
+  size_t keep_;       // Held: how many leading bytes the text needs
+  std::string held_;  // Held: the leading bytes; strings: a character cut between pieces
 };
 
 }  // namespace qz

@@ -16,7 +16,9 @@ std::string TPropertyEditor::GetValue() const { return prop_.ValueText(component
 
 void TPropertyEditor::SetValue(const std::string& Value) {
   switch (prop_.Kind) {
-    case TPropKind::String: SetStrValue(Value); break;
+    case TPropKind::String:
+      SetStrValue(Value);
+      break;
     case TPropKind::Integer:
     case TPropKind::Cardinal:
       if (!prop_.SetOrd) throw EComponentError("Property " + prop_.Name + " is read-only");
@@ -26,7 +28,8 @@ void TPropertyEditor::SetValue(const std::string& Value) {
         prop_.SetOrd(component_, v);
       }
       break;
-    default: throw EComponentError("Property " + prop_.Name + " cannot be typed in place");
+    default:
+      throw EComponentError("Property " + prop_.Name + " cannot be typed in place");
   }
 }
 
@@ -62,7 +65,8 @@ void StoreListProperty(TComponent& Component, const TPropInfo& Prop, const TStri
   }
   if (auto* asym = dynamic_cast<TQZ_AsymCryptography*>(&Component))
     if (SameText(Prop.Name, "SigningDigestMap")) return asym->SetSigningDigestMap(Value);
-  TStrings* list = Prop.Kind == TPropKind::Strings && Prop.GetObj ? dynamic_cast<TStrings*>(Prop.GetObj(Component)) : nullptr;
+  TStrings* list =
+      Prop.Kind == TPropKind::Strings && Prop.GetObj ? dynamic_cast<TStrings*>(Prop.GetObj(Component)) : nullptr;
   if (!list) throw EComponentError("Property " + Prop.Name + " is not a list");
   list->Assign(Value);
 }
@@ -137,13 +141,16 @@ const std::vector<TPropertyEditorRegistration>& PropertyEditorRegistrations() { 
 
 bool PropertyHasType(const TPropInfo& Prop, const TObject& Instance, const std::string& Type) {
   switch (Prop.Kind) {
-    case TPropKind::String: return Type == kStringType;
-    case TPropKind::Strings: return Type == kStringListType;
+    case TPropKind::String:
+      return Type == kStringType;
+    case TPropKind::Strings:
+      return Type == kStringListType;
     case TPropKind::Object: {
       const TPersistent* sub = Prop.GetObj ? Prop.GetObj(Instance) : nullptr;
       return sub && AncestorNamed(sub->ClassType(), Type) != nullptr;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -186,10 +193,13 @@ std::unique_ptr<TPropertyEditor> CreatePropertyEditor(TComponent& Component, con
   const TPropertyEditorRegistration* r = FindPropertyEditor(Component, Prop);
   if (r && r->Create) return r->Create(Component, Prop);
   switch (Prop.Kind) {
-    case TPropKind::String: return std::make_unique<TStringProperty>(Component, Prop);
+    case TPropKind::String:
+      return std::make_unique<TStringProperty>(Component, Prop);
     case TPropKind::Strings:
-    case TPropKind::Object: return std::make_unique<TClassProperty>(Component, Prop);
-    default: return std::make_unique<TPropertyEditor>(Component, Prop);
+    case TPropKind::Object:
+      return std::make_unique<TClassProperty>(Component, Prop);
+    default:
+      return std::make_unique<TPropertyEditor>(Component, Prop);
   }
 }
 

@@ -58,8 +58,8 @@ void TQZ_DateTimeDialog::done(int Result) {
       const char* word;
       int32_t low, high;
     };
-    const Field fields[6] = {{EditYear, "year", 0, 99},      {EditMonth, "month", 1, 12},
-                             {EditDay, "day", 1, 31},        {EditHours, "hours", 0, 23},
+    const Field fields[6] = {{EditYear, "year", 0, 99},       {EditMonth, "month", 1, 12},
+                             {EditDay, "day", 1, 31},         {EditHours, "hours", 0, 23},
                              {EditMinutes, "minutes", 0, 59}, {EditSeconds, "seconds", 0, 59}};
     for (const Field& f : fields) {
       const std::string text = FromQ(f.box->text());

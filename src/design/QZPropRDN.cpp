@@ -18,9 +18,8 @@
 namespace qz {
 
 const TQZ_RDNDialog::BasicField TQZ_RDNDialog::kBasicFields[kBasicCount] = {
-    {"Common Name (CN)", OIDOf("CN")},       {"Country (C)", OIDOf("C")},
-    {"Locality (L)", OIDOf("L")},             {"State / Province (ST)", OIDOf("ST")},
-    {"Organization (O)", OIDOf("O")},         {"Organizational Unit (OU)", OIDOf("OU")},
+    {"Common Name (CN)", OIDOf("CN")},      {"Country (C)", OIDOf("C")},      {"Locality (L)", OIDOf("L")},
+    {"State / Province (ST)", OIDOf("ST")}, {"Organization (O)", OIDOf("O")}, {"Organizational Unit (OU)", OIDOf("OU")},
     {"E-Mail", OIDOf("emailAddress")}};
 
 std::string CellText(const QTableWidget& Grid, int Row, int Column) {

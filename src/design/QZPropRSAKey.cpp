@@ -114,8 +114,7 @@ void TQZ_RSAKeyDialog::LoadFromFile() {
       SetKeyBitValue(LoadHexStrFromFile(name));
     } else if (ext == ".PEM") {
       std::string label, hex;
-      if (LoadHexStrFromPEMFile(name, label, hex) &&
-          SameText(label, FPublicKey ? "RSA PUBLIC KEY" : "RSA PRIVATE KEY"))
+      if (LoadHexStrFromPEMFile(name, label, hex) && SameText(label, FPublicKey ? "RSA PUBLIC KEY" : "RSA PRIVATE KEY"))
         SetKeyBitValue(hex);
     }
   });
@@ -129,8 +128,10 @@ void TQZ_RSAKeyDialog::SaveToFile() {
     if (ext != ".DER" && ext != ".PEM") return;
     // A private key's file is readable by its owner only, as the component's own export writes it.
     TAtomicFileStream file(name, !FPublicKey);
-    if (ext == ".DER") file.WriteString(HexStrToStr(GetKeyBitValue()));
-    else HexStrToPEMStream(file, FPublicKey ? "RSA PUBLIC KEY" : "RSA PRIVATE KEY", GetKeyBitValue());
+    if (ext == ".DER")
+      file.WriteString(HexStrToStr(GetKeyBitValue()));
+    else
+      HexStrToPEMStream(file, FPublicKey ? "RSA PUBLIC KEY" : "RSA PRIVATE KEY", GetKeyBitValue());
     file.Commit();
   });
 }

@@ -16,7 +16,8 @@ namespace qz {
 namespace {
 template <typename E>
 TPropertyEditorFactory Editor() {
-  return [](TComponent& c, const TPropInfo& p) -> std::unique_ptr<TPropertyEditor> { return std::make_unique<E>(c, p); };
+  return
+      [](TComponent& c, const TPropInfo& p) -> std::unique_ptr<TPropertyEditor> { return std::make_unique<E>(c, p); };
 }
 
 struct Row {
@@ -31,12 +32,12 @@ struct Row {
 void Register() {
   static std::once_flag once;
   std::call_once(once, [] {
-    RegisterComponents(kPalettePage,
-                       {"TQZ_DESCryptography", "TQZ_RC2Cryptography", "TQZ_RC4Cryptography", "TQZ_RC5Cryptography",
-                        "TQZ_BFCryptography", "TQZ_CASTCryptography", "TQZ_SkipJackCryptography",
-                        "TQZ_IDEACryptography", "TQZ_SaferCryptography", "TQZ_RSACryptography",
-                        "TQZ_RandomGenerator", "TQZ_PrimeGenerator", "TQZ_DigestMDX", "TQZ_DigestSHA1",
-                        "TQZ_DigestRIPEMD160", "TQZ_Base64Coding", "TQZ_X509Certificate"});
+    RegisterComponents(
+        kPalettePage,
+        {"TQZ_DESCryptography", "TQZ_RC2Cryptography", "TQZ_RC4Cryptography", "TQZ_RC5Cryptography",
+         "TQZ_BFCryptography", "TQZ_CASTCryptography", "TQZ_SkipJackCryptography", "TQZ_IDEACryptography",
+         "TQZ_SaferCryptography", "TQZ_RSACryptography", "TQZ_RandomGenerator", "TQZ_PrimeGenerator", "TQZ_DigestMDX",
+         "TQZ_DigestSHA1", "TQZ_DigestRIPEMD160", "TQZ_Base64Coding", "TQZ_X509Certificate"});
     RegisterComponents(std::string(kPalettePage) + " AES", {"TQZ_AESCryptography"});
 
     RegisterComponentEditor("TQZ_Component", "TQZ_AboutEditor",

@@ -45,9 +45,7 @@ std::string TQZ_Digest::CalcDigestOfHexStr(const std::string& HexStr) {
   return CalcDigestOfString(std::move(bytes));
 }
 
-std::string TQZ_Digest::CalcDigestOfLines(const TStrings& Lines) {
-  return CalcDigestOfString(Lines.GetText());
-}
+std::string TQZ_Digest::CalcDigestOfLines(const TStrings& Lines) { return CalcDigestOfString(Lines.GetText()); }
 
 template <class Feed>
 void TQZ_Digest::CalcDigestIncrementally(Feed feed) {

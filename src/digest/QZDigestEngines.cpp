@@ -15,9 +15,12 @@ const Engine* EngineOf(const TQZ_Digest& digest) {
   const std::type_info& type = typeid(digest);
   if (type == typeid(TQZ_DigestMDX)) {
     switch (static_cast<const TQZ_DigestMDX&>(digest).GetVersion()) {
-      case dgMD4: return &MD4Engine();
-      case dgMD5: return &MD5Engine();
-      default: return nullptr;
+      case dgMD4:
+        return &MD4Engine();
+      case dgMD5:
+        return &MD5Engine();
+      default:
+        return nullptr;
     }
   }
   if (type == typeid(TQZ_DigestSHA1)) return &SHA1Engine();

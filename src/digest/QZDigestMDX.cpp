@@ -7,10 +7,10 @@
 
 #include "core/QZOID.h"
 #include "core/QZOIDNames.h"
+#include "digest/internal/DigestUnits.h"
 #include "digest/internal/QZDigestEngines.h"
 #include "digest/internal/QZMerkleDamgard.h"
 #include "framework/SecureMem.h"
-#include "digest/internal/DigestUnits.h"
 
 namespace qz {
 
@@ -22,6 +22,7 @@ using std::rotl;
 
 // RFC 1319, 3.2: the permutation of 0..255 built from the digits of pi.
 alignas(64) constexpr uint8_t kMD2S[256] = {
+    // clang-format off
     41,  46,  67,  201, 162, 216, 124, 1,   61,  54,  84,  161, 236, 240, 6,   19,  98,  167, 5,
     243, 192, 199, 115, 140, 152, 147, 43,  217, 188, 76,  130, 202, 30,  155, 87,  60,  253, 212,
     224, 22,  103, 66,  111, 24,  138, 23,  229, 18,  190, 78,  196, 214, 218, 158, 222, 73,  160,
@@ -35,7 +36,8 @@ alignas(64) constexpr uint8_t kMD2S[256] = {
     77,  82,  106, 220, 55,  200, 108, 193, 171, 250, 36,  225, 123, 8,   12,  189, 177, 74,  120,
     136, 149, 139, 227, 99,  232, 109, 233, 203, 213, 254, 59,  0,   29,  57,  242, 239, 183, 14,
     102, 88,  208, 228, 166, 119, 114, 248, 235, 117, 75,  10,  49,  68,  80,  180, 143, 237, 31,
-    26,  219, 153, 141, 51,  159, 17,  131, 20};
+    // clang-format on
+    26, 219, 153, 141, 51, 159, 17, 131, 20};
 
 constexpr bool IsPermutation(const uint8_t (&t)[256]) {
   bool seen[256] = {};
@@ -118,16 +120,15 @@ inline void MD2Block(MD2State& s, const uint8_t* m, bool updateChecksum) {
 // ---- MD4 (RFC 1320) and MD5 (RFC 1321) ------------------------------------------------------
 
 // The four state words rotate one place per step; step J works on a = v[(4 - J % 4) % 4].
-#define QZ_MD_WORDS(J)                      \
-  constexpr int o = (4 - (J) % 4) % 4;      \
-  uint32_t& a = v[o];                       \
-  const uint32_t b = v[(o + 1) % 4];        \
-  const uint32_t c = v[(o + 2) % 4];        \
+#define QZ_MD_WORDS(J)                 \
+  constexpr int o = (4 - (J) % 4) % 4; \
+  uint32_t& a = v[o];                  \
+  const uint32_t b = v[(o + 1) % 4];   \
+  const uint32_t c = v[(o + 2) % 4];   \
   const uint32_t d = v[(o + 3) % 4]
 
-constexpr uint8_t kMD4Order[48] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                                   0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
-                                   0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+constexpr uint8_t kMD4Order[48] = {0, 1, 2,  3,  4, 5, 6,  7,  8, 9, 10, 11, 12, 13, 14, 15, 0, 4, 8, 12, 1, 5,  9, 13,
+                                   2, 6, 10, 14, 3, 7, 11, 15, 0, 8, 4,  12, 2,  10, 6,  14, 1, 9, 5, 13, 3, 11, 7, 15};
 constexpr uint8_t kMD4Shift[12] = {3, 7, 11, 19, 3, 5, 9, 13, 3, 9, 11, 15};
 
 template <int J>
@@ -147,16 +148,14 @@ inline __attribute__((always_inline)) void MD4Step(uint32_t (&v)[4], const uint3
 }
 
 template <size_t... J>
-inline __attribute__((always_inline)) void MD4Steps(uint32_t (&v)[4], const uint32_t* m,
-                                                    std::index_sequence<J...>) {
+inline __attribute__((always_inline)) void MD4Steps(uint32_t (&v)[4], const uint32_t* m, std::index_sequence<J...>) {
   (MD4Step<J>(v, m), ...);
 }
 
 struct MD4Hash {
   static constexpr md::ByteOrder kOrder = md::ByteOrder::Little;
   static constexpr size_t kStateWords = 4, kDigestWords = 4;
-  static constexpr std::array<uint32_t, 4> kInit = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu,
-                                                    0x10325476u};
+  static constexpr std::array<uint32_t, 4> kInit = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u};
   static void Compress(uint32_t* state, const uint8_t* p, size_t count) {
     uint32_t v[4] = {state[0], state[1], state[2], state[3]};
     for (; count != 0; --count, p += md::kBlockBytes) {
@@ -172,6 +171,7 @@ struct MD4Hash {
 
 // RFC 1321, 3.4: T[i] = floor(2^32 * |sin(i + 1)|).
 constexpr uint32_t kMD5T[64] = {
+    // clang-format off
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
     0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
     0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
@@ -179,15 +179,20 @@ constexpr uint32_t kMD5T[64] = {
     0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
     0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    // clang-format on
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 constexpr uint8_t kMD5Shift[16] = {7, 12, 17, 22, 5, 9, 14, 20, 4, 11, 16, 23, 6, 10, 15, 21};
 
 constexpr int MD5Word(int j) {
   switch (j / 16) {
-    case 0: return j;
-    case 1: return (1 + 5 * j) % 16;
-    case 2: return (5 + 3 * j) % 16;
-    default: return (7 * j) % 16;
+    case 0:
+      return j;
+    case 1:
+      return (1 + 5 * j) % 16;
+    case 2:
+      return (5 + 3 * j) % 16;
+    default:
+      return (7 * j) % 16;
   }
 }
 
@@ -213,8 +218,7 @@ inline __attribute__((always_inline)) void MD5Step(uint32_t (&v)[4], const uint8
 }
 
 template <size_t... J>
-inline __attribute__((always_inline)) void MD5Steps(uint32_t (&v)[4], const uint8_t* p,
-                                                    std::index_sequence<J...>) {
+inline __attribute__((always_inline)) void MD5Steps(uint32_t (&v)[4], const uint8_t* p, std::index_sequence<J...>) {
   (MD5Step<J>(v, p), ...);
 }
 
@@ -334,18 +338,23 @@ std::unique_ptr<TDigestContext> NewMD5Context() { return std::make_unique<md::Co
 
 std::unique_ptr<TDigestContext> NewMDXContext(TMDXVersion Version) {
   switch (Version) {
-    case dgMD2: return NewMD2Context();
-    case dgMD4: return NewMD4Context();
-    default: return NewMD5Context();
+    case dgMD2:
+      return NewMD2Context();
+    case dgMD4:
+      return NewMD4Context();
+    default:
+      return NewMD5Context();
   }
 }
 
-std::array<uint8_t, 16> ExtractDigestMDX(const void* Data, uint32_t DataSize,
-                                         TMDXVersion Version) {
+std::array<uint8_t, 16> ExtractDigestMDX(const void* Data, uint32_t DataSize, TMDXVersion Version) {
   switch (Version) {
-    case dgMD2: return ExtractDigestMD2(Data, DataSize);
-    case dgMD4: return ExtractDigestMD4(Data, DataSize);
-    default: return ExtractDigestMD5(Data, DataSize);
+    case dgMD2:
+      return ExtractDigestMD2(Data, DataSize);
+    case dgMD4:
+      return ExtractDigestMD4(Data, DataSize);
+    default:
+      return ExtractDigestMD5(Data, DataSize);
   }
 }
 
@@ -359,9 +368,9 @@ constexpr const char* kOIDMD5 = OIDOf("md5");
 
 QZ_IMPLEMENT_COMPONENT(TQZ_DigestMDX, TQZ_Digest) {
   using T = TQZ_DigestMDX;
-  b.Enumeration("Version", &T::GetVersion, &T::SetVersion, {"dgMD2", "dgMD4", "dgMD5"}, dgMD5, false)
-      .Doc = "The algorithm, read from and written to ObjectID (which alone is stored): dgMD2, "
-             "dgMD4, or dgMD5 for any identifier other than the MD2 and MD4 ones. Default dgMD5.";
+  b.Enumeration("Version", &T::GetVersion, &T::SetVersion, {"dgMD2", "dgMD4", "dgMD5"}, dgMD5, false).Doc =
+      "The algorithm, read from and written to ObjectID (which alone is stored): dgMD2, "
+      "dgMD4, or dgMD5 for any identifier other than the MD2 and MD4 ones. Default dgMD5.";
 }
 
 TQZ_DigestMDX::TQZ_DigestMDX(TComponent* AOwner) : TQZ_Digest(AOwner) {

@@ -6,8 +6,8 @@
 #include "core/QZOID.h"
 #include "core/QZOIDNames.h"
 #include "core/internal/CpuFeatures.h"
-#include "digest/internal/QZDigestEngines.h"
 #include "digest/internal/DigestUnits.h"
+#include "digest/internal/QZDigestEngines.h"
 #include "digest/internal/QZMerkleDamgard.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -51,8 +51,7 @@ inline __attribute__((always_inline)) void SHA1Step(uint32_t (&v)[5], uint32_t (
 }
 
 template <size_t... J>
-inline __attribute__((always_inline)) void SHA1Steps(uint32_t (&v)[5], uint32_t (&w)[16],
-                                                     std::index_sequence<J...>) {
+inline __attribute__((always_inline)) void SHA1Steps(uint32_t (&v)[5], uint32_t (&w)[16], std::index_sequence<J...>) {
   (SHA1Step<J>(v, w), ...);
 }
 
@@ -170,23 +169,21 @@ QZ_SHA1_AVX2_TARGET inline __attribute__((always_inline)) __m256i Rotl256(__m256
 // recurrences of the SSSE3 form (rotl1 for groups 4..7, rotl2 over t-6/16/28/32 from 8 on).
 template <int G>
 QZ_SHA1_AVX2_TARGET inline __attribute__((always_inline)) void Schedule(__m256i (&x)[20], const uint8_t* p0,
-                                                                    const uint8_t* p1, uint32_t* wk) {
+                                                                        const uint8_t* p1, uint32_t* wk) {
   if constexpr (G < 4) {
-    const __m256i bswap = _mm256_set_epi64x(0x0C0D0E0F08090A0BLL, 0x0405060700010203LL,
-                                            0x0C0D0E0F08090A0BLL, 0x0405060700010203LL);
-    const __m256i m = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p0) + G)),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1) + G), 1);
+    const __m256i bswap =
+        _mm256_set_epi64x(0x0C0D0E0F08090A0BLL, 0x0405060700010203LL, 0x0C0D0E0F08090A0BLL, 0x0405060700010203LL);
+    const __m256i m =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p0) + G)),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1) + G), 1);
     x[G] = _mm256_shuffle_epi8(m, bswap);
   } else if constexpr (G < 8) {
-    const __m256i t =
-        _mm256_xor_si256(_mm256_xor_si256(x[G - 4], _mm256_alignr_epi8(x[G - 3], x[G - 4], 8)),
-                         _mm256_xor_si256(x[G - 2], _mm256_srli_si256(x[G - 1], 4)));
+    const __m256i t = _mm256_xor_si256(_mm256_xor_si256(x[G - 4], _mm256_alignr_epi8(x[G - 3], x[G - 4], 8)),
+                                       _mm256_xor_si256(x[G - 2], _mm256_srli_si256(x[G - 1], 4)));
     x[G] = _mm256_xor_si256(Rotl256<1>(t), Rotl256<2>(_mm256_slli_si256(t, 12)));
   } else {
-    x[G] = Rotl256<2>(
-        _mm256_xor_si256(_mm256_xor_si256(_mm256_alignr_epi8(x[G - 1], x[G - 2], 8), x[G - 4]),
-                         _mm256_xor_si256(x[G - 7], x[G - 8])));
+    x[G] = Rotl256<2>(_mm256_xor_si256(_mm256_xor_si256(_mm256_alignr_epi8(x[G - 1], x[G - 2], 8), x[G - 4]),
+                                       _mm256_xor_si256(x[G - 7], x[G - 8])));
   }
   _mm256_store_si256(reinterpret_cast<__m256i*>(wk) + G,
                      _mm256_add_epi32(x[G], _mm256_set1_epi32(static_cast<int>(kRoundK[G / 5]))));
@@ -194,7 +191,7 @@ QZ_SHA1_AVX2_TARGET inline __attribute__((always_inline)) void Schedule(__m256i 
 
 template <int G>
 QZ_SHA1_AVX2_TARGET inline __attribute__((always_inline)) void ScheduleAhead(__m256i (&x)[20], const uint8_t* p0,
-                                                                         const uint8_t* p1, uint32_t* wk) {
+                                                                             const uint8_t* p1, uint32_t* wk) {
   if constexpr (G < 20) Schedule<G>(x, p0, p1, wk);
 }
 
@@ -203,15 +200,13 @@ QZ_SHA1_AVX2_TARGET inline __attribute__((always_inline)) void ScheduleAhead(__m
 // advance. Lane 1's rounds then read a schedule that is complete.
 template <size_t... G>
 QZ_SHA1_AVX2_TARGET inline __attribute__((always_inline)) void Lane0(uint32_t (&v)[5], __m256i (&x)[20],
-                                                                 const uint8_t* p0, const uint8_t* p1,
-                                                                 uint32_t* wk, const uint32_t* rd,
-                                                                 std::index_sequence<G...>) {
+                                                                     const uint8_t* p0, const uint8_t* p1, uint32_t* wk,
+                                                                     const uint32_t* rd, std::index_sequence<G...>) {
   ((FourSteps<G, 0>(v, rd), ScheduleAhead<G + 4>(x, p0, p1, wk)), ...);
 }
 
 template <size_t... G>
-inline __attribute__((always_inline)) void Lane1(uint32_t (&v)[5], const uint32_t* wk,
-                                                 std::index_sequence<G...>) {
+inline __attribute__((always_inline)) void Lane1(uint32_t (&v)[5], const uint32_t* wk, std::index_sequence<G...>) {
   (FourSteps<G, 1>(v, wk), ...);
 }
 
@@ -259,8 +254,7 @@ QZ_SHA1_AVX2_TARGET void CompressVector(uint32_t* state, const uint8_t* p, size_
 // schedule is msg1(W[n-4], W[n-3]) ^ W[n-2], finished by msg2 with W[n-1]. Group n lives in
 // slot n % 4, so each step advances the three partial groups ahead of it.
 template <int I>
-QZ_SHA_TARGET inline __attribute__((always_inline)) void SHA1NIStep(__m128i& abcd, __m128i (&e)[2],
-                                                                    __m128i (&m)[4]) {
+QZ_SHA_TARGET inline __attribute__((always_inline)) void SHA1NIStep(__m128i& abcd, __m128i (&e)[2], __m128i (&m)[4]) {
   __m128i& cur = e[I & 1];
   if constexpr (I == 0)
     cur = _mm_add_epi32(cur, m[0]);
@@ -274,9 +268,7 @@ QZ_SHA_TARGET inline __attribute__((always_inline)) void SHA1NIStep(__m128i& abc
 }
 
 template <size_t... I>
-QZ_SHA_TARGET inline __attribute__((always_inline)) void SHA1NISteps(__m128i& abcd,
-                                                                     __m128i (&e)[2],
-                                                                     __m128i (&m)[4],
+QZ_SHA_TARGET inline __attribute__((always_inline)) void SHA1NISteps(__m128i& abcd, __m128i (&e)[2], __m128i (&m)[4],
                                                                      std::index_sequence<I...>) {
   (SHA1NIStep<I>(abcd, e, m), ...);
 }
@@ -288,10 +280,8 @@ QZ_SHA_TARGET void CompressSHANI(uint32_t* state, const uint8_t* p, size_t count
   for (; count != 0; --count, p += md::kBlockBytes) {
     const __m128i abcdSave = abcd, eSave = e0;
     const __m128i* in = reinterpret_cast<const __m128i*>(p);
-    __m128i m[4] = {_mm_shuffle_epi8(_mm_loadu_si128(in), bswap),
-                    _mm_shuffle_epi8(_mm_loadu_si128(in + 1), bswap),
-                    _mm_shuffle_epi8(_mm_loadu_si128(in + 2), bswap),
-                    _mm_shuffle_epi8(_mm_loadu_si128(in + 3), bswap)};
+    __m128i m[4] = {_mm_shuffle_epi8(_mm_loadu_si128(in), bswap), _mm_shuffle_epi8(_mm_loadu_si128(in + 1), bswap),
+                    _mm_shuffle_epi8(_mm_loadu_si128(in + 2), bswap), _mm_shuffle_epi8(_mm_loadu_si128(in + 3), bswap)};
     __m128i e[2] = {e0, _mm_setzero_si128()};
     SHA1NISteps(abcd, e, m, std::make_index_sequence<20>());
     // After the last step e[0] holds the state as it was before it: its A gives the new E.
@@ -320,14 +310,11 @@ void Compress(uint32_t* state, const uint8_t* blocks, size_t count) {
 struct SHA1Hash {
   static constexpr md::ByteOrder kOrder = md::ByteOrder::Big;
   static constexpr size_t kStateWords = 5, kDigestWords = 5;
-  static constexpr std::array<uint32_t, 5> kInit = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu,
-                                                    0x10325476u, 0xC3D2E1F0u};
+  static constexpr std::array<uint32_t, 5> kInit = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
   // A message under two blocks goes whole with its padding into one call, so the two blocks
   // of a 56..119-byte message share one pass of the two-block schedule.
   static constexpr size_t kJoinBytes = 2 * md::kBlockBytes;
-  static void Compress(uint32_t* state, const uint8_t* blocks, size_t count) {
-    ::qz::Compress(state, blocks, count);
-  }
+  static void Compress(uint32_t* state, const uint8_t* blocks, size_t count) { ::qz::Compress(state, blocks, count); }
 };
 
 }  // namespace
@@ -343,9 +330,7 @@ std::array<uint8_t, 20> ExtractDigestSHA1(const void* Data, uint32_t DataSize) {
   return md::Digest<SHA1Hash>(DataSize == 0 ? nullptr : Data, DataSize);
 }
 
-std::unique_ptr<TDigestContext> NewSHA1Context() {
-  return std::make_unique<md::Context<SHA1Hash>>();
-}
+std::unique_ptr<TDigestContext> NewSHA1Context() { return std::make_unique<md::Context<SHA1Hash>>(); }
 
 bool SHA1HardwareAvailable() {
 #ifdef QZ_SHA1_X86
@@ -369,9 +354,7 @@ TQZ_DigestSHA1::TQZ_DigestSHA1(TComponent* AOwner) : TQZ_Digest(AOwner) {
   SetDigestByteLen(20);
 }
 
-void TQZ_DigestSHA1::DoCalcDigest(const void* Data, uint32_t DataSize) {
-  digest_ = ExtractDigestSHA1(Data, DataSize);
-}
+void TQZ_DigestSHA1::DoCalcDigest(const void* Data, uint32_t DataSize) { digest_ = ExtractDigestSHA1(Data, DataSize); }
 
 void InitializeDigestSHA1Unit() {
   RegisterClass(TQZ_DigestSHA1::StaticClass());

@@ -7,11 +7,11 @@
 
 #include "core/QZOID.h"
 #include "core/internal/CpuFeatures.h"
+#include "digest/internal/DigestUnits.h"
 #include "digest/internal/QZDigestEngines.h"
 #include "digest/internal/QZMerkleDamgard.h"
 #include "digest/internal/SHA2Round.h"
 #include "digest/internal/SHA512Blocks.h"
-#include "digest/internal/DigestUnits.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -31,6 +31,7 @@ using std::rotr;
 // ---- Constants (FIPS 180-4, 4.2.2, 4.2.3, 5.3) ------------------------------------------------
 
 alignas(64) constexpr uint32_t K256[64] = {
+    // clang-format off
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
     0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
     0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
@@ -38,6 +39,7 @@ alignas(64) constexpr uint32_t K256[64] = {
     0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
     0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    // clang-format on
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
 // The functions of FIPS 180-4, 4.1.2. The big sigmas are written as
@@ -66,8 +68,7 @@ inline __attribute__((always_inline)) void Step(W (&v)[8], W (&w)[16], const W* 
 }
 
 template <class W, size_t... J>
-inline __attribute__((always_inline)) void Steps(W (&v)[8], W (&w)[16], const W* k,
-                                                 std::index_sequence<J...>) {
+inline __attribute__((always_inline)) void Steps(W (&v)[8], W (&w)[16], const W* k, std::index_sequence<J...>) {
   (Step<W, J>(v, w, k), ...);
 }
 
@@ -140,7 +141,7 @@ void Compress256Portable(uint32_t* state, const uint8_t* p, size_t count) {
 #define QZ_Q_r11 "%%r11"
 #define QZ_Q_r13 "%%r13"
 #define QZ_Q_r15 "%%r15"
-#define QZ_SHA256_ROUND(a, b, d, e, g, h, WK, ab, bc)     \
+#define QZ_SHA256_ROUND(a, b, d, e, g, h, WK, ab, bc) \
   "addl " WK ", " QZ_D(h) "\n\t"                         \
   "andl " QZ_D(e) ", %%r14d\n\t"                          \
   "rorxl $25, " QZ_D(e) ", %%esi\n\t"                    \
@@ -181,12 +182,16 @@ void Compress256Portable(uint32_t* state, const uint8_t* p, size_t count) {
 
 // A group of four rounds: the first (N0..N3) or second (N4..N7) half of eight, W + K `o0`..`o3`
 // bytes from wp, each round followed by the code P0..P3 (a part of the schedule, or nothing).
-#define QZ_SHA256_GROUP_LO(o0, o1, o2, o3, P0, P1, P2, P3)                                        \
-  QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N0(QZ_SHA256_WK(o0))) P0 QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N1(QZ_SHA256_WK(o1))) P1 \
-      QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N2(QZ_SHA256_WK(o2))) P2 QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N3(QZ_SHA256_WK(o3))) P3
-#define QZ_SHA256_GROUP_HI(o0, o1, o2, o3, P0, P1, P2, P3)                                        \
-  QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N4(QZ_SHA256_WK(o0))) P0 QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N5(QZ_SHA256_WK(o1))) P1 \
-      QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N6(QZ_SHA256_WK(o2))) P2 QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N7(QZ_SHA256_WK(o3))) P3
+#define QZ_SHA256_GROUP_LO(o0, o1, o2, o3, P0, P1, P2, P3)                                \
+  QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N0(QZ_SHA256_WK(o0)))                        \
+  P0 QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N1(QZ_SHA256_WK(o1))) P1 QZ_SHA256_APPLY( \
+      QZ_SHA256_ROUND, QZ_SHA256_N2(QZ_SHA256_WK(o2))) P2                                 \
+  QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N3(QZ_SHA256_WK(o3))) P3
+#define QZ_SHA256_GROUP_HI(o0, o1, o2, o3, P0, P1, P2, P3)                                \
+  QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N4(QZ_SHA256_WK(o0)))                        \
+  P0 QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N5(QZ_SHA256_WK(o1))) P1 QZ_SHA256_APPLY( \
+      QZ_SHA256_ROUND, QZ_SHA256_N6(QZ_SHA256_WK(o2))) P2                                 \
+  QZ_SHA256_APPLY(QZ_SHA256_ROUND, QZ_SHA256_N7(QZ_SHA256_WK(o3))) P3
 
 // The schedule of one group of both blocks (FIPS 180-4, 6.2.2 step 1) in four parts, for the
 // ring slot x4 = X[G - 4] (replaced by X[G]), x3 = X[G - 3], x2 = X[G - 2], x1 = X[G - 1]. Each
@@ -194,46 +199,55 @@ void Compress256Portable(uint32_t* state, const uint8_t* p, size_t count) {
 // time: each word doubled into a 64-bit lane, where shifts right by 17 and 19 leave its
 // rotations in the low half; a byte shuffle puts the two results in place and zeroes the rest.
 // The last part adds K (`kOff` bytes from wp) and stores W + K `st` bytes from wp.
-#define QZ_SHA256_SCHED0(x4, x3, x2, x1)            \
-  "vpalignr $4, %[" #x4 "], %[" #x3 "], %%ymm12\n\t"  \
-  "vpalignr $4, %[" #x2 "], %[" #x1 "], %%ymm13\n\t"  \
-  "vpsrld $7, %%ymm12, %%ymm14\n\t"                    \
-  "vpaddd %%ymm13, %[" #x4 "], %[" #x4 "]\n\t"        \
-  "vpslld $25, %%ymm12, %%ymm13\n\t"                   \
-  "vpsrld $18, %%ymm12, %%ymm15\n\t"                   \
-  "vpxor %%ymm13, %%ymm14, %%ymm14\n\t"                  \
+#define QZ_SHA256_SCHED0(x4, x3, x2, x1) \
+  "vpalignr $4, %[" #x4 "], %[" #x3      \
+  "], %%ymm12\n\t"                       \
+  "vpalignr $4, %[" #x2 "], %[" #x1      \
+  "], %%ymm13\n\t"                       \
+  "vpsrld $7, %%ymm12, %%ymm14\n\t"      \
+  "vpaddd %%ymm13, %[" #x4 "], %[" #x4   \
+  "]\n\t"                                \
+  "vpslld $25, %%ymm12, %%ymm13\n\t"     \
+  "vpsrld $18, %%ymm12, %%ymm15\n\t"     \
+  "vpxor %%ymm13, %%ymm14, %%ymm14\n\t"  \
   "vpslld $14, %%ymm12, %%ymm13\n\t"
-#define QZ_SHA256_SCHED1(x4, x3, x2, x1)            \
-  "vpxor %%ymm15, %%ymm14, %%ymm14\n\t"                  \
-  "vpsrld $3, %%ymm12, %%ymm15\n\t"                    \
-  "vpxor %%ymm13, %%ymm14, %%ymm14\n\t"                  \
-  "vpshufd $0xfa, %[" #x1 "], %%ymm12\n\t"            \
-  "vpxor %%ymm15, %%ymm14, %%ymm14\n\t"                  \
-  "vpsrld $10, %%ymm12, %%ymm13\n\t"                   \
-  "vpaddd %%ymm14, %[" #x4 "], %[" #x4 "]\n\t"        \
+#define QZ_SHA256_SCHED1(x4, x3, x2, x1) \
+  "vpxor %%ymm15, %%ymm14, %%ymm14\n\t"  \
+  "vpsrld $3, %%ymm12, %%ymm15\n\t"      \
+  "vpxor %%ymm13, %%ymm14, %%ymm14\n\t"  \
+  "vpshufd $0xfa, %[" #x1                \
+  "], %%ymm12\n\t"                       \
+  "vpxor %%ymm15, %%ymm14, %%ymm14\n\t"  \
+  "vpsrld $10, %%ymm12, %%ymm13\n\t"     \
+  "vpaddd %%ymm14, %[" #x4 "], %[" #x4   \
+  "]\n\t"                                \
   "vpsrlq $17, %%ymm12, %%ymm14\n\t"
-#define QZ_SHA256_SCHED2(x4, x3, x2, x1)            \
-  "vpsrlq $19, %%ymm12, %%ymm12\n\t"                   \
-  "vpxor %%ymm14, %%ymm13, %%ymm13\n\t"                  \
-  "vpxor %%ymm12, %%ymm13, %%ymm13\n\t"                  \
-  "vpshufb %[lo], %%ymm13, %%ymm13\n\t"                \
-  "vpaddd %%ymm13, %[" #x4 "], %[" #x4 "]\n\t"        \
-  "vpshufd $0x50, %[" #x4 "], %%ymm12\n\t"            \
-  "vpsrld $10, %%ymm12, %%ymm13\n\t"                   \
+#define QZ_SHA256_SCHED2(x4, x3, x2, x1) \
+  "vpsrlq $19, %%ymm12, %%ymm12\n\t"     \
+  "vpxor %%ymm14, %%ymm13, %%ymm13\n\t"  \
+  "vpxor %%ymm12, %%ymm13, %%ymm13\n\t"  \
+  "vpshufb %[lo], %%ymm13, %%ymm13\n\t"  \
+  "vpaddd %%ymm13, %[" #x4 "], %[" #x4   \
+  "]\n\t"                                \
+  "vpshufd $0x50, %[" #x4                \
+  "], %%ymm12\n\t"                       \
+  "vpsrld $10, %%ymm12, %%ymm13\n\t"     \
   "vpsrlq $17, %%ymm12, %%ymm14\n\t"
-#define QZ_SHA256_SCHED3(x4, kOff, st)              \
-  "vpsrlq $19, %%ymm12, %%ymm12\n\t"                 \
-  "vpxor %%ymm14, %%ymm13, %%ymm13\n\t"              \
-  "vpxor %%ymm12, %%ymm13, %%ymm13\n\t"              \
-  "vpshufb %[hi], %%ymm13, %%ymm13\n\t"              \
-  "vpaddd %%ymm13, %[" #x4 "], %[" #x4 "]\n\t"       \
-  "vpaddd " #kOff "(%[wp]), %[" #x4 "], %%ymm12\n\t"  \
+#define QZ_SHA256_SCHED3(x4, kOff, st)  \
+  "vpsrlq $19, %%ymm12, %%ymm12\n\t"    \
+  "vpxor %%ymm14, %%ymm13, %%ymm13\n\t" \
+  "vpxor %%ymm12, %%ymm13, %%ymm13\n\t" \
+  "vpshufb %[hi], %%ymm13, %%ymm13\n\t" \
+  "vpaddd %%ymm13, %[" #x4 "], %[" #x4  \
+  "]\n\t"                               \
+  "vpaddd " #kOff "(%[wp]), %[" #x4     \
+  "], %%ymm12\n\t"                      \
   "vmovdqu %%ymm12, " #st "(%[wp])\n\t"
 
-#define QZ_SHA256_SCHEDULED_GROUP_LO(o0, o1, o2, o3, x4, x3, x2, x1, kOff, st)                      \
+#define QZ_SHA256_SCHEDULED_GROUP_LO(o0, o1, o2, o3, x4, x3, x2, x1, kOff, st)                           \
   QZ_SHA256_GROUP_LO(o0, o1, o2, o3, QZ_SHA256_SCHED0(x4, x3, x2, x1), QZ_SHA256_SCHED1(x4, x3, x2, x1), \
                      QZ_SHA256_SCHED2(x4, x3, x2, x1), QZ_SHA256_SCHED3(x4, kOff, st))
-#define QZ_SHA256_SCHEDULED_GROUP_HI(o0, o1, o2, o3, x4, x3, x2, x1, kOff, st)                      \
+#define QZ_SHA256_SCHEDULED_GROUP_HI(o0, o1, o2, o3, x4, x3, x2, x1, kOff, st)                           \
   QZ_SHA256_GROUP_HI(o0, o1, o2, o3, QZ_SHA256_SCHED0(x4, x3, x2, x1), QZ_SHA256_SCHED1(x4, x3, x2, x1), \
                      QZ_SHA256_SCHED2(x4, x3, x2, x1), QZ_SHA256_SCHED3(x4, kOff, st))
 
@@ -262,60 +276,68 @@ static_assert(offsetof(Frame256, k) == 512 && offsetof(Frame256, v) == 1024);
 
 // The state comes in from the frame's v, `v` bytes from wp, with the carried words for round 0:
 // no deferred Sigma0, b ^ c, and f.
-#define QZ_SHA256_LOAD(v)                                                                           \
-  "movl " #v "+0(%[wp]), %%eax\n\tmovl " #v "+4(%[wp]), %%ebx\n\tmovl " #v "+8(%[wp]), %%ecx\n\t"       \
-  "movl " #v "+12(%[wp]), %%edx\n\tmovl " #v "+16(%[wp]), %%r8d\n\tmovl " #v "+20(%[wp]), %%r9d\n\t"    \
+#define QZ_SHA256_LOAD(v)                                                    \
+  "movl " #v "+0(%[wp]), %%eax\n\tmovl " #v "+4(%[wp]), %%ebx\n\tmovl " #v   \
+  "+8(%[wp]), %%ecx\n\t"                                                     \
+  "movl " #v "+12(%[wp]), %%edx\n\tmovl " #v "+16(%[wp]), %%r8d\n\tmovl " #v \
+  "+20(%[wp]), %%r9d\n\t"                                                    \
   "movl " #v "+24(%[wp]), %%r10d\n\tmovl " #v "+28(%[wp]), %%r11d\n\t" QZ_SHA256_CARRY
 #define QZ_SHA256_CARRY "xorl %%r12d, %%r12d\n\tmovl %%ebx, %%r13d\n\txorl %%ecx, %%r13d\n\tmovl %%r9d, %%r14d\n\t"
 // After round 63 (the words back in their registers): the deferred Sigma0 into a, then the
 // block's input state (still in v, `v` bytes from wp) added in, and the sum stored as the next.
-#define QZ_SHA256_FEED(v)                                                                            \
-  "addl %%r12d, %%eax\n\t"                                                                            \
-  "addl " #v "+0(%[wp]), %%eax\n\taddl " #v "+4(%[wp]), %%ebx\n\taddl " #v "+8(%[wp]), %%ecx\n\t"        \
-  "addl " #v "+12(%[wp]), %%edx\n\taddl " #v "+16(%[wp]), %%r8d\n\taddl " #v "+20(%[wp]), %%r9d\n\t"     \
-  "addl " #v "+24(%[wp]), %%r10d\n\taddl " #v "+28(%[wp]), %%r11d\n\t"                                 \
-  "movl %%eax, " #v "+0(%[wp])\n\tmovl %%ebx, " #v "+4(%[wp])\n\tmovl %%ecx, " #v "+8(%[wp])\n\t"       \
-  "movl %%edx, " #v "+12(%[wp])\n\tmovl %%r8d, " #v "+16(%[wp])\n\tmovl %%r9d, " #v "+20(%[wp])\n\t"    \
+#define QZ_SHA256_FEED(v)                                                           \
+  "addl %%r12d, %%eax\n\t"                                                          \
+  "addl " #v "+0(%[wp]), %%eax\n\taddl " #v "+4(%[wp]), %%ebx\n\taddl " #v          \
+  "+8(%[wp]), %%ecx\n\t"                                                            \
+  "addl " #v "+12(%[wp]), %%edx\n\taddl " #v "+16(%[wp]), %%r8d\n\taddl " #v        \
+  "+20(%[wp]), %%r9d\n\t"                                                           \
+  "addl " #v "+24(%[wp]), %%r10d\n\taddl " #v                                       \
+  "+28(%[wp]), %%r11d\n\t"                                                          \
+  "movl %%eax, " #v "+0(%[wp])\n\tmovl %%ebx, " #v "+4(%[wp])\n\tmovl %%ecx, " #v   \
+  "+8(%[wp])\n\t"                                                                   \
+  "movl %%edx, " #v "+12(%[wp])\n\tmovl %%r8d, " #v "+16(%[wp])\n\tmovl %%r9d, " #v \
+  "+20(%[wp])\n\t"                                                                  \
   "movl %%r10d, " #v "+24(%[wp])\n\tmovl %%r11d, " #v "+28(%[wp])\n\t"
 // The loop count lives in xmm11: the rounds leave no general register free.
 #define QZ_SHA256_LOOP_START(n) "movl $" #n ", %%esi\n\tvmovd %%esi, %%xmm11\n\t.p2align 5\n\t1:\n\t"
-#define QZ_SHA256_LOOP_END                                                               \
+#define QZ_SHA256_LOOP_END                                                              \
   "subq $-128, %[wp]\n\tvmovd %%xmm11, %%esi\n\tdecl %%esi\n\tvmovd %%esi, %%xmm11\n\t" \
   "jnz 1b\n\t"
 // The first block's 64 rounds (lane 0 of wk) with the schedule of groups 4..15 of both blocks
 // woven into rounds 0..47, each group four groups ahead of the rounds: three passes of sixteen
 // rounds, each scheduling the next four groups (K at 512 + 128 + 32 g from wp, stored at
 // 128 + 32 g), then sixteen more. wp ends 384 bytes on.
-#define QZ_SHA256_FIRST_BLOCK                                                        \
-  QZ_SHA256_LOOP_START(3)                                                            \
-  QZ_SHA256_SCHEDULED_GROUP_LO(0, 4, 8, 12, x0, x1, x2, x3, 640, 128)                \
-  QZ_SHA256_SCHEDULED_GROUP_HI(32, 36, 40, 44, x1, x2, x3, x0, 672, 160)             \
-  QZ_SHA256_SCHEDULED_GROUP_LO(64, 68, 72, 76, x2, x3, x0, x1, 704, 192)             \
-  QZ_SHA256_SCHEDULED_GROUP_HI(96, 100, 104, 108, x3, x0, x1, x2, 736, 224)          \
-  QZ_SHA256_LOOP_END                                                                 \
-  QZ_SHA256_GROUP_LO(0, 4, 8, 12, , , , ) QZ_SHA256_GROUP_HI(32, 36, 40, 44, , , , ) \
+#define QZ_SHA256_FIRST_BLOCK                                               \
+  QZ_SHA256_LOOP_START(3)                                                   \
+  QZ_SHA256_SCHEDULED_GROUP_LO(0, 4, 8, 12, x0, x1, x2, x3, 640, 128)       \
+  QZ_SHA256_SCHEDULED_GROUP_HI(32, 36, 40, 44, x1, x2, x3, x0, 672, 160)    \
+  QZ_SHA256_SCHEDULED_GROUP_LO(64, 68, 72, 76, x2, x3, x0, x1, 704, 192)    \
+  QZ_SHA256_SCHEDULED_GROUP_HI(96, 100, 104, 108, x3, x0, x1, x2, 736, 224) \
+  QZ_SHA256_LOOP_END                                                        \
+  QZ_SHA256_GROUP_LO(0, 4, 8, 12, , , , )                                   \
+  QZ_SHA256_GROUP_HI(32, 36, 40, 44, , , , )                                \
   QZ_SHA256_GROUP_LO(64, 68, 72, 76, , , , ) QZ_SHA256_GROUP_HI(96, 100, 104, 108, , , , )
 // The second block's 64 rounds, from lane 1 of wk; wp ends 512 bytes on.
-#define QZ_SHA256_SECOND_BLOCK                                                           \
-  QZ_SHA256_LOOP_START(4)                                                                \
-  QZ_SHA256_GROUP_LO(16, 20, 24, 28, , , , ) QZ_SHA256_GROUP_HI(48, 52, 56, 60, , , , ) \
-  QZ_SHA256_GROUP_LO(80, 84, 88, 92, , , , ) QZ_SHA256_GROUP_HI(112, 116, 120, 124, , , , ) \
-  QZ_SHA256_LOOP_END
+#define QZ_SHA256_SECOND_BLOCK               \
+  QZ_SHA256_LOOP_START(4)                    \
+  QZ_SHA256_GROUP_LO(16, 20, 24, 28, , , , ) \
+  QZ_SHA256_GROUP_HI(48, 52, 56, 60, , , , ) \
+  QZ_SHA256_GROUP_LO(80, 84, 88, 92, , , , ) QZ_SHA256_GROUP_HI(112, 116, 120, 124, , , , ) QZ_SHA256_LOOP_END
 // The frame is reached through wp alone, so "memory" stands for it (a memory operand for it would
 // need one more register, which builds with sanitizers or frame pointers do not have), and the
 // statements are volatile: their register outputs are not used, and the compiler could otherwise
 // drop them.
-#define QZ_SHA256_CLOBBERS                                                                         \
-  "rax", "rbx", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15", "xmm11", \
-      "xmm12", "xmm13", "xmm14", "xmm15", "cc", "memory"
+#define QZ_SHA256_CLOBBERS                                                                                            \
+  "rax", "rbx", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15", "xmm11", "xmm12", "xmm13", \
+      "xmm14", "xmm15", "cc", "memory"
 
 // One or two blocks from the frame's state to the next, the frame holding groups 0..3 of W + K
 // and x their W (of both blocks; for one block, the same block twice).
 QZ_AVX2_TARGET inline __attribute__((always_inline)) void BlocksAsm(Frame256& f, __m256i (&x)[4], bool two) {
-  const __m256i lo = _mm256_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 3, 8,
-                                      9, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m256i hi = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 3, 8, 9, 10, 11, -1, -1, -1, -1,
-                                      -1, -1, -1, -1, 0, 1, 2, 3, 8, 9, 10, 11);
+  const __m256i lo = _mm256_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 3, 8, 9, 10,
+                                      11, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i hi = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 3, 8, 9, 10, 11, -1, -1, -1, -1, -1, -1,
+                                      -1, -1, 0, 1, 2, 3, 8, 9, 10, 11);
   Frame256* wp = &f;
   if (two) {
     asm volatile(QZ_SHA256_LOAD(1024) QZ_SHA256_FIRST_BLOCK QZ_SHA256_FEED(640) QZ_SHA256_CARRY
@@ -332,8 +354,8 @@ QZ_AVX2_TARGET inline __attribute__((always_inline)) void BlocksAsm(Frame256& f,
 }
 
 QZ_AVX2_TARGET void Compress256Avx2(uint32_t* state, const uint8_t* p, size_t count) {
-  const __m256i bswap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6,
-                                         5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  const __m256i bswap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4,
+                                         11, 10, 9, 8, 15, 14, 13, 12);
   Frame256 f;
   // K of groups 4..15, for the assembly, in vector moves (a copy call starts slowly for 384
   // bytes); the empty assembly keeps the compiler from turning the loop back into such a call.
@@ -380,8 +402,7 @@ QZ_AVX2_TARGET void Compress256Avx2(uint32_t* state, const uint8_t* p, size_t co
 // is msg1(W[n-4], W[n-3]) plus W[n-7..n-4] (an alignr of groups n-1 and n-2), finished by msg2
 // with group n-1. Group n lives in slot n % 4.
 template <int G>
-QZ_SHA_TARGET inline __attribute__((always_inline)) void SHA256NIGroup(__m128i& abef, __m128i& cdgh,
-                                                                       __m128i (&m)[4]) {
+QZ_SHA_TARGET inline __attribute__((always_inline)) void SHA256NIGroup(__m128i& abef, __m128i& cdgh, __m128i (&m)[4]) {
   __m128i msg = _mm_add_epi32(m[G & 3], _mm_load_si128(reinterpret_cast<const __m128i*>(K256 + 4 * G)));
   cdgh = _mm_sha256rnds2_epu32(cdgh, abef, msg);
   if constexpr (G >= 3 && G <= 14) {
@@ -395,8 +416,7 @@ QZ_SHA_TARGET inline __attribute__((always_inline)) void SHA256NIGroup(__m128i& 
 }
 
 template <size_t... G>
-QZ_SHA_TARGET inline __attribute__((always_inline)) void SHA256NIGroups(__m128i& abef, __m128i& cdgh,
-                                                                        __m128i (&m)[4],
+QZ_SHA_TARGET inline __attribute__((always_inline)) void SHA256NIGroups(__m128i& abef, __m128i& cdgh, __m128i (&m)[4],
                                                                         std::index_sequence<G...>) {
   (SHA256NIGroup<G>(abef, cdgh, m), ...);
 }
@@ -413,10 +433,8 @@ QZ_SHA_TARGET void Compress256SHANI(uint32_t* state, const uint8_t* p, size_t co
   for (; count != 0; --count, p += 64) {
     const __m128i abefSave = abef, cdghSave = cdgh;
     const __m128i* in = reinterpret_cast<const __m128i*>(p);
-    __m128i m[4] = {_mm_shuffle_epi8(_mm_loadu_si128(in), bswap),
-                    _mm_shuffle_epi8(_mm_loadu_si128(in + 1), bswap),
-                    _mm_shuffle_epi8(_mm_loadu_si128(in + 2), bswap),
-                    _mm_shuffle_epi8(_mm_loadu_si128(in + 3), bswap)};
+    __m128i m[4] = {_mm_shuffle_epi8(_mm_loadu_si128(in), bswap), _mm_shuffle_epi8(_mm_loadu_si128(in + 1), bswap),
+                    _mm_shuffle_epi8(_mm_loadu_si128(in + 2), bswap), _mm_shuffle_epi8(_mm_loadu_si128(in + 3), bswap)};
     SHA256NIGroups(abef, cdgh, m, std::make_index_sequence<16>());
     abef = _mm_add_epi32(abef, abefSave);
     cdgh = _mm_add_epi32(cdgh, cdghSave);
@@ -449,9 +467,7 @@ struct SHA256Family {
   static constexpr size_t kStateWords = 8;
   // The AVX2 path schedules two blocks at once: a short message goes as one call with its padding.
   static constexpr size_t kJoinBytes = 2 * md::kBlockBytes;
-  static void Compress(uint32_t* state, const uint8_t* blocks, size_t count) {
-    Compress256(state, blocks, count);
-  }
+  static void Compress(uint32_t* state, const uint8_t* blocks, size_t count) { Compress256(state, blocks, count); }
 };
 
 struct SHA224Hash : SHA256Family {
@@ -477,16 +493,16 @@ struct SHA512Family {
 
 struct SHA384Hash : SHA512Family {
   static constexpr size_t kDigestWords = 6;
-  static constexpr std::array<uint64_t, 8> kInit = {
-      0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17, 0x152fecd8f70e5939,
-      0x67332667ffc00b31, 0x8eb44a8768581511, 0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4};
+  static constexpr std::array<uint64_t, 8> kInit = {0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17,
+                                                    0x152fecd8f70e5939, 0x67332667ffc00b31, 0x8eb44a8768581511,
+                                                    0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4};
 };
 
 struct SHA512Hash : SHA512Family {
   static constexpr size_t kDigestWords = 8;
-  static constexpr std::array<uint64_t, 8> kInit = {
-      0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
-      0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
+  static constexpr std::array<uint64_t, 8> kInit = {0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b,
+                                                    0xa54ff53a5f1d36f1, 0x510e527fade682d1, 0x9b05688c2b3e6c1f,
+                                                    0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
 };
 
 constexpr md::Engine kSHA224Engine = md::MakeEngine<SHA224Hash>();

@@ -5,10 +5,10 @@
 
 #include "coding/QZUtils.h"
 #include "core/QZResStr.h"
-#include "digest/internal/QZDigestEngines.h"
 #include "digest/QZDigestMDX.h"
-#include "framework/SecureMem.h"
 #include "digest/internal/DigestUnits.h"
+#include "digest/internal/QZDigestEngines.h"
+#include "framework/SecureMem.h"
 
 namespace qz {
 
@@ -82,8 +82,7 @@ std::unique_ptr<TDigestContext> NewHMACContext(const TQZ_Digest& Digest, const s
   return std::make_unique<THMACContext>(Digest, Key);
 }
 
-THMACKey::THMACKey(const TQZ_Digest& Digest, const void* Key, size_t KeyLen)
-    : engine_(md::EngineOf(Digest)) {
+THMACKey::THMACKey(const TQZ_Digest& Digest, const void* Key, size_t KeyLen) : engine_(md::EngineOf(Digest)) {
   if (Key == nullptr) KeyLen = 0;
   if (engine_ == nullptr) {
     std::string key(static_cast<const char*>(Key), KeyLen);
@@ -140,8 +139,8 @@ std::string HMACBytes(const TQZ_Digest& Digest, const std::string& Key, const st
 
 // ---- PBKDF2 (RFC 8018, 5.2) -------------------------------------------------------------------
 
-std::string PBKDF2(const TQZ_Digest& Digest, const std::string& Password, const std::string& Salt,
-                   uint32_t Iterations, uint32_t KeyByteLen) {
+std::string PBKDF2(const TQZ_Digest& Digest, const std::string& Password, const std::string& Salt, uint32_t Iterations,
+                   uint32_t KeyByteLen) {
   const THMACKey prf(Digest, Password.data(), Password.size());
   const uint32_t hLen = prf.DigestByteLen();
   if (Iterations == 0) Iterations = 1;
@@ -203,9 +202,8 @@ std::string PBKDF2(const TQZ_Digest& Digest, const std::string& Password, const 
 
 // ---- EVP_BytesToKey -----------------------------------------------------------------------------
 
-TDerivedKey BytesToKey(const TQZ_Digest& Digest, const std::string& Password,
-                       const std::string& Salt, uint32_t Count, uint32_t KeyByteLen,
-                       uint32_t IVByteLen) {
+TDerivedKey BytesToKey(const TQZ_Digest& Digest, const std::string& Password, const std::string& Salt, uint32_t Count,
+                       uint32_t KeyByteLen, uint32_t IVByteLen) {
   std::unique_ptr<TDigestContext> hash = Digest.NewDigestContext();
   const std::string salt = Salt.substr(0, 8);
   std::string material, d;
@@ -245,14 +243,11 @@ QZ_IMPLEMENT_COMPONENT(TQZ_HMAC, TQZ_Digest) {
       "The digest component whose algorithm is keyed (a reference, not owned). Default none.";
   b.String("KeyHexStr", &T::GetKeyHexStr, &T::SetKeyHexStr, "").Doc =
       "The key as upper-case hex; any length. Persisted when not empty.";
-  b.String("KeyText", &T::GetKeyText, &T::SetKeyText, "", false).Doc =
-      "The key as raw bytes. Not persisted.";
+  b.String("KeyText", &T::GetKeyText, &T::SetKeyText, "", false).Doc = "The key as raw bytes. Not persisted.";
   b.Event("OnChangeKey", &T::OnChangeKey);
 }
 
-TQZ_HMAC::TQZ_HMAC(TComponent* AOwner) : TQZ_Digest(AOwner) {
-  GetAbout().SetProductName("HMAC");
-}
+TQZ_HMAC::TQZ_HMAC(TComponent* AOwner) : TQZ_Digest(AOwner) { GetAbout().SetProductName("HMAC"); }
 
 TQZ_HMAC::~TQZ_HMAC() {
   Wipe(key_);

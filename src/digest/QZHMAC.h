@@ -36,8 +36,7 @@ class THMACKey final {
   void Mac(const void* data, size_t size, uint8_t* out) const;
 
  private:
-  friend std::string PBKDF2(const TQZ_Digest&, const std::string&, const std::string&, uint32_t,
-                            uint32_t);
+  friend std::string PBKDF2(const TQZ_Digest&, const std::string&, const std::string&, uint32_t, uint32_t);
   const md::Engine* engine_;  // null: a digest off the engine (MD2), through its context
   uint32_t blockBytes_, digestBytes_;
   alignas(8) uint8_t inner_[64], outer_[64];  // the keyed states
@@ -53,17 +52,16 @@ std::string HMACBytes(const TQZ_Digest& Digest, const std::string& Key, const st
 
 // PBKDF2 with HMAC over Digest: KeyByteLen bytes. Iterations of 0 count as 1, as in RFC 8018
 // (c is a positive integer). Raises ErrorCipher for a key length past (2^32 - 1) blocks.
-std::string PBKDF2(const TQZ_Digest& Digest, const std::string& Password, const std::string& Salt,
-                   uint32_t Iterations, uint32_t KeyByteLen);
+std::string PBKDF2(const TQZ_Digest& Digest, const std::string& Password, const std::string& Salt, uint32_t Iterations,
+                   uint32_t KeyByteLen);
 
 // `openssl enc`'s key and IV derivation (EVP_BytesToKey): the salt is empty or eight bytes (only
 // its first eight are used, as OpenSSL does), Count >= 1.
 struct TDerivedKey {
   std::string Key, IV;
 };
-TDerivedKey BytesToKey(const TQZ_Digest& Digest, const std::string& Password,
-                       const std::string& Salt, uint32_t Count, uint32_t KeyByteLen,
-                       uint32_t IVByteLen);
+TDerivedKey BytesToKey(const TQZ_Digest& Digest, const std::string& Password, const std::string& Salt, uint32_t Count,
+                       uint32_t KeyByteLen, uint32_t IVByteLen);
 
 // The HMAC component: the digest frame's forms (buffer, string, hex string, lines, stream, file,
 // GetDigestHex, events) compute the MAC under the key with the referenced digest.

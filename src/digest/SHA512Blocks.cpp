@@ -22,6 +22,7 @@ using std::rotr;
 // ---- Constants (FIPS 180-4, 4.2.3) -------------------------------------------------------------
 
 alignas(64) constexpr uint64_t K512[80] = {
+    // clang-format off
     0x428a2f98d728ae22, 0x7137449123ef65cd, 0xb5c0fbcfec4d3b2f, 0xe9b5dba58189dbbc,
     0x3956c25bf348b538, 0x59f111f1b605d019, 0x923f82a4af194f9b, 0xab1c5ed5da6d8118,
     0xd807aa98a3030242, 0x12835b0145706fbe, 0x243185be4ee4b28c, 0x550c7dc3d5ffb4e2,
@@ -41,6 +42,7 @@ alignas(64) constexpr uint64_t K512[80] = {
     0xca273eceea26619c, 0xd186b8c721c0c207, 0xeada7dd6cde0eb1e, 0xf57d4f7fee6ed178,
     0x06f067aa72176fba, 0x0a637dc5a2c898a6, 0x113f9804bef90dae, 0x1b710b35131c471b,
     0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
+    // clang-format on
     0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817};
 
 // The functions of FIPS 180-4, 4.1.3. The big sigmas are written as nested rotations (one copy
@@ -122,30 +124,30 @@ alignas(32) constexpr auto K512x2 = [] {
 // half a group of the schedule (two words of both blocks) is woven, a few instructions at a
 // time, so that the vector work fills the gaps of the scalar dependency chain; the compiler,
 // given the same code as intrinsics, gathers the vector work in long runs and spills.
-#define QZ_R512(V0, V1, V2, V3)            \
-  "addq %[wk], %[h]\n\t"                   \
-  "leaq (%[a],%[s0]), %[a]\n\t"            \
-  "movq %[f], %[ab]\n\t"                   \
-  "andq %[e], %[ab]\n\t"                   \
-  "rorxq $14, %[e], %[t0]\n\t"             \
-  "addq %[ab], %[h]\n\t" V0                \
-  "andnq %[g], %[e], %[ab]\n\t"            \
-  "addq %[ab], %[h]\n\t"                   \
-  "rorxq $18, %[e], %[ab]\n\t"             \
-  "xorq %[ab], %[t0]\n\t"                  \
-  "rorxq $41, %[e], %[ab]\n\t"             \
-  "xorq %[ab], %[t0]\n\t" V1               \
-  "addq %[t0], %[h]\n\t"                   \
-  "rorxq $28, %[a], %[s0]\n\t"             \
-  "addq %[h], %[d]\n\t"                    \
-  "movq %[a], %[ab]\n\t"                   \
-  "xorq %[b], %[ab]\n\t"                   \
-  "rorxq $34, %[a], %[t0]\n\t" V2          \
-  "andq %[ab], %[bc]\n\t"                  \
-  "xorq %[t0], %[s0]\n\t"                  \
-  "xorq %[b], %[bc]\n\t"                   \
-  "rorxq $39, %[a], %[t0]\n\t"             \
-  "addq %[bc], %[h]\n\t"                   \
+#define QZ_R512(V0, V1, V2, V3)   \
+  "addq %[wk], %[h]\n\t"          \
+  "leaq (%[a],%[s0]), %[a]\n\t"   \
+  "movq %[f], %[ab]\n\t"          \
+  "andq %[e], %[ab]\n\t"          \
+  "rorxq $14, %[e], %[t0]\n\t"    \
+  "addq %[ab], %[h]\n\t" V0       \
+  "andnq %[g], %[e], %[ab]\n\t"   \
+  "addq %[ab], %[h]\n\t"          \
+  "rorxq $18, %[e], %[ab]\n\t"    \
+  "xorq %[ab], %[t0]\n\t"         \
+  "rorxq $41, %[e], %[ab]\n\t"    \
+  "xorq %[ab], %[t0]\n\t" V1      \
+  "addq %[t0], %[h]\n\t"          \
+  "rorxq $28, %[a], %[s0]\n\t"    \
+  "addq %[h], %[d]\n\t"           \
+  "movq %[a], %[ab]\n\t"          \
+  "xorq %[b], %[ab]\n\t"          \
+  "rorxq $34, %[a], %[t0]\n\t" V2 \
+  "andq %[ab], %[bc]\n\t"         \
+  "xorq %[t0], %[s0]\n\t"         \
+  "xorq %[b], %[bc]\n\t"          \
+  "rorxq $39, %[a], %[t0]\n\t"    \
+  "addq %[bc], %[h]\n\t"          \
   "xorq %[t0], %[s0]\n\t" V3
 
 // The schedule of two blocks at once: each 128-bit lane holds two consecutive words of one block
@@ -158,23 +160,46 @@ alignas(32) constexpr auto K512x2 = [] {
 // and X[n] + K goes to wo. The first half adds W[2n-7..] and s0, the second s1 and K. s0 as
 // (x >> 1) ^ (x >> 8) ^ (x >> 7) ^ (x << 63) ^ (x << 56), s1 as (x >> 19) ^ (x >> 61) ^ (x >> 6) ^
 // (x << 45) ^ (x << 3), each shift but the first of its pair taken from the other.
-#define QZ_H512_0 "vpalignr $8, %[xa], %[xb], %[y0]\n\t" "vpalignr $8, %[xc], %[xd], %[y1]\n\t" \
-                  "vpaddq %[y1], %[xa], %[xa]\n\t"
-#define QZ_H512_1 "vpsrlq $7, %[y0], %[y2]\n\t" "vpsrlq $1, %[y0], %[y1]\n\t" "vpsllq $56, %[y0], %[y0]\n\t"
-#define QZ_H512_2 "vpxor %[y1], %[y2], %[y2]\n\t" "vpsrlq $7, %[y1], %[y1]\n\t" "vpxor %[y0], %[y2], %[y2]\n\t" \
-                  "vpsllq $7, %[y0], %[y0]\n\t"
-#define QZ_H512_3 "vpxor %[y1], %[y2], %[y2]\n\t" "vpxor %[y0], %[y2], %[y2]\n\t" "vpaddq %[y2], %[xa], %[xa]\n\t"
-#define QZ_H512_4 "vpsrlq $6, %[xe], %[y2]\n\t" "vpsllq $3, %[xe], %[y0]\n\t" "vpsrlq $19, %[xe], %[y1]\n\t"
-#define QZ_H512_5 "vpxor %[y0], %[y2], %[y2]\n\t" "vpsllq $42, %[y0], %[y0]\n\t" "vpxor %[y1], %[y2], %[y2]\n\t"
-#define QZ_H512_6 "vpsrlq $42, %[y1], %[y1]\n\t" "vpxor %[y0], %[y2], %[y2]\n\t" "vpxor %[y1], %[y2], %[y2]\n\t"
-#define QZ_H512_7 "vpaddq %[y2], %[xa], %[xa]\n\t" "vpaddq %[kk], %[xa], %[y0]\n\t" "vmovdqa %[y0], %[wo]\n\t"
+#define QZ_H512_0                        \
+  "vpalignr $8, %[xa], %[xb], %[y0]\n\t" \
+  "vpalignr $8, %[xc], %[xd], %[y1]\n\t" \
+  "vpaddq %[y1], %[xa], %[xa]\n\t"
+#define QZ_H512_1               \
+  "vpsrlq $7, %[y0], %[y2]\n\t" \
+  "vpsrlq $1, %[y0], %[y1]\n\t" \
+  "vpsllq $56, %[y0], %[y0]\n\t"
+#define QZ_H512_2                 \
+  "vpxor %[y1], %[y2], %[y2]\n\t" \
+  "vpsrlq $7, %[y1], %[y1]\n\t"   \
+  "vpxor %[y0], %[y2], %[y2]\n\t" \
+  "vpsllq $7, %[y0], %[y0]\n\t"
+#define QZ_H512_3                 \
+  "vpxor %[y1], %[y2], %[y2]\n\t" \
+  "vpxor %[y0], %[y2], %[y2]\n\t" \
+  "vpaddq %[y2], %[xa], %[xa]\n\t"
+#define QZ_H512_4               \
+  "vpsrlq $6, %[xe], %[y2]\n\t" \
+  "vpsllq $3, %[xe], %[y0]\n\t" \
+  "vpsrlq $19, %[xe], %[y1]\n\t"
+#define QZ_H512_5                 \
+  "vpxor %[y0], %[y2], %[y2]\n\t" \
+  "vpsllq $42, %[y0], %[y0]\n\t"  \
+  "vpxor %[y1], %[y2], %[y2]\n\t"
+#define QZ_H512_6                 \
+  "vpsrlq $42, %[y1], %[y1]\n\t"  \
+  "vpxor %[y0], %[y2], %[y2]\n\t" \
+  "vpxor %[y1], %[y2], %[y2]\n\t"
+#define QZ_H512_7                  \
+  "vpaddq %[y2], %[xa], %[xa]\n\t" \
+  "vpaddq %[kk], %[xa], %[y0]\n\t" \
+  "vmovdqa %[y0], %[wo]\n\t"
 
 // Round J with W + K at wk and, when Half is 1 or 2, that half of the schedule of group N. The
 // working words rotate by renaming, as in the portable code.
 template <int J, int Half = 0, int N = 0>
 QZ_AVX2_TARGET inline __attribute__((always_inline)) void RoundX(uint64_t (&v)[8], uint64_t& s0, uint64_t& bc,
-                                                                  const uint64_t& wk, __m256i (&x)[8], __m256i* wo,
-                                                                  const __m256i* kk) {
+                                                                 const uint64_t& wk, __m256i (&x)[8], __m256i* wo,
+                                                                 const __m256i* kk) {
   constexpr int o = (8 - J % 8) % 8;
   uint64_t& a = v[o];
   const uint64_t b = v[(o + 1) % 8];
@@ -187,7 +212,7 @@ QZ_AVX2_TARGET inline __attribute__((always_inline)) void RoundX(uint64_t (&v)[8
   [a] "+r"(a), [d] "+r"(d), [h] "+r"(h), [s0] "+r"(s0), [bc] "+r"(bc), [t0] "=&r"(t0), [ab] "=&r"(ab)
 #define QZ_ROUND512_IN [b] "r"(b), [e] "r"(e), [f] "r"(f), [g] "r"(g), [wk] "m"(wk)
   if constexpr (Half == 0) {
-    __asm__(QZ_R512("", "", "", "") : QZ_ROUND512_OUT : QZ_ROUND512_IN : "cc");
+    __asm__(QZ_R512("", "", "", "") : QZ_ROUND512_OUT:QZ_ROUND512_IN : "cc");
   } else if constexpr (Half == 1) {
     __asm__(QZ_R512(QZ_H512_0, QZ_H512_1, QZ_H512_2, QZ_H512_3)
             : QZ_ROUND512_OUT, [xa] "+x"(x[N & 7]), [y0] "=&x"(y0), [y1] "=&x"(y1), [y2] "=&x"(y2)
@@ -195,8 +220,7 @@ QZ_AVX2_TARGET inline __attribute__((always_inline)) void RoundX(uint64_t (&v)[8
             : "cc");
   } else {
     __asm__(QZ_R512(QZ_H512_4, QZ_H512_5, QZ_H512_6, QZ_H512_7)
-            : QZ_ROUND512_OUT, [xa] "+x"(x[N & 7]), [y0] "=&x"(y0), [y1] "=&x"(y1), [y2] "=&x"(y2),
-              [wo] "=m"(*wo)
+            : QZ_ROUND512_OUT, [xa] "+x"(x[N & 7]), [y0] "=&x"(y0), [y1] "=&x"(y1), [y2] "=&x"(y2), [wo] "=m"(*wo)
             : QZ_ROUND512_IN, [xe] "x"(x[(N + 7) & 7]), [kk] "m"(*kk)
             : "cc");
   }
@@ -213,11 +237,10 @@ QZ_AVX2_TARGET inline __attribute__((always_inline)) void RoundX(uint64_t (&v)[8
 // being scheduled.
 template <int Lane, bool Scheduled, size_t... J>
 QZ_AVX2_TARGET inline __attribute__((always_inline)) void Rounds16(uint64_t (&v)[8], uint64_t& s0, uint64_t& bc,
-                                                                    __m256i (&x)[8], uint64_t (*w)[4], const __m256i* k,
-                                                                    std::index_sequence<J...>) {
-  (RoundX<J, Scheduled ? 1 + J % 2 : 0, 8 + J / 2>(v, s0, bc, w[J / 2][2 * Lane + J % 2], x,
-                                                    reinterpret_cast<__m256i*>(w[8 + J / 2]), k + J / 2),
-   ...);
+                                                                   __m256i (&x)[8], uint64_t (*w)[4], const __m256i* k,
+                                                                   std::index_sequence<J...>) {
+  (RoundX < J, Scheduled ? 1 + J % 2 : 0,
+   8 + J / 2 > (v, s0, bc, w[J / 2][2 * Lane + J % 2], x, reinterpret_cast<__m256i*>(w[8 + J / 2]), k + J / 2), ...);
 }
 
 // One block's 80 rounds on state. The working words, s0, b ^ c, two temporaries and the row
@@ -252,8 +275,8 @@ QZ_AVX2_TARGET __attribute__((noinline)) void Block512(uint64_t* state, __m256i*
 }
 
 QZ_AVX2_TARGET void Compress512Avx2(uint64_t* state, const uint8_t* p, size_t count) {
-  const __m256i bswap = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1,
-                                         0, 15, 14, 13, 12, 11, 10, 9, 8);
+  const __m256i bswap = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
+                                         15, 14, 13, 12, 11, 10, 9, 8);
   alignas(32) uint64_t wk[40][4];  // W + K of the 40 groups
   __m256i x[8];
   while (count != 0) {

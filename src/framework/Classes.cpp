@@ -97,15 +97,20 @@ const std::vector<const TClass*>& RegisteredClasses() {
 
 bool TPropInfo::ReadOnly() const {
   switch (Kind) {
-    case TPropKind::String: return !SetStr;
+    case TPropKind::String:
+      return !SetStr;
     case TPropKind::Integer:
     case TPropKind::Cardinal:
     case TPropKind::Boolean:
-    case TPropKind::Enumeration: return !SetOrd;
-    case TPropKind::Component: return !SetRef;
+    case TPropKind::Enumeration:
+      return !SetOrd;
+    case TPropKind::Component:
+      return !SetRef;
     case TPropKind::Strings:
-    case TPropKind::Object: return false;
-    case TPropKind::Event: return true;
+    case TPropKind::Object:
+      return false;
+    case TPropKind::Event:
+      return true;
   }
   return true;
 }
@@ -124,18 +129,24 @@ bool TPropInfo::ShouldStore(const TObject& obj) const {
     case TPropKind::Integer:
     case TPropKind::Cardinal:
     case TPropKind::Boolean:
-    case TPropKind::Enumeration: return !HasDefault || GetOrd(obj) != DefaultOrd;
-    case TPropKind::Component: return GetRef(obj) != nullptr;
-    default: return true;
+    case TPropKind::Enumeration:
+      return !HasDefault || GetOrd(obj) != DefaultOrd;
+    case TPropKind::Component:
+      return GetRef(obj) != nullptr;
+    default:
+      return true;
   }
 }
 
 std::string TPropInfo::ValueText(const TObject& obj) const {
   switch (Kind) {
-    case TPropKind::String: return GetStr(obj);
+    case TPropKind::String:
+      return GetStr(obj);
     case TPropKind::Integer:
-    case TPropKind::Cardinal: return IntToStr(GetOrd(obj));
-    case TPropKind::Boolean: return GetOrd(obj) ? "True" : "False";
+    case TPropKind::Cardinal:
+      return IntToStr(GetOrd(obj));
+    case TPropKind::Boolean:
+      return GetOrd(obj) ? "True" : "False";
     case TPropKind::Enumeration: {
       const int64_t v = GetOrd(obj);
       return v >= 0 && v < static_cast<int64_t>(EnumNames.size()) ? EnumNames[static_cast<size_t>(v)] : IntToStr(v);
@@ -144,12 +155,14 @@ std::string TPropInfo::ValueText(const TObject& obj) const {
       const TComponent* c = GetRef(obj);
       return c ? c->GetName() : std::string();
     }
-    case TPropKind::Strings: return "(" + Name + ")";
+    case TPropKind::Strings:
+      return "(" + Name + ")";
     case TPropKind::Object: {
       const TPersistent* o = GetObj(obj);
       return o ? "(" + o->ClassName() + ")" : std::string();
     }
-    case TPropKind::Event: return IsAssigned && IsAssigned(obj) ? "(assigned)" : std::string();
+    case TPropKind::Event:
+      return IsAssigned && IsAssigned(obj) ? "(assigned)" : std::string();
   }
   return {};
 }
@@ -254,8 +267,10 @@ TComponent* TComponent::FindComponent(const std::string& AName) const {
 }
 
 void TComponent::SetDesigning(bool Value) {
-  if (Value) state_ |= csDesigning;
-  else state_ &= ~static_cast<uint32_t>(csDesigning);
+  if (Value)
+    state_ |= csDesigning;
+  else
+    state_ &= ~static_cast<uint32_t>(csDesigning);
   for (TComponent* c : components_) c->SetDesigning(Value);
 }
 
@@ -300,8 +315,10 @@ void TComponent::Loaded() { state_ &= ~static_cast<uint32_t>(csLoading); }
 void TComponent::Notification(TComponent*, TOperation) {}
 
 void TComponent::SetLoadingState(bool Loading) {
-  if (Loading) state_ |= csLoading | csReading;
-  else state_ &= ~static_cast<uint32_t>(csLoading | csReading);
+  if (Loading)
+    state_ |= csLoading | csReading;
+  else
+    state_ &= ~static_cast<uint32_t>(csLoading | csReading);
 }
 
 }  // namespace qz

@@ -37,9 +37,9 @@ class TObject {
 
 // The kinds of published property the framework knows how to persist and edit.
 enum class TPropKind {
-  String,       // byte string
-  Integer,      // 32-bit signed
-  Cardinal,     // 32-bit unsigned
+  String,    // byte string
+  Integer,   // 32-bit signed
+  Cardinal,  // 32-bit unsigned
   Boolean,
   Enumeration,  // ordinal with value names
   Strings,      // an owned TStrings, assigned line by line
@@ -63,8 +63,8 @@ struct TPropInfo {
   std::function<TPersistent*(const TObject&)> GetObj;  // Strings and Object kinds
   std::function<TComponent*(const TObject&)> GetRef;   // Component kind
   std::function<void(TObject&, TComponent*)> SetRef;
-  const TClass& (*RefClass)() = nullptr;                // the class a reference must be
-  std::function<bool(const TObject&)> IsAssigned;       // Event kind
+  const TClass& (*RefClass)() = nullptr;           // the class a reference must be
+  std::function<bool(const TObject&)> IsAssigned;  // Event kind
 
   bool Stored = true;  // false: never written
   // Properties are listed (so written and restored) ancestors' first in declaration order,
@@ -158,8 +158,7 @@ class TClassBuilder {
     return p;
   }
   template <typename V>
-  TPropInfo& Integer(const std::string& name, V (T::*get)() const, void (T::*set)(V), int64_t def,
-                     bool stored = true) {
+  TPropInfo& Integer(const std::string& name, V (T::*get)() const, void (T::*set)(V), int64_t def, bool stored = true) {
     TPropInfo& p = Ordinal(name, TPropKind::Integer, get, set, def, stored);
     return p;
   }
@@ -237,11 +236,11 @@ class TClassBuilder {
 };
 
 // In a class declaration: run-time class information for `Self`.
-#define QZ_DECLARE_CLASS(Self)                          \
- public:                                                \
-  static const ::qz::TClass& StaticClass();             \
+#define QZ_DECLARE_CLASS(Self)                                             \
+ public:                                                                   \
+  static const ::qz::TClass& StaticClass();                                \
   const ::qz::TClass& ClassType() const override { return StaticClass(); } \
-                                                        \
+                                                                           \
  private:
 
 namespace detail {
@@ -254,21 +253,20 @@ TComponent* CreateComponent(TComponent* owner) {
 // In the class's source file. QZ_IMPLEMENT_COMPONENT gives the class a virtual constructor
 // (it must have a constructor taking the owner); QZ_IMPLEMENT_ABSTRACT and QZ_IMPLEMENT_CLASS do
 // not. The body describes the published properties with a TClassBuilder<Self>& named `b`.
-#define QZ_IMPLEMENT_CLASS_WITH(Self, Parent, FactoryExpr)                         \
-  static void QzDescribe_##Self(::qz::TClassBuilder<Self>& b);                     \
-  const ::qz::TClass& Self::StaticClass() {                                        \
-    static const ::qz::TClass* cls = [] {                                          \
-      auto* c = new ::qz::TClass(#Self, &Parent::StaticClass(), FactoryExpr);      \
-      ::qz::TClassBuilder<Self> b(*c);                                             \
-      QzDescribe_##Self(b);                                                        \
-      return c;                                                                    \
-    }();                                                                           \
-    return *cls;                                                                   \
-  }                                                                                \
+#define QZ_IMPLEMENT_CLASS_WITH(Self, Parent, FactoryExpr)                    \
+  static void QzDescribe_##Self(::qz::TClassBuilder<Self>& b);                \
+  const ::qz::TClass& Self::StaticClass() {                                   \
+    static const ::qz::TClass* cls = [] {                                     \
+      auto* c = new ::qz::TClass(#Self, &Parent::StaticClass(), FactoryExpr); \
+      ::qz::TClassBuilder<Self> b(*c);                                        \
+      QzDescribe_##Self(b);                                                   \
+      return c;                                                               \
+    }();                                                                      \
+    return *cls;                                                              \
+  }                                                                           \
   static void QzDescribe_##Self([[maybe_unused]] ::qz::TClassBuilder<Self>& b)
 
-#define QZ_IMPLEMENT_COMPONENT(Self, Parent) \
-  QZ_IMPLEMENT_CLASS_WITH(Self, Parent, &::qz::detail::CreateComponent<Self>)
+#define QZ_IMPLEMENT_COMPONENT(Self, Parent) QZ_IMPLEMENT_CLASS_WITH(Self, Parent, &::qz::detail::CreateComponent<Self>)
 #define QZ_IMPLEMENT_ABSTRACT(Self, Parent) QZ_IMPLEMENT_CLASS_WITH(Self, Parent, nullptr)
 #define QZ_IMPLEMENT_CLASS(Self, Parent) QZ_IMPLEMENT_CLASS_WITH(Self, Parent, nullptr)
 

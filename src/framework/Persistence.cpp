@@ -263,10 +263,18 @@ class TPropertySnapshot {
     for (Value& v : values_) {
       try {
         switch (v.prop->Kind) {
-          case TPropKind::String: v.prop->SetStr(*v.obj, v.str); break;
-          case TPropKind::Component: v.prop->SetRef(*v.obj, v.ref); break;
-          case TPropKind::Strings: static_cast<TStrings*>(v.prop->GetObj(*v.obj))->Assign(v.lines); break;
-          default: v.prop->SetOrd(*v.obj, v.ord); break;
+          case TPropKind::String:
+            v.prop->SetStr(*v.obj, v.str);
+            break;
+          case TPropKind::Component:
+            v.prop->SetRef(*v.obj, v.ref);
+            break;
+          case TPropKind::Strings:
+            static_cast<TStrings*>(v.prop->GetObj(*v.obj))->Assign(v.lines);
+            break;
+          default:
+            v.prop->SetOrd(*v.obj, v.ord);
+            break;
         }
       } catch (const std::exception&) {
       }
@@ -285,7 +293,8 @@ class TPropertySnapshot {
 
   void Take(TObject& Obj) {
     for (const TPropInfo* p : Obj.ClassType().Properties()) {
-      if (p->Kind == TPropKind::Event || (p->Kind != TPropKind::Object && p->Kind != TPropKind::Strings && p->ReadOnly()))
+      if (p->Kind == TPropKind::Event ||
+          (p->Kind != TPropKind::Object && p->Kind != TPropKind::Strings && p->ReadOnly()))
         continue;
       try {
         if (p->Kind == TPropKind::Object) {
@@ -296,13 +305,21 @@ class TPropertySnapshot {
         v.obj = &Obj;
         v.prop = p;
         switch (p->Kind) {
-          case TPropKind::String: v.str = p->GetStr(Obj); break;
-          case TPropKind::Component: v.ref = p->GetRef(Obj); break;
-          case TPropKind::Strings:
-            if (auto* l = static_cast<TStrings*>(p->GetObj(Obj))) v.lines.Assign(*l);
-            else values_.pop_back();
+          case TPropKind::String:
+            v.str = p->GetStr(Obj);
             break;
-          default: v.ord = p->GetOrd(Obj); break;
+          case TPropKind::Component:
+            v.ref = p->GetRef(Obj);
+            break;
+          case TPropKind::Strings:
+            if (auto* l = static_cast<TStrings*>(p->GetObj(Obj)))
+              v.lines.Assign(*l);
+            else
+              values_.pop_back();
+            break;
+          default:
+            v.ord = p->GetOrd(Obj);
+            break;
         }
       } catch (const std::exception&) {
         // A getter that cannot answer now has nothing to put back.
@@ -357,7 +374,8 @@ void ReadProperty(Parser& ps, TComponent& comp, ReadState& st) {
     name = name.substr(dot + 1);
   }
   const TPropInfo* p = target->ClassType().FindProperty(name);
-  if (!p || p->Kind == TPropKind::Event || p->Kind == TPropKind::Object) ps.Fail("Property " + path + " does not exist");
+  if (!p || p->Kind == TPropKind::Event || p->Kind == TPropKind::Object)
+    ps.Fail("Property " + path + " does not exist");
   switch (p->Kind) {
     case TPropKind::String: {
       if (ps.kind != Tok::String) ps.Fail("string expected for " + path);
@@ -438,8 +456,10 @@ TComponent* ReadObject(Parser& ps, TComponent* owner, TComponent* into, ReadStat
   }
   while (!ps.IsIdent("end")) {
     if (ps.kind == Tok::End) ps.Fail("'end' expected");
-    if (ps.IsIdent("object")) ReadObject(ps, c, nullptr, st);
-    else ReadProperty(ps, *c, st);
+    if (ps.IsIdent("object"))
+      ReadObject(ps, c, nullptr, st);
+    else
+      ReadProperty(ps, *c, st);
   }
   ps.Next();
   --st.depth;
@@ -459,7 +479,8 @@ void Finish(TComponent& root, ReadState& st) {
   for (const Fixup& f : st.fixups) {
     TComponent* target = FindByName(root, f.target);
     if (!target)
-      throw EReadError("Error reading component text, line " + IntToStr(f.line) + ": component " + f.target + " not found");
+      throw EReadError("Error reading component text, line " + IntToStr(f.line) + ": component " + f.target +
+                       " not found");
     if (f.prop->RefClass && !target->InheritsFrom(f.prop->RefClass()))
       throw EReadError("Error reading component text, line " + IntToStr(f.line) + ": " + f.target + " is not a " +
                        f.prop->RefClass().Name());

@@ -93,7 +93,8 @@ int64_t TStream::CopyFrom(TStream& Source, int64_t Count) {
   int64_t copied = 0;
   char buf[1 << 15];
   while (copied < Count) {
-    const int64_t want = Count - copied < static_cast<int64_t>(sizeof buf) ? Count - copied : static_cast<int64_t>(sizeof buf);
+    const int64_t want =
+        Count - copied < static_cast<int64_t>(sizeof buf) ? Count - copied : static_cast<int64_t>(sizeof buf);
     Source.ReadBuffer(buf, want);
     WriteBuffer(buf, want);
     copied += want;
@@ -341,8 +342,8 @@ TAtomicFileStream::TAtomicFileStream(const std::string& FileName, TFileRights Ri
     const int kept = ::fchown(fd_, st.st_uid, st.st_gid);
     (void)kept;  // not permitted for an ordinary caller on another's file: the file is then its own
   }
-  mode_ = Rights == TFileRights::Private ? 0600
-          : exists                        ? (st.st_mode & 07777)
+  mode_ = Rights == TFileRights::Private        ? 0600
+          : exists                              ? (st.st_mode & 07777)
           : Rights == TFileRights::PrivateIfNew ? 0600
                                                 : (0666 & ~CurrentUmask());
 }

@@ -46,10 +46,14 @@ bool ParseInt(const std::string& text, int64_t& out) {
   for (; i < n; ++i) {
     const int c = static_cast<unsigned char>(text[i]);
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
     if (v > (std::numeric_limits<uint64_t>::max() - static_cast<uint64_t>(d)) / base) return false;
     v = v * base + static_cast<uint64_t>(d);
   }
@@ -85,7 +89,8 @@ std::string Format(const std::string& pattern, std::initializer_list<FormatArg> 
       left = true;
       ++i;
     }
-    while (i < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[i]))) width = width * 10 + (pattern[i++] - '0');
+    while (i < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[i])))
+      width = width * 10 + (pattern[i++] - '0');
     if (i < pattern.size() && pattern[i] == '.') {
       precision = 0;
       ++i;
@@ -100,7 +105,9 @@ std::string Format(const std::string& pattern, std::initializer_list<FormatArg> 
     switch (conversion) {
       case 's':
         if (a.IsInt()) throw EConvertError("Format '" + pattern + "' invalid or incompatible with argument");
-        body = precision >= 0 && static_cast<size_t>(precision) < a.Str().size() ? a.Str().substr(0, static_cast<size_t>(precision)) : a.Str();
+        body = precision >= 0 && static_cast<size_t>(precision) < a.Str().size()
+                   ? a.Str().substr(0, static_cast<size_t>(precision))
+                   : a.Str();
         break;
       case 'd':
       case 'u':
@@ -109,10 +116,13 @@ std::string Format(const std::string& pattern, std::initializer_list<FormatArg> 
         const int64_t v = a.Int();
         const bool neg = conversion == 'd' && v < 0;
         uint64_t mag;
-        if (conversion == 'x' || conversion == 'u') mag = v < 0 && v >= INT32_MIN ? static_cast<uint32_t>(v) : static_cast<uint64_t>(v);
-        else mag = neg ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+        if (conversion == 'x' || conversion == 'u')
+          mag = v < 0 && v >= INT32_MIN ? static_cast<uint32_t>(v) : static_cast<uint64_t>(v);
+        else
+          mag = neg ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
         std::string digits = Digits(mag, conversion == 'x' ? 16 : 10);
-        if (precision > static_cast<int>(digits.size())) digits.insert(0, static_cast<size_t>(precision) - digits.size(), '0');
+        if (precision > static_cast<int>(digits.size()))
+          digits.insert(0, static_cast<size_t>(precision) - digits.size(), '0');
         body = neg ? "-" + digits : digits;
         break;
       }

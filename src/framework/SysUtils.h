@@ -21,25 +21,43 @@ class Exception : public std::exception {
   std::string message_;
 };
 
-class EConvertError : public Exception { using Exception::Exception; };
-class EListError : public Exception { using Exception::Exception; };
-class EStreamError : public Exception { using Exception::Exception; };
-class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
-class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
-class EReadError : public EStreamError { using EStreamError::EStreamError; };
-class EWriteError : public EStreamError { using EStreamError::EStreamError; };
-class EMathError : public Exception { using Exception::Exception; };
-class EComponentError : public Exception { using Exception::Exception; };
+class EConvertError : public Exception {
+  using Exception::Exception;
+};
+class EListError : public Exception {
+  using Exception::Exception;
+};
+class EStreamError : public Exception {
+  using Exception::Exception;
+};
+class EFOpenError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+class EFCreateError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+class EReadError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+class EWriteError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+class EMathError : public Exception {
+  using Exception::Exception;
+};
+class EComponentError : public Exception {
+  using Exception::Exception;
+};
 
 // One argument of Format: an integer or a string.
 class FormatArg {
  public:
   template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
-  FormatArg(T v) : isInt_(true), int_(static_cast<int64_t>(v)) {}  // NOLINT: implicit by design
-  FormatArg(bool v) : isInt_(true), int_(v ? 1 : 0) {}              // NOLINT
-  FormatArg(const std::string& s) : isInt_(false), str_(s) {}       // NOLINT
-  FormatArg(std::string&& s) : isInt_(false), str_(std::move(s)) {} // NOLINT
-  FormatArg(const char* s) : isInt_(false), str_(s ? s : "") {}     // NOLINT
+  FormatArg(T v) : isInt_(true), int_(static_cast<int64_t>(v)) {}    // NOLINT: implicit by design
+  FormatArg(bool v) : isInt_(true), int_(v ? 1 : 0) {}               // NOLINT
+  FormatArg(const std::string& s) : isInt_(false), str_(s) {}        // NOLINT
+  FormatArg(std::string&& s) : isInt_(false), str_(std::move(s)) {}  // NOLINT
+  FormatArg(const char* s) : isInt_(false), str_(s ? s : "") {}      // NOLINT
 
   bool IsInt() const { return isInt_; }
   int64_t Int() const { return int_; }

@@ -92,8 +92,10 @@ bool KeyPrimeTest(const TGiantInt* N, int32_t Rounds) {
     for (int32_t j = 1; j < a && !passed; ++j) {
       squareg(z.get());
       modg(N, z.get());
-      if (compg(z.get(), w1.get()) == 0) passed = true;
-      else if (isone(z.get())) break;
+      if (compg(z.get(), w1.get()) == 0)
+        passed = true;
+      else if (isone(z.get()))
+        break;
     }
     if (!passed) return false;
   }

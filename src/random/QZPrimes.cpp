@@ -13,7 +13,8 @@ QZ_IMPLEMENT_COMPONENT(TQZ_CustomPrimeGenerator, TQZ_CustomRandomGenerator) {}
 QZ_IMPLEMENT_COMPONENT(TQZ_PrimeGenerator, TQZ_CustomPrimeGenerator) {
   using T = TQZ_PrimeGenerator;
   b.Integer("LengthBits", static_cast<int32_t (T::*)() const>(&T::GetLengthBits),
-            static_cast<void (T::*)(int32_t)>(&T::SetLengthBits), 1024).Doc =
+            static_cast<void (T::*)(int32_t)>(&T::SetLengthBits), 1024)
+      .Doc =
       "Bit length of the primes GenerateRandom produces without an explicit length, 16 to 4096; "
       "a value outside is stored as the nearer limit. Default 1024.";
   b.Event("OnBeforeGenRandom", static_cast<TGenRandomEvent T::*>(&T::OnBeforeGenRandom));
@@ -87,7 +88,7 @@ int32_t TQZ_CustomPrimeGenerator::NumberOfPrimeChecks(int32_t LenBits) {
   static const struct {
     int32_t bits;
     int32_t rounds;
-  } kTable[] = {{1300, 2}, {850, 3}, {650, 4}, {550, 5}, {450, 6}, {400, 7},
+  } kTable[] = {{1300, 2}, {850, 3}, {650, 4},  {550, 5},  {450, 6}, {400, 7},
                 {350, 8},  {300, 9}, {250, 12}, {200, 15}, {150, 18}};
   for (const auto& row : kTable)
     if (LenBits >= row.bits) return row.rounds;

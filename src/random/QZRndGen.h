@@ -14,8 +14,7 @@ namespace qz {
 
 // Fired around a generation: the component, the number being produced, the requested bit
 // length, and whether the top and the lowest bit are forced to 1.
-using TGenRandomEvent =
-    std::function<void(TObject* Sender, GiantInt rnd, int32_t LenBits, bool top1, bool bottom1)>;
+using TGenRandomEvent = std::function<void(TObject* Sender, GiantInt rnd, int32_t LenBits, bool top1, bool bottom1)>;
 
 // The random-number frame: GenerateRandom calls GenRandomFactory, which fires the events around
 // the virtual DoGenRandom (or OnCustomGenRandom in its place).

@@ -4,9 +4,9 @@
 #include <cassert>
 #include <cstring>
 
-#include "symmetric/QZCryptoAES.h"
 #include "core/internal/CpuFeatures.h"
 #include "framework/SecureMem.h"
+#include "symmetric/QZCryptoAES.h"
 #include "symmetric/internal/AESPaths.h"
 
 namespace qz {
@@ -17,9 +17,7 @@ namespace {
 
 constexpr uint64_t kOnes = 0x0101010101010101;
 
-inline uint64_t XTime(uint64_t x) {
-  return ((x << 1) & 0xFEFEFEFEFEFEFEFE) ^ (((x >> 7) & kOnes) * 0x1B);
-}
+inline uint64_t XTime(uint64_t x) { return ((x << 1) & 0xFEFEFEFEFEFEFEFE) ^ (((x >> 7) & kOnes) * 0x1B); }
 
 // a * b in every byte, with no branch or index on either.
 inline uint64_t GMul(uint64_t a, uint64_t b) {
@@ -172,7 +170,7 @@ void PCTR(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, ui
   }
 }
 
-constexpr PathOps kPortable = {"portable", PECBEncrypt, PECBDecrypt, PCBCEncrypt, PCBCDecrypt,
+constexpr PathOps kPortable = {"portable",  PECBEncrypt, PECBDecrypt, PCBCEncrypt, PCBCDecrypt,
                                PCFBEncrypt, PCFBDecrypt, POFB,        PCTR};
 
 // The fastest path the processor (and the feature mask) allows, chosen per operation.
@@ -192,7 +190,6 @@ const PathOps& Current() {
     if (p.ops && (usable & p.needs) == p.needs) return *p.ops;
   return kPortable;
 }
-
 
 // The final partial segment of CFB, OFB and CTR: the keystream is the encryption of R.
 void XorTail(const PathOps& ops, const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, const uint8_t* R) {
@@ -219,14 +216,22 @@ void Run(const AESExtendedKey& k, TCipherMode Mode, bool Encrypting, const uint8
   switch (Mode) {
     case cmECB:
     case cmCBC:
-      if (Mode == cmECB) (Encrypting ? ops.ECBEncrypt : ops.ECBDecrypt)(k, in, out, blocks);
-      else (Encrypting ? ops.CBCEncrypt : ops.CBCDecrypt)(k, in, out, blocks, R);
+      if (Mode == cmECB)
+        (Encrypting ? ops.ECBEncrypt : ops.ECBDecrypt)(k, in, out, blocks);
+      else
+        (Encrypting ? ops.CBCEncrypt : ops.CBCDecrypt)(k, in, out, blocks, R);
       // The frame's ECB and CBC leave a final partial block as it is.
       if (tail && in != out) std::memcpy(out + whole, in + whole, tail);
       return;
-    case cmCFB: (Encrypting ? ops.CFBEncrypt : ops.CFBDecrypt)(k, in, out, blocks, R); break;
-    case cmOFB: ops.OFB(k, in, out, blocks, R); break;
-    case cmCTR: ops.CTR(k, in, out, blocks, R); break;
+    case cmCFB:
+      (Encrypting ? ops.CFBEncrypt : ops.CFBDecrypt)(k, in, out, blocks, R);
+      break;
+    case cmOFB:
+      ops.OFB(k, in, out, blocks, R);
+      break;
+    case cmCTR:
+      ops.CTR(k, in, out, blocks, R);
+      break;
   }
   if (tail) XorTail(ops, k, in + whole, out + whole, tail, R);
 }

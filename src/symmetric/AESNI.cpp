@@ -39,16 +39,14 @@ struct Keys {
 template <int NR, int N>
 QZ_NI_INLINE void Enc(const Keys<NR>& K, __m128i* b) {
   QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = _mm_xor_si128(b[i], K.k[0]);
-  QZ_UNROLL for (int r = 1; r < NR; ++r)
-    QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = _mm_aesenc_si128(b[i], K.k[r]);
+  QZ_UNROLL for (int r = 1; r < NR; ++r) QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = _mm_aesenc_si128(b[i], K.k[r]);
   QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = _mm_aesenclast_si128(b[i], K.k[NR]);
 }
 
 template <int NR, int N>
 QZ_NI_INLINE void Dec(const Keys<NR>& K, __m128i* b) {
   QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = _mm_xor_si128(b[i], K.k[0]);
-  QZ_UNROLL for (int r = 1; r < NR; ++r)
-    QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = _mm_aesdec_si128(b[i], K.k[r]);
+  QZ_UNROLL for (int r = 1; r < NR; ++r) QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = _mm_aesdec_si128(b[i], K.k[r]);
   QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = _mm_aesdeclast_si128(b[i], K.k[NR]);
 }
 
@@ -57,8 +55,8 @@ QZ_NI_INLINE void Dec(const Keys<NR>& K, __m128i* b) {
 template <int NR, int N, bool Decrypting>
 QZ_NI_INLINE void RoundsThenAdd(const Keys<NR>& K, __m128i* b, const __m128i* extra) {
   QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = _mm_xor_si128(b[i], K.k[0]);
-  QZ_UNROLL for (int r = 1; r < NR; ++r)
-    QZ_UNROLL for (int i = 0; i < N; ++i) b[i] = Decrypting ? _mm_aesdec_si128(b[i], K.k[r]) : _mm_aesenc_si128(b[i], K.k[r]);
+  QZ_UNROLL for (int r = 1; r < NR; ++r) QZ_UNROLL for (int i = 0; i < N; ++i) b[i] =
+      Decrypting ? _mm_aesdec_si128(b[i], K.k[r]) : _mm_aesenc_si128(b[i], K.k[r]);
   QZ_UNROLL for (int i = 0; i < N; ++i) {
     const __m128i last = _mm_xor_si128(K.k[NR], extra[i]);
     b[i] = Decrypting ? _mm_aesdeclast_si128(b[i], last) : _mm_aesenclast_si128(b[i], last);
@@ -71,10 +69,10 @@ constexpr int kWide = 8;
 
 // The parallel modes as a body over exactly W blocks: eight at a time, then the last 4, 2 and 1
 // side by side, so that a short message overlaps its blocks as a long one does.
-#define QZ_IN_GROUPS(Body, ...)                                        \
-  for (; n >= kWide; n -= kWide) Body<kWide>(__VA_ARGS__);             \
-  if (n & 4) Body<4>(__VA_ARGS__);                                     \
-  if (n & 2) Body<2>(__VA_ARGS__);                                     \
+#define QZ_IN_GROUPS(Body, ...)                            \
+  for (; n >= kWide; n -= kWide) Body<kWide>(__VA_ARGS__); \
+  if (n & 4) Body<4>(__VA_ARGS__);                         \
+  if (n & 2) Body<2>(__VA_ARGS__);                         \
   if (n & 1) Body<1>(__VA_ARGS__)
 
 template <int NR, bool Decrypting>
@@ -83,8 +81,10 @@ struct ECBBody {
   QZ_NI_INLINE static void Run(const Keys<NR>& K, const uint8_t*& in, uint8_t*& out) {
     __m128i b[W];
     QZ_UNROLL for (int i = 0; i < W; ++i) b[i] = LdU(in + 16 * i);
-    if (Decrypting) Dec<NR, W>(K, b);
-    else Enc<NR, W>(K, b);
+    if (Decrypting)
+      Dec<NR, W>(K, b);
+    else
+      Enc<NR, W>(K, b);
     QZ_UNROLL for (int i = 0; i < W; ++i) StU(out + 16 * i, b[i]);
     in += 16 * W;
     out += 16 * W;
@@ -232,24 +232,24 @@ template <int NR>
 struct WideKeys {
   __m512i k[NR + 1];
   QZ_VAES_INLINE WideKeys(const uint8_t (*rk)[16]) {
-    QZ_UNROLL for (int r = 0; r <= NR; ++r)
-      k[r] = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(rk[r])));
+    QZ_UNROLL for (int r = 0; r <= NR; ++r) k[r] =
+        _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(rk[r])));
   }
 };
 
 template <int NR, int Z = kZmm>
 QZ_VAES_INLINE void WEnc(const WideKeys<NR>& K, __m512i* b) {
   QZ_UNROLL for (int i = 0; i < Z; ++i) b[i] = _mm512_xor_si512(b[i], K.k[0]);
-  QZ_UNROLL for (int r = 1; r < NR; ++r)
-    QZ_UNROLL for (int i = 0; i < Z; ++i) b[i] = _mm512_aesenc_epi128(b[i], K.k[r]);
+  QZ_UNROLL for (int r = 1; r < NR; ++r) QZ_UNROLL for (int i = 0; i < Z; ++i) b[i] =
+      _mm512_aesenc_epi128(b[i], K.k[r]);
   QZ_UNROLL for (int i = 0; i < Z; ++i) b[i] = _mm512_aesenclast_epi128(b[i], K.k[NR]);
 }
 
 template <int NR, int Z = kZmm>
 QZ_VAES_INLINE void WDec(const WideKeys<NR>& K, __m512i* b) {
   QZ_UNROLL for (int i = 0; i < Z; ++i) b[i] = _mm512_xor_si512(b[i], K.k[0]);
-  QZ_UNROLL for (int r = 1; r < NR; ++r)
-    QZ_UNROLL for (int i = 0; i < Z; ++i) b[i] = _mm512_aesdec_epi128(b[i], K.k[r]);
+  QZ_UNROLL for (int r = 1; r < NR; ++r) QZ_UNROLL for (int i = 0; i < Z; ++i) b[i] =
+      _mm512_aesdec_epi128(b[i], K.k[r]);
   QZ_UNROLL for (int i = 0; i < Z; ++i) b[i] = _mm512_aesdeclast_epi128(b[i], K.k[NR]);
 }
 
@@ -277,15 +277,19 @@ QZ_VAES_FN void WideECB(const AESExtendedKey& k, const uint8_t* in, uint8_t* out
   for (; n >= kGroup; n -= kGroup, in += 16 * kGroup, out += 16 * kGroup) {
     __m512i b[kZmm];
     QZ_UNROLL for (int i = 0; i < kZmm; ++i) b[i] = WLd(in + 64 * i);
-    if (Decrypting) WDec<NR>(K, b);
-    else WEnc<NR>(K, b);
+    if (Decrypting)
+      WDec<NR>(K, b);
+    else
+      WEnc<NR>(K, b);
     QZ_UNROLL for (int i = 0; i < kZmm; ++i) WSt(out + 64 * i, b[i]);
   }
   for (size_t j; n; n -= j, in += 16 * j, out += 16 * j) {
     j = Step(n);
     __m512i b = WLdPart(in, j);
-    if (Decrypting) WDec<NR, 1>(K, &b);
-    else WEnc<NR, 1>(K, &b);
+    if (Decrypting)
+      WDec<NR, 1>(K, &b);
+    else
+      WEnc<NR, 1>(K, &b);
     WStPart(out, j, b);
   }
 }
@@ -361,7 +365,8 @@ template <int NR>
 QZ_VAES_FN void WideCTR(const AESExtendedKey& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* R) {
   if (!n) return;
   const WideKeys<NR> K(k.Enc);
-  const __m512i swap = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const __m512i swap =
+      _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
   const __m512i group = _mm512_set_epi64(0, kGroup, 0, kGroup, 0, kGroup, 0, kGroup);
   const __m512i lanes = _mm512_set_epi64(0, kLanes, 0, kLanes, 0, kLanes, 0, kLanes);
   // Lane j holds the counter plus j; the registers of a group are each their own sum from it,
@@ -392,28 +397,70 @@ QZ_VAES_FN void WideCTR(const AESExtendedKey& k, const uint8_t* in, uint8_t* out
 
 // ---- the tables: one entry per mode, dispatching on the round count ----
 
-#define QZ_BY_ROUNDS(Name, Params, Args)                \
-  void Name Params {                                    \
-    switch (k.Rounds) {                                 \
-      case 10: return Name##T<10> Args;                 \
-      case 12: return Name##T<12> Args;                 \
-      default: return Name##T<14> Args;                 \
-    }                                                   \
+#define QZ_BY_ROUNDS(Name, Params, Args) \
+  void Name Params {                     \
+    switch (k.Rounds) {                  \
+      case 10:                           \
+        return Name##T<10> Args;         \
+      case 12:                           \
+        return Name##T<12> Args;         \
+      default:                           \
+        return Name##T<14> Args;         \
+    }                                    \
   }
 
-template <int NR> void ECBEncT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n) { ECB<NR, false>(k, i, o, n); }
-template <int NR> void ECBDecT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n) { ECB<NR, true>(k, i, o, n); }
-template <int NR> void CBCEncT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { CBCEnc<NR>(k, i, o, n, R); }
-template <int NR> void CBCDecT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { CBCDec<NR>(k, i, o, n, R); }
-template <int NR> void CFBEncT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { CFBEnc<NR>(k, i, o, n, R); }
-template <int NR> void CFBDecT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { CFBDec<NR>(k, i, o, n, R); }
-template <int NR> void OFBT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { OFBRun<NR>(k, i, o, n, R); }
-template <int NR> void CTRT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { CTRRun<NR>(k, i, o, n, R); }
-template <int NR> void WECBEncT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n) { WideECB<NR, false>(k, i, o, n); }
-template <int NR> void WECBDecT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n) { WideECB<NR, true>(k, i, o, n); }
-template <int NR> void WCBCDecT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { WideCBCDec<NR>(k, i, o, n, R); }
-template <int NR> void WCFBDecT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { WideCFBDec<NR>(k, i, o, n, R); }
-template <int NR> void WCTRT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) { WideCTR<NR>(k, i, o, n, R); }
+template <int NR>
+void ECBEncT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n) {
+  ECB<NR, false>(k, i, o, n);
+}
+template <int NR>
+void ECBDecT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n) {
+  ECB<NR, true>(k, i, o, n);
+}
+template <int NR>
+void CBCEncT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) {
+  CBCEnc<NR>(k, i, o, n, R);
+}
+template <int NR>
+void CBCDecT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) {
+  CBCDec<NR>(k, i, o, n, R);
+}
+template <int NR>
+void CFBEncT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) {
+  CFBEnc<NR>(k, i, o, n, R);
+}
+template <int NR>
+void CFBDecT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) {
+  CFBDec<NR>(k, i, o, n, R);
+}
+template <int NR>
+void OFBT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) {
+  OFBRun<NR>(k, i, o, n, R);
+}
+template <int NR>
+void CTRT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) {
+  CTRRun<NR>(k, i, o, n, R);
+}
+template <int NR>
+void WECBEncT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n) {
+  WideECB<NR, false>(k, i, o, n);
+}
+template <int NR>
+void WECBDecT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n) {
+  WideECB<NR, true>(k, i, o, n);
+}
+template <int NR>
+void WCBCDecT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) {
+  WideCBCDec<NR>(k, i, o, n, R);
+}
+template <int NR>
+void WCFBDecT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) {
+  WideCFBDec<NR>(k, i, o, n, R);
+}
+template <int NR>
+void WCTRT(const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R) {
+  WideCTR<NR>(k, i, o, n, R);
+}
 
 #define QZ_BLOCKS_SIG (const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n), (k, i, o, n)
 #define QZ_CHAIN_SIG (const AESExtendedKey& k, const uint8_t* i, uint8_t* o, size_t n, uint8_t* R), (k, i, o, n, R)

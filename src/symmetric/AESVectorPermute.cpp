@@ -75,10 +75,10 @@ using Table = std::array<uint8_t, 16>;
 using Pair = std::array<Table, 2>;
 
 struct Tables {
-  Table inv, ck;              // 1/x and c/x in GF(2^4), 0x80 for 1/0
-  Table encLo, encHi;         // a byte's low and high nibble into the tower basis
-  Table decLo, decHi;         // the same, after the inverse affine map
-  Pair s1, s2, sLast;         // S (linear part) and 2S in the tower basis; S itself for the last round
+  Table inv, ck;                  // 1/x and c/x in GF(2^4), 0x80 for 1/0
+  Table encLo, encHi;             // a byte's low and high nibble into the tower basis
+  Table decLo, decHi;             // the same, after the inverse affine map
+  Pair s1, s2, sLast;             // S (linear part) and 2S in the tower basis; S itself for the last round
   Pair d9, d11, d13, d14, dLast;  // multiples of the inverse S-box, the last in the AES basis
   uint8_t encConst, decConst;     // the S-box's constant in the tower basis; the inverse map's
 };
@@ -202,8 +202,8 @@ constexpr Perm Then(const Perm& first, const Perm& second) {
 struct Perms {
   Perm sr, srRot1, srRot2, rot1, isr, isrRot1;
 };
-alignas(16) constexpr Perms kP = {kShiftRows, Then(kRot1, kShiftRows), Then(kRot2, kShiftRows), kRot1,
-                                  kInvShiftRows, Then(kRot1, kInvShiftRows)};
+alignas(16) constexpr Perms kP = {kShiftRows, Then(kRot1, kShiftRows), Then(kRot2, kShiftRows),
+                                  kRot1,      kInvShiftRows,           Then(kRot1, kInvShiftRows)};
 
 }  // namespace
 }  // namespace qz::aes

@@ -38,7 +38,9 @@ struct V {
   static QZ_L16_INLINE T Sub(T a, T b) { return _mm256_sub_epi16(a, b); }
   static QZ_L16_INLINE T Xor(T a, T b) { return _mm256_xor_si256(a, b); }
   static QZ_L16_INLINE T Sel(T m, T a, T b) { return Xor(b, _mm256_and_si256(m, Xor(a, b))); }
-  static QZ_L16_INLINE T Rol(T x, int s) { return _mm256_or_si256(_mm256_slli_epi16(x, s), _mm256_srli_epi16(x, 16 - s)); }
+  static QZ_L16_INLINE T Rol(T x, int s) {
+    return _mm256_or_si256(_mm256_slli_epi16(x, s), _mm256_srli_epi16(x, 16 - s));
+  }
 
   // ab mod 65537 is lo − hi, plus 65537 when that borrows; lo = hi only when a factor is zero
   // (65537 is prime), so "hi is the larger" tells the borrow. A zero factor stands for 2^16 ≡ −1,

@@ -27,7 +27,8 @@ struct V {
   static QZ_L16_INLINE T Xor(T a, T b) { return _mm512_xor_si512(a, b); }
   static QZ_L16_INLINE T Sel(T m, T a, T b) { return _mm512_ternarylogic_epi32(m, a, b, 0xCA); }
   static QZ_L16_INLINE T Rol(T x, int s) {
-    return _mm512_or_si512(_mm512_slli_epi16(x, static_cast<unsigned>(s)), _mm512_srli_epi16(x, static_cast<unsigned>(16 - s)));
+    return _mm512_or_si512(_mm512_slli_epi16(x, static_cast<unsigned>(s)),
+                           _mm512_srli_epi16(x, static_cast<unsigned>(16 - s)));
   }
 
   // As the AVX2 path's (Lanes16AVX2.cpp), the borrow and the zero factors in mask registers.
@@ -43,7 +44,9 @@ struct V {
   struct Table {
     T lo, hi;
   };
-  static QZ_L16_INLINE Table MakeTable(const uint16_t* K) { return {_mm512_loadu_si512(K), _mm512_loadu_si512(K + 32)}; }
+  static QZ_L16_INLINE Table MakeTable(const uint16_t* K) {
+    return {_mm512_loadu_si512(K), _mm512_loadu_si512(K + 32)};
+  }
   static QZ_L16_INLINE T Lookup(const Table& t, T idx) { return _mm512_permutex2var_epi16(t.lo, idx, t.hi); }
 
   // As the AVX2 path's, in each of the four 128-bit lanes. The zero-masked forms with every lane

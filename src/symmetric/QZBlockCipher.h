@@ -52,7 +52,7 @@ class TBlockCipher : public TKeyedCipher<Key> {
 };
 
 // Each cipher's engine is compiled once, with the cipher (QZ_BLOCK_CIPHER_ENGINE in its source).
-#define QZ_EXTERN_BLOCK_CIPHER(Key)          \
+#define QZ_EXTERN_BLOCK_CIPHER(Key)        \
   extern template class TKeyedCipher<Key>; \
   extern template class TBlockCipher<Key>
 

@@ -31,9 +31,9 @@ void AESDecryptBlocks(const AESExtendedKey& ExtKey, void* Data, uint32_t Blocks)
 
 // Whether the processor has the AES instructions; whether they are used (the default where they
 // exist). Without them every path is the constant-time code: the vector-permute rounds (on AVX2,
-// two blocks a register, where the processor has it), or plain C++ where it lacks SSSE3. The switch masks the feature process-wide (see
-// core/internal/CpuFeatures.h), so it is for start-up and benchmarks, not while another thread
-// runs the library.
+// two blocks a register, where the processor has it), or plain C++ where it lacks SSSE3. The switch masks the feature
+// process-wide (see core/internal/CpuFeatures.h), so it is for start-up and benchmarks, not while another thread runs
+// the library.
 bool AESHardwareAvailable();
 void AESUseHardware(bool use);  // no effect when the hardware path is unavailable
 bool AESUsingHardware();

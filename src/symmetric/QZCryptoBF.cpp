@@ -16,13 +16,29 @@ namespace {
 
 // The P-array and the S-boxes before keying: the fractional part of pi in hex, word by word.
 const BFExtendedKey kPiTable = {
-  {
-    0x243F6A88, 0x85A308D3, 0x13198A2E, 0x03707344, 0xA4093822, 0x299F31D0,
-    0x082EFA98, 0xEC4E6C89, 0x452821E6, 0x38D01377, 0xBE5466CF, 0x34E90C6C,
-    0xC0AC29B7, 0xC97C50DD, 0x3F84D5B5, 0xB5470917, 0x9216D5D9, 0x8979FB1B,
-  },
-  {
-   {
+    {
+        0x243F6A88,
+        0x85A308D3,
+        0x13198A2E,
+        0x03707344,
+        0xA4093822,
+        0x299F31D0,
+        0x082EFA98,
+        0xEC4E6C89,
+        0x452821E6,
+        0x38D01377,
+        0xBE5466CF,
+        0x34E90C6C,
+        0xC0AC29B7,
+        0xC97C50DD,
+        0x3F84D5B5,
+        0xB5470917,
+        0x9216D5D9,
+        0x8979FB1B,
+    },
+    {
+        {
+            // clang-format off
     0xD1310BA6, 0x98DFB5AC, 0x2FFD72DB, 0xD01ADFB7, 0xB8E1AFED, 0x6A267E96,
     0xBA7C9045, 0xF12C7F99, 0x24A19947, 0xB3916CF7, 0x0801F2E2, 0x858EFC16,
     0x636920D8, 0x71574E69, 0xA458FEA3, 0xF4933D7E, 0x0D95748F, 0x728EB658,
@@ -66,8 +82,10 @@ const BFExtendedKey kPiTable = {
     0xD60F573F, 0xBC9BC6E4, 0x2B60A476, 0x81E67400, 0x08BA6FB5, 0x571BE91F,
     0xF296EC6B, 0x2A0DD915, 0xB6636521, 0xE7B9F9B6, 0xFF34052E, 0xC5855664,
     0x53B02D5D, 0xA99F8FA1, 0x08BA4799, 0x6E85076A,
-   },
-   {
+            // clang-format on
+        },
+        {
+            // clang-format off
     0x4B7A70E9, 0xB5B32944, 0xDB75092E, 0xC4192623, 0xAD6EA6B0, 0x49A7DF7D,
     0x9CEE60B8, 0x8FEDB266, 0xECAA8C71, 0x699A17FF, 0x5664526C, 0xC2B19EE1,
     0x193602A5, 0x75094C29, 0xA0591340, 0xE4183A3E, 0x3F54989A, 0x5B429D65,
@@ -111,8 +129,10 @@ const BFExtendedKey kPiTable = {
     0x9E447A2E, 0xC3453484, 0xFDD56705, 0x0E1E9EC9, 0xDB73DBD3, 0x105588CD,
     0x675FDA79, 0xE3674340, 0xC5C43465, 0x713E38D8, 0x3D28F89E, 0xF16DFF20,
     0x153E21E7, 0x8FB03D4A, 0xE6E39F2B, 0xDB83ADF7,
-   },
-   {
+            // clang-format on
+        },
+        {
+            // clang-format off
     0xE93D5A68, 0x948140F7, 0xF64C261C, 0x94692934, 0x411520F7, 0x7602D4F7,
     0xBCF46B2E, 0xD4A20068, 0xD4082471, 0x3320F46A, 0x43B7D4B7, 0x500061AF,
     0x1E39F62E, 0x97244546, 0x14214F74, 0xBF8B8840, 0x4D95FC1D, 0x96B591AF,
@@ -156,8 +176,10 @@ const BFExtendedKey kPiTable = {
     0xED545578, 0x08FCA5B5, 0xD83D7CD3, 0x4DAD0FC4, 0x1E50EF5E, 0xB161E6F8,
     0xA28514D9, 0x6C51133C, 0x6FD5C7E7, 0x56E14EC4, 0x362ABFCE, 0xDDC6C837,
     0xD79A3234, 0x92638212, 0x670EFA8E, 0x406000E0,
-   },
-   {
+            // clang-format on
+        },
+        {
+            // clang-format off
     0x3A39CE37, 0xD3FAF5CF, 0xABC27737, 0x5AC52D1B, 0x5CB0679E, 0x4FA33742,
     0xD3822740, 0x99BC9BBE, 0xD5118E9D, 0xBF0F7315, 0xD62D1C7E, 0xC700C47B,
     0xB78C1B6B, 0x21A19045, 0xB26EB1BE, 0x6A366EB4, 0x5748AB2F, 0xBC946E79,
@@ -201,11 +223,12 @@ const BFExtendedKey kPiTable = {
     0x85CBFE4E, 0x8AE88DD8, 0x7AAAF9B0, 0x4CF9AA7E, 0x1948C25C, 0x02FB8A8C,
     0x01C36AE4, 0xD6EBE1F9, 0x90D4F869, 0xA65CDEA0, 0x3F09252D, 0xC208E69F,
     0xB74E6132, 0xCE77E25B, 0x578FDFE3, 0x3AC372E6,
-   },
-  }};
+            // clang-format on
+        },
+    }};
 
-using detail::Load32BE;
 using detail::Halves;
+using detail::Load32BE;
 
 [[gnu::always_inline]] inline uint32_t F(const BFExtendedKey& k, uint32_t x) {
   return ((k.S[0][x >> 24] + k.S[1][(x >> 16) & 0xFF]) ^ k.S[2][(x >> 8) & 0xFF]) + k.S[3][x & 0xFF];
@@ -355,8 +378,10 @@ void CryptPortable(const BFExtendedKey& X, uint8_t* b, uint32_t Blocks) {
     detail::StoreHalvesBE(b + 8, {l1, r1});
   }
   if (Blocks) {
-    if constexpr (Decrypting) BFBlockDecrypt(X, b);
-    else BFBlockEncrypt(X, b);
+    if constexpr (Decrypting)
+      BFBlockDecrypt(X, b);
+    else
+      BFBlockEncrypt(X, b);
   }
 }
 
@@ -443,13 +468,10 @@ QZ_BLOCK_CIPHER_ENGINE(BFExtendedKey);
 
 QZ_IMPLEMENT_COMPONENT(TQZ_BFCryptography, TQZ_SymmCryptography) {}
 
-TQZ_BFCryptography::TQZ_BFCryptography(TComponent* AOwner)
-    : TBlockCipher(AOwner, detail::BlockOpsOf<BFKernel>()) {
+TQZ_BFCryptography::TQZ_BFCryptography(TComponent* AOwner) : TBlockCipher(AOwner, detail::BlockOpsOf<BFKernel>()) {
   GetAbout().SetProductName("Blowfish cryptography");
 }
 
-void TQZ_BFCryptography::DoExpandKey() {
-  BFKeySetup(UserKey(), UserKeyByteLen(), MutableTypedKey());
-}
+void TQZ_BFCryptography::DoExpandKey() { BFKeySetup(UserKey(), UserKeyByteLen(), MutableTypedKey()); }
 
 }  // namespace qz

@@ -45,7 +45,6 @@ class TQZ_BFCryptography final : public TBlockCipher<BFExtendedKey> {
 
  protected:
   void DoExpandKey() override;
-
 };
 
 }  // namespace qz

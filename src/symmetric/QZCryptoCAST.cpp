@@ -16,7 +16,9 @@ namespace {
 
 // RFC 2144, Appendix A: S1..S4 for the rounds, S5..S8 for the key schedule.
 const uint32_t S[8][256] = {
-  {  // S1
+    {
+        // S1
+        // clang-format off
     0x30FB40D4, 0x9FA0FF0B, 0x6BECCD2F, 0x3F258C7A, 0x1E213F2F, 0x9C004DD3,
     0x6003E540, 0xCF9FC949, 0xBFD4AF27, 0x88BBBDB5, 0xE2034090, 0x98D09675,
     0x6E63A0E0, 0x15C361D2, 0xC2E7661D, 0x22D4FF8E, 0x28683B6F, 0xC07FD059,
@@ -60,8 +62,11 @@ const uint32_t S[8][256] = {
     0xBD91E046, 0x9A56456E, 0xDC39200C, 0x20C8C571, 0x962BDA1C, 0xE1E696FF,
     0xB141AB08, 0x7CCA89B9, 0x1A69E783, 0x02CC4843, 0xA2F7C579, 0x429EF47D,
     0x427B169C, 0x5AC9F049, 0xDD8F0F00, 0x5C8165BF,
-  },
-  {  // S2
+        // clang-format on
+    },
+    {
+        // S2
+        // clang-format off
     0x1F201094, 0xEF0BA75B, 0x69E3CF7E, 0x393F4380, 0xFE61CF7A, 0xEEC5207A,
     0x55889C94, 0x72FC0651, 0xADA7EF79, 0x4E1D7235, 0xD55A63CE, 0xDE0436BA,
     0x99C430EF, 0x5F0C0794, 0x18DCDB7D, 0xA1D6EFF3, 0xA0B52F7B, 0x59E83605,
@@ -105,8 +110,11 @@ const uint32_t S[8][256] = {
     0x8F5EA2B3, 0xFC184642, 0x0A036B7A, 0x4FB089BD, 0x649DA589, 0xA345415E,
     0x5C038323, 0x3E5D3BB9, 0x43D79572, 0x7E6DD07C, 0x06DFDF1E, 0x6C6CC4EF,
     0x7160A539, 0x73BFBE70, 0x83877605, 0x4523ECF1,
-  },
-  {  // S3
+        // clang-format on
+    },
+    {
+        // S3
+        // clang-format off
     0x8DEFC240, 0x25FA5D9F, 0xEB903DBF, 0xE810C907, 0x47607FFF, 0x369FE44B,
     0x8C1FC644, 0xAECECA90, 0xBEB1F9BF, 0xEEFBCAEA, 0xE8CF1950, 0x51DF07AE,
     0x920E8806, 0xF0AD0548, 0xE13C8D83, 0x927010D5, 0x11107D9F, 0x07647DB9,
@@ -150,8 +158,11 @@ const uint32_t S[8][256] = {
     0x282F9350, 0x8334B362, 0xD91D1120, 0x2B6D8DA0, 0x642B1E31, 0x9C305A00,
     0x52BCE688, 0x1B03588A, 0xF7BAEFD5, 0x4142ED9C, 0xA4315C11, 0x83323EC5,
     0xDFEF4636, 0xA133C501, 0xE9D3531C, 0xEE353783,
-  },
-  {  // S4
+        // clang-format on
+    },
+    {
+        // S4
+        // clang-format off
     0x9DB30420, 0x1FB6E9DE, 0xA7BE7BEF, 0xD273A298, 0x4A4F7BDB, 0x64AD8C57,
     0x85510443, 0xFA020ED1, 0x7E287AFF, 0xE60FB663, 0x095F35A1, 0x79EBF120,
     0xFD059D43, 0x6497B7B1, 0xF3641F63, 0x241E4ADF, 0x28147F5F, 0x4FA2B8CD,
@@ -195,8 +206,11 @@ const uint32_t S[8][256] = {
     0x8644213E, 0xB7DC59D0, 0x7965291F, 0xCCD6FD43, 0x41823979, 0x932BCDF6,
     0xB657C34D, 0x4EDFD282, 0x7AE5290C, 0x3CB9536B, 0x851E20FE, 0x9833557E,
     0x13ECF0B0, 0xD3FFB372, 0x3F85C5C1, 0x0AEF7ED2,
-  },
-  {  // S5
+        // clang-format on
+    },
+    {
+        // S5
+        // clang-format off
     0x7EC90C04, 0x2C6E74B9, 0x9B0E66DF, 0xA6337911, 0xB86A7FFF, 0x1DD358F5,
     0x44DD9D44, 0x1731167F, 0x08FBF1FA, 0xE7F511CC, 0xD2051B00, 0x735ABA00,
     0x2AB722D8, 0x386381CB, 0xACF6243A, 0x69BEFD7A, 0xE6A2E77F, 0xF0C720CD,
@@ -240,8 +254,11 @@ const uint32_t S[8][256] = {
     0xD6CD2595, 0x68FF1EBF, 0x7555442C, 0xF19F06BE, 0xF9E0659A, 0xEEB9491D,
     0x34010718, 0xBB30CAB8, 0xE822FE15, 0x88570983, 0x750E6249, 0xDA627E55,
     0x5E76FFA8, 0xB1534546, 0x6D47DE08, 0xEFE9E7D4,
-  },
-  {  // S6
+        // clang-format on
+    },
+    {
+        // S6
+        // clang-format off
     0xF6FA8F9D, 0x2CAC6CE1, 0x4CA34867, 0xE2337F7C, 0x95DB08E7, 0x016843B4,
     0xECED5CBC, 0x325553AC, 0xBF9F0960, 0xDFA1E2ED, 0x83F0579D, 0x63ED86B9,
     0x1AB6A6B8, 0xDE5EBE39, 0xF38FF732, 0x8989B138, 0x33F14961, 0xC01937BD,
@@ -285,8 +302,11 @@ const uint32_t S[8][256] = {
     0x3B4CBF9F, 0x4A5DE3AB, 0xE6051D35, 0xA0E1D855, 0xD36B4CF1, 0xF544EDEB,
     0xB0E93524, 0xBEBB8FBD, 0xA2D762CF, 0x49C92F54, 0x38B5F331, 0x7128A454,
     0x48392905, 0xA65B1DB8, 0x851C97BD, 0xD675CF2F,
-  },
-  {  // S7
+        // clang-format on
+    },
+    {
+        // S7
+        // clang-format off
     0x85E04019, 0x332BF567, 0x662DBFFF, 0xCFC65693, 0x2A8D7F6F, 0xAB9BC912,
     0xDE6008A1, 0x2028DA1F, 0x0227BCE7, 0x4D642916, 0x18FAC300, 0x50F18B82,
     0x2CB2CB11, 0xB232E75C, 0x4B3695F2, 0xB28707DE, 0xA05FBCF6, 0xCD4181E9,
@@ -330,8 +350,11 @@ const uint32_t S[8][256] = {
     0x91DA55F4, 0x40A230F3, 0xD1988F35, 0xB6E318D2, 0x3FFA50BC, 0x3D40F021,
     0xC3C0BDAE, 0x4958C24C, 0x518F36B2, 0x84B1D370, 0x0FEDCE83, 0x878DDADA,
     0xF2A279C7, 0x94E01BE8, 0x90716F4B, 0x954B8AA3,
-  },
-  {  // S8
+        // clang-format on
+    },
+    {
+        // S8
+        // clang-format off
     0xE216300D, 0xBBDDFFFC, 0xA7EBDABD, 0x35648095, 0x7789F8B7, 0xE6C1121B,
     0x0E241600, 0x052CE8B5, 0x11A9CFB0, 0xE5952F11, 0xECE7990A, 0x9386D174,
     0x2A42931C, 0x76E38111, 0xB12DEF3A, 0x37DDDDFC, 0xDE9ADEB1, 0x0A0CC32C,
@@ -375,10 +398,11 @@ const uint32_t S[8][256] = {
     0xE97625A5, 0x0614D1B7, 0x0E25244B, 0x0C768347, 0x589E8D82, 0x0D2059D1,
     0xA466BB1E, 0xF8DA0A82, 0x04F19130, 0xBA6E4EC0, 0x99265164, 0x1EE7230D,
     0x50B2AD80, 0xEAEE6801, 0x8DB2A283, 0xEA8BF59E,
-  },};
+        // clang-format on
+    },
+};
 
 using detail::Load32BE;
-
 
 // The three round functions of RFC 2144, 2.2. I is taken rotated by a further 16 bits, which
 // puts the bytes of S1 and S2 at the places the processor extracts in one instruction (bits 0-7
@@ -585,8 +609,10 @@ void CryptPortable(const CASTExtendedKey& K, uint8_t* b, uint32_t Blocks) {
     detail::StoreHalvesBE(b + 8, {l1, r1});
   }
   if (Blocks) {
-    if constexpr (Decrypting) CASTBlockDecrypt(K, b);
-    else CASTBlockEncrypt(K, b);
+    if constexpr (Decrypting)
+      CASTBlockDecrypt(K, b);
+    else
+      CASTBlockEncrypt(K, b);
   }
 }
 
@@ -602,23 +628,31 @@ inline typename V::T FLanes(typename V::T d, uint32_t km, uint32_t kr) {
   using T = typename V::T;
   const T m = V::Set1(km);
   T j;
-  if constexpr (Type == 0) j = V::Add(m, d);
-  else if constexpr (Type == 1) j = V::Xor(m, d);
-  else j = V::Sub(m, d);
+  if constexpr (Type == 0)
+    j = V::Add(m, d);
+  else if constexpr (Type == 1)
+    j = V::Xor(m, d);
+  else
+    j = V::Sub(m, d);
   j = V::Rotl(j, kr);
   const T a = V::Gather(S[0], V::template Byte<3>(j)), b = V::Gather(S[1], V::template Byte<2>(j));
   const T c = V::Gather(S[2], V::template Byte<1>(j)), e = V::Gather(S[3], V::template Byte<0>(j));
-  if constexpr (Type == 0) return V::Add(V::Sub(V::Xor(a, b), c), e);
-  else if constexpr (Type == 1) return V::Xor(V::Add(V::Sub(a, b), c), e);
-  else return V::Sub(V::Xor(V::Add(a, b), c), e);
+  if constexpr (Type == 0)
+    return V::Add(V::Sub(V::Xor(a, b), c), e);
+  else if constexpr (Type == 1)
+    return V::Xor(V::Add(V::Sub(a, b), c), e);
+  else
+    return V::Sub(V::Xor(V::Add(a, b), c), e);
 }
 
 // Round i (0..15) over G registers of blocks; the left halves take it when LeftTakes.
 template <typename V, int G, int i, bool LeftTakes>
 inline void RoundLanes(const CASTExtendedKey& K, typename V::T (&L)[G], typename V::T (&R)[G]) {
   for (int g = 0; g < G; ++g) {
-    if constexpr (LeftTakes) L[g] = V::Xor(L[g], FLanes<V, i % 3>(R[g], K[2 * i], K[2 * i + 1]));
-    else R[g] = V::Xor(R[g], FLanes<V, i % 3>(L[g], K[2 * i], K[2 * i + 1]));
+    if constexpr (LeftTakes)
+      L[g] = V::Xor(L[g], FLanes<V, i % 3>(R[g], K[2 * i], K[2 * i + 1]));
+    else
+      R[g] = V::Xor(R[g], FLanes<V, i % 3>(L[g], K[2 * i], K[2 * i + 1]));
   }
 }
 
@@ -629,8 +663,9 @@ inline void CryptLanes(const CASTExtendedKey& K, uint8_t* p) {
   T L[G], R[G];
   for (int g = 0; g < G; ++g) V::Load(p + kBytes * g, L[g], R[g]);
   [&]<int... I>(std::integer_sequence<int, I...>) {
-    (RoundLanes<V, G, Decrypting ? 15 - I : I, I % 2 == 0>(K, L, R), ...);
-  }(std::make_integer_sequence<int, 16>{});
+    (RoundLanes < V, G, Decrypting ? 15 - I : I, I % 2 == 0 > (K, L, R), ...);
+  }
+  (std::make_integer_sequence<int, 16>{});
   for (int g = 0; g < G; ++g) V::Store(p + kBytes * g, R[g], L[g]);
 }
 
@@ -691,8 +726,6 @@ TQZ_CASTCryptography::TQZ_CASTCryptography(TComponent* AOwner)
   GetAbout().SetProductName("CAST cryptography");
 }
 
-void TQZ_CASTCryptography::DoExpandKey() {
-  CASTKeySetup(UserKey(), UserKeyByteLen(), MutableTypedKey());
-}
+void TQZ_CASTCryptography::DoExpandKey() { CASTKeySetup(UserKey(), UserKeyByteLen(), MutableTypedKey()); }
 
 }  // namespace qz

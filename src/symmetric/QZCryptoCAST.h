@@ -39,7 +39,6 @@ class TQZ_CASTCryptography final : public TBlockCipher<CASTExtendedKey> {
 
  protected:
   void DoExpandKey() override;
-
 };
 
 }  // namespace qz

@@ -25,15 +25,13 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // The tables of FIPS 46-3, as printed there (bit 1 is the first, most significant bit).
 
-constexpr uint8_t kPC1[56] = {57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18,
-                              10, 2,  59, 51, 43, 35, 27, 19, 11, 3,  60, 52, 44, 36,
-                              63, 55, 47, 39, 31, 23, 15, 7,  62, 54, 46, 38, 30, 22,
-                              14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4};
+constexpr uint8_t kPC1[56] = {57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18, 10, 2,  59, 51, 43,
+                              35, 27, 19, 11, 3,  60, 52, 44, 36, 63, 55, 47, 39, 31, 23, 15, 7,  62, 54,
+                              46, 38, 30, 22, 14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4};
 
-constexpr uint8_t kPC2[48] = {14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10,
-                              23, 19, 12, 4,  26, 8,  16, 7,  27, 20, 13, 2,
-                              41, 52, 31, 37, 47, 55, 30, 40, 51, 45, 33, 48,
-                              44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
+constexpr uint8_t kPC2[48] = {14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23, 19, 12, 4,
+                              26, 8,  16, 7,  27, 20, 13, 2,  41, 52, 31, 37, 47, 55, 30, 40,
+                              51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
 
 constexpr uint8_t kShifts[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
 
@@ -41,38 +39,27 @@ constexpr uint8_t kP[32] = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  1
                             2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25};
 
 constexpr uint8_t kS[8][64] = {
-    {14, 4,  13, 1, 2,  15, 11, 8,  3,  10, 6,  12, 5,  9,  0, 7,
-     0,  15, 7,  4, 14, 2,  13, 1,  10, 6,  12, 11, 9,  5,  3, 8,
-     4,  1,  14, 8, 13, 6,  2,  11, 15, 12, 9,  7,  3,  10, 5, 0,
-     15, 12, 8,  2, 4,  9,  1,  7,  5,  11, 3,  14, 10, 0,  6, 13},
-    {15, 1,  8,  14, 6,  11, 3,  4,  9,  7, 2,  13, 12, 0, 5,  10,
-     3,  13, 4,  7,  15, 2,  8,  14, 12, 0, 1,  10, 6,  9, 11, 5,
-     0,  14, 7,  11, 10, 4,  13, 1,  5,  8, 12, 6,  9,  3, 2,  15,
-     13, 8,  10, 1,  3,  15, 4,  2,  11, 6, 7,  12, 0,  5, 14, 9},
-    {10, 0,  9,  14, 6, 3,  15, 5,  1,  13, 12, 7,  11, 4,  2,  8,
-     13, 7,  0,  9,  3, 4,  6,  10, 2,  8,  5,  14, 12, 11, 15, 1,
-     13, 6,  4,  9,  8, 15, 3,  0,  11, 1,  2,  12, 5,  10, 14, 7,
-     1,  10, 13, 0,  6, 9,  8,  7,  4,  15, 14, 3,  11, 5,  2,  12},
-    {7,  13, 14, 3, 0,  6,  9,  10, 1,  2, 8, 5,  11, 12, 4,  15,
-     13, 8,  11, 5, 6,  15, 0,  3,  4,  7, 2, 12, 1,  10, 14, 9,
-     10, 6,  9,  0, 12, 11, 7,  13, 15, 1, 3, 14, 5,  2,  8,  4,
-     3,  15, 0,  6, 10, 1,  13, 8,  9,  4, 5, 11, 12, 7,  2,  14},
-    {2,  12, 4,  1,  7,  10, 11, 6,  8,  5,  3,  15, 13, 0, 14, 9,
-     14, 11, 2,  12, 4,  7,  13, 1,  5,  0,  15, 10, 3,  9, 8,  6,
-     4,  2,  1,  11, 10, 13, 7,  8,  15, 9,  12, 5,  6,  3, 0,  14,
-     11, 8,  12, 7,  1,  14, 2,  13, 6,  15, 0,  9,  10, 4, 5,  3},
-    {12, 1,  10, 15, 9, 2,  6,  8,  0,  13, 3,  4,  14, 7,  5,  11,
-     10, 15, 4,  2,  7, 12, 9,  5,  6,  1,  13, 14, 0,  11, 3,  8,
-     9,  14, 15, 5,  2, 8,  12, 3,  7,  0,  4,  10, 1,  13, 11, 6,
-     4,  3,  2,  12, 9, 5,  15, 10, 11, 14, 1,  7,  6,  0,  8,  13},
-    {4,  11, 2,  14, 15, 0, 8,  13, 3,  12, 9, 7,  5,  10, 6, 1,
-     13, 0,  11, 7,  4,  9, 1,  10, 14, 3,  5, 12, 2,  15, 8, 6,
-     1,  4,  11, 13, 12, 3, 7,  14, 10, 15, 6, 8,  0,  5,  9, 2,
-     6,  11, 13, 8,  1,  4, 10, 7,  9,  5,  0, 15, 14, 2,  3, 12},
-    {13, 2,  8,  4, 6,  15, 11, 1,  10, 9,  3,  14, 5,  0,  12, 7,
-     1,  15, 13, 8, 10, 3,  7,  4,  12, 5,  6,  11, 0,  14, 9,  2,
-     7,  11, 4,  1, 9,  12, 14, 2,  0,  6,  10, 13, 15, 3,  5,  8,
-     2,  1,  14, 7, 4,  10, 8,  13, 15, 12, 9,  0,  3,  5,  6,  11}};
+    {14, 4,  13, 1, 2,  15, 11, 8, 3, 10, 6, 12, 5,  9,  0,  7,  0,  15, 7,  4,  14, 2,
+     13, 1,  10, 6, 12, 11, 9,  5, 3, 8,  4, 1,  14, 8,  13, 6,  2,  11, 15, 12, 9,  7,
+     3,  10, 5,  0, 15, 12, 8,  2, 4, 9,  1, 7,  5,  11, 3,  14, 10, 0,  6,  13},
+    {15, 1,  8, 14, 6,  11, 3,  4, 9, 7, 2,  13, 12, 0, 5, 10, 3,  13, 4,  7, 15, 2,  8, 14, 12, 0, 1, 10, 6, 9, 11, 5,
+     0,  14, 7, 11, 10, 4,  13, 1, 5, 8, 12, 6,  9,  3, 2, 15, 13, 8,  10, 1, 3,  15, 4, 2,  11, 6, 7, 12, 0, 5, 14, 9},
+    {10, 0,  9,  14, 6, 3,  15, 5,  1,  13, 12, 7, 11, 4,  2,  8,  13, 7, 0,  9, 3, 4,
+     6,  10, 2,  8,  5, 14, 12, 11, 15, 1,  13, 6, 4,  9,  8,  15, 3,  0, 11, 1, 2, 12,
+     5,  10, 14, 7,  1, 10, 13, 0,  6,  9,  8,  7, 4,  15, 14, 3,  11, 5, 2,  12},
+    {7, 13, 14, 3, 0, 6,  9, 10, 1,  2, 8,  5, 11, 12, 4,  15, 13, 8,  11, 5, 6, 15,
+     0, 3,  4,  7, 2, 12, 1, 10, 14, 9, 10, 6, 9,  0,  12, 11, 7,  13, 15, 1, 3, 14,
+     5, 2,  8,  4, 3, 15, 0, 6,  10, 1, 13, 8, 9,  4,  5,  11, 12, 7,  2,  14},
+    {2,  12, 4, 1,  7,  10, 11, 6, 8, 5,  3, 15, 13, 0,  14, 9,  14, 11, 2,  12, 4,  7,
+     13, 1,  5, 0,  15, 10, 3,  9, 8, 6,  4, 2,  1,  11, 10, 13, 7,  8,  15, 9,  12, 5,
+     6,  3,  0, 14, 11, 8,  12, 7, 1, 14, 2, 13, 6,  15, 0,  9,  10, 4,  5,  3},
+    {12, 1,  10, 15, 9,  2,  6, 8,  0, 13, 3,  4,  14, 7,  5, 11, 10, 15, 4, 2, 7, 12,
+     9,  5,  6,  1,  13, 14, 0, 11, 3, 8,  9,  14, 15, 5,  2, 8,  12, 3,  7, 0, 4, 10,
+     1,  13, 11, 6,  4,  3,  2, 12, 9, 5,  15, 10, 11, 14, 1, 7,  6,  0,  8, 13},
+    {4, 11, 2,  14, 15, 0, 8, 13, 3,  12, 9, 7, 5, 10, 6, 1, 13, 0,  11, 7, 4, 9, 1,  10, 14, 3, 5, 12, 2,  15, 8, 6,
+     1, 4,  11, 13, 12, 3, 7, 14, 10, 15, 6, 8, 0, 5,  9, 2, 6,  11, 13, 8, 1, 4, 10, 7,  9,  5, 0, 15, 14, 2,  3, 12},
+    {13, 2, 8, 4, 6,  15, 11, 1, 10, 9,  3,  14, 5, 0, 12, 7, 1, 15, 13, 8, 10, 3, 7,  4,  12, 5, 6, 11, 0, 14, 9, 2, 7,
+     11, 4, 1, 9, 12, 14, 2,  0, 6,  10, 13, 15, 3, 5, 8,  2, 1, 14, 7,  4, 10, 8, 13, 15, 12, 9, 0, 3,  5, 6,  11}};
 
 // ---------------------------------------------------------------------------------------------
 // Working representation.
@@ -322,10 +309,10 @@ void DESKeySetup(const void* Key, void* KeySchedule) {
     const int s = kShifts[round];
     c = ((c << s) | (c >> (28 - s))) & 0x0FFFFFFF;
     d = ((d << s) | (d >> (28 - s))) & 0x0FFFFFFF;
-    const uint32_t lo = kPC2Chunks[0][c & 127] | kPC2Chunks[1][(c >> 7) & 127] |
-                        kPC2Chunks[2][(c >> 14) & 127] | kPC2Chunks[3][c >> 21];
-    const uint32_t hi = kPC2Chunks[4][d & 127] | kPC2Chunks[5][(d >> 7) & 127] |
-                        kPC2Chunks[6][(d >> 14) & 127] | kPC2Chunks[7][d >> 21];
+    const uint32_t lo = kPC2Chunks[0][c & 127] | kPC2Chunks[1][(c >> 7) & 127] | kPC2Chunks[2][(c >> 14) & 127] |
+                        kPC2Chunks[3][c >> 21];
+    const uint32_t hi = kPC2Chunks[4][d & 127] | kPC2Chunks[5][(d >> 7) & 127] | kPC2Chunks[6][(d >> 14) & 127] |
+                        kPC2Chunks[7][d >> 21];
     Store64LE(out + 8 * round, (uint64_t{hi} << 32) | lo);
   }
 }
@@ -382,8 +369,10 @@ template <bool Encrypt, bool IsTriple>
     Store64BE(data + kDESBlockBytes, Final(b));
   }
   if (count) {
-    if constexpr (IsTriple) TripleBlock<Encrypt>(ks, data);
-    else SingleBlock<Encrypt>(ks, data);
+    if constexpr (IsTriple)
+      TripleBlock<Encrypt>(ks, data);
+    else
+      SingleBlock<Encrypt>(ks, data);
   }
 }
 
@@ -392,13 +381,17 @@ template <bool Encrypt, bool IsTriple>
 void MultiplePasses(State& s, const uint8_t* ks, uint32_t n, uint32_t Mask, bool Encrypt) {
   if (Encrypt) {
     for (uint32_t i = 0; i < n; ++i) {
-      if ((Mask >> i) & 1) Pass<true>(s, ks + kDESKeyScheduleBytes * i);
-      else Pass<false>(s, ks + kDESKeyScheduleBytes * i);
+      if ((Mask >> i) & 1)
+        Pass<true>(s, ks + kDESKeyScheduleBytes * i);
+      else
+        Pass<false>(s, ks + kDESKeyScheduleBytes * i);
     }
   } else {
     for (uint32_t i = n; i-- > 0;) {
-      if ((Mask >> i) & 1) Pass<false>(s, ks + kDESKeyScheduleBytes * i);
-      else Pass<true>(s, ks + kDESKeyScheduleBytes * i);
+      if ((Mask >> i) & 1)
+        Pass<false>(s, ks + kDESKeyScheduleBytes * i);
+      else
+        Pass<true>(s, ks + kDESKeyScheduleBytes * i);
     }
   }
 }
@@ -407,18 +400,21 @@ void MultiplePasses(State& s, const uint8_t* ks, uint32_t n, uint32_t Mask, bool
 
 void DESBlockCipher(const void* KeySchedule, void* Block, bool Encrypt) {
   const auto* ks = static_cast<const uint8_t*>(KeySchedule);
-  if (Encrypt) SingleBlock<true>(ks, Block);
-  else SingleBlock<false>(ks, Block);
+  if (Encrypt)
+    SingleBlock<true>(ks, Block);
+  else
+    SingleBlock<false>(ks, Block);
 }
 
 void DESTripleBlockCipher(const void* KeySchedule, void* Block, bool Encrypt) {
   const auto* ks = static_cast<const uint8_t*>(KeySchedule);
-  if (Encrypt) TripleBlock<true>(ks, Block);
-  else TripleBlock<false>(ks, Block);
+  if (Encrypt)
+    TripleBlock<true>(ks, Block);
+  else
+    TripleBlock<false>(ks, Block);
 }
 
-void DESExtBlockCipher(const void* KeySchedule, void* Block, uint32_t KeyByteLen, uint32_t Mask,
-                       bool Encrypt) {
+void DESExtBlockCipher(const void* KeySchedule, void* Block, uint32_t KeyByteLen, uint32_t Mask, bool Encrypt) {
   uint32_t n = KeyByteLen / kDESKeyBytes;
   if (n > kDESMaxPasses) n = kDESMaxPasses;
   State s = Initial(Block);
@@ -434,9 +430,9 @@ namespace {
 // one block per byte lane instead of one per word). E(P(S(x))) gives every S-box input one bit
 // from each of six other S-boxes, so a round is, for each target k, six 64-entry byte lookups
 // (vpermb, the table in a register: no memory access indexed by data) of the source S-boxes'
-// inputs, each table holding the one bit that source sends to k, xored into the other half. The permutations on entry and exit
-// are linear maps of the block's bytes, one GF(2) affine transform per pair of bytes that share
-// a bit, taken from the scalar definitions above, so both forms agree by construction.
+// inputs, each table holding the one bit that source sends to k, xored into the other half. The permutations on entry
+// and exit are linear maps of the block's bytes, one GF(2) affine transform per pair of bytes that share a bit, taken
+// from the scalar definitions above, so both forms agree by construction.
 
 // The source S-boxes of each S-box's input: the j whose E(P(S_j)) touches byte k.
 constexpr std::array<std::array<int, 6>, 8> MakeSources() {
@@ -632,12 +628,13 @@ struct WidePassKey {
 // Name(f) runs f(0) .. f(N - 1) with constant arguments, so that tables indexed by them fold.
 // Defined in each target region, so that the lambdas it calls inline into that region's code
 // (code for a wider target does not inline into a plain helper).
-#define QZ_DES_UNROLL(Name)                                                \
-  template <int N, typename F>                                             \
-  [[gnu::always_inline]] inline void Name(F&& f) {                         \
+#define QZ_DES_UNROLL(Name)                                                  \
+  template <int N, typename F>                                               \
+  [[gnu::always_inline]] inline void Name(F&& f) {                           \
     [&]<int... L>(std::integer_sequence<int, L...>) [[gnu::always_inline]] { \
-      (f(std::integral_constant<int, L>{}), ...);                          \
-    }(std::make_integer_sequence<int, N>{});                               \
+      (f(std::integral_constant<int, L>{}), ...);                            \
+    }                                                                        \
+    (std::make_integer_sequence<int, N>{});                                  \
   }
 
 // The passes of one operation in the order they run: schedule and direction of each.
@@ -733,9 +730,12 @@ struct Xor3 {
   __m512i acc, pending;
   int n = 0;
   [[gnu::always_inline]] void Add(__m512i x) {
-    if (n == 0) acc = x;
-    else if (n % 2) pending = x;
-    else acc = _mm512_ternarylogic_epi64(acc, pending, x, 0x96);
+    if (n == 0)
+      acc = x;
+    else if (n % 2)
+      pending = x;
+    else
+      acc = _mm512_ternarylogic_epi64(acc, pending, x, 0x96);
     ++n;
   }
   [[gnu::always_inline]] __m512i Get() const {
@@ -810,7 +810,8 @@ void WideKey(const uint8_t* ks, bool Encrypt, WidePassKey& out) {
 
 // Whole batches of 64 blocks through the passes; flattened, so that every lambda of the rounds
 // is inlined and their registers allocated as one.
-[[gnu::noinline, gnu::flatten]] void WideBatches(const WidePassKey* keys, uint32_t passes, uint8_t* p, uint32_t batches) {
+[[gnu::noinline, gnu::flatten]] void WideBatches(const WidePassKey* keys, uint32_t passes, uint8_t* p,
+                                                 uint32_t batches) {
   for (; batches; --batches, p += 512) {
     Sliced s;
     SlicedLoad(p, s);
@@ -984,12 +985,11 @@ struct Sliced2 {
     // The first bit (moved to each byte's top bit) picks the pair of rows, the last the nibble.
     const __m256i pair = _mm256_blendv_epi8(_mm256_shuffle_epi8(Table(kRows[j][0]), mid),
                                             _mm256_shuffle_epi8(Table(kRows[j][1]), mid), _mm256_slli_epi16(x, 7));
-    const __m256i v = _mm256_and_si256(
-        _mm256_blendv_epi8(pair, _mm256_srli_epi16(pair, 4), _mm256_slli_epi16(x, 2)), nib);
+    const __m256i v =
+        _mm256_and_si256(_mm256_blendv_epi8(pair, _mm256_srli_epi16(pair, 4), _mm256_slli_epi16(x, 2)), nib);
     UnrollNarrow<8>([&](auto t) {
       UnrollNarrow<6>([&](auto s) {
-        if constexpr (kSources[t][s] == j)
-          l[t] = _mm256_xor_si256(l[t], _mm256_shuffle_epi8(Table(kSends[t][s]), v));
+        if constexpr (kSources[t][s] == j) l[t] = _mm256_xor_si256(l[t], _mm256_shuffle_epi8(Table(kSends[t][s]), v));
       });
     });
   });
@@ -1011,7 +1011,8 @@ void NarrowKey(const uint8_t* ks, bool Encrypt, SlicedPassKey& out) {
   }
 }
 
-[[gnu::noinline, gnu::flatten]] void NarrowBatches(const SlicedPassKey* keys, uint32_t passes, uint8_t* p, uint32_t batches) {
+[[gnu::noinline, gnu::flatten]] void NarrowBatches(const SlicedPassKey* keys, uint32_t passes, uint8_t* p,
+                                                   uint32_t batches) {
   for (; batches; --batches, p += 256) {
     Sliced2 s;
     Sliced2Load(p, s);
@@ -1072,9 +1073,12 @@ struct DESKernel : std::conditional_t<Pairs, InPairs, InChunks> {
   [[gnu::always_inline]] static State Xor(State a, State b) { return {a.l ^ b.l, a.r ^ b.r}; }
   template <bool Encrypting>
   [[gnu::always_inline]] static State Run(const Key& k, State s) {
-    if constexpr (F == Form::Single) Pass<Encrypting>(s, k.Schedules[0]);
-    else if constexpr (F == Form::Triple) Triple<Encrypting>(s, k.Schedules[0]);
-    else MultiplePasses(s, k.Schedules[0], k.Passes, k.Mask, Encrypting);
+    if constexpr (F == Form::Single)
+      Pass<Encrypting>(s, k.Schedules[0]);
+    else if constexpr (F == Form::Triple)
+      Triple<Encrypting>(s, k.Schedules[0]);
+    else
+      MultiplePasses(s, k.Schedules[0], k.Passes, k.Mask, Encrypting);
     return s;
   }
   [[gnu::always_inline]] static State Encrypt(const Key& k, State s) { return Run<true>(k, s); }
@@ -1084,8 +1088,10 @@ struct DESKernel : std::conditional_t<Pairs, InPairs, InChunks> {
   using SlicedFn = void (*)(const PassPlan&, uint8_t*, uint32_t);
   static SlicedFn Sliced(uint32_t n) {
 #ifdef QZ_DES_SIMD
-    if (n >= (F == Form::Single ? kWideMinSingle : kWideMinTriple) && HasWide()) return &RunBatches<64, WidePassKey, WideKey, WideBatches>;
-    if (n >= (F == Form::Single ? kNarrowMinSingle : kNarrowMinTriple) && cpu::Has(cpu::kAVX2)) return &RunBatches<32, SlicedPassKey, NarrowKey, NarrowBatches>;
+    if (n >= (F == Form::Single ? kWideMinSingle : kWideMinTriple) && HasWide())
+      return &RunBatches<64, WidePassKey, WideKey, WideBatches>;
+    if (n >= (F == Form::Single ? kNarrowMinSingle : kNarrowMinTriple) && cpu::Has(cpu::kAVX2))
+      return &RunBatches<32, SlicedPassKey, NarrowKey, NarrowBatches>;
 #endif
     (void)n;
     return nullptr;
@@ -1109,8 +1115,8 @@ struct DESKernel : std::conditional_t<Pairs, InPairs, InChunks> {
 // The engine's modes, except CBC decryption on the sliced path: in chunks, whose blocks the
 // sliced batches take at once, rather than in pairs.
 template <Form F>
-void RunModes(const DESExtendedKey& k, TCipherMode Mode, bool Encrypting, const uint8_t* in, uint8_t* out,
-              uint32_t n, uint8_t* R) {
+void RunModes(const DESExtendedKey& k, TCipherMode Mode, bool Encrypting, const uint8_t* in, uint8_t* out, uint32_t n,
+              uint8_t* R) {
   using K = DESKernel<F>;
   if (Mode == cmCBC && !Encrypting && K::Sliced(n / kDESBlockBytes))
     return detail::BlockModes<DESKernel<F, false>>::CBCDecrypt(k, out, n / kDESBlockBytes, R);
@@ -1152,8 +1158,7 @@ QZ_IMPLEMENT_COMPONENT(TQZ_DESCryptography, TQZ_SymmCryptography) {
   b.Event("OnChangeCipherQuant", &T::OnChangeCipherQuant);
 }
 
-TQZ_DESCryptography::TQZ_DESCryptography(TComponent* AOwner)
-    : TBlockCipher(AOwner, kOps<Form::Triple>) {
+TQZ_DESCryptography::TQZ_DESCryptography(TComponent* AOwner) : TBlockCipher(AOwner, kOps<Form::Triple>) {
   GetAbout().SetProductName("DES cryptography");
 }
 
@@ -1196,9 +1201,14 @@ void TQZ_DESCryptography::DoExpandKey() {
   k.Passes = UserKeyByteLen() / kDESKeyBytes;  // 1 to 32: the frame's checks
   k.Mask = cipherMask_;
   switch (k.Passes) {
-    case 1: SetBlockOps(kOps<Form::Single>); break;
-    case 3: SetBlockOps(kOps<Form::Triple>); break;
-    default: SetBlockOps(kOps<Form::Multiple>);
+    case 1:
+      SetBlockOps(kOps<Form::Single>);
+      break;
+    case 3:
+      SetBlockOps(kOps<Form::Triple>);
+      break;
+    default:
+      SetBlockOps(kOps<Form::Multiple>);
   }
 }
 

@@ -39,8 +39,7 @@ void DESTripleBlockCipher(const void* KeySchedule, void* Block, bool Encrypt);
 // Multiple DES over n = KeyByteLen div 8 schedules (reduced to 32). Encrypting runs passes
 // 0..n-1, pass i a DES encryption with key i when bit i of Mask is 1, a decryption when it is 0;
 // decrypting runs the exact inverse, passes n-1..0 with the opposite direction.
-void DESExtBlockCipher(const void* KeySchedule, void* Block, uint32_t KeyByteLen, uint32_t Mask,
-                       bool Encrypt);
+void DESExtBlockCipher(const void* KeySchedule, void* Block, uint32_t KeyByteLen, uint32_t Mask, bool Encrypt);
 
 // The path the many-blocks functions take now: "AVX-512" (64 blocks at once, byte-sliced, with
 // AVX-512 F, BW, VBMI and GFNI), "AVX2" (32 at once) or "portable".

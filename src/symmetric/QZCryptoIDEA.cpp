@@ -23,7 +23,6 @@ namespace {
   return (1 - a - b) & 0xFFFF;
 }
 
-
 struct Words {
   uint32_t x1, x2, x3, x4;
 };
@@ -91,7 +90,9 @@ struct Words {
   Store(w, b + 8);
 }
 
-[[gnu::always_inline]] inline Words Xor(const Words& a, const Words& b) { return {a.x1 ^ b.x1, a.x2 ^ b.x2, a.x3 ^ b.x3, a.x4 ^ b.x4}; }
+[[gnu::always_inline]] inline Words Xor(const Words& a, const Words& b) {
+  return {a.x1 ^ b.x1, a.x2 ^ b.x2, a.x3 ^ b.x3, a.x4 ^ b.x4};
+}
 
 struct IdeaKernel {
   using Key = IdeaExtendedKey;
@@ -208,8 +209,6 @@ TQZ_IDEACryptography::TQZ_IDEACryptography(TComponent* AOwner)
 }
 
 // The frame's length checks guarantee 16 key bytes here.
-void TQZ_IDEACryptography::DoExpandKey() {
-  IdeaKeySetup(UserKey(), MutableTypedKey());
-}
+void TQZ_IDEACryptography::DoExpandKey() { IdeaKeySetup(UserKey(), MutableTypedKey()); }
 
 }  // namespace qz

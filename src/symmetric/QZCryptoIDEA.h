@@ -51,7 +51,6 @@ class TQZ_IDEACryptography final : public TBlockCipher<IdeaExtendedKey> {
 
  protected:
   void DoExpandKey() override;
-
 };
 
 }  // namespace qz

@@ -11,6 +11,7 @@ namespace {
 
 // RFC 2268, 2: PITABLE, a permutation of 0..255 derived from the digits of pi.
 const uint8_t PITABLE[256] = {
+    // clang-format off
     0xD9, 0x78, 0xF9, 0xC4, 0x19, 0xDD, 0xB5, 0xED, 0x28, 0xE9, 0xFD, 0x79, 0x4A, 0xA0, 0xD8, 0x9D,
     0xC6, 0x7E, 0x37, 0x83, 0x2B, 0x76, 0x53, 0x8E, 0x62, 0x4C, 0x64, 0x88, 0x44, 0x8B, 0xFB, 0xA2,
     0x17, 0x9A, 0x59, 0xF5, 0x87, 0xB3, 0x4F, 0x13, 0x61, 0x45, 0x6D, 0x8D, 0x09, 0x81, 0x7D, 0x32,
@@ -26,7 +27,24 @@ const uint8_t PITABLE[256] = {
     0x2D, 0x5D, 0xFA, 0x98, 0xE3, 0x8A, 0x92, 0xAE, 0x05, 0xDF, 0x29, 0x10, 0x67, 0x6C, 0xBA, 0xC9,
     0xD3, 0x00, 0xE6, 0xCF, 0xE1, 0x9E, 0xA8, 0x2C, 0x63, 0x16, 0x01, 0x3F, 0x58, 0xE2, 0x89, 0xA9,
     0x0D, 0x38, 0x34, 0x1B, 0xAB, 0x33, 0xFF, 0xB0, 0xBB, 0x48, 0x0C, 0x5F, 0xB9, 0xB1, 0xCD, 0x2E,
-    0xC5, 0xF3, 0xDB, 0x47, 0xE5, 0xA5, 0x9C, 0x77, 0x0A, 0xA6, 0x20, 0x68, 0xFE, 0x7F, 0xC1, 0xAD,};
+    // clang-format on
+    0xC5,
+    0xF3,
+    0xDB,
+    0x47,
+    0xE5,
+    0xA5,
+    0x9C,
+    0x77,
+    0x0A,
+    0xA6,
+    0x20,
+    0x68,
+    0xFE,
+    0x7F,
+    0xC1,
+    0xAD,
+};
 
 // A block's words R[0..3] each in the low 16 bits of a 32-bit variable, the upper bits left as
 // they fall: additions, ands and xors carry only upward, the rotation reads the low 16 bits
@@ -67,8 +85,8 @@ template <int N>
 }
 template <int N>
 [[gnu::always_inline]] inline void Mash(Lanes<N>& r, const uint16_t* K) {
-  _Pragma("GCC unroll 4") for (int i = 0; i < 4; ++i)
-    _Pragma("GCC unroll 4") for (int l = 0; l < N; ++l) r[l][i] += K[r[l][(i + 3) % 4] & 63];
+  _Pragma("GCC unroll 4") for (int i = 0; i < 4; ++i) _Pragma("GCC unroll 4") for (int l = 0; l < N; ++l) r[l][i] +=
+      K[r[l][(i + 3) % 4] & 63];
 }
 
 // RFC 2268, 4.1 and 4.2.
@@ -88,26 +106,52 @@ template <int N>
 }
 template <int N>
 [[gnu::always_inline]] inline void RMash(Lanes<N>& r, const uint16_t* K) {
-  _Pragma("GCC unroll 4") for (int i = 3; i >= 0; --i)
-    _Pragma("GCC unroll 4") for (int l = 0; l < N; ++l) r[l][i] -= K[r[l][(i + 3) % 4] & 63];
+  _Pragma("GCC unroll 4") for (int i = 3; i >= 0; --i) _Pragma("GCC unroll 4") for (int l = 0; l < N; ++l) r[l][i] -=
+      K[r[l][(i + 3) % 4] & 63];
 }
 
 template <int N>
 [[gnu::always_inline]] inline void EncryptLanes(const uint16_t* K, Lanes<N>& r) {
-  Mix(r, K); Mix(r, K + 4); Mix(r, K + 8); Mix(r, K + 12); Mix(r, K + 16);
+  Mix(r, K);
+  Mix(r, K + 4);
+  Mix(r, K + 8);
+  Mix(r, K + 12);
+  Mix(r, K + 16);
   Mash(r, K);
-  Mix(r, K + 20); Mix(r, K + 24); Mix(r, K + 28); Mix(r, K + 32); Mix(r, K + 36); Mix(r, K + 40);
+  Mix(r, K + 20);
+  Mix(r, K + 24);
+  Mix(r, K + 28);
+  Mix(r, K + 32);
+  Mix(r, K + 36);
+  Mix(r, K + 40);
   Mash(r, K);
-  Mix(r, K + 44); Mix(r, K + 48); Mix(r, K + 52); Mix(r, K + 56); Mix(r, K + 60);
+  Mix(r, K + 44);
+  Mix(r, K + 48);
+  Mix(r, K + 52);
+  Mix(r, K + 56);
+  Mix(r, K + 60);
 }
 
 template <int N>
 [[gnu::always_inline]] inline void DecryptLanes(const uint16_t* K, Lanes<N>& r) {
-  RMix(r, K + 60); RMix(r, K + 56); RMix(r, K + 52); RMix(r, K + 48); RMix(r, K + 44);
+  RMix(r, K + 60);
+  RMix(r, K + 56);
+  RMix(r, K + 52);
+  RMix(r, K + 48);
+  RMix(r, K + 44);
   RMash(r, K);
-  RMix(r, K + 40); RMix(r, K + 36); RMix(r, K + 32); RMix(r, K + 28); RMix(r, K + 24); RMix(r, K + 20);
+  RMix(r, K + 40);
+  RMix(r, K + 36);
+  RMix(r, K + 32);
+  RMix(r, K + 28);
+  RMix(r, K + 24);
+  RMix(r, K + 20);
   RMash(r, K);
-  RMix(r, K + 16); RMix(r, K + 12); RMix(r, K + 8); RMix(r, K + 4); RMix(r, K);
+  RMix(r, K + 16);
+  RMix(r, K + 12);
+  RMix(r, K + 8);
+  RMix(r, K + 4);
+  RMix(r, K);
 }
 
 // A block read and written as one little-endian 8-byte access, R[0] in its low 16 bits.
@@ -119,8 +163,8 @@ struct Words {
   return {{uint32_t(v), uint32_t(v >> 16), uint32_t(v >> 32), uint32_t(v >> 48)}};
 }
 [[gnu::always_inline]] inline void Store(uint8_t* b, const Words& w) {
-  detail::Store64LE(b, uint64_t(w.r[0] & 0xFFFF) | uint64_t(w.r[1] & 0xFFFF) << 16 |
-                           uint64_t(w.r[2] & 0xFFFF) << 32 | uint64_t(w.r[3] & 0xFFFF) << 48);
+  detail::Store64LE(b, uint64_t(w.r[0] & 0xFFFF) | uint64_t(w.r[1] & 0xFFFF) << 16 | uint64_t(w.r[2] & 0xFFFF) << 32 |
+                           uint64_t(w.r[3] & 0xFFFF) << 48);
 }
 
 template <int N, bool Encrypting>
@@ -130,16 +174,20 @@ template <int N, bool Encrypting>
     const Words w = Load(b + 8 * l);
     for (int i = 0; i < 4; ++i) r[l][i] = w.r[i];
   }
-  if constexpr (Encrypting) EncryptLanes<N>(K, r);
-  else DecryptLanes<N>(K, r);
+  if constexpr (Encrypting)
+    EncryptLanes<N>(K, r);
+  else
+    DecryptLanes<N>(K, r);
   _Pragma("GCC unroll 4") for (int l = 0; l < N; ++l) Store(b + 8 * l, {{r[l][0], r[l][1], r[l][2], r[l][3]}});
 }
 
 template <bool Encrypting>
 [[gnu::always_inline]] inline Words Crypt1(const uint16_t* K, Words w) {
   uint32_t r[1][4] = {{w.r[0], w.r[1], w.r[2], w.r[3]}};
-  if constexpr (Encrypting) EncryptLanes<1>(K, r);
-  else DecryptLanes<1>(K, r);
+  if constexpr (Encrypting)
+    EncryptLanes<1>(K, r);
+  else
+    DecryptLanes<1>(K, r);
   return {{r[0][0], r[0][1], r[0][2], r[0][3]}};
 }
 
@@ -235,8 +283,7 @@ QZ_IMPLEMENT_COMPONENT(TQZ_RC2Cryptography, TQZ_SymmCryptography) {
       "Used modulo 256: 300 acts as 44, a multiple of 256 as 255. Changing it re-expands the key.";
 }
 
-TQZ_RC2Cryptography::TQZ_RC2Cryptography(TComponent* AOwner)
-    : TBlockCipher(AOwner, detail::BlockOpsOf<RC2Kernel>()) {
+TQZ_RC2Cryptography::TQZ_RC2Cryptography(TComponent* AOwner) : TBlockCipher(AOwner, detail::BlockOpsOf<RC2Kernel>()) {
   GetAbout().SetProductName("RC2 cryptography");
 }
 
@@ -247,8 +294,6 @@ void TQZ_RC2Cryptography::SetEffectiveBits(uint32_t Value) {
   KeyPropertyChanged();
 }
 
-void TQZ_RC2Cryptography::DoExpandKey() {
-  RC2KeySetup(UserKey(), UserKeyByteLen(), effectiveBits_, MutableTypedKey());
-}
+void TQZ_RC2Cryptography::DoExpandKey() { RC2KeySetup(UserKey(), UserKeyByteLen(), effectiveBits_, MutableTypedKey()); }
 
 }  // namespace qz

@@ -3,8 +3,8 @@
 #include <cassert>
 
 #include "core/internal/ByteOrder.h"
-#include "symmetric/internal/BlockEngine.h"
 #include "core/internal/CpuFeatures.h"
+#include "symmetric/internal/BlockEngine.h"
 
 namespace qz {
 
@@ -51,28 +51,28 @@ inline uint32_t Step(uint32_t* S, uint32_t& i, uint32_t& j) {
 // each keystream byte is loaded into the low byte of an accumulator rotated by 8. Compilers
 // produce neither from C and spend a zero-extension per index instead, about a quarter more
 // work per byte. i and j come in and go out reduced (upper bits zero).
-#define QZ_RC4_STEP                         \
-  "addb $1, %b[i]\n\t"                      \
-  "movl (%[S],%[i],4), %k[tx]\n\t"          \
-  "addb %b[tx], %b[j]\n\t"                  \
-  "movl (%[S],%[j],4), %k[ty]\n\t"          \
-  "movl %k[tx], (%[S],%[j],4)\n\t"          \
-  "movl %k[ty], (%[S],%[i],4)\n\t"          \
-  "addb %b[tx], %b[ty]\n\t"                 \
-  "movb (%[S],%[ty],4), %b[ks]\n\t"         \
+#define QZ_RC4_STEP                 \
+  "addb $1, %b[i]\n\t"              \
+  "movl (%[S],%[i],4), %k[tx]\n\t"  \
+  "addb %b[tx], %b[j]\n\t"          \
+  "movl (%[S],%[j],4), %k[ty]\n\t"  \
+  "movl %k[tx], (%[S],%[j],4)\n\t"  \
+  "movl %k[ty], (%[S],%[i],4)\n\t"  \
+  "addb %b[tx], %b[ty]\n\t"         \
+  "movb (%[S],%[ty],4), %b[ks]\n\t" \
   "rorq $8, %[ks]\n\t"
 
 inline void GroupsAsm(uint32_t* S, uint64_t& i, uint64_t& j, uint8_t* p, uint64_t groups) {
   uint64_t tx, ty, ks = 0;
-  asm volatile("1:\n\t" QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP
-                   QZ_RC4_STEP
+  asm volatile("1:\n\t" QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP QZ_RC4_STEP
+               // clang-format off
                "xorq (%[p]), %[ks]\n\t"
                "movq %[ks], (%[p])\n\t"
                "addq $8, %[p]\n\t"
                "decq %[n]\n\t"
                "jnz 1b\n\t"
-               : [i] "+r"(i), [j] "+r"(j), [p] "+r"(p), [n] "+r"(groups), [tx] "=&r"(tx), [ty] "=&r"(ty),
-                 [ks] "+r"(ks)
+               // clang-format on
+               : [i] "+r"(i), [j] "+r"(j), [p] "+r"(p), [n] "+r"(groups), [tx] "=&r"(tx), [ty] "=&r"(ty), [ks] "+r"(ks)
                : [S] "r"(S)
                : "memory", "cc");
 }
@@ -136,9 +136,7 @@ TQZ_RC4Cryptography::TQZ_RC4Cryptography(TComponent* AOwner) : TKeyedCipher(AOwn
 
 void TQZ_RC4Cryptography::SetCipherMode(TCipherMode) { TQZ_SymmCryptography::SetCipherMode(cmECB); }
 
-void TQZ_RC4Cryptography::DoExpandKey() {
-  RC4KeySetup(UserKey(), UserKeyByteLen(), &MutableTypedKey());
-}
+void TQZ_RC4Cryptography::DoExpandKey() { RC4KeySetup(UserKey(), UserKeyByteLen(), &MutableTypedKey()); }
 
 void TQZ_RC4Cryptography::DoEncrypt(void* Data, uint32_t Size) { Stream(Data, Size, true); }
 void TQZ_RC4Cryptography::DoDecrypt(void* Data, uint32_t Size) { Stream(Data, Size, false); }
@@ -153,8 +151,8 @@ void TQZ_RC4Cryptography::Stream(void* Data, uint32_t Size, bool Encrypting) {
 // one another; the events see pieces of BlockByteLen bytes from the message's start, the last
 // one 1 .. BlockByteLen bytes (a stream hands whole blocks until its finish, so its events are
 // the one-shot form's).
-void TQZ_RC4Cryptography::CipherPiece([[maybe_unused]] const uint8_t* In, uint8_t* W, uint32_t Size, uint8_t*, bool Encrypting,
-                                      uint64_t Offset) {
+void TQZ_RC4Cryptography::CipherPiece([[maybe_unused]] const uint8_t* In, uint8_t* W, uint32_t Size, uint8_t*,
+                                      bool Encrypting, uint64_t Offset) {
   assert(In == W);  // the frame copies first: a stream cipher runs as ECB (see OperationBytes)
   auto* state = &MutableTypedKey();
   const TCipherBlockEvent& before = Encrypting ? OnBeforeEncryptBlock : OnBeforeDecryptBlock;

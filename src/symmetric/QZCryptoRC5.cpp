@@ -51,7 +51,8 @@ namespace {
 // Runs f(0) .. f(N - 1) unrolled, so that lane arrays indexed by constants live in registers.
 template <int N, typename F>
 [[gnu::always_inline]] inline void ForLanes(F&& f) {
-  [&]<int... L>(std::integer_sequence<int, L...>) { (f(L), ...); }(std::make_integer_sequence<int, N>{});
+  [&]<int... L>(std::integer_sequence<int, L...>) { (f(L), ...); }
+  (std::make_integer_sequence<int, N>{});
 }
 
 // A block read and written as one 8-byte access: the frame's modes write and read their
@@ -326,8 +327,7 @@ QZ_IMPLEMENT_COMPONENT(TQZ_RC5Cryptography, TQZ_SymmCryptography) {
       "Number of rounds, 12 to 31 (smaller values become 12, larger 31). Default 12.";
 }
 
-TQZ_RC5Cryptography::TQZ_RC5Cryptography(TComponent* AOwner)
-    : TBlockCipher(AOwner, detail::BlockOpsOf<RC5Kernel>()) {
+TQZ_RC5Cryptography::TQZ_RC5Cryptography(TComponent* AOwner) : TBlockCipher(AOwner, detail::BlockOpsOf<RC5Kernel>()) {
   GetAbout().SetProductName("RC5 cryptography");
 }
 
@@ -338,8 +338,6 @@ void TQZ_RC5Cryptography::SetNumRounds(int32_t Value) {
   KeyPropertyChanged();
 }
 
-void TQZ_RC5Cryptography::DoExpandKey() {
-  RC5KeySetup(UserKey(), UserKeyByteLen(), numRounds_, &MutableTypedKey());
-}
+void TQZ_RC5Cryptography::DoExpandKey() { RC5KeySetup(UserKey(), UserKeyByteLen(), numRounds_, &MutableTypedKey()); }
 
 }  // namespace qz

@@ -93,12 +93,10 @@ inline void IPHT(u8& x, u8& y) {
 inline u8 Exp(unsigned x) { return kTables.t[x & 0xFF]; }
 inline u8 Log(unsigned x) { return kTables.t[256 + (x & 0xFF)]; }
 
-
 // One encryption round on the bytes in the roles a..h. The byte permutation that ends the
 // round is not carried out: the next round gets the variables in permuted roles instead
 // (the permutation has order 3, so every third round sees them in their own roles again).
-[[gnu::always_inline]] inline void EncRound(u8& a, u8& b, u8& c, u8& d, u8& e, u8& f, u8& g, u8& h,
-                     const uint8_t* k) {
+[[gnu::always_inline]] inline void EncRound(u8& a, u8& b, u8& c, u8& d, u8& e, u8& f, u8& g, u8& h, const uint8_t* k) {
   a = Exp(a ^ k[0]) + k[8];
   b = Log(b + k[1]) ^ k[9];
   c = Log(c + k[2]) ^ k[10];
@@ -107,9 +105,18 @@ inline u8 Log(unsigned x) { return kTables.t[256 + (x & 0xFF)]; }
   f = Log(f + k[5]) ^ k[13];
   g = Log(g + k[6]) ^ k[14];
   h = Exp(h ^ k[7]) + k[15];
-  PHT(a, b); PHT(c, d); PHT(e, f); PHT(g, h);
-  PHT(a, c); PHT(e, g); PHT(b, d); PHT(f, h);
-  PHT(a, e); PHT(b, f); PHT(c, g); PHT(d, h);
+  PHT(a, b);
+  PHT(c, d);
+  PHT(e, f);
+  PHT(g, h);
+  PHT(a, c);
+  PHT(e, g);
+  PHT(b, d);
+  PHT(f, h);
+  PHT(a, e);
+  PHT(b, f);
+  PHT(c, g);
+  PHT(d, h);
   // Permutation: (a, b, c, d, e, f, g, h) <- (a, e, b, f, c, g, d, h).
 }
 
@@ -120,13 +127,21 @@ inline u8 Log(unsigned x) { return kTables.t[256 + (x & 0xFF)]; }
   __asm__("" : "+q"(e), "+q"(f), "+q"(g), "+q"(h));
 }
 
-[[gnu::always_inline]] inline void DecRound(u8& a, u8& b, u8& c, u8& d, u8& e, u8& f, u8& g, u8& h,
-                     const uint8_t* k) {
-  IPHT(a, e); IPHT(b, f); IPHT(c, g); IPHT(d, h);
+[[gnu::always_inline]] inline void DecRound(u8& a, u8& b, u8& c, u8& d, u8& e, u8& f, u8& g, u8& h, const uint8_t* k) {
+  IPHT(a, e);
+  IPHT(b, f);
+  IPHT(c, g);
+  IPHT(d, h);
   Settle(a, b, c, d, e, f, g, h);
-  IPHT(a, c); IPHT(e, g); IPHT(b, d); IPHT(f, h);
+  IPHT(a, c);
+  IPHT(e, g);
+  IPHT(b, d);
+  IPHT(f, h);
   Settle(a, b, c, d, e, f, g, h);
-  IPHT(a, b); IPHT(c, d); IPHT(e, f); IPHT(g, h);
+  IPHT(a, b);
+  IPHT(c, d);
+  IPHT(e, f);
+  IPHT(g, h);
   a = Log(a - k[8]) ^ k[0];
   b = Exp(b ^ k[9]) - k[1];
   c = Exp(c ^ k[10]) - k[2];
@@ -140,14 +155,15 @@ inline u8 Log(unsigned x) { return kTables.t[256 + (x & 0xFF)]; }
 // The block travels as one little-endian 64-bit value (byte 0 lowest), read and written with
 // one 8-byte access so that the frame's whole-block stores and loads forward.
 inline uint64_t Pack(unsigned a, unsigned b, unsigned c, unsigned d, unsigned e, unsigned f, unsigned g, unsigned h) {
-  return (uint64_t{a & 0xFF}) | (uint64_t{b & 0xFF} << 8) | (uint64_t{c & 0xFF} << 16) |
-         (uint64_t{d & 0xFF} << 24) | (uint64_t{e & 0xFF} << 32) | (uint64_t{f & 0xFF} << 40) |
-         (uint64_t{g & 0xFF} << 48) | (uint64_t{h & 0xFF} << 56);
+  return (uint64_t{a & 0xFF}) | (uint64_t{b & 0xFF} << 8) | (uint64_t{c & 0xFF} << 16) | (uint64_t{d & 0xFF} << 24) |
+         (uint64_t{e & 0xFF} << 32) | (uint64_t{f & 0xFF} << 40) | (uint64_t{g & 0xFF} << 48) |
+         (uint64_t{h & 0xFF} << 56);
 }
 inline u8 Byte(uint64_t v, int i) { return static_cast<u8>(v >> (8 * i)); }
 
 // The last subkey, mixed in like the first subkey of a round.
-inline uint64_t EncFinal(unsigned a, unsigned b, unsigned c, unsigned d, unsigned e, unsigned f, unsigned g, unsigned h, const uint8_t* k) {
+inline uint64_t EncFinal(unsigned a, unsigned b, unsigned c, unsigned d, unsigned e, unsigned f, unsigned g, unsigned h,
+                         const uint8_t* k) {
   return Pack(a ^ k[0], b + k[1], c + k[2], d ^ k[3], e ^ k[4], f + k[5], g + k[6], h ^ k[7]);
 }
 
@@ -191,8 +207,7 @@ inline uint64_t EncFinal(unsigned a, unsigned b, unsigned c, unsigned d, unsigne
 // offsets from the expanded key and no round counter, which leaves the eight bytes, the table
 // and the key all the registers they need. Same steps as Decrypt64.
 template <int R>
-[[gnu::always_inline]] inline void DecRounds(u8& a, u8& b, u8& c, u8& d, u8& e, u8& f, u8& g, u8& h,
-                                             const uint8_t* k) {
+[[gnu::always_inline]] inline void DecRounds(u8& a, u8& b, u8& c, u8& d, u8& e, u8& f, u8& g, u8& h, const uint8_t* k) {
   if constexpr (R >= 3) {
     DecRound(a, c, e, g, b, d, f, h, k - 16);
     DecRound(a, e, b, f, c, g, d, h, k - 32);
@@ -210,9 +225,12 @@ template <int R>
   u8 a = Byte(v, 0) ^ k[0], b = Byte(v, 1) - k[1], c = Byte(v, 2) - k[2], d = Byte(v, 3) ^ k[3];
   u8 e = Byte(v, 4) ^ k[4], f = Byte(v, 5) - k[5], g = Byte(v, 6) - k[6], h = Byte(v, 7) ^ k[7];
   DecRounds<R>(a, b, c, d, e, f, g, h, k);
-  if constexpr (R % 3 == 0) return Pack(a, b, c, d, e, f, g, h);
-  else if constexpr (R % 3 == 1) return Pack(a, c, e, g, b, d, f, h);
-  else return Pack(a, e, b, f, c, g, d, h);
+  if constexpr (R % 3 == 0)
+    return Pack(a, b, c, d, e, f, g, h);
+  else if constexpr (R % 3 == 1)
+    return Pack(a, c, e, g, b, d, f, h);
+  else
+    return Pack(a, e, b, f, c, g, d, h);
 }
 
 inline uint64_t Load(const void* p) { return detail::Load64LE(p); }
@@ -449,13 +467,21 @@ template <int R>
   return EncryptBytes<R>(k, s.a, s.b, s.c, s.d, s.e, s.f, s.g, s.h);
 }
 
-[[gnu::always_inline]] inline Bytes8 LoadBytes(const uint8_t* p) { return {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]}; }
+[[gnu::always_inline]] inline Bytes8 LoadBytes(const uint8_t* p) {
+  return {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]};
+}
 // Byte stores the compiler cannot merge: it would pack the eight bytes into one word with a
 // chain of shifts first, more instructions than the stores.
 [[gnu::always_inline]] inline void Put(uint8_t* p, u8 v) { __asm__("movb %1, %0" : "=m"(*p) : "q"(v)); }
 [[gnu::always_inline]] inline void StoreBytes(uint8_t* p, Bytes8 s) {
-  Put(p, s.a); Put(p + 1, s.b); Put(p + 2, s.c); Put(p + 3, s.d);
-  Put(p + 4, s.e); Put(p + 5, s.f); Put(p + 6, s.g); Put(p + 7, s.h);
+  Put(p, s.a);
+  Put(p + 1, s.b);
+  Put(p + 2, s.c);
+  Put(p + 3, s.d);
+  Put(p + 4, s.e);
+  Put(p + 5, s.f);
+  Put(p + 6, s.g);
+  Put(p + 7, s.h);
 }
 [[gnu::always_inline]] inline Bytes8 XorBytes(Bytes8 s, const uint8_t* p) {
   return {u8(s.a ^ p[0]), u8(s.b ^ p[1]), u8(s.c ^ p[2]), u8(s.d ^ p[3]),
@@ -463,8 +489,7 @@ template <int R>
 }
 
 template <int R>
-void ChainedFixed(const uint8_t* ExtKey, TCipherMode Mode, const uint8_t* in, uint8_t* p, uint32_t Size,
-                  uint8_t* Reg) {
+void ChainedFixed(const uint8_t* ExtKey, TCipherMode Mode, const uint8_t* in, uint8_t* p, uint32_t Size, uint8_t* Reg) {
   const uint8_t* k = ExtKey + 1;
   Bytes8 r = LoadBytes(Reg);
   uint32_t n = Size / 8;
@@ -530,8 +555,7 @@ QZ_IMPLEMENT_COMPONENT(TQZ_SaferCryptography, TQZ_SymmCryptography) {
       "Takes effect at the next encryption or decryption.";
 }
 
-TQZ_SaferCryptography::TQZ_SaferCryptography(TComponent* AOwner)
-    : TBlockCipher(AOwner, kSaferOps) {
+TQZ_SaferCryptography::TQZ_SaferCryptography(TComponent* AOwner) : TBlockCipher(AOwner, kSaferOps) {
   GetAbout().SetProductName("Safer cryptography");
 }
 

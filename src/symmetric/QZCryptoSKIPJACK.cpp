@@ -19,6 +19,7 @@ namespace {
 
 // The F table (the S-box of the published algorithm).
 constexpr uint8_t F[256] = {
+    // clang-format off
     0xA3, 0xD7, 0x09, 0x83, 0xF8, 0x48, 0xF6, 0xF4, 0xB3, 0x21, 0x15, 0x78, 0x99, 0xB1, 0xAF, 0xF9,
     0xE7, 0x2D, 0x4D, 0x8A, 0xCE, 0x4C, 0xCA, 0x2E, 0x52, 0x95, 0xD9, 0x1E, 0x4E, 0x38, 0x44, 0x28,
     0x0A, 0xDF, 0x02, 0xA0, 0x17, 0xF1, 0x60, 0x68, 0x12, 0xB7, 0x7A, 0xC3, 0xE9, 0xFA, 0x3D, 0x53,
@@ -35,6 +36,7 @@ constexpr uint8_t F[256] = {
     0x0C, 0xEF, 0xBC, 0x72, 0x75, 0x6F, 0x37, 0xA1, 0xEC, 0xD3, 0x8E, 0x62, 0x8B, 0x86, 0x10, 0xE8,
     0x08, 0x77, 0x11, 0xBE, 0x92, 0x4F, 0x24, 0xC5, 0x32, 0x36, 0x9D, 0xCF, 0xF3, 0xA6, 0xBB, 0xAC,
     0x5E, 0x6C, 0xA9, 0x13, 0x57, 0x25, 0xB5, 0xE3, 0xBD, 0xA8, 0x3A, 0x01, 0x05, 0x59, 0x2A, 0x46,
+    // clang-format on
 };
 
 // The G permutation of step k (0-based): four Feistel rounds over the word's two bytes with
@@ -113,8 +115,10 @@ template <int N, bool Encrypting>
     w3[l] = static_cast<uint32_t>(v[l] >> 16) & 0xFFFF;
     w4[l] = static_cast<uint32_t>(v[l]) & 0xFFFF;
   }
-  if constexpr (Encrypting) Encrypt<0, N>(x, w1, w2, w3, w4);
-  else Decrypt<31, N>(x, w1, w2, w3, w4);
+  if constexpr (Encrypting)
+    Encrypt<0, N>(x, w1, w2, w3, w4);
+  else
+    Decrypt<31, N>(x, w1, w2, w3, w4);
   _Pragma("GCC unroll 8") for (int l = 0; l < N; ++l) {
     v[l] = (uint64_t{w1[l]} << 48) | (uint64_t{w2[l]} << 32) | (uint64_t{w3[l]} << 16) | w4[l];
   }
@@ -302,8 +306,10 @@ template <int N, bool Encrypting>
       w[i][g][1] = r[2 * i + 1];
     }
   }
-  if constexpr (Encrypting) EncryptSliced<0, N>(x, w[0], w[1], w[2], w[3]);
-  else DecryptSliced<31, N>(x, w[0], w[1], w[2], w[3]);
+  if constexpr (Encrypting)
+    EncryptSliced<0, N>(x, w[0], w[1], w[2], w[3]);
+  else
+    DecryptSliced<31, N>(x, w[0], w[1], w[2], w[3]);
   _Pragma("GCC unroll 4") for (int g = 0; g < N; ++g) {
     V r[8];
     for (int i = 0; i < 4; ++i) {
@@ -315,7 +321,7 @@ template <int N, bool Encrypting>
   }
 }
 
-constexpr uint32_t kSliced = 64;      // blocks per group
+constexpr uint32_t kSliced = 64;       // blocks per group
 constexpr uint32_t kSlicedGroups = 2;  // groups side by side in a long run
 // A tail of this many blocks or more runs as a padded group: one group's chain of look-ups takes
 // about as long as eight blocks in the scalar lanes (measured at 64 bytes).
@@ -392,8 +398,6 @@ TQZ_SkipJackCryptography::TQZ_SkipJackCryptography(TComponent* AOwner)
   GetAbout().SetProductName("SkipJack cryptography");
 }
 
-void TQZ_SkipJackCryptography::DoExpandKey() {
-  SkipJackKeySetup(UserKey(), &MutableTypedKey());
-}
+void TQZ_SkipJackCryptography::DoExpandKey() { SkipJackKeySetup(UserKey(), &MutableTypedKey()); }
 
 }  // namespace qz

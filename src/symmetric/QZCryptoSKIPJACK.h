@@ -42,7 +42,6 @@ class TQZ_SkipJackCryptography : public TBlockCipher<SkipJackExtendedKey> {
 
  protected:
   void DoExpandKey() override;
-
 };
 
 }  // namespace qz

@@ -54,7 +54,8 @@ std::string Hex(const uint8_t* Data, size_t Size) {
 }
 
 uint32_t InputSize(uint64_t Size, bool Encrypting) {
-  return CheckedInputSize(Size, Encrypting ? "Input too large to encrypt: %u bytes" : "Input too large to decrypt: %u bytes");
+  return CheckedInputSize(Size,
+                          Encrypting ? "Input too large to encrypt: %u bytes" : "Input too large to decrypt: %u bytes");
 }
 
 }  // namespace
@@ -62,21 +63,29 @@ uint32_t InputSize(uint64_t Size, bool Encrypting) {
 // `Work` is the operation's own copy of the bytes: the caller's string is never written.
 std::string TQZ_Cryptography::CipherHex(std::string Work, bool Encrypting) {
   const uint32_t size = InputSize(Work.size(), Encrypting);
-  if (Encrypting) Encrypt(Work.data(), size);
-  else Decrypt(Work.data(), size);
+  if (Encrypting)
+    Encrypt(Work.data(), size);
+  else
+    Decrypt(Work.data(), size);
   if (cipherInPlace_) return Hex(reinterpret_cast<const uint8_t*>(Work.data()), Work.size());
   return Encrypting ? GetEncryptedDataHex() : GetDecryptedDataHex();
 }
 
 std::string TQZ_Cryptography::EncryptString(const std::string& S) { return CipherHex(S, true); }
 
-std::string TQZ_Cryptography::EncryptHexString(const std::string& HexStr) { return CipherHex(HexStrToStr(HexStr), true); }
+std::string TQZ_Cryptography::EncryptHexString(const std::string& HexStr) {
+  return CipherHex(HexStrToStr(HexStr), true);
+}
 
-std::string TQZ_Cryptography::DecryptHexString(const std::string& HexStr) { return CipherHex(HexStrToStr(HexStr), false); }
+std::string TQZ_Cryptography::DecryptHexString(const std::string& HexStr) {
+  return CipherHex(HexStrToStr(HexStr), false);
+}
 
 std::string TQZ_Cryptography::EncryptLines(const TStrings& Lines) { return EncryptString(Lines.GetText()); }
 
-void TQZ_Cryptography::DecryptLines(const std::string& HexStr, TStrings& Lines) { Lines.SetText(DecryptHexString(HexStr)); }
+void TQZ_Cryptography::DecryptLines(const std::string& HexStr, TStrings& Lines) {
+  Lines.SetText(DecryptHexString(HexStr));
+}
 
 void TQZ_Cryptography::CipherStream(TStream& Stream, bool Encrypting) {
   // Checked before a byte is read: in place, a cut-short run would write back the rest in clear.
@@ -84,8 +93,10 @@ void TQZ_Cryptography::CipherStream(TStream& Stream, bool Encrypting) {
   TMemoryStream work;
   work.LoadFromStream(Stream);  // the whole content, whatever the position
   const uint32_t size = InputSize(static_cast<uint64_t>(work.Size()), Encrypting);
-  if (Encrypting) Encrypt(work.Memory(), size);
-  else Decrypt(work.Memory(), size);
+  if (Encrypting)
+    Encrypt(work.Memory(), size);
+  else
+    Decrypt(work.Memory(), size);
   if (!cipherInPlace_) return;
   Stream.SetPosition(0);
   work.SaveToStream(Stream);
@@ -102,8 +113,10 @@ void TQZ_Cryptography::CipherFile(const std::string& In, const std::string& Out,
   TMemoryStream work;
   work.LoadFromStream(in);
   const uint32_t size = InputSize(static_cast<uint64_t>(work.Size()), Encrypting);
-  if (Encrypting) Encrypt(work.Memory(), size);
-  else Decrypt(work.Memory(), size);
+  if (Encrypting)
+    Encrypt(work.Memory(), size);
+  else
+    Decrypt(work.Memory(), size);
   // A decrypted file is the plaintext: new, it is its owner's alone (an existing one keeps its mode).
   const TFileRights rights = Encrypting ? TFileRights::Shared : TFileRights::PrivateIfNew;
   (cipherInPlace_ ? work : Encrypting ? encrypted_ : decrypted_).SaveToFile(Out, rights);

@@ -41,8 +41,9 @@ QZ_IMPLEMENT_ABSTRACT(TQZ_SymmCryptography, TQZ_Cryptography) {
   using T = TQZ_SymmCryptography;
   b.Enumeration("CipherMode", &T::GetCipherMode, &T::SetCipherMode, {"cmECB", "cmCBC", "cmCFB", "cmOFB", "cmCTR"},
                 cmECB)
-      .Doc = "Block mode: cmECB, cmCBC, cmCFB, cmOFB (whole-block feedback, no padding) or cmCTR (the whole "
-             "block a big-endian counter from the initial vector). Default cmECB.";
+      .Doc =
+      "Block mode: cmECB, cmCBC, cmCFB, cmOFB (whole-block feedback, no padding) or cmCTR (the whole "
+      "block a big-endian counter from the initial vector). Default cmECB.";
   b.Enumeration("Padding", &T::GetPadding, &T::SetPadding, {"none", "pkcs7"}, padNone).Doc =
       "Padding of ECB and CBC: none (a final partial block is left as it is) or pkcs7 (RFC 5652: "
       "1 to BlockByteLen bytes added, checked and removed on decryption; needs CipherInPlace "
@@ -155,8 +156,10 @@ void TQZ_SymmCryptography::KeyPropertyChanged() {
 void TQZ_SymmCryptography::ExpandKeyNow() {
   // A property may have changed the expanded key's length while no key was set; never let the
   // expansion write past the buffer.
-  if (CalcExtKeyByteLen() != extKeyLen_) UpdateKey();
-  else DoExpandKey();
+  if (CalcExtKeyByteLen() != extKeyLen_)
+    UpdateKey();
+  else
+    DoExpandKey();
   expansionCurrent_ = true;
 }
 
@@ -215,8 +218,9 @@ TQZ_SymmCryptography::TOperationBytes TQZ_SymmCryptography::OperationBytes(void*
   return Bytes(Data, Size, Encrypting);
 }
 
-[[gnu::always_inline]] inline TQZ_SymmCryptography::TOperationBytes TQZ_SymmCryptography::Bytes(void* Data, uint32_t Size,
-                                                                                           bool Encrypting) {
+[[gnu::always_inline]] inline TQZ_SymmCryptography::TOperationBytes TQZ_SymmCryptography::Bytes(void* Data,
+                                                                                                uint32_t Size,
+                                                                                                bool Encrypting) {
   uint8_t* data = static_cast<uint8_t*>(Data);
   if (cipherInPlace_) return {data, data};
   uint8_t* out = (Encrypting ? EncryptedData() : DecryptedData()).Renew(Size);
@@ -230,8 +234,8 @@ TQZ_SymmCryptography::TOperationBytes TQZ_SymmCryptography::OperationBytes(void*
 // current, no block event assigned and no padding: the general path's bytes and register, handed
 // to RunModes without the steps of the piece loop, which the streams and the events need.
 [[gnu::always_inline]] inline bool TQZ_SymmCryptography::RunsDirect(bool Encrypting) const {
-  const bool events = Encrypting ? (OnBeforeEncryptBlock || OnAfterEncryptBlock)
-                                 : (OnBeforeDecryptBlock || OnAfterDecryptBlock);
+  const bool events =
+      Encrypting ? (OnBeforeEncryptBlock || OnAfterEncryptBlock) : (OnBeforeDecryptBlock || OnAfterDecryptBlock);
   return keepsExpansion_ && expansionCurrent_ && !events && !Pads();
 }
 
@@ -301,15 +305,18 @@ void TQZ_SymmCryptography::InitialRegister(uint8_t* R) const { Register(R); }
   const size_t n = initVector_.size() < B ? initVector_.size() : B;
   // The usual whole vectors as copies of a known size, which the compiler makes a move or two
   // instead of a call: this runs at every operation.
-  if (n == 16) std::memcpy(R, initVector_.data(), 16);
-  else if (n == 8) std::memcpy(R, initVector_.data(), 8);
-  else if (n) std::memcpy(R, initVector_.data(), n);
+  if (n == 16)
+    std::memcpy(R, initVector_.data(), 16);
+  else if (n == 8)
+    std::memcpy(R, initVector_.data(), 8);
+  else if (n)
+    std::memcpy(R, initVector_.data(), n);
 }
 
 void TQZ_SymmCryptography::CipherPiece(const uint8_t* In, uint8_t* Out, uint32_t n, uint8_t* R, bool Encrypting,
                                        uint64_t Offset) {
-  const bool events = Encrypting ? (OnBeforeEncryptBlock || OnAfterEncryptBlock)
-                                 : (OnBeforeDecryptBlock || OnAfterDecryptBlock);
+  const bool events =
+      Encrypting ? (OnBeforeEncryptBlock || OnAfterEncryptBlock) : (OnBeforeDecryptBlock || OnAfterDecryptBlock);
   if (events) {
     if (In != Out && n) std::memcpy(Out, In, n);
     CipherBlockByBlock(Out, n, R, Encrypting, Offset);  // keeps the register itself
@@ -336,8 +343,10 @@ void TQZ_SymmCryptography::CipherBlockByBlock(uint8_t* W, uint32_t n, uint8_t* R
     case cmECB:
       for (uint32_t o = 0; o + B <= n; o += B) {
         if (before) before(this, W + o, at(o), B);
-        if (Encrypting) BlockEncrypt(W + o);
-        else BlockDecrypt(W + o);
+        if (Encrypting)
+          BlockEncrypt(W + o);
+        else
+          BlockDecrypt(W + o);
         if (after) after(this, W + o, at(o), B);
       }
       break;
@@ -502,8 +511,7 @@ void TSymmCipherStream::Finish(std::string& Out) {
     // As the one-shot form: a length that is not a non-zero multiple of the block, or a wrong
     // padding byte, is one error, and nothing of the refused block is given out.
     uint32_t unpadded = 0;
-    const bool ok = pending_ == 0 && lastOut_.size() == block_ &&
-                    PKCS7Check(lastOut_.data(), block_, block_, unpadded);
+    const bool ok = pending_ == 0 && lastOut_.size() == block_ && PKCS7Check(lastOut_.data(), block_, block_, unpadded);
     if (!lastOut_.empty() && ok) Out.append(lastOut_, 0, unpadded);
     if (!lastOut_.empty()) WipeBytes(reinterpret_cast<uint8_t*>(lastOut_.data()), lastOut_.size());
     lastOut_.clear();

@@ -83,8 +83,10 @@ void BuildName(TDERNode* name, const TStrings& lines) {
     TDERNode* atv = set->AddChild();
     atv->AddChild()->SetOIDVal(type);
     TDERNode* v = atv->AddChild();
-    if (type == kEmailAddress) v->TagNumber = 22;  // IA5String (RFC 5280, appendix A.1)
-    else if (!IsPrintableString(value) && IsUTF8Text(value)) v->TagNumber = 12;
+    if (type == kEmailAddress)
+      v->TagNumber = 22;  // IA5String (RFC 5280, appendix A.1)
+    else if (!IsPrintableString(value) && IsUTF8Text(value))
+      v->TagNumber = 12;
     v->SetStrVal(value);
   }
 }
@@ -125,7 +127,8 @@ uint8_t ExtensionFlag(const std::string& value) {
   const int hi = value.size() >= 2 ? HexDigit(value[value.size() - 2]) : -1;
   const int lo = value.size() >= 2 ? HexDigit(value[value.size() - 1]) : -1;
   if (hi < 0 || lo < 0)
-    throw EConvertError("'$" + value.substr(value.size() < 2 ? 0 : value.size() - 2) + "' is not a valid integer value");
+    throw EConvertError("'$" + value.substr(value.size() < 2 ? 0 : value.size() - 2) +
+                        "' is not a valid integer value");
   return static_cast<uint8_t>(hi * 16 + lo);
 }
 
@@ -139,7 +142,8 @@ void MakeAlgorithmID(TDERNode* Node, const std::string& OID) {
 void TQZ_X509Certificate::ReadParameters(const TDERNode* algorithm, AlgorithmParameters& into) {
   into.oid = algorithm->GetChild(0)->GetOIDVal();
   into.elements.clear();
-  for (int32_t i = 1; i < algorithm->GetChildCount(); ++i) into.elements.push_back(algorithm->GetChild(i)->GetDERCode());
+  for (int32_t i = 1; i < algorithm->GetChildCount(); ++i)
+    into.elements.push_back(algorithm->GetChild(i)->GetDERCode());
 }
 
 void TQZ_X509Certificate::WriteAlgorithmID(TDERNode* node, const std::string& oid, const AlgorithmParameters& parsed) {
@@ -164,7 +168,9 @@ QZ_IMPLEMENT_COMPONENT(TQZ_X509Certificate, TQZ_DERComponent) {
       "always stored.";
   b.String("SerialNumber", &T::GetSerialNumber, &T::SetSerialNumber).Doc =
       "Hex of the serial number INTEGER's content octets, written as given. Default empty.";
-  b.String("PublicKeyAlgorithm", &T::GetPublicKeyAlgorithm, &T::SetPublicKeyAlgorithm, kRSAEncryption).AlwaysStored().Doc =
+  b.String("PublicKeyAlgorithm", &T::GetPublicKeyAlgorithm, &T::SetPublicKeyAlgorithm, kRSAEncryption)
+      .AlwaysStored()
+      .Doc =
       "Dotted identifier of the subject key's algorithm. Initially 1.2.840.113549.1.1.1 (rsaEncryption); always "
       "stored.";
   b.String("PublicKeyBitValue", &T::GetPublicKeyBitValue, &T::SetPublicKeyBitValue).Doc =
@@ -240,8 +246,10 @@ void TQZ_X509Certificate::SetParentCertificate(TQZ_X509Certificate* Value) {
 
 void TQZ_X509Certificate::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove) {
-    if (AComponent == caCryptoHelper_) caCryptoHelper_ = nullptr;
-    else if (AComponent == parentCertificate_) parentCertificate_ = nullptr;
+    if (AComponent == caCryptoHelper_)
+      caCryptoHelper_ = nullptr;
+    else if (AComponent == parentCertificate_)
+      parentCertificate_ = nullptr;
   }
   TQZ_DERComponent::Notification(AComponent, Operation);
 }
@@ -252,11 +260,11 @@ void TQZ_X509Certificate::SetVersion(int32_t Value) {
   Changed();
 }
 
-#define QZ_X509_TEXT_SETTER(Setter, field) \
+#define QZ_X509_TEXT_SETTER(Setter, field)                     \
   void TQZ_X509Certificate::Setter(const std::string& Value) { \
-    if (Value == field) return;                                 \
-    field = Value;                                              \
-    Changed();                                                  \
+    if (Value == field) return;                                \
+    field = Value;                                             \
+    Changed();                                                 \
   }
 QZ_X509_TEXT_SETTER(SetSerialNumber, serialNumber_)
 QZ_X509_TEXT_SETTER(SetPublicKeyAlgorithm, publicKeyAlgorithm_)
@@ -391,8 +399,7 @@ void TQZ_X509Certificate::DoParseDERCode() {
   ReadParameters(cert.GetChild(1), signatureAlgorithmParameters_);
   signatureAlgorithm_ = signatureAlgorithmParameters_.oid;
   signatureValue_ = cert.GetChild(2)->GetBitVal();
-  if (signatureAlgorithm_ != signature_)
-    Error(sX509AlgorithmDisparity, {signatureAlgorithm_, signature_, GetName()});
+  if (signatureAlgorithm_ != signature_) Error(sX509AlgorithmDisparity, {signatureAlgorithm_, signature_, GetName()});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,8 +4,6 @@
 
 namespace qz {
 
-void RegisterX509Units() {
-  InitializeX509Unit();
-}
+void RegisterX509Units() { InitializeX509Unit(); }
 
 }  // namespace qz

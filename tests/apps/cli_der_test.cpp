@@ -25,10 +25,10 @@ using test::WriteFile;
 
 const std::string kBundle = test::VectorPath("ca-bundle.pem");
 
-
 TEST(CliDerDump, Tree) {
   const std::string der("\x30\x0D\x02\x01\x05\x06\x03\x55\x04\x03\xA0\x03\x01\x01\xFF", 15);
   const std::string expected =
+      // clang-format off
       "SEQUENCE\n"
       "  INTEGER\n"
       "    : 05\n"
@@ -36,6 +36,7 @@ TEST(CliDerDump, Tree) {
       "    : 2.5.4.3\n"
       "  CONTEXT CLASS. TAG: 0\n"
       "    TRUE\n"
+      // clang-format on
       "      : TRUE\n";
   CliRun r = RunQz("der dump --tree", der);
   EXPECT_EQ(r.status, 0);
@@ -63,8 +64,8 @@ std::vector<Asn1Line> Fields(const std::string& listing) {
     unsigned offset = 0, depth = 0, header = 0;
     char length[16] = {}, form[5] = {};
     int rest = -1;
-    if (std::sscanf(l.c_str(), " %u: d=%u hl=%u l= %15s %4[a-z]: %n", &offset, &depth, &header, length, form,
-                    &rest) == 5 &&
+    if (std::sscanf(l.c_str(), " %u: d=%u hl=%u l= %15s %4[a-z]: %n", &offset, &depth, &header, length, form, &rest) ==
+            5 &&
         rest >= 0 && (std::string(form) == "cons" || std::string(form) == "prim")) {
       std::string tail = l.substr(static_cast<size_t>(rest));
       while (!tail.empty() && std::isspace(static_cast<unsigned char>(tail.back()))) tail.pop_back();
@@ -117,6 +118,7 @@ TEST(CliDerDump, ValuesAndForms) {
   // BOOLEAN TRUE, INTEGER -2, [0] (primitive) 01 02, [APPLICATION 1] {}, [PRIVATE 31] NULL-like,
   // BIT STRING with 4 unused bits, an unknown OID }, then a second element.
   const std::string der(
+      // clang-format off
       "\x30\x80"
       "\x06\x09\x2A\x86\x48\x86\xF7\x0D\x01\x01\x0B"
       "\x0C\x04\xE2\x82\xAC\x1B"
@@ -130,10 +132,12 @@ TEST(CliDerDump, ValuesAndForms) {
       "\x06\x03\x2A\x03\x04"
       "\x00\x00"
       "\x05\x00",
+      // clang-format on
       53);
   const CliRun r = RunQz("der dump --all", der);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
+            // clang-format off
             "      0: d=0   hl=2 l=  inf cons: SEQUENCE\n"
             "      2: d=1   hl=2 l=    9 prim:   OBJECT IDENTIFIER  1.2.840.113549.1.1.11 (sha256WithRSAEncryption)\n"
             "     13: d=1   hl=2 l=    4 prim:   UTF8String  \xE2\x82\xAC\\x1B\n"
@@ -146,6 +150,7 @@ TEST(CliDerDump, ValuesAndForms) {
             "     40: d=1   hl=2 l=    2 prim:   BIT STRING  F0 (4 unused bits)\n"
             "     44: d=1   hl=2 l=    3 prim:   OBJECT IDENTIFIER  1.2.3.4\n"
             "     49: d=1   hl=2 l=    0 prim:   EOC\n"
+            // clang-format on
             "     51: d=0   hl=2 l=    0 prim: NULL\n");
   // Hex input reads the same.
   EXPECT_EQ(RunQz("der dump --hex", "30 03 02 01 05").out,

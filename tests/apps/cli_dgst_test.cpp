@@ -7,9 +7,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "support/Cli.h"
@@ -18,9 +18,9 @@
 namespace {
 
 using qz::test::CliRun;
+using qz::test::OpenSSLHex;
 using qz::test::ReadFile;
 using qz::test::RunQz;
-using qz::test::OpenSSLHex;
 using qz::test::WriteFile;
 
 // Runs `qz dgst ARGS` with `input` on standard input.

@@ -72,7 +72,8 @@ TEST_P(CliEncAES, PasswordBothWaysWithOpenSSL) {
   const std::string spellings[] = {"aes-" + std::to_string(c.bits) + " --mode " + c.mode, openssl_};
   const struct {
     const char *name, *ours, *openssl;
-  } variants[] = {{"default", "", ""}, {"pbkdf2", " --pbkdf2 --iter 1000 --md sha256", " -pbkdf2 -iter 1000 -md sha256"}};
+  } variants[] = {{"default", "", ""},
+                  {"pbkdf2", " --pbkdf2 --iter 1000 --md sha256", " -pbkdf2 -iter 1000 -md sha256"}};
   unsigned seed = static_cast<unsigned>(c.bits);
   for (const auto& v : variants) {
     for (size_t len : {0u, 16u, 1001u}) {
@@ -85,11 +86,11 @@ TEST_P(CliEncAES, PasswordBothWaysWithOpenSSL) {
       const size_t body = Padded() ? (len / 16 + 1) * 16 : len;
       EXPECT_EQ(ReadFile(enc_).size(), 16 + body);
       ASSERT_EQ(Status("openssl enc -d -" + openssl_ + " -pass 'pass:pass word'" + v.openssl + " -in '" + enc_ +
-                      "' -out '" + back_ + "' 2>/dev/null"),
+                       "' -out '" + back_ + "' 2>/dev/null"),
                 0);
       EXPECT_EQ(ReadFile(back_), data);
       ASSERT_EQ(Status("openssl enc -e -" + openssl_ + " -pass 'pass:pass word'" + v.openssl + " -in '" + plain_ +
-                      "' -out '" + enc_ + "' 2>/dev/null"),
+                       "' -out '" + enc_ + "' 2>/dev/null"),
                 0);
       r = RunQz("enc -d --cipher " + cipher + " --pass 'pass word'" + v.ours + " --in '" + enc_ + "' --out '" + back_ +
                 "'");
@@ -101,7 +102,8 @@ TEST_P(CliEncAES, PasswordBothWaysWithOpenSSL) {
 
 TEST_P(CliEncAES, KeyAndVectorBothWaysWithOpenSSL) {
   const Case& c = GetParam();
-  const std::string key = std::string("000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F").substr(0, c.bits / 4);
+  const std::string key =
+      std::string("000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F").substr(0, c.bits / 4);
   const std::string iv = "F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF";
   const std::string ivOption = std::string(c.mode) == "ecb" ? "" : " --iv " + iv;
   const std::string ivOpenSSL = std::string(c.mode) == "ecb" ? "" : " -iv " + iv;
@@ -111,11 +113,11 @@ TEST_P(CliEncAES, KeyAndVectorBothWaysWithOpenSSL) {
                    enc_ + "'");
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(Status("openssl enc -d -" + openssl_ + " -K " + key + ivOpenSSL + " -in '" + enc_ + "' -out '" + back_ +
-                  "' 2>/dev/null"),
+                   "' 2>/dev/null"),
             0);
   EXPECT_EQ(ReadFile(back_), data);
   ASSERT_EQ(Status("openssl enc -e -" + openssl_ + " -K " + key + ivOpenSSL + " -in '" + plain_ + "' -out '" + enc_ +
-                  "' 2>/dev/null"),
+                   "' 2>/dev/null"),
             0);
   r = RunQz("enc -d --cipher aes-" + std::to_string(c.bits) + " --mode " + c.mode + " --key " + key + ivOption + pad +
             " --in '" + enc_ + "' --out '" + back_ + "'");
@@ -125,8 +127,9 @@ TEST_P(CliEncAES, KeyAndVectorBothWaysWithOpenSSL) {
 
 // The size in the name is the only key length taken; the message names it.
 TEST(CliEncAESKeys, KeyOfAnotherSizeIsAUsageError) {
-  const CliRun r = RunQz("enc -e --cipher aes-128 --mode ctr --key 000102030405060708090A0B0C0D0E0F1011121314151617 "
-                         "--iv 00000000000000000000000000000000 --in /dev/null");
+  const CliRun r = RunQz(
+      "enc -e --cipher aes-128 --mode ctr --key 000102030405060708090A0B0C0D0E0F1011121314151617 "
+      "--iv 00000000000000000000000000000000 --in /dev/null");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("--key: 24 bytes given; aes-128 takes 16 bytes"), std::string::npos) << r.err;
 }

@@ -41,8 +41,8 @@ struct Shared {
   const char* openssl;  // the openssl enc name in CBC (or the stream cipher's name)
 };
 
-const Shared kShared[] = {{"des", "des-cbc"},   {"des3", "des-ede3-cbc"}, {"bf", "bf-cbc"},   {"cast", "cast5-cbc"},
-                          {"idea", "idea-cbc"}, {"rc2", "rc2-cbc"},       {"rc4", "rc4"},      {"rc5", "rc5-cbc"}};
+const Shared kShared[] = {{"des", "des-cbc"},   {"des3", "des-ede3-cbc"}, {"bf", "bf-cbc"}, {"cast", "cast5-cbc"},
+                          {"idea", "idea-cbc"}, {"rc2", "rc2-cbc"},       {"rc4", "rc4"},   {"rc5", "rc5-cbc"}};
 
 struct Variant {
   const char* name;
@@ -140,11 +140,12 @@ TEST(CliEncPassModes, LargeInputsAcrossPieces) {
     CliRun r = RunQz("enc -e --cipher des3 --mode " + std::string(mode) + " --pass pw --in '" + plain + "' --out '" +
                      enc + "'");
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_EQ(Shell("openssl enc -d -des-ede3-" + std::string(mode) +
-                    " -pass pass:pw" + kProviders + " -in '" + enc + "' -out '" + back + "' 2>/dev/null"),
+    ASSERT_EQ(Shell("openssl enc -d -des-ede3-" + std::string(mode) + " -pass pass:pw" + kProviders + " -in '" + enc +
+                    "' -out '" + back + "' 2>/dev/null"),
               0);
     EXPECT_EQ(ReadFile(back), data);
-    r = RunQz("enc -d --cipher des3 --mode " + std::string(mode) + " --pass pw --in '" + enc + "' --out '" + back + "'");
+    r = RunQz("enc -d --cipher des3 --mode " + std::string(mode) + " --pass pw --in '" + enc + "' --out '" + back +
+              "'");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(back), data);
   }
@@ -161,7 +162,8 @@ TEST(CliEncPassSources, FileAndEnvironmentGiveTheSamePassword) {
   const std::string passFile = Temp("pass"), plain = Temp("s.plain"), enc = Temp("s.enc");
   WriteFile(passFile, "from a file\nsecond line ignored\n");
   WriteFile(plain, "secret text");
-  ASSERT_EQ(RunQz("enc -e --cipher cast --pass-file '" + passFile + "' --in '" + plain + "' --out '" + enc + "'").status, 0);
+  ASSERT_EQ(
+      RunQz("enc -e --cipher cast --pass-file '" + passFile + "' --in '" + plain + "' --out '" + enc + "'").status, 0);
   CliRun r = RunQz("enc -d --cipher cast --pass 'from a file' --in '" + enc + "'");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "secret text");
@@ -182,14 +184,18 @@ TEST(CliEncPassSources, PromptOnTheTerminal) {
   if (!qz::test::HaveTerminalRunner()) GTEST_SKIP() << "python3: not installed (runs the tool on a pseudo-terminal)";
   const std::string plain = Temp("prompt.in"), ct = Temp("prompt.ct");
   WriteFile(plain, "typed on the terminal");
-  EXPECT_EQ(qz::test::RunQzOnTerminal({"enc", "-e", "--cipher", "des3", "--pbkdf2", "--in", plain, "--out", ct}, {"hunter2", "hunter2"}).status,
+  EXPECT_EQ(qz::test::RunQzOnTerminal({"enc", "-e", "--cipher", "des3", "--pbkdf2", "--in", plain, "--out", ct},
+                                      {"hunter2", "hunter2"})
+                .status,
             0);
   const CliRun d = RunQz("enc -d --cipher des3 --pbkdf2 --pass hunter2 --in '" + ct + "'");
   EXPECT_EQ(d.status, 0) << d.err;
   EXPECT_EQ(d.out, "typed on the terminal");
   EXPECT_EQ(qz::test::RunQzOnTerminal({"enc", "-d", "-des-ede3-cbc", "-pbkdf2", "-in", ct}, {"hunter2"}).status, 0);
   std::remove(ct.c_str());
-  EXPECT_EQ(qz::test::RunQzOnTerminal({"enc", "-e", "--cipher", "des3", "--pbkdf2", "--in", plain, "--out", ct}, {"hunter2", "hunter3"}).status,
+  EXPECT_EQ(qz::test::RunQzOnTerminal({"enc", "-e", "--cipher", "des3", "--pbkdf2", "--in", plain, "--out", ct},
+                                      {"hunter2", "hunter3"})
+                .status,
             1);
   EXPECT_EQ(ReadFile(ct), "");  // nothing written
   std::remove(plain.c_str());

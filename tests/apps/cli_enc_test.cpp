@@ -82,7 +82,9 @@ TEST(CliEnc, OtherBlockCiphers) {
   }
 
   // A key of 0 bytes: Blowfish's unkeyed pi tables, CAST's all-zero key.
-  const std::string data = "sixteen bytes!!!" "tail";
+  const std::string data =
+      "sixteen bytes!!!"
+      "tail";
   qz::TQZ_BFCryptography bf(nullptr);
   const char none = 0;
   bf.SetUserKey(&none, 0);
@@ -191,7 +193,9 @@ TEST(CliEnc, AroundThePieceSizeIsTheComponentsResult) {
       SCOPED_TRACE(std::string(mode) + " " + std::to_string(n));
       const std::string data = Bytes(n);
       const CliRun r = RunQz(std::string("enc -e --cipher bf --key 00112233445566778899AABBCCDDEEFF --keep-tail "
-                                         "--iv 0011223344556677 --mode ") + mode, data);
+                                         "--iv 0011223344556677 --mode ") +
+                                 mode,
+                             data);
       ASSERT_EQ(r.status, 0) << r.err;
       qz::TQZ_BFCryptography bf(nullptr);
       bf.SetKeyHexStr("00112233445566778899AABBCCDDEEFF");

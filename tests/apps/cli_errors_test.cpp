@@ -24,19 +24,21 @@ struct ErrorCase {
   // A part of standard error; one that starts with "qz " is where standard error starts, so
   // with its "\n" it is the whole first line.
   const char* says;
-  const char* out = "";          // standard output, exactly
-  const char* keeps = nullptr;   // a file in $DIR, given as --out, that must keep its old content
-  const char* never = nullptr;   // what standard error must not hold (a secret given)
+  const char* out = "";         // standard output, exactly
+  const char* keeps = nullptr;  // a file in $DIR, given as --out, that must keep its old content
+  const char* never = nullptr;  // what standard error must not hold (a secret given)
 };
 
 // What ECB and CBC say of the 22 bytes "attack at dawn!!SECRET" (a partial block of 6), whichever
 // of the two modes.
 const char* const kPartialBlockEncrypting =
     "qz enc: standard input ends with a partial block (6 of 8 bytes), which ECB and CBC would copy unchanged, in the "
-    "clear: they encrypt whole blocks of 8 bytes only. Use --mode cfb or --mode ofb (any length), --pad, a password (--pass, "
+    "clear: they encrypt whole blocks of 8 bytes only. Use --mode cfb or --mode ofb (any length), --pad, a password "
+    "(--pass, "
     "--pass-file or --pass-env: padded), or --keep-tail to copy the partial block unchanged\n";
 const char* const kPartialBlockDecrypting =
-    "qz enc: standard input ends with a partial block (6 of 8 bytes): ECB and CBC decrypt whole blocks of 8 bytes only, so "
+    "qz enc: standard input ends with a partial block (6 of 8 bytes): ECB and CBC decrypt whole blocks of 8 bytes "
+    "only, so "
     "the input is cut short or was encrypted with --keep-tail (then decrypt with --keep-tail)\n";
 
 // Every row's standard error also starts with "qz COMMAND", a usage error (2) is its message and
@@ -76,13 +78,15 @@ const ErrorCase kErrorCases[] = {
     {"x509 verify --out $DIR/no/such/file $DIR/root.pem", "", 1, "Cannot create file \"$DIR/no/such/file\""},
     // Base64 and hex: the first thing that is not the coding.
     {"base64 decode", "Zm9v*mFy", 1, "qz base64: standard input: Invalid base64 character code: 0x2A\n"},
-    {"base64 decode --out $DIR/out $DIR/bad.b64", "", 1, "qz base64: $DIR/bad.b64: Invalid base64 character code: 0x2A\n", "",
-     "out"},
-    {"hex decode", "01 0G", 1, "qz hex: standard input: offset 4 (line 1, column 5): 'G' is not a hex digit (0-9, A-F)\n"},
-    {"hex decode", "0x41", 1, "qz hex: standard input: offset 1 (line 1, column 2): 'x' is not a hex digit (0-9, A-F)\n"},
+    {"base64 decode --out $DIR/out $DIR/bad.b64", "", 1,
+     "qz base64: $DIR/bad.b64: Invalid base64 character code: 0x2A\n", "", "out"},
+    {"hex decode", "01 0G", 1,
+     "qz hex: standard input: offset 4 (line 1, column 5): 'G' is not a hex digit (0-9, A-F)\n"},
+    {"hex decode", "0x41", 1,
+     "qz hex: standard input: offset 1 (line 1, column 2): 'x' is not a hex digit (0-9, A-F)\n"},
     {"hex decode", "41 42\n43 4z\n", 1, "qz hex: standard input: offset 10 (line 2, column 5): 'z' is not a hex digit"},
-    {"hex decode --out $DIR/out --in $DIR/bad.hex", "", 1, "qz hex: $DIR/bad.hex: offset 4 (line 1, column 5): 'G' is not a hex digit (0-9, A-F)\n", "",
-     "out"},
+    {"hex decode --out $DIR/out --in $DIR/bad.hex", "", 1,
+     "qz hex: $DIR/bad.hex: offset 4 (line 1, column 5): 'G' is not a hex digit (0-9, A-F)\n", "", "out"},
     {"base64", "", 2, "qz base64: missing action (encode or decode)\n"},
     {"base64 frob", "", 2, "qz base64: unknown action 'frob'\n"},
     // dgst: every readable file is digested, the unreadable one named, and the status is 1.
@@ -110,45 +114,56 @@ const ErrorCase kErrorCases[] = {
     {"enc -e --cipher des --key 0123456789ABCDEG", "12345678", 2,
      "qz enc: --key: not a hex string (two digits 0-9 or A-F for each byte): character 16 of 16 is not a hex digit\n",
      "", nullptr, "0123456789ABCDE"},
-    {"enc -e --cipher des --key=0123456789ABCDE", "", 2, "--key: not a hex string (two digits 0-9 or A-F for each byte): an odd number of digits (15)",
-     "", nullptr, "0123456789ABCDE"},
+    {"enc -e --cipher des --key=0123456789ABCDE", "", 2,
+     "--key: not a hex string (two digits 0-9 or A-F for each byte): an odd number of digits (15)", "", nullptr,
+     "0123456789ABCDE"},
     {"enc -e -des-cbc -K 0123456789ABCDEX -iv 0011223344556677", "", 2, "qz enc: -K: not a hex string", "", nullptr,
      "0123456789ABCDE"},
-    {"enc -e -des-cbc -K 0123456789ABCD -iv 0011223344556677", "", 2, "qz enc: -K: 7 bytes given; des-cbc takes 8 bytes\n",
-     "", nullptr, "0123456789ABCD"},
+    {"enc -e -des-cbc -K 0123456789ABCD -iv 0011223344556677", "", 2,
+     "qz enc: -K: 7 bytes given; des-cbc takes 8 bytes\n", "", nullptr, "0123456789ABCD"},
     {"enc -e --cipher des -pass s3cr3t", "", 2, "qz enc: -pass: expected pass:TEXT, file:PATH, env:VAR or stdin\n", "",
      nullptr, "s3cr3t"},
-    {"enc -e --cipher des -pass env:QZ_NO_SUCH_VARIABLE_HERE", "x", 2, "-pass: no environment variable 'QZ_NO_SUCH_VARIABLE_HERE'"},
-    {"enc -e --cipher des -pass stdin", "pw\ndata", 2, "qz enc: -pass stdin reads standard input, so the data needs --in FILE\n"},
+    {"enc -e --cipher des -pass env:QZ_NO_SUCH_VARIABLE_HERE", "x", 2,
+     "-pass: no environment variable 'QZ_NO_SUCH_VARIABLE_HERE'"},
+    {"enc -e --cipher des -pass stdin", "pw\ndata", 2,
+     "qz enc: -pass stdin reads standard input, so the data needs --in FILE\n"},
     {"enc -e --cipher des --key 0011", "", 2, "--key: 2 bytes given; des takes 8 bytes"},
-    {"enc -e --cipher des --key 0011 --out $DIR/out", "12345678", 2, "--key: 2 bytes given; des takes 8 bytes", "", "out"},
-    {"enc -e --cipher des3 --key 0123456789ABCDEF", "12345678", 2, "qz enc: --key: 8 bytes given; des3 takes 24 bytes\n"},
+    {"enc -e --cipher des --key 0011 --out $DIR/out", "12345678", 2, "--key: 2 bytes given; des takes 8 bytes", "",
+     "out"},
+    {"enc -e --cipher des3 --key 0123456789ABCDEF", "12345678", 2,
+     "qz enc: --key: 8 bytes given; des3 takes 24 bytes\n"},
     {"enc -e --cipher desx:2 --key 0123456789ABCDEF", "", 2, "--key: 8 bytes given; desx:2 takes 16 bytes"},
     {"enc -e --cipher skipjack --key ''", "", 2, "--key: 0 bytes given; skipjack takes 10 bytes"},
     {"enc -e --cipher rc4 --key ''", "", 2, "--key: 0 bytes given; rc4 takes 1 or more bytes"},
-    {"enc -e --cipher safer --key 00112233445566778899AABBCCDDEE", "", 2, "--key: 15 bytes given; safer takes 16 bytes"},
+    {"enc -e --cipher safer --key 00112233445566778899AABBCCDDEE", "", 2,
+     "--key: 15 bytes given; safer takes 16 bytes"},
     {"enc -e --cipher idea --key ''", "\\x01\\x23\\x45\\x67\\x89\\xAB\\xCD\\xEF", 2,
      "qz enc: --key: 0 bytes given; idea takes 16 bytes\n"},
     {"enc -e --cipher rc2 --key ''", "\\x01\\x23\\x45\\x67\\x89\\xAB\\xCD\\xEF", 2,
      "qz enc: --key: 0 bytes given; rc2 takes 1 to 128 bytes\n"},
     {"enc -e --cipher bf --key "
-     "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+     "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+     "A"
      "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
      "", 2, "qz enc: --key: 73 bytes given; bf takes 0 to 72 bytes\n"},
     {"enc -e --cipher bf --mode ecb --key 00", "", 0, ""},
-    {"enc -e --cipher des", "12345678", 2, "qz enc: give --key, --keyfile or a password (--pass, --pass-file, --pass-env)\n"},
+    {"enc -e --cipher des", "12345678", 2,
+     "qz enc: give --key, --keyfile or a password (--pass, --pass-file, --pass-env)\n"},
     // Modes: none is CBC, which needs its vector; ECB only when asked; the name may say the mode.
     {"enc -e --cipher des --key 0123456789ABCDEF", "12345678", 2,
      "qz enc: --iv: cbc needs an initial vector (--iv HEX, 8 bytes); only --mode ecb takes none\n"},
     {"enc -e --cipher des-ofb --key 0123456789ABCDEF", "12345678", 2, "qz enc: --iv: ofb needs an initial vector"},
     {"enc -e --cipher des-cbc --mode ecb --key 0123456789ABCDEF", "12345678", 2,
      "qz enc: --mode: 'ecb' given, but the cipher 'des-cbc' names cbc\n"},
-    {"enc -e -rc4-cbc --key 00", "", 2, "qz enc: --cipher: rc4 is a stream cipher and takes no mode, 'rc4-cbc' given\n"},
+    {"enc -e -rc4-cbc --key 00", "", 2,
+     "qz enc: --cipher: rc4 is a stream cipher and takes no mode, 'rc4-cbc' given\n"},
     {"enc -e --cipher desx-cbc --key 0123456789ABCDEF", "", 2,
      "qz enc: --cipher: 'desx-cbc': openssl's desx-cbc is DES-X (DES with key whitening), which qz does not have"},
     {"enc -e --cipher des-xts --key 00", "12345678", 2, "qz enc: --cipher: unknown cipher 'des-xts'\n"},
-    {"enc -e --cipher des --key 0123456789ABCDEF --keyfile $DIR/iv-only.key", "", 2, "qz enc: give either --key or --keyfile\n"},
-    {"enc -e --cipher des --keyfile $DIR/key-only.key", "", 1, "Key file \"$DIR/key-only.key\" holds no vector (an iv=HEX line), which cbc needs"},
+    {"enc -e --cipher des --key 0123456789ABCDEF --keyfile $DIR/iv-only.key", "", 2,
+     "qz enc: give either --key or --keyfile\n"},
+    {"enc -e --cipher des --keyfile $DIR/key-only.key", "", 1,
+     "Key file \"$DIR/key-only.key\" holds no vector (an iv=HEX line), which cbc needs"},
     // Password encryption with the old derivation says it is weak, as openssl enc does.
     {"enc -e --cipher des --pass a --out $DIR/weak.enc", "x", 0,
      "*** WARNING : deprecated key derivation used.\nUsing -iter or -pbkdf2 would be better.\n"},
@@ -159,7 +174,8 @@ const ErrorCase kErrorCases[] = {
     {"enc -e --cipher rc4 --key 00 --iv 0011223344556677", "", 2, "--iv: rc4 is a stream cipher"},
     {"enc -e --cipher rc4 --key 00 --mode cbc", "", 2, "--mode: rc4 is a stream cipher"},
     {"enc -e --cipher des --key 00 --mode xts", "", 2, "--mode: unknown mode 'xts'"},
-    {"enc -e --cipher des --mode xts --key 00", "12345678", 2, "qz enc: --mode: unknown mode 'xts'; ecb, cbc, cfb, ofb or ctr\n"},
+    {"enc -e --cipher des --mode xts --key 00", "12345678", 2,
+     "qz enc: --mode: unknown mode 'xts'; ecb, cbc, cfb, ofb or ctr\n"},
     // Cipher parameters out of range, and masks where they do not apply.
     {"enc -e --cipher rc2:0 --key 00", "", 2, "'rc2:0' given; N of rc2:N is 40 to 255 effective key bits"},
     {"enc -e --cipher rc2:99999 --key 00", "", 2, "'rc2:99999' given"},
@@ -195,7 +211,8 @@ const ErrorCase kErrorCases[] = {
     {"enc -e --cipher des3 --mode ecb --key 0123456789ABCDEF23456789ABCDEF01456789ABCDEF0123",
      "The qufck brown fox jumpxyz", 1,
      "qz enc: standard input ends with a partial block (3 of 8 bytes), which ECB and CBC would copy unchanged, in the "
-     "clear: they encrypt whole blocks of 8 bytes only. Use --mode cfb or --mode ofb (any length), --pad, a password (--pass, "
+     "clear: they encrypt whole blocks of 8 bytes only. Use --mode cfb or --mode ofb (any length), --pad, a password "
+     "(--pass, "
      "--pass-file or --pass-env: padded), or --keep-tail to copy the partial block unchanged\n"},
     {"enc -e --cipher des --key 0123456789ABCDEF --iv 0011223344556677 --mode ecb", "attack at dawn!!SECRET", 1,
      kPartialBlockEncrypting},
@@ -205,8 +222,8 @@ const ErrorCase kErrorCases[] = {
      kPartialBlockDecrypting},
     {"enc -d --cipher des --key 0123456789ABCDEF --iv 0011223344556677 --mode cbc", "attack at dawn!!SECRET", 1,
      kPartialBlockDecrypting},
-    {"enc -e --cipher des --key 0123456789ABCDEF --iv 0011223344556677 --mode cbc --out $DIR/out", "attack at dawn!!SECRET", 1,
-     "partial block (6 of 8 bytes)", "", "out"},
+    {"enc -e --cipher des --key 0123456789ABCDEF --iv 0011223344556677 --mode cbc --out $DIR/out",
+     "attack at dawn!!SECRET", 1, "partial block (6 of 8 bytes)", "", "out"},
     // Passwords: how the password is given, and what goes with one.
     {"enc -e --cipher des --pass a --pass-env B", "x", 2, "give one of --pass"},
     {"enc -e --cipher des --pass a --key 0011223344556677", "x", 2, "a password takes the place"},
@@ -219,16 +236,17 @@ const ErrorCase kErrorCases[] = {
     // A wrong password, a cut or damaged file: "bad decrypt", and the --out file as it was. (A
     // wrong key gives valid-looking padding once in about 256 tries, so the wrong password meets
     // a file without a salt: the same bytes, and the same refusal, on every run.)
-    {"enc -d --cipher des3 --nosalt --pbkdf2 --pass wrong --in $DIR/unsalted.enc --out $DIR/out", "", 1, "qz enc: $DIR/unsalted.enc: bad decrypt\n", "",
-     "out"},
-    {"enc -d --cipher des3 --pbkdf2 --pass right --in $DIR/cut.enc --out $DIR/out", "", 1, "qz enc: $DIR/cut.enc: bad decrypt\n", "", "out"},
-    {"enc -d --cipher des3 --pbkdf2 --pass right --in $DIR/no-header.enc --out $DIR/out", "", 1, "qz enc: $DIR/no-header.enc: bad decrypt", "",
-     "out"},
+    {"enc -d --cipher des3 --nosalt --pbkdf2 --pass wrong --in $DIR/unsalted.enc --out $DIR/out", "", 1,
+     "qz enc: $DIR/unsalted.enc: bad decrypt\n", "", "out"},
+    {"enc -d --cipher des3 --pbkdf2 --pass right --in $DIR/cut.enc --out $DIR/out", "", 1,
+     "qz enc: $DIR/cut.enc: bad decrypt\n", "", "out"},
+    {"enc -d --cipher des3 --pbkdf2 --pass right --in $DIR/no-header.enc --out $DIR/out", "", 1,
+     "qz enc: $DIR/no-header.enc: bad decrypt", "", "out"},
     {"enc -d --cipher des3 --pbkdf2 --pass right --in $DIR/empty.key --out $DIR/out", "", 1,
      "qz enc: $DIR/empty.key: bad decrypt: no \"Salted__\" header\n", "", "out"},
     // Without padding, ECB and CBC take whole blocks only, also after several of the tool's pieces.
-    {"enc -e --cipher des3 --nopad --pbkdf2 --pass pw --in $DIR/big --out $DIR/out", "", 1, "qz enc: $DIR/big: data not a multiple of the block size (8 bytes) with --nopad\n", "",
-     "out"},
+    {"enc -e --cipher des3 --nopad --pbkdf2 --pass pw --in $DIR/big --out $DIR/out", "", 1,
+     "qz enc: $DIR/big: data not a multiple of the block size (8 bytes) with --nopad\n", "", "out"},
     {"enc -e --cipher des --pass secret --pbkdf2 --mode cbc --nopad", "attack at dawn!!SECRET", 1,
      "qz enc: standard input: data not a multiple of the block size (8 bytes) with --nopad\n"},
     // Key files are data: what is wrong with one exits 1 and names it.
@@ -240,7 +258,8 @@ const ErrorCase kErrorCases[] = {
     // keygen: the key length is chosen among those the cipher takes.
     {"keygen --cipher bf --key-bytes 73 --out $DIR/out", "", 2, "--key-bytes: '73' given; bf takes 0 to 72 bytes", "",
      "out"},
-    {"keygen --cipher des --key-bytes 16 --out $DIR/out", "", 2, "--key-bytes: '16' given; des takes 8 bytes", "", "out"},
+    {"keygen --cipher des --key-bytes 16 --out $DIR/out", "", 2, "--key-bytes: '16' given; des takes 8 bytes", "",
+     "out"},
     {"keygen --cipher des --out -", "", 2, "--out: a key file is written to a file"},
     {"keygen --cipher des", "12345678", 2, "qz keygen: no output file given (--out)\n"},
     // PEM: no block, broken blocks, labels of more than one line.
@@ -271,8 +290,9 @@ const ErrorCase kErrorCases[] = {
     {"der dump", "\\x30\\x03\\x02\\x01\\x05\\x00", 1, "offset 5: 1 bytes follow the element"},
     {"der dump --out $DIR/out", "\\x30\\x03\\x02\\x01\\x05\\x00", 1, "offset 5: 1 bytes follow the element", "", "out"},
     {"der dump $DIR/two-elements.der", "", 1,
-     "qz der: $DIR/two-elements.der: offset 51: 2 bytes follow the element (--all lists elements one after the other)\n"},
-    {"der dump", "\\x30\\x85\\x00\\x00\\x00\\x00\\x01", 1, 
+     "qz der: $DIR/two-elements.der: offset 51: 2 bytes follow the element (--all lists elements one after the "
+     "other)\n"},
+    {"der dump", "\\x30\\x85\\x00\\x00\\x00\\x00\\x01", 1,
      "offset 0: the length octet 85 announces 5 length octets, more than 4 (5 bytes follow it)"},
     {"der dump", "\\x04\\x80\\x00\\x00", 1, "offset 0: a primitive element with the indefinite length"},
     {"der dump", "\\x30\\x80\\x02\\x01\\x05", 1, "offset 0: an indefinite length without its end-of-contents"},
@@ -303,24 +323,30 @@ const ErrorCase kErrorCases[] = {
     {"rand 4 --out $DIR/no/such/file", "", 1, "Cannot create file \"$DIR/no/such/file\""},
     {"rand 0", "", 0, ""},
     // mac: a text key, as openssl dgst -hmac takes it.
-    {"mac --hmac sha256 --key k --key-format base32", "x", 2, "qz mac: --key-format: unknown format 'base32'; hex or text\n"},
+    {"mac --hmac sha256 --key k --key-format base32", "x", 2,
+     "qz mac: --key-format: unknown format 'base32'; hex or text\n"},
     // rsa: files that hold no key, or not the key needed; data that is not what the key makes.
     {"rsa show --in $DIR/not-a-key", "", 1, "File '$DIR/not-a-key' does not contain valid RSA keys: expected"},
     {"rsa show --in $DIR/cert.pem", "", 1,
      "File '$DIR/cert.pem' does not contain valid RSA keys: PEM block \"CERTIFICATE\" is not a key; expected"},
     {"rsa sign --key $DIR/pub.pem", "x", 1, "qz rsa: '$DIR/pub.pem' holds no RSA private key\n"},
     {"rsa decrypt --key $DIR/key.pem", "short", 1,
-     "qz rsa: standard input: the input ends with a partial block (5 of 64 bytes): RSA ciphertexts of this key are whole "
+     "qz rsa: standard input: the input ends with a partial block (5 of 64 bytes): RSA ciphertexts of this key are "
+     "whole "
      "blocks of 64 bytes\n"},
-    {"rsa decrypt --key $DIR/key.pem --in $DIR/abc --out $DIR/out", "", 1, "qz rsa: $DIR/abc: the input ends with a partial block", "", "out"},
+    {"rsa decrypt --key $DIR/key.pem --in $DIR/abc --out $DIR/out", "", 1,
+     "qz rsa: $DIR/abc: the input ends with a partial block", "", "out"},
     {"rsa decrypt --key $DIR/key.pem --scheme oaep --in $DIR/pkcs1.ct --out $DIR/out", "", 1,
      "qz rsa: $DIR/pkcs1.ct: block 1 does not decode as OAEP with sha1: the key, the scheme or its options may not be "
-     "those it was encrypted with\n", "", "out"},
+     "those it was encrypted with\n",
+     "", "out"},
     {"rsa decrypt --key $DIR/key.pem --scheme oaep --oaep-label x --in $DIR/oaep.ct", "", 1,
      "qz rsa: $DIR/oaep.ct: block 2 does not decode as OAEP with sha1 and the label given: the key"},
-    {"rsa decrypt --key $DIR/leaf.key --in $DIR/pkcs1.ct", "", 1, "qz rsa: $DIR/pkcs1.ct: block 1 does not decode as PKCS#1 v1.5: "},
+    {"rsa decrypt --key $DIR/leaf.key --in $DIR/pkcs1.ct", "", 1,
+     "qz rsa: $DIR/pkcs1.ct: block 1 does not decode as PKCS#1 v1.5: "},
     {"rsa encrypt --key $DIR/key.pem --oaep-label x", "", 2, "qz rsa: encrypt: --oaep-label goes with --scheme oaep\n"},
-    {"rsa decrypt --key $DIR/key.pem --scheme oaep --oaep-digest sha3", "", 2, "qz rsa: decrypt: --oaep-digest: unknown digest 'sha3'"},
+    {"rsa decrypt --key $DIR/key.pem --scheme oaep --oaep-digest sha3", "", 2,
+     "qz rsa: decrypt: --oaep-digest: unknown digest 'sha3'"},
     {"rsa verify --key $DIR/key.pem --sig $DIR/not-a-key", "x", 1,
      "qz rsa: Verification failure: '$DIR/not-a-key': the decrypted block is not a PKCS#1 v1.5 signature block\n",
      "Verification failure\n"},
@@ -346,7 +372,8 @@ const ErrorCase kErrorCases[] = {
     {"rsa frobnicate", "", 2, "qz rsa: unknown subcommand 'frobnicate'\n"},
     {"rsa genkey", "", 2, "qz rsa: genkey: missing --bits\n"},
     {"rsa genkey --bits 100", "", 2, "qz rsa: genkey: --bits must be a number from 512 to 16384, not '100'\n"},
-    {"rsa genkey --bits 2048 --e 4", "", 2, "qz rsa: genkey: --e must be an odd number from 3 to 2147483647, not '4'\n"},
+    {"rsa genkey --bits 2048 --e 4", "", 2,
+     "qz rsa: genkey: --e must be an odd number from 3 to 2147483647, not '4'\n"},
     {"rsa sign", "", 2, "qz rsa: sign: missing --key\n"},
     {"rsa sign --key k --digest sha3", "", 2, "qz rsa: sign: unknown --digest 'sha3'\n"},
     {"rsa verify --key a --pubkey b --sig s", "", 2, "qz rsa: verify: give one of --key and --pubkey\n"},
@@ -419,8 +446,8 @@ const ErrorCase kErrorCases[] = {
     {"x509 selfsign --key $DIR/key.pem --subject CN=a --bogus", "", 2, "unknown option '--bogus'"},
     {"x509 selfsign --key $DIR/missing.pem --subject CN=a", "", 1, "Cannot open file \"$DIR/missing.pem\""},
     {"x509 selfsign --key $DIR/leaf.pub --subject CN=a", "", 1, "'$DIR/leaf.pub' holds no RSA private key"},
-    {"x509 selfsign --key $DIR/leaf.pub --subject CN=a --out $DIR/out", "", 1, "'$DIR/leaf.pub' holds no RSA private key",
-     "", "out"},
+    {"x509 selfsign --key $DIR/leaf.pub --subject CN=a --out $DIR/out", "", 1,
+     "'$DIR/leaf.pub' holds no RSA private key", "", "out"},
     {"x509 sign --ca $DIR/root.pem --ca-key $DIR/leaf.key --pubkey $DIR/leaf.pub --subject CN=a", "", 1,
      "'$DIR/leaf.key' is not the key of the CA certificate '$DIR/root.pem'"},
     {"x509 sign --ca-key $DIR/key.pem --pubkey $DIR/leaf.pub --subject CN=a", "", 2, "qz x509: sign: missing --ca\n"},
@@ -447,7 +474,8 @@ const ErrorCase kErrorCases[] = {
      "qz x509: verify: give the certificate as --in or as FILE, not both\n"},
     {"x509 verify a b", "", 2, "qz x509: verify: more than one FILE given\n"},
     {"x509 show", "", 1, "qz x509: no certificate in standard input\n"},
-    {"x509 show", "\\x30\\x03\\x02\\x01", 1, "qz x509: standard input: Error: data ends inside an element at offset 4\n"},
+    {"x509 show", "\\x30\\x03\\x02\\x01", 1,
+     "qz x509: standard input: Error: data ends inside an element at offset 4\n"},
     {"x509 show", "\\x30\\x03\\x02\\x01\\x01", 1,
      "qz x509: standard input: not a certificate: the DER holds fewer elements than a certificate has"},
     {"x509 show $DIR/abc", "", 1, "qz x509: $DIR/abc: not a certificate: no PEM block and not DER\n"},
@@ -490,7 +518,9 @@ class CliErrors : public testing::Test {
   static void SetUpTestSuite() {
     dir_ = test::CliTemp("qz_cli_errors_", "dir");
     ASSERT_EQ(std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str()), 0);
-    const auto file = [](const std::string& name, const std::string& data) { test::WriteFile(dir_ + "/" + name, data); };
+    const auto file = [](const std::string& name, const std::string& data) {
+      test::WriteFile(dir_ + "/" + name, data);
+    };
     file("empty.key", "");
     file("iv-only.key", "iv=0011223344556677\r\n");
     file("short.key", "key=0011\r\n");
@@ -513,6 +543,7 @@ class CliErrors : public testing::Test {
     for (char& c : plain) c = static_cast<char>(rng());
     file("plain", plain);
     const char* made[] = {
+        // clang-format off
         "enc -e --cipher des3 --pbkdf2 --pass right --in $DIR/plain --out $DIR/salted.enc",
         "enc -e --cipher des3 --nosalt --pbkdf2 --pass right --in $DIR/plain --out $DIR/unsalted.enc",
         "rsa genkey --bits 512 --out $DIR/key.pem",
@@ -527,17 +558,20 @@ class CliErrors : public testing::Test {
         "x509 sign --ca $DIR/short-root.pem --ca-key $DIR/key.pem --pubkey $DIR/leaf.pub --subject CN=leaf"
         " --not-before 250101000000Z --not-after 300101000000Z --out $DIR/short-leaf.pem",
         "rsa encrypt --key $DIR/key.pem --out $DIR/pkcs1.ct",
+        // clang-format on
     };
     std::vector<std::string> commands(std::begin(made), std::end(made));
     // A signature by each digest, as $DIR/DIGEST.sig.
     for (const char* digest : {"md2", "md4", "md5", "sha1", "ripemd160"})
-      commands.push_back(std::string("rsa sign --key $DIR/key.pem --digest ") + digest + " --out $DIR/" + digest + ".sig");
+      commands.push_back(std::string("rsa sign --key $DIR/key.pem --digest ") + digest + " --out $DIR/" + digest +
+                         ".sig");
     for (const std::string& args : commands) {
       const test::CliRun r = test::RunQz(Expand(args, dir_), "data");
       ASSERT_EQ(r.status, 0) << args << ": " << r.err;
     }
     // Two OAEP blocks, the first under the label x and the second without: the second fails.
-    const test::CliRun a = test::RunQz(Expand("rsa encrypt --key $DIR/key.pem --scheme oaep --oaep-label x", dir_), "first"),
+    const test::CliRun a = test::RunQz(Expand("rsa encrypt --key $DIR/key.pem --scheme oaep --oaep-label x", dir_),
+                                       "first"),
                        b = test::RunQz(Expand("rsa encrypt --key $DIR/key.pem --scheme oaep", dir_), "second");
     ASSERT_EQ(a.status + b.status, 0) << a.err << b.err;
     file("oaep.ct", a.out + b.out);

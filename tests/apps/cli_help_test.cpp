@@ -22,9 +22,12 @@ std::vector<std::string> CommandNames() {
   std::istringstream lines(RunQz("--help").out);
   bool inList = false;
   for (std::string line; std::getline(lines, line);) {
-    if (line == "commands:") inList = true;
-    else if (line.empty()) inList = false;
-    else if (inList) names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    if (line == "commands:")
+      inList = true;
+    else if (line.empty())
+      inList = false;
+    else if (inList)
+      names.push_back(line.substr(2, line.find(' ', 2) - 2));
   }
   return names;
 }
@@ -74,7 +77,8 @@ TEST(CliHelp, EveryExampleRuns) {
   for (const std::string& name : names) {
     for (const std::string& line : Examples(RunQz("help " + name).out)) {
       SCOPED_TRACE(line);
-      const std::string cmd = "cd '" + dir.string() + "' && export PATH='" + tool + "':\"$PATH\" && { " + line + "; } >/dev/null 2>&1";
+      const std::string cmd =
+          "cd '" + dir.string() + "' && export PATH='" + tool + "':\"$PATH\" && { " + line + "; } >/dev/null 2>&1";
       const int raw = std::system(cmd.c_str());
       EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << "exit " << raw;
     }

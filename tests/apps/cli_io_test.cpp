@@ -78,6 +78,7 @@ const char kKey[] = "--cipher des --key 0123456789ABCDEF --iv 0011223344556677";
 // Each command that writes to standard output, with an input that makes it write.
 std::vector<std::string> WritingCommands() {
   return {std::string("enc -e ") + kKey + " --in \"$D/in.txt\"",
+          // clang-format off
           "base64 decode \"$D/in.b64\"",
           "base64 encode \"$D/in.txt\"",
           "hex decode \"$D/in.hex\"",
@@ -88,6 +89,7 @@ std::vector<std::string> WritingCommands() {
           "prime --bits 64",
           "rand --bits 64",
           "--version",
+          // clang-format on
           "enc --help"};
 }
 
@@ -223,7 +225,8 @@ TEST_F(CliIO, FilesWrittenKeepTheirModeAndKeyFilesAreTheOwners) {
 // Plaintext that decryption writes to a new file is its owner's only; an existing file keeps its
 // mode, and what encryption writes gets the umask's mode, as any new file.
 TEST_F(CliIO, DecryptedOutputIsPrivateWhenNew) {
-  const std::string enc = "enc -e --cipher des --pbkdf2 --pass pw --in '" + Path("in.txt") + "' --out '" + Path("ct") + "'";
+  const std::string enc =
+      "enc -e --cipher des --pbkdf2 --pass pw --in '" + Path("in.txt") + "' --out '" + Path("ct") + "'";
   const std::string dec = "enc -d --cipher des --pbkdf2 --pass pw --in '" + Path("ct") + "' --out ";
   ASSERT_EQ(Sh("umask 022 && \"$QZ\" " + enc).status, 0);
   WriteFile(Path("old"), "x");
@@ -231,10 +234,14 @@ TEST_F(CliIO, DecryptedOutputIsPrivateWhenNew) {
   EXPECT_EQ(Sh("umask 022 && \"$QZ\" " + dec + "'" + Path("new") + "'").status, 0);
   EXPECT_EQ(Sh("umask 022 && \"$QZ\" " + dec + "'" + Path("old") + "'").status, 0);
   EXPECT_EQ(Sh("umask 022 && \"$QZ\" rsa genkey --bits 512 --out '" + Path("key") + "'").status, 0);
-  EXPECT_EQ(Sh("\"$QZ\" rsa encrypt --key '" + Path("key") + "' --in '" + Path("in.txt") + "' --out '" + Path("rct") + "'")
-                .status, 0);
+  EXPECT_EQ(
+      Sh("\"$QZ\" rsa encrypt --key '" + Path("key") + "' --in '" + Path("in.txt") + "' --out '" + Path("rct") + "'")
+          .status,
+      0);
   EXPECT_EQ(Sh("umask 022 && \"$QZ\" rsa decrypt --key '" + Path("key") + "' --in '" + Path("rct") + "' --out '" +
-               Path("rnew") + "'").status, 0);
+               Path("rnew") + "'")
+                .status,
+            0);
   const auto mode = [&](const char* name) {
     struct stat st {};
     ::stat(Path(name).c_str(), &st);

@@ -15,8 +15,8 @@
 namespace {
 
 using qz::test::CliRun;
-using qz::test::RunQz;
 using qz::test::OpenSSLHex;
+using qz::test::RunQz;
 using qz::test::WriteFile;
 
 std::string Temp(const std::string& tag) { return qz::test::CliTemp("qz_cli_mac_", tag); }

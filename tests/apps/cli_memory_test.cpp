@@ -47,16 +47,16 @@ struct Streamed {
   int status = -1;
   long peakKiB = 0;
   uint64_t outBytes = 0;
-  std::string outSha1;   // of what the tool wrote
-  std::string outHead;   // its first bytes
+  std::string outSha1;  // of what the tool wrote
+  std::string outHead;  // its first bytes
   std::string err;
 };
 
 // Runs `argv` (a program and its arguments), feeding `total` bytes that `make(block, index)` fills a MiB at a
 // time; `seen` receives every input block as it is written.
 Streamed RunProgram(const std::vector<std::string>& argv, uint64_t total,
-                      const std::function<void(std::string&, uint64_t)>& make,
-                      const std::function<void(const std::string&)>& seen = {}) {
+                    const std::function<void(std::string&, uint64_t)>& make,
+                    const std::function<void(const std::string&)>& seen = {}) {
   int in[2], out[2], err[2];
   EXPECT_EQ(pipe(in), 0);
   EXPECT_EQ(pipe(out), 0);

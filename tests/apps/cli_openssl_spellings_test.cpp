@@ -53,8 +53,9 @@ const struct Spelling {
     {"des-ecb", "enc -e -des-ecb -K 0123456789ABCDEF -in $IN"},
     {"des-cfb", "enc -e -des-cfb -K 0123456789ABCDEF -iv 1234567890ABCDEF -in $IN"},
     {"des-ofb", "enc -e -des-ofb -K 0123456789ABCDEF -iv 1234567890ABCDEF -in $IN"},
-    {"des-ede3-cbc", "enc -e -des-ede3-cbc -K 0123456789ABCDEFFEDCBA987654321089ABCDEF01234567 -iv 1234567890ABCDEF "
-                     "-in $IN"},
+    {"des-ede3-cbc",
+     "enc -e -des-ede3-cbc -K 0123456789ABCDEFFEDCBA987654321089ABCDEF01234567 -iv 1234567890ABCDEF "
+     "-in $IN"},
     {"des-ede3", "enc -e -des-ede3 -K 0123456789ABCDEFFEDCBA987654321089ABCDEF01234567 -in $IN -a"},
     {"des3", "enc -e -des3 -K 0123456789ABCDEFFEDCBA987654321089ABCDEF01234567 -iv 1234567890ABCDEF -in $IN -nopad"},
     {"bf-cbc", "enc -e -bf-cbc -K 00112233445566778899AABBCCDDEEFF -iv 0011223344556677 -in $IN -base64"},
@@ -83,7 +84,9 @@ TEST_P(CliOpenSSLSpelling, SameCommandLineSameOutput) {
   if (!qz::test::HaveOpenSSLTool()) GTEST_SKIP() << "openssl: the tool is not installed";
   const std::string args = s.args;
   const bool enc = args.rfind("enc ", 0) == 0;
-  if (enc && Tool("openssl", "enc -e -" + std::string(s.cipher) + " -K 00 -iv 00 -nopad" + kProviders, "/dev/null").status != 0)
+  if (enc &&
+      Tool("openssl", "enc -e -" + std::string(s.cipher) + " -K 00 -iv 00 -nopad" + kProviders, "/dev/null").status !=
+          0)
     GTEST_SKIP() << s.cipher << ": not in this machine's openssl";
   const std::string in = Temp("in");
   std::mt19937 rng(11);
@@ -121,7 +124,7 @@ TEST(CliOpenSSLSpellings, SaltedFilesBothWays) {
   WriteFile(in, "a message that is not a whole number of blocks");
   WriteFile(passFile, "from a file\nsecond line\n");
   setenv("QZ_SPELL_PASS", "from the environment", 1);
-  const char* kPasswords[] = {"-pass pass:secret", "-k secret", "-pass file:" , "-pass env:QZ_SPELL_PASS"};
+  const char* kPasswords[] = {"-pass pass:secret", "-k secret", "-pass file:", "-pass env:QZ_SPELL_PASS"};
   for (const char* pass : kPasswords) {
     std::string p = pass;
     if (p == "-pass file:") p += passFile;
@@ -139,10 +142,14 @@ TEST(CliOpenSSLSpellings, SaltedFilesBothWays) {
     }
   }
   // -pass stdin: the first line of standard input, the data from -in.
-  ASSERT_EQ(Tool("printf 'piped\\nrest\\n' | " + Qz(), "enc -e -des-cbc -pass stdin -pbkdf2 -in $IN -out '" + ct + "'", in)
-                .status, 0);
-  EXPECT_EQ(Tool("openssl", std::string("enc -d -des-cbc -pass pass:piped -pbkdf2") + kProviders + " -in '" + ct + "'", in)
-                .out, ReadFile(in));
+  ASSERT_EQ(
+      Tool("printf 'piped\\nrest\\n' | " + Qz(), "enc -e -des-cbc -pass stdin -pbkdf2 -in $IN -out '" + ct + "'", in)
+          .status,
+      0);
+  EXPECT_EQ(
+      Tool("openssl", std::string("enc -d -des-cbc -pass pass:piped -pbkdf2") + kProviders + " -in '" + ct + "'", in)
+          .out,
+      ReadFile(in));
   unsetenv("QZ_SPELL_PASS");
   for (const std::string& f : {in, ct, passFile}) std::remove(f.c_str());
 }

@@ -15,7 +15,8 @@ TEST(CliOptions, VersionAndEqualsForms) {
   EXPECT_EQ(v.status, 0);
   // The tool and the library's about information tell the same version.
   EXPECT_EQ(v.out, "qz " + sVersion.Text() + "\n");
-  const test::CliRun a = test::RunQz("enc -e --cipher=des --key=0123456789ABCDEF --iv=0011223344556677 --mode=cfb", "abc");
+  const test::CliRun a =
+      test::RunQz("enc -e --cipher=des --key=0123456789ABCDEF --iv=0011223344556677 --mode=cfb", "abc");
   const test::CliRun b = test::RunQz("enc -e -cipher des -key 0123456789ABCDEF -iv 0011223344556677 -mode cfb", "abc");
   EXPECT_EQ(a.status, 0) << a.err;
   EXPECT_EQ(a.out, b.out);

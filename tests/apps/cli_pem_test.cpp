@@ -25,7 +25,6 @@ using test::Shell;
 
 const std::string kBundle = test::VectorPath("ca-bundle.pem");
 
-
 std::string Bytes(size_t n) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 151 + 3);

@@ -71,10 +71,12 @@ TEST(CliPkcs12, PrintsOpenSSLFilesAsOpenSSLDoes) {
       continue;
     }
     const std::string file = OpenSSLExport(c.options, "openssl.p12");
-    const std::pair<const char*, const char*> modes[] = {
-        {"--noenc", "-noenc"},          {"-nodes", "-nodes"},
-        {"--noenc --nokeys", "-nokeys"}, {"--noenc --nocerts", "-noenc -nocerts"},
-        {"--noenc --clcerts", "-noenc -clcerts"}, {"--noenc --cacerts", "-noenc -cacerts"}};
+    const std::pair<const char*, const char*> modes[] = {{"--noenc", "-noenc"},
+                                                         {"-nodes", "-nodes"},
+                                                         {"--noenc --nokeys", "-nokeys"},
+                                                         {"--noenc --nocerts", "-noenc -nocerts"},
+                                                         {"--noenc --clcerts", "-noenc -clcerts"},
+                                                         {"--noenc --cacerts", "-noenc -cacerts"}};
     for (const auto& [mode, theirs] : modes) {
       SCOPED_TRACE(mode);
       const CliRun run = RunQz("pkcs12 --in " + file + " --passin pass:pw " + mode);
@@ -108,16 +110,20 @@ TEST(CliPkcs12, ExportsWhatOpenSSLReads) {
     // The chain first in --in: the certificate of the key is found by its public key.
     const std::string both = Temp("both.pem");
     WriteFile(both, ReadFile(F().ca) + ReadFile(F().cert));
-    const CliRun run = RunQz("pkcs12 --export --inkey " + F().key + " --in " + both + " --name 'the key' --passout pass:pw" +
-                             (legacy ? " --legacy" : "") + " --out " + file);
+    const CliRun run = RunQz("pkcs12 --export --inkey " + F().key + " --in " + both +
+                             " --name 'the key' --passout pass:pw" + (legacy ? " --legacy" : "") + " --out " + file);
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string mode = legacy ? "-legacy " : "";
     int status = -1;
-    const std::string info = Shell("openssl pkcs12 " + mode + "-info -noenc -in '" + file + "' -passin pass:pw 2>&1", &status);
+    const std::string info =
+        Shell("openssl pkcs12 " + mode + "-info -noenc -in '" + file + "' -passin pass:pw 2>&1", &status);
     ASSERT_EQ(status, 0) << info;
-    EXPECT_NE(info.find(legacy ? "MAC: sha1, Iteration 2048\n" : "MAC: sha256, Iteration 2048\n"), std::string::npos) << info;
-    EXPECT_NE(info.find(legacy ? "Shrouded Keybag: pbeWithSHA1And3-KeyTripleDES-CBC" : "Shrouded Keybag: PBES2, PBKDF2, AES-256-CBC"),
-              std::string::npos) << info;
+    EXPECT_NE(info.find(legacy ? "MAC: sha1, Iteration 2048\n" : "MAC: sha256, Iteration 2048\n"), std::string::npos)
+        << info;
+    EXPECT_NE(info.find(legacy ? "Shrouded Keybag: pbeWithSHA1And3-KeyTripleDES-CBC"
+                               : "Shrouded Keybag: PBES2, PBKDF2, AES-256-CBC"),
+              std::string::npos)
+        << info;
     // openssl finds the key's certificate by localKeyID, and prints the pair as it made them.
     const std::string theirs = OpenSSLExport(legacy ? "-legacy" : "", "reference.p12");
     EXPECT_EQ(Shell("openssl pkcs12 " + mode + "-noenc -clcerts -in '" + file + "' -passin pass:pw 2>/dev/null"),
@@ -138,7 +144,8 @@ TEST(CliPkcs12, KeysOutEncryptedUnderPassout) {
   const std::string pem = ReadFile(out);
   EXPECT_NE(pem.find("-----BEGIN ENCRYPTED PRIVATE KEY-----"), std::string::npos);
   EXPECT_EQ(pem.find("-----BEGIN PRIVATE KEY-----"), std::string::npos);
-  EXPECT_EQ(std::filesystem::status(out).permissions() & std::filesystem::perms::group_read, std::filesystem::perms::none);
+  EXPECT_EQ(std::filesystem::status(out).permissions() & std::filesystem::perms::group_read,
+            std::filesystem::perms::none);
   EXPECT_EQ(Shell("openssl pkey -in '" + out + "' -passin pass:other -outform DER"),
             Shell("openssl pkey -in '" + F().key + "' -outform DER"));
 }
@@ -203,9 +210,10 @@ TEST(CliPkcs12, TenMillionIterationsAreRefusedFast) {
 // with it the peak is the sum of all that was ever allocated.
 long PeakKiB(const std::string& args) {
   int status = -1;
-  const std::string err = Shell("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0\" '" +
-                                    std::string(QZ_PEAK_RSS_PATH) + "' '" + QZ_CLI_PATH + "' " + args + " 2>&1 >/dev/null",
-                                &status);
+  const std::string err =
+      Shell("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0\" '" + std::string(QZ_PEAK_RSS_PATH) +
+                "' '" + QZ_CLI_PATH + "' " + args + " 2>&1 >/dev/null",
+            &status);
   EXPECT_EQ(status, 0) << err;
   const size_t at = err.rfind("peak_rss_kib=");
   return at == std::string::npos ? 0 : std::stol(err.substr(at + 13));
@@ -226,8 +234,12 @@ TEST(CliPkcs12, AHundredCertificatesOpenInMemoryASmallMultipleOfTheFile) {
   for (int i = 0; i < 99; ++i) copies += ReadFile(big);
   WriteFile(chain, copies);
   ASSERT_EQ(RunQz("pkcs12 --export --inkey " + F().key + " --in " + big + " --certfile " + chain +
-                  " --passout pass:pw --out " + file).status, 0);
-  ASSERT_EQ(RunQz("pkcs12 --export --inkey " + F().key + " --in " + F().cert + " --passout pass:pw --out " + small).status, 0);
+                  " --passout pass:pw --out " + file)
+                .status,
+            0);
+  ASSERT_EQ(
+      RunQz("pkcs12 --export --inkey " + F().key + " --in " + F().cert + " --passout pass:pw --out " + small).status,
+      0);
   const long size = static_cast<long>(std::filesystem::file_size(file) / 1024);
   ASSERT_GT(size, 2000);
   const long base = PeakKiB("pkcs12 --in " + small + " --passin pass:pw --noenc");

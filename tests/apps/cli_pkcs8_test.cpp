@@ -3,8 +3,8 @@
 // are read back by openssl; the refusals leave no output behind.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <sys/stat.h>
+#include <string>
 
 #include "support/Cli.h"
 #include "support/OpenSSLTool.h"
@@ -75,21 +75,39 @@ TEST(CliPkcs8, OpenSSLReadsWhatQzEncryptsUnderEveryScheme) {
   if (!qz::test::HaveOpenSSLTool()) GTEST_SKIP() << "the openssl tool is not installed";
   // Every scheme but those over MD2 and RC5, which OpenSSL 3 no longer has.
   const char* const kSchemes[] = {
-      "--v1 PBE-MD5-DES",      "--v1 PBE-MD5-RC2-64",    "--v1 PBE-SHA1-DES",     "--v1 PBE-SHA1-RC2-64",
-      "--v1 PBE-SHA1-RC4-128", "--v1 PBE-SHA1-RC4-40",   "--v1 PBE-SHA1-3DES",    "--v1 PBE-SHA1-2DES",
-      "--v1 PBE-SHA1-RC2-128", "--v1 PBE-SHA1-RC2-40",   "--v2 des",              "--v2 des3",
-      "--v2 rc2",              "--v2 rc2-64-cbc",        "--v2 rc2-40-cbc",       "--v2 aes-128-cbc",
-      "--v2 aes-192-cbc",      "--v2 aes-256-cbc",       "--v2prf hmacWithSHA1",  "--v2prf hmacWithSHA224",
-      "--v2prf hmacWithSHA384", "--v2 des3 --v2prf hmacWithSHA512", "",
+      "--v1 PBE-MD5-DES",
+      "--v1 PBE-MD5-RC2-64",
+      "--v1 PBE-SHA1-DES",
+      "--v1 PBE-SHA1-RC2-64",
+      "--v1 PBE-SHA1-RC4-128",
+      "--v1 PBE-SHA1-RC4-40",
+      "--v1 PBE-SHA1-3DES",
+      "--v1 PBE-SHA1-2DES",
+      "--v1 PBE-SHA1-RC2-128",
+      "--v1 PBE-SHA1-RC2-40",
+      "--v2 des",
+      "--v2 des3",
+      "--v2 rc2",
+      "--v2 rc2-64-cbc",
+      "--v2 rc2-40-cbc",
+      "--v2 aes-128-cbc",
+      "--v2 aes-192-cbc",
+      "--v2 aes-256-cbc",
+      "--v2prf hmacWithSHA1",
+      "--v2prf hmacWithSHA224",
+      "--v2prf hmacWithSHA384",
+      "--v2 des3 --v2prf hmacWithSHA512",
+      "",
   };
   for (const char* scheme : kSchemes) {
     SCOPED_TRACE(scheme);
     const std::string enc = Temp("qz_enc");
-    const CliRun run = RunQz("pkcs8 --topk8 " + std::string(scheme) + " --iter 100 --passout pass:pw --in " +
-                             P().path + " --outform DER --out " + enc);
+    const CliRun run = RunQz("pkcs8 --topk8 " + std::string(scheme) + " --iter 100 --passout pass:pw --in " + P().path +
+                             " --outform DER --out " + enc);
     ASSERT_EQ(run.status, 0) << run.err;
     int status = -1;
-    const std::string out = Shell("openssl pkcs8" + kProviders + "-inform DER -passin pass:pw -in '" + enc + "' 2>&1", &status);
+    const std::string out =
+        Shell("openssl pkcs8" + kProviders + "-inform DER -passin pass:pw -in '" + enc + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, P().pkcs8);
   }
@@ -103,7 +121,8 @@ TEST(CliPkcs8, ConvertsBetweenFormsAndKeepsTheKey) {
   CliRun run = RunQz("pkcs8 --topk8 --nocrypt --passin pass:a --in " + trad + " --outform DER --out " + p8);
   ASSERT_EQ(run.status, 0) << run.err;
   int status = -1;
-  const std::string reference = Shell("openssl pkcs8 -topk8 -nocrypt -passin pass:a -in '" + trad + "' -outform DER | xxd -p", &status);
+  const std::string reference =
+      Shell("openssl pkcs8 -topk8 -nocrypt -passin pass:a -in '" + trad + "' -outform DER | xxd -p", &status);
   EXPECT_EQ(Shell("xxd -p '" + p8 + "'"), reference);
   // PKCS#8 DER in (no --inform: found either way), encrypted PEM out, and back.
   run = RunQz("pkcs8 --topk8 --in " + p8 + " --passout pass:b --out " + enc);
@@ -130,10 +149,12 @@ TEST(CliPkcs8, IterationLimitAndUsageErrors) {
   ASSERT_EQ(RunQz("pkcs8 --topk8 --iter 2048 --passout pass:x --in " + key + " --out " + enc).status, 0);
   CliRun run = RunQz("pkcs8 --in " + enc + " --passin pass:x --max-iter 2047 --out " + none);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "qz pkcs8: '" + enc + "': an iteration count of 2048 is above the limit of 2047 (--max-iter raises it)\n");
+  EXPECT_EQ(run.err,
+            "qz pkcs8: '" + enc + "': an iteration count of 2048 is above the limit of 2047 (--max-iter raises it)\n");
   EXPECT_FALSE(Exists(none));
   run = RunQz("rsa show --in " + enc + " --passin pass:x -max-iter 100");
-  EXPECT_EQ(run.err, "qz rsa: '" + enc + "': an iteration count of 2048 is above the limit of 100 (-max-iter raises it)\n");
+  EXPECT_EQ(run.err,
+            "qz rsa: '" + enc + "': an iteration count of 2048 is above the limit of 100 (-max-iter raises it)\n");
   EXPECT_EQ(RunQz("pkcs8 --in " + enc + " --passin pass:x --max-iter 2048").status, 0);
 
   const struct {
@@ -170,7 +191,8 @@ TEST(CliPkcs8, X509SignsWithAnEncryptedKey) {
   ASSERT_EQ(RunQz("rsa pubout --in " + trad + " --passin pass:t --out " + pub).status, 0);
   CliRun run = RunQz("x509 selfsign --key " + p8 + " --passin pass:k --subject CN=CA --is-ca --out " + ca);
   ASSERT_EQ(run.status, 0) << run.err;
-  run = RunQz("x509 sign --ca " + ca + " --ca-key " + p8 + " --passin pass:k --pubkey " + pub + " --subject CN=leaf --out " + leaf);
+  run = RunQz("x509 sign --ca " + ca + " --ca-key " + p8 + " --passin pass:k --pubkey " + pub +
+              " --subject CN=leaf --out " + leaf);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(RunQz("x509 verify --ca " + ca + " " + leaf).status, 0);
   run = RunQz("x509 selfsign --key " + trad + " --passin pass:t --subject CN=self");
@@ -186,9 +208,11 @@ TEST(CliPkcs8, PromptsOnTheTerminal) {
   if (!qz::test::HaveTerminalRunner()) GTEST_SKIP() << "python3: not installed (runs the tool on a pseudo-terminal)";
   const std::string key = Temp("tty.pem"), enc = Temp("tty_enc.pem"), back = Temp("tty_back.pem");
   ASSERT_EQ(RunQz("rsa genkey --bits 512 -q --out " + key).status, 0);
-  EXPECT_EQ(qz::test::RunQzOnTerminal({"pkcs8", "--topk8", "--in", key, "--out", enc}, {"hunter2", "hunter3"}).status, 1);
+  EXPECT_EQ(qz::test::RunQzOnTerminal({"pkcs8", "--topk8", "--in", key, "--out", enc}, {"hunter2", "hunter3"}).status,
+            1);
   EXPECT_FALSE(Exists(enc));
-  EXPECT_EQ(qz::test::RunQzOnTerminal({"pkcs8", "--topk8", "--in", key, "--out", enc}, {"hunter2", "hunter2"}).status, 0);
+  EXPECT_EQ(qz::test::RunQzOnTerminal({"pkcs8", "--topk8", "--in", key, "--out", enc}, {"hunter2", "hunter2"}).status,
+            0);
   EXPECT_EQ(qz::test::RunQzOnTerminal({"pkcs8", "--in", enc, "--out", back}, {"hunter2"}).status, 0);
   EXPECT_EQ(RunQz("pkcs8 --in " + enc + " --passin pass:hunter2").out, ReadFile(back));
 }

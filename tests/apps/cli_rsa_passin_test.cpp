@@ -68,12 +68,12 @@ TEST(CliRsaPassin, GenkeyWritesKeysOpenSSLReads) {
   for (const char* cipher : {"AES-256-CBC", "aes-128-cbc", "DES-EDE3-CBC", "DES-CBC", "BF-CBC", "RC2-CBC"}) {
     SCOPED_TRACE(cipher);
     const std::string key = Temp(std::string("gen_") + cipher + ".pem");
-    const CliRun run = RunQz("rsa genkey --bits 1024 -q --cipher " + std::string(cipher) + " --passout pass:x --out " + key);
+    const CliRun run =
+        RunQz("rsa genkey --bits 1024 -q --cipher " + std::string(cipher) + " --passout pass:x --out " + key);
     ASSERT_EQ(run.status, 0) << run.err;
     int status = -1;
-    const std::string out = Shell("openssl rsa -provider default -provider legacy -check -noout -passin pass:x -in '" +
-                                      key + "' 2>&1",
-                                  &status);
+    const std::string out = Shell(
+        "openssl rsa -provider default -provider legacy -check -noout -passin pass:x -in '" + key + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, "RSA key ok\n");
     EXPECT_EQ(RunQz("rsa show --in " + key + " --passin pass:x").status, 0);

@@ -68,7 +68,8 @@ TEST(CliRsa, SignaturesEqualOpenSSLsAndVerifyBothWays) {
     SCOPED_TRACE(digest);
     for (const std::string& key : {K().ours, K().theirs}) {
       const std::string sig = Temp("sig"), ref = Temp("ref"), pub = Temp("pub.pem");
-      ASSERT_EQ(RunQz("rsa sign --key " + key + " --digest " + digest + " --in " + K().msg + " --out " + sig).status, 0);
+      ASSERT_EQ(RunQz("rsa sign --key " + key + " --digest " + digest + " --in " + K().msg + " --out " + sig).status,
+                0);
       ASSERT_EQ(Sh("openssl dgst -" + std::string(digest) + " -sign " + key + " -out " + ref + " " + K().msg), 0);
       EXPECT_EQ(ReadFile(sig), ReadFile(ref));
       EXPECT_EQ(ReadFile(sig).size(), 256u);
@@ -110,11 +111,13 @@ TEST(CliRsa, CiphertextsBothWays) {
       {"oaep --oaep-digest sha256 --oaep-label hello",
        " -pkeyopt rsa_padding_mode:oaep -pkeyopt rsa_oaep_md:sha256 -pkeyopt rsa_mgf1_md:sha256"
        " -pkeyopt rsa_oaep_label:68656c6c6f"},
-      {"oaep --oaep-digest=sha512", " -pkeyopt rsa_padding_mode:oaep -pkeyopt rsa_oaep_md:sha512 -pkeyopt rsa_mgf1_md:sha512"},
+      {"oaep --oaep-digest=sha512",
+       " -pkeyopt rsa_padding_mode:oaep -pkeyopt rsa_oaep_md:sha512 -pkeyopt rsa_mgf1_md:sha512"},
   };
   for (const auto& [scheme, mode] : kSchemes) {
     SCOPED_TRACE(scheme);
-    ASSERT_EQ(RunQz("rsa encrypt --pubkey " + pub + " --scheme " + scheme + " --in " + K().msg + " --out " + ct).status, 0);
+    ASSERT_EQ(RunQz("rsa encrypt --pubkey " + pub + " --scheme " + scheme + " --in " + K().msg + " --out " + ct).status,
+              0);
     EXPECT_EQ(Sh("openssl pkeyutl -decrypt -inkey " + K().theirs + mode + " -in " + ct + " -out " + pt), 0);
     EXPECT_EQ(ReadFile(pt), ReadFile(K().msg));
     ASSERT_EQ(Sh("openssl pkeyutl -encrypt -inkey " + K().theirs + mode + " -in " + K().msg + " -out " + ct), 0);
@@ -184,8 +187,8 @@ TEST(CliRsa, LongInputGoesThroughInPiecesOfWholeBlocks) {
 }
 
 TEST(CliRsa, EveryKeyFormatIsRead) {
-  const std::string p8 = Temp("p8.pem"), p8der = Temp("p8.der"), spkiDer = Temp("spki.der"), rsapub = Temp("rsapub.pem"),
-                    keyfile = Temp("keys.txt");
+  const std::string p8 = Temp("p8.pem"), p8der = Temp("p8.der"), spkiDer = Temp("spki.der"),
+                    rsapub = Temp("rsapub.pem"), keyfile = Temp("keys.txt");
   ASSERT_EQ(Sh("openssl pkcs8 -topk8 -nocrypt -in " + K().ours + " -out " + p8), 0);
   ASSERT_EQ(Sh("openssl pkcs8 -topk8 -nocrypt -outform DER -in " + K().ours + " -out " + p8der), 0);
   ASSERT_EQ(Sh("openssl rsa -pubout -outform DER -in " + K().ours + " -out " + spkiDer + " 2>/dev/null"), 0);
@@ -202,7 +205,8 @@ TEST(CliRsa, EveryKeyFormatIsRead) {
 
 // PKCS#1 v1.5 signatures with the SHA-2 digests, in both directions with the openssl tool.
 TEST(CliRsa, SHA2SignaturesBothWaysWithOpenSSL) {
-  const std::string key = Temp("key.pem"), pub = Temp("pub.pem"), sig = Temp("sig"), data = RandomFile("signed", 5000, 3);
+  const std::string key = Temp("key.pem"), pub = Temp("pub.pem"), sig = Temp("sig"),
+                    data = RandomFile("signed", 5000, 3);
   int status = 0;
   Shell("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out '" + key + "' 2>/dev/null", &status);
   ASSERT_EQ(status, 0);
@@ -231,10 +235,11 @@ TEST(CliRsa, SHA2SignaturesBothWaysWithOpenSSL) {
 TEST(CliRsa, KeysOfUnusualShapesFromOpenSSL) {
   const std::string odd = Temp("odd.pem"), three = Temp("three.pem"), longest = qz::test::VectorPath("rsa-16384.pem");
   ASSERT_EQ(Sh("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1025 -pkeyopt "
-               "rsa_keygen_pubexp:1000000000000000000000000000000000000000000000000001 -out " + odd + " 2>/dev/null"),
+               "rsa_keygen_pubexp:1000000000000000000000000000000000000000000000000001 -out " +
+               odd + " 2>/dev/null"),
             0);
-  ASSERT_EQ(Sh("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -pkeyopt rsa_keygen_primes:3 -out " + three +
-               " 2>/dev/null"),
+  ASSERT_EQ(Sh("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -pkeyopt rsa_keygen_primes:3 -out " +
+               three + " 2>/dev/null"),
             0);
   const std::string none = Temp("none"), big = RandomFile("big", 5 << 20, 7);
   WriteFile(none, "");

@@ -19,16 +19,18 @@ std::string Temp(const std::string& tag) { return qz::test::CliTemp("qz_cli_x509
 // qz x509 signs with keys openssl encrypted: one --passin for every key of the command.
 TEST(CliX509Passin, SignsWithEncryptedKeys) {
   if (!qz::test::HaveOpenSSLTool()) GTEST_SKIP() << "the openssl tool is not installed";
-  const std::string caKey = Temp("ca.enc.pem"), key = Temp("leaf.enc.pem"), ca = Temp("ca.pem"), cert = Temp("leaf.pem");
+  const std::string caKey = Temp("ca.enc.pem"), key = Temp("leaf.enc.pem"), ca = Temp("ca.pem"),
+                    cert = Temp("leaf.pem");
   int status = -1;
   Shell("openssl genrsa -traditional -aes256 -passout pass:s3cret -out '" + caKey +
-            "' 1024 2>/dev/null && openssl genrsa -traditional -des3 -passout pass:s3cret -out '" + key + "' 1024 2>/dev/null",
+            "' 1024 2>/dev/null && openssl genrsa -traditional -des3 -passout pass:s3cret -out '" + key +
+            "' 1024 2>/dev/null",
         &status);
   ASSERT_EQ(status, 0);
   CliRun run = RunQz("x509 selfsign --key " + caKey + " --passin pass:s3cret --subject CN=CA --is-ca --out " + ca);
   ASSERT_EQ(run.status, 0) << run.err;
-  run = RunQz("x509 sign --ca " + ca + " --ca-key " + caKey + " --pubkey " + key + " --passin stdin --subject CN=Leaf --out " +
-                  cert,
+  run = RunQz("x509 sign --ca " + ca + " --ca-key " + caKey + " --pubkey " + key +
+                  " --passin stdin --subject CN=Leaf --out " + cert,
               "s3cret\n");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Shell("openssl verify -CAfile '" + ca + "' '" + cert + "' 2>&1"), cert + ": OK\n");

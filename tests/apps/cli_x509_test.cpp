@@ -91,6 +91,7 @@ TEST(CliX509, ShowPrintsEveryFieldWithNamesAndISOTimes) {
   TQZ_X509Certificate cert(nullptr);
   MakeShown(cert);
   const std::string expected =
+      // clang-format off
       "Version: 3 (0x2)\n"
       "SerialNumber: 0102\n"
       "Signature: 1.2.840.113549.1.1.4 (md5WithRSAEncryption)\n"
@@ -104,6 +105,7 @@ TEST(CliX509, ShowPrintsEveryFieldWithNamesAndISOTimes) {
       "Extensions: 2.5.29.19 (basicConstraints)=30030101FFFF\n"
       "Extensions: 1.2.3.4=050000\n"
       "SignatureAlgorithm: 1.2.840.113549.1.1.4 (md5WithRSAEncryption)\n"
+      // clang-format on
       "SignatureValue: ABCD\n";
   const std::string der = HexStrToStr(cert.GetDERCode());
   const std::string pem = PEMOf(cert, "CERTIFICATE");
@@ -133,8 +135,9 @@ TEST(CliX509, ShowPrintsEveryFieldWithNamesAndISOTimes) {
     const char* args;
     std::string file, input;
   } ways[] = {
-      {"x509 show", "", der},          {"x509 show ", bundle, ""},        {"x509 show --in ", bundle, ""},
-      {"x509 show --in=", x509Label, ""}, {"x509 show ", trusted, ""}, {"x509 show -", "", pem},
+      {"x509 show", "", der},          {"x509 show ", bundle, ""},
+      {"x509 show --in ", bundle, ""}, {"x509 show --in=", x509Label, ""},
+      {"x509 show ", trusted, ""},     {"x509 show -", "", pem},
   };
   for (const Way& w : ways) {
     SCOPED_TRACE(std::string(w.args) + w.file);
@@ -168,8 +171,9 @@ TEST(CliX509, ShowPrintsEveryFieldWithNamesAndISOTimes) {
   EXPECT_NE(r.out.find("SignatureAlgorithm: 1.2.840.113549.1.1.11 (sha256WithRSAEncryption)\n"), std::string::npos);
   r = RunQz("x509 verify", disparate);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "qz x509: standard input: not a valid certificate: the signature algorithm 1.2.840.113549.1.1.11 "
-                   "(sha256WithRSAEncryption) differs from the one signed, 1.2.840.113549.1.1.4 (md5WithRSAEncryption)\n");
+  EXPECT_EQ(r.err,
+            "qz x509: standard input: not a valid certificate: the signature algorithm 1.2.840.113549.1.1.11 "
+            "(sha256WithRSAEncryption) differs from the one signed, 1.2.840.113549.1.1.4 (md5WithRSAEncryption)\n");
 }
 
 // A name value from the certificate cannot add a line of its own or reach the terminal as a
@@ -198,8 +202,8 @@ TEST(CliX509, ChainPassesOpenSSLStrictVerify) {
   const std::string root = Temp("chain-root.pem"), inter = Temp("chain-inter.pem"), leaf = Temp("chain-leaf.pem");
   const std::string interPub = Temp("chain-inter.pub");
   Shell("openssl pkey -in '" + k.ca + "' -pubout -out '" + interPub + "'");
-  CliRun r = RunQz("x509 selfsign --key " + k.ca + " --subject 'CN=QZ Root' --subject O=QZ --is-ca --days 3650 --out " +
-                   root);
+  CliRun r =
+      RunQz("x509 selfsign --key " + k.ca + " --subject 'CN=QZ Root' --subject O=QZ --is-ca --days 3650 --out " + root);
   ASSERT_EQ(r.status, 0) << r.err;
   // The intermediate reuses the root's key: its identifiers still follow its own certificate.
   r = RunQz("x509 sign --ca " + root + " --ca-key " + k.ca + " --pubkey " + interPub +
@@ -208,12 +212,14 @@ TEST(CliX509, ChainPassesOpenSSLStrictVerify) {
   r = RunQz("x509 sign --ca " + inter + " --ca-key " + k.ca + " --pubkey " + k.leafPub +
             " --subject CN=www.example.org --key-usage digitalSignature,keyEncipherment --ext-key-usage serverAuth"
             " --san DNS:www.example.org,DNS:example.org --san IP:192.0.2.7,IP:2001:db8::1,email:admin@example.org"
-            " --out " + leaf);
+            " --out " +
+            leaf);
   ASSERT_EQ(r.status, 0) << r.err;
 
   EXPECT_EQ(OpenSSLVerify("-CAfile '" + root + "'", root), root + ": OK\n");
   EXPECT_EQ(OpenSSLVerify("-CAfile '" + root + "'", inter), inter + ": OK\n");
-  EXPECT_EQ(OpenSSLVerify("-CAfile '" + root + "' -untrusted '" + inter + "' -purpose sslserver", leaf), leaf + ": OK\n");
+  EXPECT_EQ(OpenSSLVerify("-CAfile '" + root + "' -untrusted '" + inter + "' -purpose sslserver", leaf),
+            leaf + ": OK\n");
   // The intermediate's path length of 0 leaves no room for another CA between it and a leaf.
   const std::string deeper = Temp("chain-deeper.pem"), deepLeaf = Temp("chain-deep-leaf.pem");
   r = RunQz("x509 sign --ca " + inter + " --ca-key " + k.ca + " --pubkey " + interPub +
@@ -230,8 +236,10 @@ TEST(CliX509, ChainPassesOpenSSLStrictVerify) {
 
   const std::string rootText = Shell("openssl x509 -in '" + root + "' -noout -text");
   const std::string leafText = Shell("openssl x509 -in '" + leaf + "' -noout -text");
-  EXPECT_NE(rootText.find("X509v3 Basic Constraints: critical\n                CA:TRUE\n"), std::string::npos) << rootText;
-  EXPECT_NE(rootText.find("X509v3 Key Usage: critical\n                Certificate Sign, CRL Sign\n"), std::string::npos);
+  EXPECT_NE(rootText.find("X509v3 Basic Constraints: critical\n                CA:TRUE\n"), std::string::npos)
+      << rootText;
+  EXPECT_NE(rootText.find("X509v3 Key Usage: critical\n                Certificate Sign, CRL Sign\n"),
+            std::string::npos);
   EXPECT_NE(rootText.find("sha256WithRSAEncryption"), std::string::npos);
   EXPECT_NE(leafText.find("X509v3 Key Usage: critical\n                Digital Signature, Key Encipherment\n"),
             std::string::npos)
@@ -243,7 +251,9 @@ TEST(CliX509, ChainPassesOpenSSLStrictVerify) {
   EXPECT_NE(leafText.find("TLS Web Server Authentication"), std::string::npos);
   EXPECT_EQ(leafText.find("Basic Constraints"), std::string::npos);
   // Each authority identifier is its issuer's subject identifier.
-  auto ids = [](const std::string& file) { return Shell("openssl x509 -in '" + file + "' -noout -ext subjectKeyIdentifier,authorityKeyIdentifier"); };
+  auto ids = [](const std::string& file) {
+    return Shell("openssl x509 -in '" + file + "' -noout -ext subjectKeyIdentifier,authorityKeyIdentifier");
+  };
   auto value = [](const std::string& text, const std::string& name) {
     const size_t at = text.find(name);
     if (at == std::string::npos) return std::string();
@@ -273,8 +283,9 @@ TEST(CliX509, OlderDigestsAndHandMadeExtensionsPassOpenSSLVerify) {
   for (const std::string digest : {"md5", "sha1"}) {
     SCOPED_TRACE(digest);
     const std::string root = Temp("root-" + digest + ".pem"), leaf = Temp("leaf-" + digest + ".pem");
-    CliRun r = RunQz("x509 selfsign --key " + k.ca + " --subject 'CN=QZ Test Root' --subject O=QZ --days=10 --digest " +
-                     digest + " --ext 2.5.29.19=30030101FFFF --ext 2.5.29.15=03020106FF --ext 2.5.29.14=040301020300 --out " + root);
+    CliRun r = RunQz(
+        "x509 selfsign --key " + k.ca + " --subject 'CN=QZ Test Root' --subject O=QZ --days=10 --digest " + digest +
+        " --ext 2.5.29.19=30030101FFFF --ext 2.5.29.15=03020106FF --ext 2.5.29.14=040301020300 --out " + root);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     r = RunQz("x509 sign --ca " + root + " --ca-key " + k.ca + " --pubkey " + k.leafPub +
@@ -287,7 +298,8 @@ TEST(CliX509, OlderDigestsAndHandMadeExtensionsPassOpenSSLVerify) {
     EXPECT_EQ(Shell("openssl x509 -in '" + leaf + "' -noout -pubkey"), ReadFile(k.leafPub));
     EXPECT_EQ(Shell("openssl x509 -in '" + leaf + "' -noout -issuer -subject -nameopt oneline"),
               "issuer=CN = QZ Test Root, O = QZ\nsubject=CN = leaf.example, C = DE\n");
-    EXPECT_NE(Shell("openssl x509 -in '" + leaf + "' -noout -text").find(digest + "WithRSAEncryption"), std::string::npos);
+    EXPECT_NE(Shell("openssl x509 -in '" + leaf + "' -noout -text").find(digest + "WithRSAEncryption"),
+              std::string::npos);
     for (const std::string& cert : {root, leaf})
       EXPECT_EQ(Shell("openssl x509 -in '" + cert + "' -noout -ext authorityKeyIdentifier"),
                 "X509v3 Authority Key Identifier: \n    01:02:03\n");
@@ -306,10 +318,12 @@ TEST(CliX509, FieldsFollowTheOptions) {
   const Keys& k = TheKeys();
   ASSERT_TRUE(k.ok);
   const std::string der = Temp("fields.der");
-  CliRun r = RunQz("x509 selfsign --key " + k.ca +
-                   " --subject emailAddress=a@example.org --subject 2.5.4.3=Explicit --subject OU=Unit --subject ST=Land"
-                   " --subject L=Town --not-before 250101000000Z --not-after=350101000000Z --serial 0000ff10"
-                   " --ext 1.2.3.4=0400 --der --out " + der);
+  CliRun r =
+      RunQz("x509 selfsign --key " + k.ca +
+            " --subject emailAddress=a@example.org --subject 2.5.4.3=Explicit --subject OU=Unit --subject ST=Land"
+            " --subject L=Town --not-before 250101000000Z --not-after=350101000000Z --serial 0000ff10"
+            " --ext 1.2.3.4=0400 --der --out " +
+            der);
   ASSERT_EQ(r.status, 0) << r.err;
   r = RunQz("x509 show " + der);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -331,8 +345,8 @@ TEST(CliX509, FieldsFollowTheOptions) {
 
   // February 29 of a leap year (2000 and 2048 under the two-digit years) is a day.
   const std::string leap = Temp("leap.pem");
-  r = RunQz("x509 selfsign --key " + k.ca + " --subject CN=x --not-before 000229000000Z --not-after 480229235959Z --out " +
-            leap);
+  r = RunQz("x509 selfsign --key " + k.ca +
+            " --subject CN=x --not-before 000229000000Z --not-after 480229235959Z --out " + leap);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Shell("openssl x509 -in '" + leap + "' -noout -dates"),
             "notBefore=Feb 29 00:00:00 2000 GMT\nnotAfter=Feb 29 23:59:59 2048 GMT\n");
@@ -359,8 +373,12 @@ TEST(CliX509, SerialsAreMinimalPositiveIntegers) {
     const char* stored;  // the INTEGER's content octets
     const char* openssl;
   } cases[] = {
-      {"0001", "01", "01"},   {"1", "01", "01"},     {"FFFF", "00FFFF", "FFFF"}, {"80", "0080", "80"},
-      {"0x7f", "7F", "7F"},   {"00000abc", "0ABC", "0ABC"},
+      {"0001", "01", "01"},
+      {"1", "01", "01"},
+      {"FFFF", "00FFFF", "FFFF"},
+      {"80", "0080", "80"},
+      {"0x7f", "7F", "7F"},
+      {"00000abc", "0ABC", "0ABC"},
       {"7F0102030405060708090A0B0C0D0E0F10111213", "7F0102030405060708090A0B0C0D0E0F10111213",
        "7F0102030405060708090A0B0C0D0E0F10111213"},
   };
@@ -425,16 +443,29 @@ TEST(CliX509, VerifyAnswersForWhatOpenSSLMakes) {
   const std::string dir = Temp("peer");
   ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
   const std::string made = Shell(
-      "cd '" + dir + "' && "
-      "openssl req -x509 -new -key '" + k.ca + "' -subj /CN=root -days 10 -out root.pem && "
-      "openssl req -new -key '" + k.leaf + "' -subj /CN=leaf -out leaf.csr && "
-      "openssl x509 -req -in leaf.csr -CA root.pem -CAkey '" + k.ca + "' -days 5 -set_serial 7 -out leaf.pem && "
-      "openssl x509 -req -in leaf.csr -CA root.pem -CAkey '" + k.ca + "' -days 5 -set_serial 8 -sha1 -out sha1.pem && "
-      "openssl x509 -req -in leaf.csr -CA root.pem -CAkey '" + k.ca + "' -days 5 -set_serial 9 "
+      "cd '" + dir +
+      "' && "
+      "openssl req -x509 -new -key '" +
+      k.ca +
+      "' -subj /CN=root -days 10 -out root.pem && "
+      "openssl req -new -key '" +
+      k.leaf +
+      "' -subj /CN=leaf -out leaf.csr && "
+      "openssl x509 -req -in leaf.csr -CA root.pem -CAkey '" +
+      k.ca +
+      "' -days 5 -set_serial 7 -out leaf.pem && "
+      "openssl x509 -req -in leaf.csr -CA root.pem -CAkey '" +
+      k.ca +
+      "' -days 5 -set_serial 8 -sha1 -out sha1.pem && "
+      "openssl x509 -req -in leaf.csr -CA root.pem -CAkey '" +
+      k.ca +
+      "' -days 5 -set_serial 9 "
+      // clang-format off
       "-sigopt rsa_padding_mode:pss -out pss.pem && "
       "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ec.key -subj /CN=ec -out ec.pem && "
       "openssl req -x509 -newkey ed25519 -nodes -keyout ed.key -subj /CN=ed -out ed.pem && "
       "openssl x509 -in root.pem -addtrust serverAuth -out trusted.pem && "
+      // clang-format on
       "cat ec.key root.pem > bundle.pem && echo made 2>&1");
   ASSERT_EQ(made, "made\n");
   const struct {
@@ -448,20 +479,23 @@ TEST(CliX509, VerifyAnswersForWhatOpenSSLMakes) {
       {"trusted.pem", 0, ""},
       {"bundle.pem", 0, ""},
       {"--ca trusted.pem leaf.pem", 0, ""},
-      {"--ca root.pem --at 2000-01-01T00:00:00Z leaf.pem", 1, "qz x509: 'leaf.pem' is not valid yet: its validity begins "},
+      {"--ca root.pem --at 2000-01-01T00:00:00Z leaf.pem", 1,
+       "qz x509: 'leaf.pem' is not valid yet: its validity begins "},
       {"--ca root.pem --at 20991231000000Z leaf.pem", 1, "qz x509: 'leaf.pem' has expired: its validity ended "},
-      {"--ca ec.pem leaf.pem", 1, "qz x509: 'leaf.pem' was not issued by CA 'ec.pem': its issuer (CN=root) is not the "
-                                  "CA's subject (CN=ec)\n"},
-      {"--ca root.pem pss.pem", 3, "qz x509: cannot check 'pss.pem': its signature algorithm 1.2.840.113549.1.1.10 "
-                                   "(id-RSASSA-PSS) is not one qz implements"},
+      {"--ca ec.pem leaf.pem", 1,
+       "qz x509: 'leaf.pem' was not issued by CA 'ec.pem': its issuer (CN=root) is not the "
+       "CA's subject (CN=ec)\n"},
+      {"--ca root.pem pss.pem", 3,
+       "qz x509: cannot check 'pss.pem': its signature algorithm 1.2.840.113549.1.1.10 "
+       "(id-RSASSA-PSS) is not one qz implements"},
       {"ec.pem", 3, "qz x509: cannot check 'ec.pem': its signature algorithm 1.2.840.10045.4.3.2 (ecdsa-with-SHA256)"},
       {"ed.pem", 3, "qz x509: cannot check 'ed.pem': its signature algorithm 1.3.101.112 (id-Ed25519)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     int status = -1;
-    const std::string err =
-        Shell("cd '" + dir + "' && '" + std::string(QZ_CLI_PATH) + "' x509 verify " + c.args + " 2>&1 >/dev/null", &status);
+    const std::string err = Shell(
+        "cd '" + dir + "' && '" + std::string(QZ_CLI_PATH) + "' x509 verify " + c.args + " 2>&1 >/dev/null", &status);
     EXPECT_EQ(status, c.status) << err;
     EXPECT_EQ(err.rfind(c.says, 0), 0u) << err;
     if (c.status == 3) {
@@ -470,9 +504,9 @@ TEST(CliX509, VerifyAnswersForWhatOpenSSLMakes) {
   }
   // The answer keeps to the user's words: no component or helper names.
   int status = -1;
-  const std::string err = Shell("cd '" + dir + "' && '" + std::string(QZ_CLI_PATH) +
-                                    "' x509 verify --ca root.pem ec.pem 2>&1 >/dev/null",
-                                &status);
+  const std::string err =
+      Shell("cd '" + dir + "' && '" + std::string(QZ_CLI_PATH) + "' x509 verify --ca root.pem ec.pem 2>&1 >/dev/null",
+            &status);
   EXPECT_EQ(err.find("Helper"), std::string::npos) << err;
   EXPECT_EQ(err.find("'cert"), std::string::npos) << err;
   // The help tells a script the three answers.
@@ -490,7 +524,8 @@ TEST(CliX509, VerifyComparesNamesAsRFC5280Does) {
   const std::string root = Temp("names-root.pem"), leaf = Temp("names-leaf.pem");
   CliRun r = RunQz("x509 selfsign --key " + k.ca + " --subject 'CN=QZ Name Root' --subject O=QZ --is-ca --out " + root);
   ASSERT_EQ(r.status, 0) << r.err;
-  r = RunQz("x509 sign --ca " + root + " --ca-key " + k.ca + " --pubkey " + k.leafPub + " --subject CN=n --der --out " + leaf);
+  r = RunQz("x509 sign --ca " + root + " --ca-key " + k.ca + " --pubkey " + k.leafPub + " --subject CN=n --der --out " +
+            leaf);
   ASSERT_EQ(r.status, 0) << r.err;
 
   // The leaf signed again by the CA's key under another spelling of the issuer.
@@ -508,11 +543,8 @@ TEST(CliX509, VerifyComparesNamesAsRFC5280Does) {
     const char* o;
     bool same;
   } cases[] = {
-      {"  qz   NAME root ", "qz", true},
-      {"QZ\tName Root", "QZ", true},
-      {"QZ Name Root", "QZ", true},
-      {"QZ NameRoot", "QZ", false},
-      {"QZ Name Root", "QZ2", false},
+      {"  qz   NAME root ", "qz", true}, {"QZ\tName Root", "QZ", true},  {"QZ Name Root", "QZ", true},
+      {"QZ NameRoot", "QZ", false},      {"QZ Name Root", "QZ2", false},
   };
   const std::string respelled = Temp("names-respelled.der");
   for (const auto& c : cases) {

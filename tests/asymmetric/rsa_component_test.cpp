@@ -109,26 +109,47 @@ TEST(RSAComponent, SchemeFollowsObjectIDAndRegistryIdentifiers) {
 
 TEST(RSAComponent, KeyEncodings) {
   EXPECT_EQ(RSAKeyToBitStr("", ""), "");
-  EXPECT_EQ(RSAKeyToBitStr("00C5", "03"), "300702020" "0C5020103");
+  EXPECT_EQ(RSAKeyToBitStr("00C5", "03"),
+            "300702020"
+            "0C5020103");
   std::string n = "x", x = "y";
   BitStrToRSAKey("", n, x);
   EXPECT_EQ(n + x, "");
-  BitStrToRSAKey("30070202" "00C5020103", n, x);
+  BitStrToRSAKey(
+      "30070202"
+      "00C5020103",
+      n, x);
   EXPECT_EQ(n, "00C5");
   EXPECT_EQ(x, "03");
-  EXPECT_EQ(RSAKeyToBitStr("10001", ""), "3007020310001002" "00");  // odd length completed as 10 00 10
+  EXPECT_EQ(RSAKeyToBitStr("10001", ""),
+            "3007020310001002"
+            "00");  // odd length completed as 10 00 10
   EXPECT_THROW(BitStrToRSAKey("3003020101", n, x), EListError);
   EXPECT_THROW(BitStrToRSAKey("30070202", n, x), EASN1Error);
   EXPECT_EQ(RSAKeyPairToBitStr("", "", "", "", ""), "");
   // D = 7, P = 5, Q = 3: D mod 4 = 3, D mod 2 = 1, 3^-1 mod 5 = 2, as whole 32-bit words.
   const std::string pair = RSAKeyPairToBitStr("0F", "07", "07", "05", "03");
-  EXPECT_EQ(pair, "3024020100" "02010F" "020107" "020107" "020105" "020103" "020400000003" "020400000001"
-                  "020400000002");
+  EXPECT_EQ(pair,
+            "3024020100"
+            "02010F"
+            "020107"
+            "020107"
+            "020105"
+            "020103"
+            "020400000003"
+            "020400000001"
+            "020400000002");
   std::string e, d, p, q;
   BitStrToRSAKeyPair(pair, n, e, d, p, q);
   EXPECT_EQ(n + "|" + e + "|" + d + "|" + p + "|" + q, "0F|07|07|05|03");
   // Without primes: empty INTEGERs and no CRT elements.
-  EXPECT_EQ(RSAKeyPairToBitStr("0F", "07", "07", "", ""), "3010020100" "02010F" "020107" "020107" "0200" "0200");
+  EXPECT_EQ(RSAKeyPairToBitStr("0F", "07", "07", "", ""),
+            "3010020100"
+            "02010F"
+            "020107"
+            "020107"
+            "0200"
+            "0200");
 }
 
 TEST(RSAComponent, KeyPropertiesAndChangeEvents) {
@@ -325,7 +346,7 @@ TEST(RSAComponent, OaepSeedAndParameter) {
   EXPECT_EQ(rsa.GetEncryptChunkByteLen(), 86u);
   int seedEvents = 0;
   rsa.OnChangeSeed = [&](TObject*) { ++seedEvents; };
-  rsa.SetSeedHexStr("0102");  // wrong length: replaced at the next encryption, silently
+  rsa.SetSeedHexStr("0102");       // wrong length: replaced at the next encryption, silently
   const std::string msg(87, 'm');  // 86 bytes a block with a 1024-bit key
   const std::string c1 = rsa.EncryptString(msg);
   EXPECT_EQ(c1.size(), 2u * 256);
@@ -442,7 +463,7 @@ TEST(RSASignature, ForgedLowExponentSignaturesAreRefused) {
 
   // 1. Garbage after the digest: a third element inside the DigestInfo, which the Part ignores.
   {
-    const std::string info = FromHex("300906052B0E03021A0500") ;
+    const std::string info = FromHex("300906052B0E03021A0500");
     std::string top = FromHex("0100");  // no FF padding at all
     const size_t rest = L - 2;          // the DER element after 01 00
     const size_t garbageLen = rest - 4 - info.size() - 22 - 4;
@@ -472,8 +493,9 @@ TEST(RSASignature, ForgedLowExponentSignaturesAreRefused) {
     const size_t paramLen = algLen - 7 - 4;
     std::string top = FromHex("0100") + FromHex("3082") + std::string(1, static_cast<char>((rest - 4) >> 8)) +
                       std::string(1, static_cast<char>((rest - 4) & 0xFF)) + FromHex("3082") +
-                      std::string(1, static_cast<char>(algLen >> 8)) + std::string(1, static_cast<char>(algLen & 0xFF)) +
-                      FromHex("06052B0E03021A") + FromHex("0482") + std::string(1, static_cast<char>(paramLen >> 8)) +
+                      std::string(1, static_cast<char>(algLen >> 8)) +
+                      std::string(1, static_cast<char>(algLen & 0xFF)) + FromHex("06052B0E03021A") + FromHex("0482") +
+                      std::string(1, static_cast<char>(paramLen >> 8)) +
                       std::string(1, static_cast<char>(paramLen & 0xFF));
     const unsigned lowBits = 8 * static_cast<unsigned>(suffix.size());
     mpz_t low, mod, inv, order, hi;
@@ -697,7 +719,10 @@ TEST(RSAKeyFormats, HostileKeysEndInTheKeyErrors) {
           [&] { r.EncryptString("hostile"); },
           [&] { r.DecryptHexString(std::string(2 * ((key.n.size() + 1) / 2), '3')); },
           [&] { r.SignString("hostile"); },
-          [&] { r.SetSignatureToVerifyHexStr("0123"); r.VerifyStringSignature("hostile"); },
+          [&] {
+            r.SetSignatureToVerifyHexStr("0123");
+            r.VerifyStringSignature("hostile");
+          },
           [&] { (void)r.TestKeyPair(); },
       };
       for (const auto& op : ops) {

@@ -10,19 +10,19 @@
 #include <vector>
 
 #include "asymmetric/QZCryptoRSA.h"
-#include "asymmetric/QZRSAKeyFormats.h"
-#include "der/QZDER.h"
-#include "random/QZPrimes.h"
-#include "x509/QZX509.h"
 #include "asymmetric/QZRSACore.h"
+#include "asymmetric/QZRSAKeyFormats.h"
 #include "coding/QZUtils.h"
+#include "der/QZDER.h"
 #include "digest/QZDigestSHA1.h"
 #include "digest/QZDigestSHA2.h"
 #include "framework/Random.h"
+#include "random/QZPrimes.h"
 #include "support/Cli.h"
 #include "support/ErrorOf.h"
 #include "support/OaepExampleKey.h"
 #include "support/OpenSSLTool.h"
+#include "x509/QZX509.h"
 
 namespace qz {
 namespace {
@@ -101,8 +101,7 @@ TEST(RSAHostileCiphertexts, Pkcs1BlocksNoEncoderMakesAreRefused) {
   };
   // Padding strings of 0, 1 and 7 bytes; the 8 the standard asks; leading octets 01 and 03,
   // which a reduction to the encoded length would silently drop.
-  const Case cases[] = {{0, 0, false}, {0, 1, false}, {0, 7, false}, {0, 8, true},
-                        {1, 8, false}, {3, 8, false}};
+  const Case cases[] = {{0, 0, false}, {0, 1, false}, {0, 7, false}, {0, 8, true}, {1, 8, false}, {3, 8, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "lead " << int(c.lead) << ", padding " << c.padLen);
     const std::string block = Pkcs1Block(c.lead, c.padLen, std::string(kK - 3 - c.padLen - msg.size(), 'x') + msg);
@@ -221,7 +220,6 @@ TEST(RSARequiredDigest, ToolVerifyRefusesAnotherDigest) {
   for (const std::string& f : {key, msg, sig}) std::remove(f.c_str());
 }
 
-
 // ---- Keys that are not keys -------------------------------------------------------------------
 
 std::string IntegerSequence(std::initializer_list<std::string> parts) {
@@ -273,7 +271,8 @@ std::vector<BadKey> BadKeys() {
       {"even e", IntegerSequence({k.N, "010000"}), "the public exponent is not odd and above 1"},
       {"d = n", IntegerSequence({"00", k.N, k.E, k.N, k.P, k.Q}), "the private exponent is not below the modulus"},
       {"p q != n", IntegerSequence({"00", k.N, k.E, k.D, HexPlus(k.P, 2), k.Q}), "p q is not the modulus"},
-      {"wrong d", IntegerSequence({"00", k.N, k.E, HexPlus(k.D, 2), k.P, k.Q}), "e d is not 1 modulo lcm(p - 1, q - 1)"},
+      {"wrong d", IntegerSequence({"00", k.N, k.E, HexPlus(k.D, 2), k.P, k.Q}),
+       "e d is not 1 modulo lcm(p - 1, q - 1)"},
       {"wrong dp", IntegerSequence({"00", k.N, k.E, k.D, k.P, k.Q, HexPlus(k.DP, 2), k.DQ, k.QInv}),
        "CRT values are not those of d, p and q", kOutsideOnly},
       // The bounds of a public key from outside.
@@ -282,8 +281,8 @@ std::vector<BadKey> BadKeys() {
        "the public exponent is not below the modulus", kOutsideOnly},
       {"4096-bit n, 65-bit e", IntegerSequence({OddNumber(4096), OddNumber(65)}),
        "the public exponent of 65 bits is longer than 64 bits with a modulus over 3072 bits", kOutsideOnly},
-      {"16392-bit n", IntegerSequence({OddNumber(16392), "010001"}), "the modulus of 16392 bits is longer than 16384 bits",
-       kOutsideOnly},
+      {"16392-bit n", IntegerSequence({OddNumber(16392), "010001"}),
+       "the modulus of 16392 bits is longer than 16384 bits", kOutsideOnly},
   };
 }
 
@@ -309,8 +308,10 @@ TEST(RSAKeyChecks, ComponentImportsRefuseThemWithNothingAssigned) {
     TDERNode root;
     root.LoadFromBuffer(key.der.data(), static_cast<int32_t>(key.der.size()));
     const std::string why = ErrorOf([&] {
-      if (root.GetChildCount() == 2) rsa.ImportPublicKey(file);
-      else rsa.ImportKeyPairFromDER(file);
+      if (root.GetChildCount() == 2)
+        rsa.ImportPublicKey(file);
+      else
+        rsa.ImportKeyPairFromDER(file);
     });
     EXPECT_EQ(why, std::string("Not an RSA key: ") + key.says);
     EXPECT_EQ(rsa.GetPublicKeyBitValue() + rsa.GetPrivateKeyBitValue() + rsa.GetPrimePHexStr(), "");
@@ -318,7 +319,8 @@ TEST(RSAKeyChecks, ComponentImportsRefuseThemWithNothingAssigned) {
   // A key file whose d is not below its modulus.
   test::WriteFile(file, "n=" + SmallKey().N + "\r\ne=" + SmallKey().E + "\r\nd=01" + SmallKey().N + "\r\n");
   TQZ_RSACryptography rsa(nullptr);
-  EXPECT_EQ(ErrorOf([&] { rsa.LoadKeysFromFile(file); }), "Not an RSA key: the private exponent is not below the modulus");
+  EXPECT_EQ(ErrorOf([&] { rsa.LoadKeysFromFile(file); }),
+            "Not an RSA key: the private exponent is not below the modulus");
   // The key pair the component writes right after generation (empty primes) still imports.
   TQZ_PrimeGenerator gen(nullptr);
   TQZ_RSACryptography made(nullptr);
@@ -392,10 +394,12 @@ TEST(RSAOutsideKeys, CertificateVerificationBoundsTheKey) {
   cert.SetPublicKeyAlgorithm("1.2.840.113549.1.1.1");
   cert.SetPublicKeyBitValue(StrToHexStr(IntegerSequence({OddNumber(16384), OddNumber(32760)})));
   cert.SetSignatureValue(std::string(4096, 'A'));
-  EXPECT_EQ(ErrorOf([&] { cert.VerifySignature(); }), "RSA public key refused: the public exponent is not below the modulus");
-  cert.SetPublicKeyBitValue(StrToHexStr(IntegerSequence({OddNumber(4096), OddNumber(4000)})));
   EXPECT_EQ(ErrorOf([&] { cert.VerifySignature(); }),
-            "RSA public key refused: the public exponent of 4000 bits is longer than 64 bits with a modulus over 3072 bits");
+            "RSA public key refused: the public exponent is not below the modulus");
+  cert.SetPublicKeyBitValue(StrToHexStr(IntegerSequence({OddNumber(4096), OddNumber(4000)})));
+  EXPECT_EQ(
+      ErrorOf([&] { cert.VerifySignature(); }),
+      "RSA public key refused: the public exponent of 4000 bits is longer than 64 bits with a modulus over 3072 bits");
 }
 
 TEST(RSAOutsideKeys, ToolRefusesHostileKeysWithinATimeAndMemoryCeiling) {
@@ -414,9 +418,9 @@ TEST(RSAOutsideKeys, ToolRefusesHostileKeysWithinATimeAndMemoryCeiling) {
     for (const std::string& cmd : {"rsa verify --pubkey '" + key + "' --sig '" + sig + "' --in '" + msg + "'",
                                    "rsa encrypt --pubkey '" + key + "' --in '" + msg + "'"}) {
       int status = -1;
-      const std::string err = test::Shell(std::string("timeout 60 '") + QZ_PEAK_RSS_PATH + "' '" + QZ_CLI_PATH + "' " + cmd +
-                                              " 2>&1 >/dev/null",
-                                          &status);
+      const std::string err = test::Shell(
+          std::string("timeout 60 '") + QZ_PEAK_RSS_PATH + "' '" + QZ_CLI_PATH + "' " + cmd + " 2>&1 >/dev/null",
+          &status);
       EXPECT_EQ(status, 1) << err;  // 124 would be the timeout
       EXPECT_NE(err.find(bad.says), std::string::npos) << err;
       const size_t at = err.find("peak_rss_kib=");

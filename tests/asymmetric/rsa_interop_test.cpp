@@ -68,18 +68,20 @@ TEST(RSAInterop, CertificatesLoadAndVerifyInPythonCryptography) {
   MakeCertificate(0, dflt);
   int status = -1;
   const std::string script =
+      // clang-format off
       "import sys\n"
       "from cryptography import x509\n"
       "from cryptography.hazmat.primitives.asymmetric import padding\n"
       "c = x509.load_pem_x509_certificate(open(sys.argv[1], 'rb').read())\n"
       "c.public_key().verify(c.signature, c.tbs_certificate_bytes, padding.PKCS1v15(), c.signature_hash_algorithm)\n"
       "print('verified', c.serial_number, c.public_key().public_numbers().e)\n"
+      // clang-format on
       // The default's drawn exponent has the key's length: the certificate is valid DER all
       // the same (whether a key with e >= n is usable is another matter).
       "d = x509.load_pem_x509_certificate(open(sys.argv[2], 'rb').read())\n"
       "print('loaded', d.serial_number)\n";
-  const std::string out =
-      test::Shell("/usr/bin/python3 -c \"$(cat <<'EOF'\n" + script + "EOF\n)\" '" + pem + "' '" + dflt + "' 2>&1", &status);
+  const std::string out = test::Shell(
+      "/usr/bin/python3 -c \"$(cat <<'EOF'\n" + script + "EOF\n)\" '" + pem + "' '" + dflt + "' 2>&1", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("verified 14943 65537\nloaded 14943\n"), std::string::npos) << out;
   const std::string parse = test::Shell("openssl asn1parse -in '" + dflt + "' 2>&1", &status);

@@ -4,11 +4,11 @@
 // OAEP ciphertexts at every length made by either side accepted by the other, and the forms
 // either refuses; the private operation (direct and CRT) and the public one equal to OpenSSL's.
 #include <gtest/gtest.h>
-#include <openssl/bn.h>
-#include <openssl/param_build.h>
-#include <openssl/core_names.h>
 #include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/param_build.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
@@ -91,8 +91,8 @@ struct Shape {
 };
 constexpr const char* kLargeE = "1000000000000000000000000000000000000000000000000001";  // 10^51 + 1
 const Shape kShapes[] = {
-    {"512/65537", 512, "65537"},  {"768/3", 768, "3"},          {"1023/3", 1023, "3"},
-    {"1024/17", 1024, "17"},      {"1025/large", 1025, kLargeE}, {"2047/65537", 2047, "65537"},
+    {"512/65537", 512, "65537"},     {"768/3", 768, "3"},           {"1023/3", 1023, "3"},
+    {"1024/17", 1024, "17"},         {"1025/large", 1025, kLargeE}, {"2047/65537", 2047, "65537"},
     {"2048/3 p<q", 2048, "3", true}, {"2048/large", 2048, kLargeE}, {"3072/17", 3072, "17"},
     {"4096/65537", 4096, "65537"},
 };
@@ -102,7 +102,8 @@ Pkey Generate(unsigned bits, const char* e, int primes = 2) {
   BIGNUM* pub = nullptr;
   BN_dec2bn(&pub, e);
   EVP_PKEY* k = nullptr;
-  const bool ok = EVP_PKEY_keygen_init(ctx.get()) == 1 && EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), static_cast<int>(bits)) == 1 &&
+  const bool ok = EVP_PKEY_keygen_init(ctx.get()) == 1 &&
+                  EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), static_cast<int>(bits)) == 1 &&
                   EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx.get(), pub) == 1 &&
                   EVP_PKEY_CTX_set_rsa_keygen_primes(ctx.get(), primes) == 1 && EVP_PKEY_generate(ctx.get(), &k) == 1;
   BN_free(pub);
@@ -208,12 +209,13 @@ TEST(RSAOpenSSL, KeysWrittenByEitherSideReadByTheOther) {
                 {&pub1, TRSAKeyFormat::Pkcs1Public, false}};
     for (const auto& row : rows) {
       for (bool pem : {false, true}) {
-        const char* label = row.format == TRSAKeyFormat::Pkcs1Private  ? "RSA PRIVATE KEY"
+        const char* label = row.format == TRSAKeyFormat::Pkcs1Private   ? "RSA PRIVATE KEY"
                             : row.format == TRSAKeyFormat::Pkcs8Private ? "PRIVATE KEY"
                             : row.format == TRSAKeyFormat::Pkcs1Public  ? "RSA PUBLIC KEY"
                                                                         : "PUBLIC KEY";
         TRSAKeyFormat format{};
-        const TRSAKeyParts got = ParseRSAKey(pem ? "junk before\n" + PEMEncode(label, *row.der) : *row.der, "t", &format);
+        const TRSAKeyParts got =
+            ParseRSAKey(pem ? "junk before\n" + PEMEncode(label, *row.der) : *row.der, "t", &format);
         EXPECT_EQ(static_cast<int>(format), static_cast<int>(row.format)) << label;
         EXPECT_EQ(got.N, expected.N);
         EXPECT_EQ(got.E, expected.E);
@@ -241,8 +243,10 @@ TEST(RSAOpenSSL, KeysWrittenByEitherSideReadByTheOther) {
     for (bool fromPem : {false, true}) {
       SCOPED_TRACE(fromPem ? "PEM" : "DER");
       TQZ_RSACryptography rsa(nullptr);
-      if (fromPem) rsa.ImportKeyPairFromPEM(pem);
-      else rsa.ImportKeyPairFromDER(der);
+      if (fromPem)
+        rsa.ImportKeyPairFromPEM(pem);
+      else
+        rsa.ImportKeyPairFromDER(der);
       EXPECT_EQ(Stripped(rsa.GetKeyNPubHexStr()), expected.N);
       EXPECT_EQ(Stripped(rsa.GetKeyEHexStr()), expected.E);
       EXPECT_EQ(Stripped(rsa.GetKeyDHexStr()), expected.D);
@@ -250,12 +254,13 @@ TEST(RSAOpenSSL, KeysWrittenByEitherSideReadByTheOther) {
       EXPECT_EQ(Stripped(rsa.GetPrimeQHexStr()), expected.Q);
       EXPECT_TRUE(rsa.UsesCrt());
       const std::string out = Temp("out");
-      if (fromPem) rsa.ExportKeyPairToPEM(out);
-      else rsa.ExportKeyPairToDER(out);
+      if (fromPem)
+        rsa.ExportKeyPairToPEM(out);
+      else
+        rsa.ExportKeyPairToDER(out);
       std::string written = test::ReadFile(out);
       BIO* bio = BIO_new_mem_buf(written.data(), static_cast<int>(written.size()));
-      Pkey back(fromPem ? PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr)
-                        : d2i_PrivateKey_bio(bio, nullptr));
+      Pkey back(fromPem ? PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr) : d2i_PrivateKey_bio(bio, nullptr));
       BIO_free(bio);
       ASSERT_TRUE(back);
       const TRSAKeyParts got = PartsOf(back.get());
@@ -293,7 +298,8 @@ TEST(RSAOpenSSL, GeneratedKeysPassOpenSSLsCheck) {
   const struct {
     int bits;
     uint32_t e;
-  } rows[] = {{512, 65537}, {513, 3}, {1023, 17}, {1024, 65537}, {1025, 2147483647}, {1031, 3}, {2047, 65537}, {2048, 65537}};
+  } rows[] = {{512, 65537},       {513, 3},  {1023, 17},    {1024, 65537},
+              {1025, 2147483647}, {1031, 3}, {2047, 65537}, {2048, 65537}};
   // Through the generator component and through the key-prime search (the tool's).
   for (bool search : {false, true}) {
     for (const auto& [bits, e] : rows) {
@@ -340,10 +346,14 @@ TEST(RSAOpenSSL, GeneratedKeysPassOpenSSLsCheck) {
   for (int how = 0; how < 3; ++how) {
     SCOPED_TRACE(how);
     TQZ_RSACryptography back(nullptr);
-    if (how == 0) back.ImportKeyPairFromDER(der);
-    else if (how == 1) back.ImportKeyPairFromPEM(pem);
-    else back.LoadKeysFromFile(keys);
-    EXPECT_EQ(back.GetPublicKeyBitValue(), how == 2 ? rsa.GetPublicKeyBitValue() : RSAMinimalKeyDER(rsa.GetPublicKeyBitValue()));
+    if (how == 0)
+      back.ImportKeyPairFromDER(der);
+    else if (how == 1)
+      back.ImportKeyPairFromPEM(pem);
+    else
+      back.LoadKeysFromFile(keys);
+    EXPECT_EQ(back.GetPublicKeyBitValue(),
+              how == 2 ? rsa.GetPublicKeyBitValue() : RSAMinimalKeyDER(rsa.GetPublicKeyBitValue()));
     EXPECT_EQ(RSAMinimalKeyDER(back.GetPrivateKeyBitValue()), RSAMinimalKeyDER(rsa.GetPrivateKeyBitValue()));
     back.SignString("x");
     EXPECT_EQ(back.GetSignatureValueHexStr(), rsa.GetSignatureValueHexStr());
@@ -458,8 +468,8 @@ std::string OpenSSLCipher(const EVP_PKEY* k, bool encrypt, int padding, const st
     return "size";
   std::string out(len, '\0');
   auto* op = reinterpret_cast<unsigned char*>(out.data());
-  if ((encrypt ? EVP_PKEY_encrypt(c.get(), op, &len, ip, in.size()) : EVP_PKEY_decrypt(c.get(), op, &len, ip, in.size())) !=
-      1)
+  if ((encrypt ? EVP_PKEY_encrypt(c.get(), op, &len, ip, in.size())
+               : EVP_PKEY_decrypt(c.get(), op, &len, ip, in.size())) != 1)
     return "failed";
   out.resize(len);
   return out;
@@ -517,7 +527,7 @@ TEST(RSAOpenSSL, PrivateOperationEqualsTheRawOne) {
     for (int i = 0; i < 3; ++i) {
       std::string in = Random(klen);
       in[0] = static_cast<char>(static_cast<uint8_t>(in[0]) >> (8 - (bits - 1) % 8));  // below n
-      if (i == 0) in.assign(klen, '\0');                                // zero
+      if (i == 0) in.assign(klen, '\0');                                               // zero
       const std::string expected = OpenSSLCipher(k, false, RSA_NO_PADDING, in);
       for (const TRSAPrivateEngine* engine : {&crt, &direct}) {
         BytesToGiant(reinterpret_cast<const uint8_t*>(in.data()), klen, x);
@@ -530,7 +540,6 @@ TEST(RSAOpenSSL, PrivateOperationEqualsTheRawOne) {
     for (GiantInt g : {n, d, e, p, q, zero, x}) FreeGiantInt(g);
   }
 }
-
 
 // A key of three primes: the tool's reader uses it through n and d alone (its first two primes
 // are not the key's), what it signs and decrypts agrees with OpenSSL, and it cannot be written
@@ -595,9 +604,9 @@ TEST(RSAOpenSSL, EncryptionAtEveryLengthBothWays) {
     const char* md;
     const char* label;
   } rows[] = {
-      {&kShapes[2], nullptr, ""},           {&kShapes[4], nullptr, ""},          {&kShapes[0], "MD5", ""},
-      {&kShapes[2], "SHA1", ""},            {&kShapes[4], "SHA256", "a label"},  {&kShapes[3], "SHA224", "L"},
-      {&kShapes[3], "RIPEMD160", ""},       {&kShapes[5], "SHA384", "label\x01"}, {&kShapes[7], "SHA512", "x"},
+      {&kShapes[2], nullptr, ""},     {&kShapes[4], nullptr, ""},           {&kShapes[0], "MD5", ""},
+      {&kShapes[2], "SHA1", ""},      {&kShapes[4], "SHA256", "a label"},   {&kShapes[3], "SHA224", "L"},
+      {&kShapes[3], "RIPEMD160", ""}, {&kShapes[5], "SHA384", "label\x01"}, {&kShapes[7], "SHA512", "x"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.shape->name) + " " + (row.md ? row.md : "PKCS#1 v1.5") + " '" + row.label + "'");
@@ -606,13 +615,20 @@ TEST(RSAOpenSSL, EncryptionAtEveryLengthBothWays) {
     std::unique_ptr<TQZ_Digest> digest;
     if (row.md) {
       const std::string md = row.md;
-      if (md == "MD5") digest = Mdx(dgMD5);
-      else if (md == "SHA1") digest = std::make_unique<TQZ_DigestSHA1>(nullptr);
-      else if (md == "RIPEMD160") digest = std::make_unique<TQZ_DigestRIPEMD160>(nullptr);
-      else if (md == "SHA224") digest = std::make_unique<TQZ_DigestSHA224>(nullptr);
-      else if (md == "SHA256") digest = std::make_unique<TQZ_DigestSHA256>(nullptr);
-      else if (md == "SHA384") digest = std::make_unique<TQZ_DigestSHA384>(nullptr);
-      else digest = std::make_unique<TQZ_DigestSHA512>(nullptr);
+      if (md == "MD5")
+        digest = Mdx(dgMD5);
+      else if (md == "SHA1")
+        digest = std::make_unique<TQZ_DigestSHA1>(nullptr);
+      else if (md == "RIPEMD160")
+        digest = std::make_unique<TQZ_DigestRIPEMD160>(nullptr);
+      else if (md == "SHA224")
+        digest = std::make_unique<TQZ_DigestSHA224>(nullptr);
+      else if (md == "SHA256")
+        digest = std::make_unique<TQZ_DigestSHA256>(nullptr);
+      else if (md == "SHA384")
+        digest = std::make_unique<TQZ_DigestSHA384>(nullptr);
+      else
+        digest = std::make_unique<TQZ_DigestSHA512>(nullptr);
     }
     const uint32_t hLen = digest ? static_cast<uint32_t>(digest->GetDigestByteLen()) : 0;
     const uint32_t maxLen = row.md ? klen - 2 * hLen - 2 : klen - 11;
@@ -636,7 +652,8 @@ TEST(RSAOpenSSL, EncryptionAtEveryLengthBothWays) {
       size_t len = out.size();
       const auto* ip = reinterpret_cast<const unsigned char*>(in.data());
       auto* op = reinterpret_cast<unsigned char*>(out.data());
-      if ((encrypt ? EVP_PKEY_encrypt(c.get(), op, &len, ip, in.size()) : EVP_PKEY_decrypt(c.get(), op, &len, ip, in.size())) != 1)
+      if ((encrypt ? EVP_PKEY_encrypt(c.get(), op, &len, ip, in.size())
+                   : EVP_PKEY_decrypt(c.get(), op, &len, ip, in.size())) != 1)
         return std::string("failed");
       out.resize(len);
       return out;
@@ -703,7 +720,9 @@ TEST(RSAOpenSSL, SignatureFormsOpenSSLMakes) {
   const auto sha1 = ExtractDigestSHA1(msg.data(), static_cast<uint32_t>(msg.size()));
   const std::string h1(sha1.begin(), sha1.end());
   const std::string oid256 = test::FromHex("0609608648016503040201"), null = test::FromHex("0500");
-  auto tlv = [](int tag, const std::string& body) { return std::string(1, static_cast<char>(tag)) + std::string(1, static_cast<char>(body.size())) + body; };
+  auto tlv = [](int tag, const std::string& body) {
+    return std::string(1, static_cast<char>(tag)) + std::string(1, static_cast<char>(body.size())) + body;
+  };
   const std::string oct = tlv(4, h);
   const char* kFormat = "Invalid signature format: 'R'. Must be 01<$FF>00<DER>";
   // The map has no SHA-256 line: the standard identifier names the algorithm.
@@ -720,7 +739,8 @@ TEST(RSAOpenSSL, SignatureFormsOpenSSLMakes) {
       {"SHA-1", EncodeDigestInfo("1.3.14.3.2.26", h1), "", "1.3.14.3.2.29", ""},
       {"MD5 named, SHA-256 inside", EncodeDigestInfo("1.2.840.113549.2.5", h), "RSA verify error: 'R'",
        "1.2.840.113549.1.1.4", ""},
-      {"parameters not NULL", tlv(0x30, tlv(0x30, oid256 + tlv(4, "")) + oct), kFormat, kSHA256RSA, "not in the standard form"},
+      {"parameters not NULL", tlv(0x30, tlv(0x30, oid256 + tlv(4, "")) + oct), kFormat, kSHA256RSA,
+       "not in the standard form"},
       {"a third element", tlv(0x30, tlv(0x30, oid256 + null) + oct + null), kFormat, kSHA256RSA, "holds no DigestInfo"},
       {"length in long form", "\x30\x81" + tlv(0x30, tlv(0x30, oid256 + null) + oct).substr(1), kFormat, kSHA256RSA,
        "not in the standard form"},
@@ -745,8 +765,8 @@ TEST(RSAOpenSSL, SignatureFormsOpenSSLMakes) {
   }
   // A signature of another length, or not below n, is refused by both before anything else.
   const std::string good = SignDigestInfo(k, EncodeDigestInfo(kOIDSHA256, h));
-  BigNum n = BnParam(k, OSSL_PKEY_PARAM_RSA_N), s(BN_bin2bn(reinterpret_cast<const unsigned char*>(good.data()),
-                                                           static_cast<int>(good.size()), nullptr));
+  BigNum n = BnParam(k, OSSL_PKEY_PARAM_RSA_N),
+         s(BN_bin2bn(reinterpret_cast<const unsigned char*>(good.data()), static_cast<int>(good.size()), nullptr));
   BN_add(s.get(), s.get(), n.get());
   std::string plusN(257, '\0');
   BN_bn2binpad(s.get(), reinterpret_cast<unsigned char*>(plusN.data()), 257);
@@ -859,10 +879,12 @@ TEST(RSAOpenSSL, PublicOperationOfTheLongestKeys) {
   const std::string msg = Random(1000);
   const std::string ct = test::FromHex(rsa.EncryptString(msg));
   std::string opened;
-  for (size_t at = 0; at < ct.size(); at += 2048) opened += OpenSSLCipher(k.get(), false, RSA_PKCS1_PADDING, ct.substr(at, 2048));
+  for (size_t at = 0; at < ct.size(); at += 2048)
+    opened += OpenSSLCipher(k.get(), false, RSA_PKCS1_PADDING, ct.substr(at, 2048));
   EXPECT_EQ(ToHex(opened), ToHex(msg));
   const auto sha1 = ExtractDigestSHA1(msg.data(), static_cast<uint32_t>(msg.size()));
-  rsa.SetSignatureToVerifyHexStr(ToHex(SignDigestInfo(k.get(), EncodeDigestInfo("1.3.14.3.2.26", std::string(sha1.begin(), sha1.end())))));
+  rsa.SetSignatureToVerifyHexStr(
+      ToHex(SignDigestInfo(k.get(), EncodeDigestInfo("1.3.14.3.2.26", std::string(sha1.begin(), sha1.end())))));
   EXPECT_NO_THROW(rsa.VerifyStringSignature(msg));
 }
 

@@ -32,7 +32,7 @@ class Mpz {
   Mpz(const Mpz&) = delete;
   Mpz& operator=(const Mpz&) = delete;
   mpz_ptr get() { return z_; }
-  operator mpz_ptr() { return z_; }  // NOLINT
+  operator mpz_ptr() { return z_; }    // NOLINT
   mpz_ptr operator->() { return z_; }  // for the GMP macros (mpz_sgn, mpz_odd_p)
   std::string Str() const {
     char* s = mpz_get_str(nullptr, 16, z_);
@@ -57,9 +57,12 @@ class GmpDiff : public ::testing::Test {
   // A digit count from 1 to maxDigits, favouring the small and the edges.
   int Digits(int maxDigits) {
     switch (Below(4)) {
-      case 0: return 1 + Below(std::min(maxDigits, 4));
-      case 1: return maxDigits - Below(std::min(maxDigits, 3));
-      default: return 1 + Below(maxDigits);
+      case 0:
+        return 1 + Below(std::min(maxDigits, 4));
+      case 1:
+        return maxDigits - Below(std::min(maxDigits, 3));
+      default:
+        return 1 + Below(maxDigits);
     }
   }
 
@@ -73,10 +76,17 @@ class GmpDiff : public ::testing::Test {
     }
     for (int i = 0; i < digits; ++i) {
       switch (shape) {
-        case 1: g->Digits[i] = 0xFFFFFFFFu; break;                              // all ones
-        case 2: g->Digits[i] = i == digits - 1 ? 1u << Below(32) : 0; break;   // power of two
-        case 3: g->Digits[i] = Below(3) ? (Below(2) ? 0xFFFFFFFFu : 0) : Word(); break;  // runs
-        default: g->Digits[i] = Word();
+        case 1:
+          g->Digits[i] = 0xFFFFFFFFu;
+          break;  // all ones
+        case 2:
+          g->Digits[i] = i == digits - 1 ? 1u << Below(32) : 0;
+          break;  // power of two
+        case 3:
+          g->Digits[i] = Below(3) ? (Below(2) ? 0xFFFFFFFFu : 0) : Word();
+          break;  // runs
+        default:
+          g->Digits[i] = Word();
       }
     }
     if (g->Digits[digits - 1] == 0) g->Digits[digits - 1] = 1;
@@ -336,10 +346,14 @@ TEST_F(GmpDiff, GcdAndInverses) {
     MakePair(digits, Digits(digits), a, za, b, zb);
     gtog(b, x);
     gcdg(a, x);
-    if (mpz_sgn(za) == 0 && mpz_sgn(zb) == 0) mpz_set_ui(want, 1);
-    else if (mpz_sgn(za) == 0) mpz_set(want, zb);
-    else if (mpz_sgn(zb) == 0) mpz_set(want, za);
-    else mpz_gcd(want, za, zb);
+    if (mpz_sgn(za) == 0 && mpz_sgn(zb) == 0)
+      mpz_set_ui(want, 1);
+    else if (mpz_sgn(za) == 0)
+      mpz_set(want, zb);
+    else if (mpz_sgn(zb) == 0)
+      mpz_set(want, za);
+    else
+      mpz_gcd(want, za, zb);
     EXPECT_TRUE(Same(x, want));
 
     // Inverses: modulus positive, value non-negative.
@@ -470,8 +484,10 @@ TEST_P(GmpDiffKernel, ExponentiationWithoutPreparation) {
     m->SignedSize = (bits + 31) / 32;
     if (bits % 32) m->Digits[bits / 32] &= (1u << (bits % 32)) - 1;
     m->Digits[(bits - 1) / 32] |= 1u << ((bits - 1) % 32);
-    if (i % 4) m->Digits[0] |= 1;
-    else m->Digits[0] &= ~1u;
+    if (i % 4)
+      m->Digits[0] |= 1;
+    else
+      m->Digits[0] &= ~1u;
     justg(m);
     ToMpz(m, zm);
     Make(Below(3) ? m->SignedSize : std::min(m->SignedSize + 2, 1024), x, zx);  // negative half the time
@@ -511,35 +527,70 @@ TEST_P(GmpDiffKernel, MontgomeryCarryEdges) {
     for (int shape = 0; shape < 5; ++shape) {
       mpz_set_ui(zm, 0);
       switch (shape) {
-        case 0: mpz_setbit(zm, 32 * digits); mpz_sub_ui(zm, zm, 1); break;  // all ones
-        case 1:  // the top limb all ones over zero limbs, and the lowest bit
-          mpz_setbit(zm, 32 * digits); mpz_set_ui(zx, 0); mpz_setbit(zx, 32 * digits - 64);
-          mpz_sub(zm, zm, zx); mpz_add_ui(zm, zm, 1); break;
-        case 2: mpz_setbit(zm, 32 * digits - 1); mpz_add_ui(zm, zm, 1); break;  // 2^(k-1) + 1
-        case 3:  // all ones but the lowest limb, which is 1
-          mpz_setbit(zm, 32 * digits); mpz_sub_ui(zm, zm, 1); mpz_tdiv_q_2exp(zm, zm, 64);
-          mpz_mul_2exp(zm, zm, 64); mpz_add_ui(zm, zm, 1); break;
+        case 0:
+          mpz_setbit(zm, 32 * digits);
+          mpz_sub_ui(zm, zm, 1);
+          break;  // all ones
+        case 1:   // the top limb all ones over zero limbs, and the lowest bit
+          mpz_setbit(zm, 32 * digits);
+          mpz_set_ui(zx, 0);
+          mpz_setbit(zx, 32 * digits - 64);
+          mpz_sub(zm, zm, zx);
+          mpz_add_ui(zm, zm, 1);
+          break;
+        case 2:
+          mpz_setbit(zm, 32 * digits - 1);
+          mpz_add_ui(zm, zm, 1);
+          break;  // 2^(k-1) + 1
+        case 3:   // all ones but the lowest limb, which is 1
+          mpz_setbit(zm, 32 * digits);
+          mpz_sub_ui(zm, zm, 1);
+          mpz_tdiv_q_2exp(zm, zm, 64);
+          mpz_mul_2exp(zm, zm, 64);
+          mpz_add_ui(zm, zm, 1);
+          break;
         default:  // random, top bit set
-          for (int i = 0; i < digits; ++i) { mpz_mul_2exp(zm, zm, 32); mpz_add_ui(zm, zm, Word()); }
-          mpz_setbit(zm, 32 * digits - 1); mpz_setbit(zm, 0);
+          for (int i = 0; i < digits; ++i) {
+            mpz_mul_2exp(zm, zm, 32);
+            mpz_add_ui(zm, zm, Word());
+          }
+          mpz_setbit(zm, 32 * digits - 1);
+          mpz_setbit(zm, 0);
       }
       FromMpz(zm, m);
       for (int b = 0; b < 4; ++b) {
-        if (b == 0) mpz_sub_ui(zx, zm, 1);
-        else if (b == 1) mpz_sub_ui(zx, zm, 2);
-        else if (b == 2) { mpz_set_ui(zx, 0); mpz_setbit(zx, 32 * digits); mpz_sub_ui(zx, zx, 1); mpz_mod(zx, zx, zm); }
-        else mpz_set_ui(zx, 2);  // raised by doublings instead of products
+        if (b == 0)
+          mpz_sub_ui(zx, zm, 1);
+        else if (b == 1)
+          mpz_sub_ui(zx, zm, 2);
+        else if (b == 2) {
+          mpz_set_ui(zx, 0);
+          mpz_setbit(zx, 32 * digits);
+          mpz_sub_ui(zx, zx, 1);
+          mpz_mod(zx, zx, zm);
+        } else
+          mpz_set_ui(zx, 2);  // raised by doublings instead of products
         for (int k = 0; k < 4; ++k) {
           // Full-size exponents up to 2048 bits, fewer of them from 1024 bits on (each one is
           // thousands of products).
           if (k < 2 && digits > 64) continue;
           if (k == 0 && digits > 32) continue;
           if (k < 2 && b == 1 && digits > 16) continue;
-          if (k == 0) { mpz_set_ui(ze, 0); mpz_setbit(ze, 32 * digits); mpz_sub_ui(ze, ze, 1); }
-          else if (k == 1) mpz_sub_ui(ze, zm, 1);
-          else if (k == 2) mpz_set_ui(ze, 2);
-          else { mpz_set_ui(ze, 0); mpz_setbit(ze, 64); mpz_sub_ui(ze, ze, 1); }  // 2^64 - 1
-          SCOPED_TRACE(::testing::Message() << digits << " digits, shape " << shape << ", base " << b << ", exponent " << k);
+          if (k == 0) {
+            mpz_set_ui(ze, 0);
+            mpz_setbit(ze, 32 * digits);
+            mpz_sub_ui(ze, ze, 1);
+          } else if (k == 1)
+            mpz_sub_ui(ze, zm, 1);
+          else if (k == 2)
+            mpz_set_ui(ze, 2);
+          else {
+            mpz_set_ui(ze, 0);
+            mpz_setbit(ze, 64);
+            mpz_sub_ui(ze, ze, 1);
+          }  // 2^64 - 1
+          SCOPED_TRACE(::testing::Message()
+                       << digits << " digits, shape " << shape << ", base " << b << ", exponent " << k);
           mpz_powm(want, zx, ze, zm);
           FromMpz(ze, e);
           FromMpz(zx, x);
@@ -574,25 +625,48 @@ TEST_P(GmpDiffKernel, ConstantTimeExponentiation) {
     const int mn = i < 4 ? 16 << i : i % 40 == 39 ? 100 + Below(150) : Digits(64);
     Make(mn, m, zm, false);
     if (mpz_sgn(zm) == 0 || !mpz_odd_p(zm)) {
-      if (mpz_sgn(zm) == 0) itog(1, m);
-      else iaddg(1, m);
+      if (mpz_sgn(zm) == 0)
+        itog(1, m);
+      else
+        iaddg(1, m);
       ToMpz(m, zm);
     }
     switch (i % 8) {
-      case 0: itog(0, x); break;
-      case 1: itog(1, x); break;
-      case 2: gtog(m, x); iaddg(-1, x); break;  // M - 1
-      case 3: gtog(m, x); break;                // M itself: 0 unless E = 0
-      case 4: Make(Digits(mn + 6), x, zx); break;  // longer than M, either sign
-      default: Make(Digits(mn), x, zx);
+      case 0:
+        itog(0, x);
+        break;
+      case 1:
+        itog(1, x);
+        break;
+      case 2:
+        gtog(m, x);
+        iaddg(-1, x);
+        break;  // M - 1
+      case 3:
+        gtog(m, x);
+        break;  // M itself: 0 unless E = 0
+      case 4:
+        Make(Digits(mn + 6), x, zx);
+        break;  // longer than M, either sign
+      default:
+        Make(Digits(mn), x, zx);
     }
     ToMpz(x, zx);
     switch (i % 5) {
-      case 0: itog(0, e); break;
-      case 1: itog(i % 2 ? 1 : -1, e); break;
-      case 2: Make(1 + Below(2), e, ze); break;
-      case 3: Make(mn + 1 + Below(3), e, ze); break;  // longer than the modulus
-      default: Make(mn, e, ze);
+      case 0:
+        itog(0, e);
+        break;
+      case 1:
+        itog(i % 2 ? 1 : -1, e);
+        break;
+      case 2:
+        Make(1 + Below(2), e, ze);
+        break;
+      case 3:
+        Make(mn + 1 + Below(3), e, ze);
+        break;  // longer than the modulus
+      default:
+        Make(mn, e, ze);
     }
     ToMpz(e, ze);
     mpz_abs(ae, ze);
@@ -668,11 +742,22 @@ TEST_F(GmpDiff, PrimalityOfKnownNumbers) {
   BalancedTemporaries balance;
   // Carmichael numbers and strong pseudoprimes to small bases, all composite.
   const char* composites[] = {
-      "561", "1105", "1729", "294409", "56052361", "118901521", "172947529", "216821881",
-      "3215031751", "2152302898747", "3474749660383", "341550071728321", "3825123056546413051",
-      "318665857834031151167461",              // strong pseudoprime to the bases up to 37
-      "3317044064679887385961981",             // strong pseudoprime to the bases up to 37
-      "1590231231043178376951698401",          // Carmichael, 3 prime factors
+      "561",
+      "1105",
+      "1729",
+      "294409",
+      "56052361",
+      "118901521",
+      "172947529",
+      "216821881",
+      "3215031751",
+      "2152302898747",
+      "3474749660383",
+      "341550071728321",
+      "3825123056546413051",
+      "318665857834031151167461",      // strong pseudoprime to the bases up to 37
+      "3317044064679887385961981",     // strong pseudoprime to the bases up to 37
+      "1590231231043178376951698401",  // Carmichael, 3 prime factors
   };
   Giant g;
   Mpz z;

@@ -40,11 +40,15 @@ TEST(GiantInt, HexText) {
     bool addZero;
     const char* text;
   } cases[] = {
-      {"1", false, "00000001"},         {"1", true, "00000001"},
-      {"80000000", false, "80000000"},  {"80000000", true, "0080000000"},
+      {"1", false, "00000001"},
+      {"1", true, "00000001"},
+      {"80000000", false, "80000000"},
+      {"80000000", true, "0080000000"},
       {"100000000", false, "0000000100000000"},
-      {"0", false, ""},                 {"0", true, ""},
-      {"-5", false, ""},                {"-80000000", true, ""},
+      {"0", false, ""},
+      {"0", true, ""},
+      {"-5", false, ""},
+      {"-80000000", true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -340,7 +344,12 @@ TEST(GiantInt, CapacityOfSumsAndProducts) {
   ExpectGiantError([&] { mulg(two16383, q); }, "Multiplication overflow");
   EXPECT_EQ(q.Hex(), "F" + zeros);
   ExpectGiantError([&] { squareg(q); }, "Multiplication overflow");
-  ExpectGiantError([] { Giant g; powerg(65536, 3000, g); }, "Multiplication overflow");
+  ExpectGiantError(
+      [] {
+        Giant g;
+        powerg(65536, 3000, g);
+      },
+      "Multiplication overflow");
 }
 
 TEST(GiantInt, Shifts) {
@@ -350,12 +359,18 @@ TEST(GiantInt, Shifts) {
     const char* value;
     const char* result;
   } cases[] = {
-      {"shl", 1, "80000000", "100000000"},     {"shr", 1, "-3", "-1"},
-      {"shr", 64, "FFFFFFFFFFFFFFFF", "0"},    {"shl", -4, "20", "2"},
-      {"shr", -4, "2", "20"},                  {"shl", 0, "-5", "-5"},
-      {"shl", 32, "-5", "-500000000"},         {"shr", 32, "-500000001", "-5"},
-      {"shl", 36, "F", "F000000000"},          {"shr", 36, "F000000001", "F"},
-      {"shl", 100, "0", "0"},                  {"shr", 1, "1", "0"},
+      {"shl", 1, "80000000", "100000000"},
+      {"shr", 1, "-3", "-1"},
+      {"shr", 64, "FFFFFFFFFFFFFFFF", "0"},
+      {"shl", -4, "20", "2"},
+      {"shr", -4, "2", "20"},
+      {"shl", 0, "-5", "-5"},
+      {"shl", 32, "-5", "-500000000"},
+      {"shr", 32, "-500000001", "-5"},
+      {"shl", 36, "F", "F000000000"},
+      {"shr", 36, "F000000001", "F"},
+      {"shl", 100, "0", "0"},
+      {"shr", 1, "1", "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.op) + " " + std::to_string(c.bits) + " " + c.value);
@@ -406,10 +421,8 @@ TEST(GiantInt, CompareTrailingZerosPower) {
 // ---- Division and modular arithmetic -----------------------------------------------------------
 
 TEST(GiantInt, Division) {
-  RunBinary("divg", divg,
-            {{"3", "-7", "-2"}, {"7", "-7", "-1"}, {"8", "7", "0"}, {"1", "-5", "-5"}});
-  RunBinary("modg", modg,
-            {{"3", "-7", "-1"}, {"3", "-2", "-2"}, {"3", "7", "1"}, {"7", "7", "0"}, {"7", "-7", "0"}});
+  RunBinary("divg", divg, {{"3", "-7", "-2"}, {"7", "-7", "-1"}, {"8", "7", "0"}, {"1", "-5", "-5"}});
+  RunBinary("modg", modg, {{"3", "-7", "-1"}, {"3", "-2", "-2"}, {"3", "7", "1"}, {"7", "7", "0"}, {"7", "-7", "0"}});
   Giant n("7"), zero, neg("-3");
   ExpectGiantError([&] { divg(zero, n); }, "Zero division in divg");
   ExpectGiantError([&] { divg(neg, n); }, "Negative divisor is not enabled in divg");
@@ -446,7 +459,7 @@ TEST(GiantInt, PreparedDivisor) {
     const char* mod;
     const char* div;
   } cases[] = {{"2710", "9", "67"}, {"-2710", "58", "-67"}, {"-25E4", "0", "-64"}, {"0", "0", "0"},
-               {"60", "60", "0"}, {"61", "0", "1"}, {"-1", "60", "0"}};
+               {"60", "60", "0"},   {"61", "0", "1"},       {"-1", "60", "0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
     Giant m(c.n), d(c.n);
@@ -485,15 +498,14 @@ TEST(GiantInt, ModularExponentiation) {
     const char* m;
     const char* result;
   } cases[] = {
-      {"4", "D", "1F1", "1BD"},                             // 4^13 mod 497 = 445
-      {"4", "0", "1F1", "1"},                               // E = 0 gives 1
-      {"4", "0", "1", "1"},                                 // even modulo 1
-      {"4", "5", "1", "0"},
-      {"2", "10001", "7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "20"},  // 2^65537 mod (2^127 - 1)
-      {"-2", "3", "B", "3"},                                // (-8) mod 11, non-negative
-      {"4", "-D", "1F1", "1BD"},                            // the exponent's magnitude
-      {"1F5", "D", "1F1", "1BD"},                           // a base above the modulus
-      {"3", "5", "64", "2B"},                               // even modulus: 243 mod 100
+      {"4", "D", "1F1", "1BD"},                                                              // 4^13 mod 497 = 445
+      {"4", "0", "1F1", "1"},                                                                // E = 0 gives 1
+      {"4", "0", "1", "1"},                                                                  // even modulo 1
+      {"4", "5", "1", "0"},       {"2", "10001", "7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "20"},  // 2^65537 mod (2^127 - 1)
+      {"-2", "3", "B", "3"},       // (-8) mod 11, non-negative
+      {"4", "-D", "1F1", "1BD"},   // the exponent's magnitude
+      {"1F5", "D", "1F1", "1BD"},  // a base above the modulus
+      {"3", "5", "64", "2B"},      // even modulus: 243 mod 100
       {"0", "5", "7", "0"},
   };
   for (const Case& c : cases) {
@@ -525,17 +537,21 @@ TEST(GiantInt, ModularExponentiation) {
 TEST(GiantInt, GcdAndInverses) {
   BalancedTemporaries balance;
   RunBinary("gcdg", gcdg,
-            {{"C", "12", "6"}, {"0", "0", "1"}, {"0", "-5", "-5"}, {"-4", "0", "-4"},
-             {"10000000000", "1800000000", "800000000"}, {"-C", "-12", "6"}});
+            {{"C", "12", "6"},
+             {"0", "0", "1"},
+             {"0", "-5", "-5"},
+             {"-4", "0", "-4"},
+             {"10000000000", "1800000000", "800000000"},
+             {"-C", "-12", "6"}});
   Giant n("28");
   struct Case {
     bool (*fn)(const TGiantInt*, GiantInt);
     const char* x;
     bool ok;
     const char* result;
-  } cases[] = {{invmodg, "3", true, "1B"},     {invmodg, "6", false, "2"}, {binvg, "3", true, "1B"},
-               {binvg, "6", false, "2"},       {mod_inverse, "3", true, "1B"},
-               {mod_inverse, "6", false, "6"}, {invmodg, "29", true, "1"}, {mod_inverse, "53", true, "1B"}};
+  } cases[] = {{invmodg, "3", true, "1B"}, {invmodg, "6", false, "2"},     {binvg, "3", true, "1B"},
+               {binvg, "6", false, "2"},   {mod_inverse, "3", true, "1B"}, {mod_inverse, "6", false, "6"},
+               {invmodg, "29", true, "1"}, {mod_inverse, "53", true, "1B"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
     Giant x(c.x);
@@ -624,8 +640,8 @@ TEST(GiantInt, RandomNumbersCoverTheirRangeEvenly) {
 }
 
 TEST(GiantInt, SmallPrimality) {
-  for (int64_t n : {0LL, 1LL, 4LL, 9LL, 25LL, 4294967295LL, -7LL, 1LL << 62, 4294967297LL, 3215031751LL,
-                    3825123056546413051LL})
+  for (int64_t n :
+       {0LL, 1LL, 4LL, 9LL, 25LL, 4294967295LL, -7LL, 1LL << 62, 4294967297LL, 3215031751LL, 3825123056546413051LL})
     EXPECT_FALSE(IntIsPrime(n)) << n;
   for (int64_t n : {2LL, 3LL, 5LL, 2147483647LL, 4294967291LL, 4294967311LL, 9223372036854775783LL})
     EXPECT_TRUE(IntIsPrime(n)) << n;

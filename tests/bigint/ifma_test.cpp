@@ -52,7 +52,12 @@ std::vector<u64> Reference(const Case& c) {
 PowModSecJob Job(const Case& c, std::vector<u64>& r) {
   const int n = static_cast<int>(c.m.size());
   r.assign(n, 0x5A5A5A5A5A5A5A5Aull);
-  return {r.data(), c.g.data(), c.negate, c.e.data(), static_cast<int>(c.e.size()), c.ebits,
+  return {r.data(),
+          c.g.data(),
+          c.negate,
+          c.e.data(),
+          static_cast<int>(c.e.size()),
+          c.ebits,
           {c.m.data(), n, NegInverse64(c.m[0])}};
 }
 

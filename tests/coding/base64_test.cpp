@@ -69,14 +69,19 @@ TEST(Base64, StandardVectorsBothWays) {
 }
 
 TEST(Base64, Sizes) {
-  const struct { uint32_t in, out; } enc[] = {{0, 0}, {1, 4}, {2, 4}, {3, 4}, {4, 8}, {6, 8}, {7, 12},
-                                               {3221225469u, 4294967292u}};
+  const struct {
+    uint32_t in, out;
+  } enc[] = {{0, 0}, {1, 4}, {2, 4}, {3, 4}, {4, 8}, {6, 8}, {7, 12}, {3221225469u, 4294967292u}};
   for (const auto& c : enc) EXPECT_EQ(Base64EncodedSize(c.in), c.out) << c.in;
   EXPECT_THROW(Base64EncodedSize(3221225470u), ErrorBase64);
 
-  const struct { const char* text; uint32_t size, padding; } dec[] = {
-      {"", 0, 0}, {"Zg==", 1, 2}, {"Zm8=", 2, 1}, {"Zm9v", 3, 0}, {"Zm9vYg==\r\n", 4, 2},
-      {" Z m\t9v\n", 3, 0}, {"====", 0, 4}, {"= =", 0, 2}, {"Zg=\r\n=\r\n", 1, 2}, {"Zg", 1, 0}, {"Zm9", 2, 0}, {"Z", 0, 0},
+  const struct {
+    const char* text;
+    uint32_t size, padding;
+  } dec[] = {
+      {"", 0, 0},           {"Zg==", 1, 2}, {"Zm8=", 2, 1}, {"Zm9v", 3, 0},         {"Zm9vYg==\r\n", 4, 2},
+      {" Z m\t9v\n", 3, 0}, {"====", 0, 4}, {"= =", 0, 2},  {"Zg=\r\n=\r\n", 1, 2}, {"Zg", 1, 0},
+      {"Zm9", 2, 0},        {"Z", 0, 0},
   };
   for (const auto& c : dec) {
     uint32_t padding = 99;
@@ -90,9 +95,12 @@ TEST(Base64, Sizes) {
 
 // Unpadded and partial final groups: the bits that do not fill a byte are dropped.
 TEST(Base64, DecodesPartialFinalGroups) {
-  const struct { const char* text; const char* hex; } cases[] = {
-      {"Zg", "66"}, {"Zm8", "666F"}, {"Zh", "66"}, {"Zm9vY", "666F6F"}, {"Zm9vY=", "666F6F"},
-      {"Zg= =", "66"}, {"====", ""}, {"=", ""}, {" \r\n= = \r\n", ""}, {"\r\n", ""},
+  const struct {
+    const char* text;
+    const char* hex;
+  } cases[] = {
+      {"Zg", "66"},    {"Zm8", "666F"}, {"Zh", "66"}, {"Zm9vY", "666F6F"},   {"Zm9vY=", "666F6F"},
+      {"Zg= =", "66"}, {"====", ""},    {"=", ""},    {" \r\n= = \r\n", ""}, {"\r\n", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(ToHex(Decode(c.text)), c.hex) << c.text;
 }
@@ -135,7 +143,10 @@ TEST(Base64, MatchesOpenSSL) {
 }
 
 TEST(Base64, InvalidCharacterNamesItsCode) {
-  const struct { std::string text; const char* message; } cases[] = {
+  const struct {
+    std::string text;
+    const char* message;
+  } cases[] = {
       {"Zm9v*mFy", "Invalid base64 character code: 0x2A"},
       {"Zm9vYmFy\xC3", "Invalid base64 character code: 0xC3"},
       {"Zm-v", "Invalid base64 character code: 0x2D"},
@@ -162,8 +173,7 @@ TEST(Base64, InvalidCharacterLeavesEarlierGroupsWritten) {
   for (const std::string text : {"Zm9vYmFyZm9vYmFy*AAA", "Zm9v YmFy\nZm9vYmFy!"}) {
     std::string out(32, 'x');
     uint32_t produced;
-    EXPECT_THROW(Base64Decode(text.data(), static_cast<uint32_t>(text.size()), out.data(), 32, produced),
-                 ErrorBase64);
+    EXPECT_THROW(Base64Decode(text.data(), static_cast<uint32_t>(text.size()), out.data(), 32, produced), ErrorBase64);
     EXPECT_EQ(out.substr(0, 12), "foobarfoobar") << text;
     EXPECT_EQ(out.substr(12), std::string(20, 'x')) << text;
   }

@@ -41,7 +41,8 @@ Outcome Base64Whole(const std::string& text) {
   return Catch([&] {
     uint32_t padding, produced;
     std::string out(Base64DecodedSize(text.data(), static_cast<uint32_t>(text.size()), padding), '\0');
-    Base64Decode(text.data(), static_cast<uint32_t>(text.size()), out.data(), static_cast<uint32_t>(out.size()), produced);
+    Base64Decode(text.data(), static_cast<uint32_t>(text.size()), out.data(), static_cast<uint32_t>(out.size()),
+                 produced);
     out.resize(produced);
     return out;
   });
@@ -50,7 +51,8 @@ Outcome Base64Whole(const std::string& text) {
 std::string Base64EncodeWhole(const std::string& data) {
   std::string out(Base64EncodedSize(static_cast<uint32_t>(data.size())), '\0');
   uint32_t produced;
-  Base64Encode(data.data(), static_cast<uint32_t>(data.size()), out.data(), static_cast<uint32_t>(out.size()), produced);
+  Base64Encode(data.data(), static_cast<uint32_t>(data.size()), out.data(), static_cast<uint32_t>(out.size()),
+               produced);
   return out;
 }
 
@@ -113,12 +115,32 @@ std::string RandomBytes(std::mt19937& rng, size_t n) {
 TEST(CodingIncremental, Base64DecodeEverySplit) {
   TBase64Decoder d;
   EverySplit(d,
-             {"", "QQ", "QQ==", "QUI=", "QUJD", "QUJDRA==", "Q", "Q===", "QUJDR", "  QU\r\nJD\tRA =\n= \n",
-              "QUJDREVGR0g=", "QUJDREVGR0hJ", "QUJD=RA==", "QQ==QQ", "QQ== Q", "QQ=!", "QU!D", "QUJDREVG*0hJ",
-              "QUJD\x01RE\x20VG", "=", "==QQ", "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo="},
+             {"",
+              "QQ",
+              "QQ==",
+              "QUI=",
+              "QUJD",
+              "QUJDRA==",
+              "Q",
+              "Q===",
+              "QUJDR",
+              "  QU\r\nJD\tRA =\n= \n",
+              "QUJDREVGR0g=",
+              "QUJDREVGR0hJ",
+              "QUJD=RA==",
+              "QQ==QQ",
+              "QQ== Q",
+              "QQ=!",
+              "QU!D",
+              "QUJDREVG*0hJ",
+              "QUJD\x01RE\x20VG",
+              "=",
+              "==QQ",
+              "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo="},
              Base64Whole);
   // The faults above are faults, and whitespace inside the padding is not one.
-  for (const char* bad : {"QUJD=RA==", "QQ==QQ", "QQ== Q", "QQ=!", "QU!D", "==QQ"}) EXPECT_NE(Base64Whole(bad).error, "") << bad;
+  for (const char* bad : {"QUJD=RA==", "QQ==QQ", "QQ== Q", "QQ=!", "QU!D", "==QQ"})
+    EXPECT_NE(Base64Whole(bad).error, "") << bad;
   EXPECT_EQ(Base64Whole("  QU\r\nJD\tRA =\n= \n"), (Outcome{"ABCD", ""}));
 }
 
@@ -144,7 +166,8 @@ TEST(CodingIncremental, Base64RandomSplitsOfLongTexts) {
       if (rng() % 20 == 0) noisy += "\r\n \t"[rng() % 4];
       noisy += c;
     }
-    if (trial % 4 == 3) noisy.insert(noisy.begin() + static_cast<long>(rng() % (noisy.size() + 1)), "!="[trial % 8 / 4]);
+    if (trial % 4 == 3)
+      noisy.insert(noisy.begin() + static_cast<long>(rng() % (noisy.size() + 1)), "!="[trial % 8 / 4]);
     const Outcome whole = Base64Whole(noisy);
     if (trial % 4 != 3) {
       ASSERT_EQ(whole, (Outcome{data, ""}));
@@ -157,7 +180,8 @@ TEST(CodingIncremental, HexLinesEverySplit) {
   std::mt19937 rng(5);
   std::vector<std::string> texts;
   for (size_t n : {0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 17}) texts.push_back(RandomBytes(rng, n));
-  for (const auto& [perLine, end] : std::vector<std::pair<int32_t, std::string>>{{16, "\r\n"}, {4, "\n"}, {1, ""}, {0, "|"}}) {
+  for (const auto& [perLine, end] :
+       std::vector<std::pair<int32_t, std::string>>{{16, "\r\n"}, {4, "\n"}, {1, ""}, {0, "|"}}) {
     SCOPED_TRACE(perLine);
     THexLinesEncoder e(perLine, end);
     EverySplit(e, texts, [&](const std::string& t) { return Outcome{HexLinesWhole(t, perLine, end), ""}; });

@@ -61,8 +61,8 @@ TEST(Base64Coding, EventsSurroundEveryOperation) {
   EXPECT_EQ(b64.DecodeString("Zg=="), "f");
   // The string forms leave the result streams as the buffer forms left them.
   EXPECT_EQ(log.events, (std::vector<std::string>{"before encode", "after encode:Zm9vYg==", "before decode",
-                                                  "after decode:foobar", "before encode", "after encode:Zm9vYg==",
-                                                  "before decode", "after decode:foobar"}));
+                                                  "after decode:foobar", "before encode",
+                                                  "after encode:Zm9vYg==", "before decode", "after decode:foobar"}));
   EXPECT_EQ(data, "foob");
 
   log.events.clear();

@@ -23,7 +23,7 @@ TEST(HexStr, ConvertsBothWaysInBothOrders) {
   struct Case {
     const char* hex;  // as read
     bool reverse;
-    const char* bytes;  // hex of the buffer, first byte first
+    const char* bytes;    // hex of the buffer, first byte first
     const char* written;  // what BytesToHexStr gives back for the buffer
   };
   const Case cases[] = {
@@ -80,7 +80,14 @@ TEST(HexStr, RoundTripsRandomBuffers) {
 // it; checked at several positions so the block path and the tail path both see one.
 TEST(HexStr, InvalidPairRaisesAfterWritingTheBytesBeforeIt) {
   // The characters just outside each digit range, and a byte with the high bit set.
-  const std::string pairs[] = {"0G", "g0", "/1", "9:", "@a", "F`", "\xC6" "1"};
+  const std::string pairs[] = {"0G",
+                               "g0",
+                               "/1",
+                               "9:",
+                               "@a",
+                               "F`",
+                               "\xC6"
+                               "1"};
   for (const bool reverse : {false, true}) {
     for (const std::string& pair : pairs) {
       for (const int bad : {0, 3, 7, 8, 12, 19}) {
@@ -100,7 +107,15 @@ TEST(HexStr, InvalidPairRaisesAfterWritingTheBytesBeforeIt) {
       }
     }
   }
-  const char* invalid[] = {"G0", "0 ", " 1", "1-", "0x1F", "AB\n", "ABG", "\xC1" "0"};
+  const char* invalid[] = {"G0",
+                           "0 ",
+                           " 1",
+                           "1-",
+                           "0x1F",
+                           "AB\n",
+                           "ABG",
+                           "\xC1"
+                           "0"};
   for (const char* h : invalid) {
     SCOPED_TRACE(ToHex(h));
     EXPECT_THROW(HexStrToStr(h), EConvertError);
@@ -115,9 +130,17 @@ TEST(HexStr, IsHexStr) {
 }
 
 TEST(ByteRoutines, BytesToInt) {
-  const struct { const char* bytes; int32_t value; } cases[] = {
-      {"", 0}, {"7F", 0x7F}, {"0102", 0x0102}, {"01020304", 0x01020304},
-      {"0102030405", 0x02030405}, {"FFFFFFFE", -2}, {"80000000", INT32_MIN},
+  const struct {
+    const char* bytes;
+    int32_t value;
+  } cases[] = {
+      {"", 0},
+      {"7F", 0x7F},
+      {"0102", 0x0102},
+      {"01020304", 0x01020304},
+      {"0102030405", 0x02030405},
+      {"FFFFFFFE", -2},
+      {"80000000", INT32_MIN},
   };
   for (const auto& c : cases) {
     const std::string b = FromHex(c.bytes);
@@ -127,9 +150,14 @@ TEST(ByteRoutines, BytesToInt) {
 }
 
 TEST(ByteRoutines, CompareBytesIsUnsigned) {
-  const struct { const char* a; const char* b; int count; int result; } cases[] = {
-      {"01FF", "0102", 2, 1}, {"0102", "01FF", 2, -1}, {"80", "7F", 1, 1},
-      {"0102", "0102", 2, 0}, {"01FF", "0102", 1, 0}, {"01", "02", 0, 0}, {"01", "02", -1, 0},
+  const struct {
+    const char* a;
+    const char* b;
+    int count;
+    int result;
+  } cases[] = {
+      {"01FF", "0102", 2, 1}, {"0102", "01FF", 2, -1}, {"80", "7F", 1, 1},  {"0102", "0102", 2, 0},
+      {"01FF", "0102", 1, 0}, {"01", "02", 0, 0},      {"01", "02", -1, 0},
   };
   for (const auto& c : cases) {
     const std::string a = FromHex(c.a), b = FromHex(c.b);
@@ -142,7 +170,9 @@ TEST(ByteRoutines, CopyReverse) {
   const std::string src = FromHex("0102030405");
   std::string dst(7, 'x');
   CopyReverse(src.data(), dst.data() + 1, 5);
-  EXPECT_EQ(ToHex(dst), "780504030201" "78");
+  EXPECT_EQ(ToHex(dst),
+            "780504030201"
+            "78");
   CopyReverse(src.data(), nullptr, 5);
   CopyReverse(src.data(), dst.data(), 0);
   EXPECT_EQ(dst[0], 'x');

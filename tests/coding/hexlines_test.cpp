@@ -20,7 +20,11 @@ std::string Digits(int n) {
 std::vector<std::string> Lines(const TStrings& s) { return s.Lines(); }
 
 TEST(HexLines, SplitsIntoLinesOfPairs) {
-  const struct { std::string hex; int per_line; std::vector<std::string> lines; } cases[] = {
+  const struct {
+    std::string hex;
+    int per_line;
+    std::vector<std::string> lines;
+  } cases[] = {
       {"", 16, {}},
       {"0a1B", 16, {"0a 1B"}},
       {"ABC", 16, {"AB C"}},
@@ -57,9 +61,13 @@ TEST(HexLines, ReadingKeepsLettersAndDigits) {
   EXPECT_EQ(HexStringsToHexStr(list), "0a1b2C3d0x1bzz");
   EXPECT_FALSE(AreHexLines(list));
 
-  const struct { std::string line; bool hex; } cases[] = {
-      {"", true}, {"\t01 \x01\x1F: AF af", true}, {"0G", false}, {"-", false},
-      {std::string("01\0", 3), false}, {"\x7F", false}, {"\xC1", false},
+  const struct {
+    std::string line;
+    bool hex;
+  } cases[] = {
+      {"", true},      {"\t01 \x01\x1F: AF af", true},  {"0G", false},
+      {"-", false},    {std::string("01\0", 3), false}, {"\x7F", false},
+      {"\xC1", false},
   };
   for (const auto& c : cases) {
     TStringList one;
@@ -74,8 +82,7 @@ TEST(HexLines, Streams) {
   TMemoryStream m;
   m.WriteString("head");
   BytesToHexStream(bytes.data(), 17, true, m);
-  EXPECT_EQ(m.ToString(),
-            "head10 0F 0E 0D 0C 0B 0A 09 08 07 06 05 04 03 02 01\r\n00\r\n");
+  EXPECT_EQ(m.ToString(), "head10 0F 0E 0D 0C 0B 0A 09 08 07 06 05 04 03 02 01\r\n00\r\n");
   // From the current position to the end, whatever precedes it.
   m.SetPosition(4);
   EXPECT_EQ(HexStreamToHexStr(m), "100F0E0D0C0B0A09080706050403020100");
@@ -104,8 +111,7 @@ TEST(HexLines, Files) {
   EXPECT_EQ(LoadFileToString(bin), test::FromHex(value));
   EXPECT_EQ(LoadHexStrFromFile(bin), UpperCase(value));
   SaveHexStrToHexFile(hex, value);
-  EXPECT_EQ(LoadFileToString(hex),
-            "01 23 45 67 89 ab cd ef 01 23 45 67 89 ab cd ef\r\n01\r\n");
+  EXPECT_EQ(LoadFileToString(hex), "01 23 45 67 89 ab cd ef 01 23 45 67 89 ab cd ef\r\n01\r\n");
   EXPECT_EQ(LoadHexStrFromHexFile(hex), value);
   // An invalid value leaves an existing file as it was.
   EXPECT_THROW(SaveHexStrToFile(bin, "0G"), EConvertError);

@@ -56,7 +56,10 @@ TEST(NameValue, SplitAndJoin) {
   EXPECT_EQ(list.Count(), 0);
   list.Add("  ab \t");
   list.Add("");
-  list.Add("\x01" "cd" "\r");
+  list.Add(
+      "\x01"
+      "cd"
+      "\r");
   list.Add(" e f ");
   EXPECT_EQ(StringsToStr(list), "abcde f");
 }
@@ -64,9 +67,7 @@ TEST(NameValue, SplitAndJoin) {
 // The address reaches the opener whole, as one argument.
 TEST(OpenAddress, HandsTheAddressToTheOpener) {
   test::OpenerCapture opener;
-  auto opened = [&opener](auto open, const std::string& address) {
-    return opener.Opened([&] { open(address); });
-  };
+  auto opened = [&opener](auto open, const std::string& address) { return opener.Opened([&] { open(address); }); };
   EXPECT_EQ(opened(OpenURL, "example.org/a b;$(x)"), "http://example.org/a b;$(x)");
   EXPECT_EQ(opened(OpenURL, "ftp://example.org"), "ftp://example.org");
   EXPECT_EQ(opened(OpenEMail, "someone@example.org"), "mailto:someone@example.org");
@@ -123,14 +124,14 @@ TEST(PEM, Reader) {
       {"-----BEGIN CERTIFICATE-----\nAAEC\n-----END certificate-----\n", true, "CERTIFICATE", "000102"},
       {"-----BEGIN RSA PUBLIC KEY-----\nAAEC\n-----END RSA PUBLIC KEY-----\n", true, "RSA PUBLIC KEY", "000102"},
       {"-----BEGIN   A   B-----\nAAEC\n-----END\tA   B---\n", true, "A   B", "000102"},
-      {"-----BEGIN A-----\nAAEC\n-----END B-----\n", false, "", ""},      // labels differ
-      {"-----BEGIN A-----\n-----END A-----\n", false, "A", ""},           // no body: label kept
+      {"-----BEGIN A-----\nAAEC\n-----END B-----\n", false, "", ""},  // labels differ
+      {"-----BEGIN A-----\n-----END A-----\n", false, "A", ""},       // no body: label kept
       {"-----BEGIN A-----\n  \n\t\n-----END A-----\n", false, "A", ""},
-      {"-----BEGIN A-----\n", false, "", ""},                             // one line
+      {"-----BEGIN A-----\n", false, "", ""},  // one line
       {"", false, "", ""},
       {" \r\n \r\n", false, "", ""},
-      {"first\nAAEC\nlast\n", true, "", "000102"},                        // no words: empty labels
-      {"x begin A-\nAAEC\nEND A\n", false, "", ""},                       // the word keeps its case
+      {"first\nAAEC\nlast\n", true, "", "000102"},                             // no words: empty labels
+      {"x begin A-\nAAEC\nEND A\n", false, "", ""},                            // the word keeps its case
       {"-----BEGIN A-----\n AA EC \n-----END A-----\n", true, "A", "000102"},  // body lines untrimmed
   };
   for (const auto& c : cases) {
@@ -171,13 +172,16 @@ TEST(PEM, ReadsWhatOpenSSLWrites) {
   if (!test::HaveOpenSSLTool()) GTEST_SKIP() << "the openssl tool is not installed";
   const std::string dir = testing::TempDir() + "qz_pem_openssl_" + std::to_string(::getpid());
   int status = -1;
-  test::Shell("mkdir -p '" + dir + "' && cd '" + dir + "' && "
+  test::Shell("mkdir -p '" + dir + "' && cd '" + dir +
+                  "' && "
+                  // clang-format off
               "openssl ecparam -name prime256v1 -genkey -noout -out ec.pem && "
               "openssl pkey -in ec.pem -out p8.pem && openssl pkey -in ec.pem -pubout -out pub.pem && "
               "openssl ec -in ec.pem -aes128 -passout pass:x -out enc.pem 2>/dev/null && "
               "openssl req -new -x509 -key ec.pem -subj /CN=qz -days 1 -out cert.pem && "
               "openssl req -new -key ec.pem -subj /CN=qz -out req.pem && "
               "openssl x509 -in cert.pem -text -out text.pem",
+              // clang-format on
               &status);
   ASSERT_EQ(status, 0);
   const auto der = [&](const std::string& command) {

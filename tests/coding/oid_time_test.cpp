@@ -26,7 +26,7 @@ TEST(OIDStr, TextToContent) {
       {"001.002.0003", "2A03"},  // leading zeros
       {"2.5.4.3", "550403"},
       {"0.0.0", "0000"},
-      {"2.47.1", "7F01"},  // the largest one-octet first subidentifier
+      {"2.47.1", "7F01"},    // the largest one-octet first subidentifier
       {"2.48.1", "810001"},  // X.690: the first subidentifier goes base 128 too
       {"1.2.2147483647", "2A87FFFFFF7F"},
       {"1.2.128", "2A8100"},
@@ -134,8 +134,8 @@ TEST(TimeStr, Parse) {
   EXPECT_EQ((std::vector<int32_t>{y, mo, d, h, mi, s}), (std::vector<int32_t>{1, 12, 31, 23, 59, 58}));
   ASSERT_TRUE(StrToYMDHNS("991399999999z", y, mo, d, h, mi, s));  // no range checks
   EXPECT_EQ((std::vector<int32_t>{y, mo, d, h, mi, s}), (std::vector<int32_t>{99, 13, 99, 99, 99, 99}));
-  for (const char* bad : {"011231235958", "011231235958ZZ", "0112312359580", "01123123595aZ", "",
-                          "20011231235958Z", "01123123595 Z", "-11231235958Z"}) {
+  for (const char* bad : {"011231235958", "011231235958ZZ", "0112312359580", "01123123595aZ", "", "20011231235958Z",
+                          "01123123595 Z", "-11231235958Z"}) {
     SCOPED_TRACE(bad);
     y = mo = d = h = mi = s = 7;
     EXPECT_FALSE(StrToYMDHNS(bad, y, mo, d, h, mi, s));

@@ -51,6 +51,7 @@ Found Streamed(const std::string& text, bool all, const std::vector<size_t>& cut
 
 TEST(PemStream, EverySplitOfShortTexts) {
   const char* texts[] = {
+      // clang-format off
       "",
       "no block here\n",
       "-----BEGIN A-----\nQUJD\n-----END A-----\n",
@@ -65,6 +66,7 @@ TEST(PemStream, EverySplitOfShortTexts) {
       "-----BEGIN A-----\nQQ==\nQQ==\n-----END A-----\n",           // data after padding
       "-----BEGIN A-----\n-----END A-----\n",
       "-----BEGIN A-----\nQUJD\n-----END A-----",
+      // clang-format on
   };
   for (const char* t : texts) {
     const std::string text = t;
@@ -84,7 +86,8 @@ TEST(PemStream, RandomSplitsOfABundle) {
   for (int i = 0; i < 150; ++i) {
     std::string block(800 + rng() % 1200, '\0');
     for (char& c : block) c = static_cast<char>(rng());
-    bundle += "# Certificate " + std::to_string(i) + "\n" + PEMEncode(i % 2 ? "CERTIFICATE" : "TRUSTED CERTIFICATE", block, i % 3 ? "\n" : "\r\n") + "\n";
+    bundle += "# Certificate " + std::to_string(i) + "\n" +
+              PEMEncode(i % 2 ? "CERTIFICATE" : "TRUSTED CERTIFICATE", block, i % 3 ? "\n" : "\r\n") + "\n";
     bytes += block;
   }
   for (bool all : {false, true}) {
@@ -120,6 +123,7 @@ TEST(PemStream, LongLines) {
 
 TEST(PemReader, FoundAsRFC7468FramesThem) {
   const std::string text =
+      // clang-format off
       "leading text\r\n"
       "-----BEGIN FIRST-----  \r\n"
       "AAEC\r\n"
@@ -127,6 +131,7 @@ TEST(PemReader, FoundAsRFC7468FramesThem) {
       "between\n"
       "-----BEGIN SECOND-----\n"
       "/w==\n"
+      // clang-format on
       "-----END SECOND-----\n";
   const std::vector<TPEMBlock> one = ReadPEMBlocks(text, "t", false);
   ASSERT_EQ(one.size(), 1u);
@@ -152,11 +157,14 @@ TEST(PemReader, Faults) {
     const char* message;
   } cases[] = {
       {"-----BEGIN A-----\nQUJD\n", EPEMError::NoEnd, "in, line 1: the PEM block 'A' has no END line"},
-      {"x\n-----BEGIN A-----\nQUJD\n-----BEGIN B-----\n", EPEMError::NoEnd, "in, line 2: the PEM block 'A' has no END line"},
-      {"-----BEGIN A-----\nQUJD\n-----END B-----\n", EPEMError::WrongEnd, "in, line 3: the PEM block 'A' ends with 'B'"},
+      {"x\n-----BEGIN A-----\nQUJD\n-----BEGIN B-----\n", EPEMError::NoEnd,
+       "in, line 2: the PEM block 'A' has no END line"},
+      {"-----BEGIN A-----\nQUJD\n-----END B-----\n", EPEMError::WrongEnd,
+       "in, line 3: the PEM block 'A' ends with 'B'"},
       {"-----BEGIN A-----\nProc-Type: 4,ENCRYPTED\nQUJD\n-----END A-----\n", EPEMError::Headers,
        "in, line 2: the PEM block 'A' has header lines (an encrypted block?), which are not supported"},
-      {"-----BEGIN A-----\nQU!D\n-----END A-----\n", EPEMError::NotBase64, "in, line 1: the body of the PEM block 'A' is not Base64"},
+      {"-----BEGIN A-----\nQU!D\n-----END A-----\n", EPEMError::NotBase64,
+       "in, line 1: the body of the PEM block 'A' is not Base64"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -174,8 +182,9 @@ TEST(PemReader, Faults) {
 // The first block of the labels asked for: blocks of other labels are read for their structure
 // only, so that an encrypted key before a certificate does not stop the certificate's reader.
 TEST(PemReader, FirstBlockWithALabelAsked) {
-  const std::string text = "-----BEGIN ENCRYPTED PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n!!\n-----END ENCRYPTED PRIVATE KEY-----\n" +
-                           PEMEncode("TRUSTED CERTIFICATE", "abc") + PEMEncode("CERTIFICATE", "def");
+  const std::string text =
+      "-----BEGIN ENCRYPTED PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n!!\n-----END ENCRYPTED PRIVATE KEY-----\n" +
+      PEMEncode("TRUSTED CERTIFICATE", "abc") + PEMEncode("CERTIFICATE", "def");
   TPEMBlock b;
   ASSERT_TRUE(FindPEMBlock(text, "t", {"CERTIFICATE", "X509 CERTIFICATE", "TRUSTED CERTIFICATE"}, b));
   EXPECT_EQ(b.label, "TRUSTED CERTIFICATE");
@@ -200,7 +209,8 @@ TEST(PemWriter, WholeAndInPieces) {
     TPEMEncoder enc("DATA", "\r\n");
     std::string out;
     enc.Begin(out);
-    for (size_t at = 0; at < bytes.size(); at += piece) enc.Update(bytes.data() + at, std::min(piece, bytes.size() - at), out);
+    for (size_t at = 0; at < bytes.size(); at += piece)
+      enc.Update(bytes.data() + at, std::min(piece, bytes.size() - at), out);
     enc.Finish(out);
     EXPECT_EQ(out, pem) << piece;
   }

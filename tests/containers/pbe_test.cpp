@@ -22,7 +22,7 @@ using test::ToHex;
 
 std::unique_ptr<TQZ_Digest> DigestByName(const std::string& name) {
   static const std::pair<const char*, const char*> kNames[] = {
-      {"MD5", oidnames::kMD5},       {"SHA-1", oidnames::kSHA1},     {"SHA-224", oidnames::kSHA224},
+      {"MD5", oidnames::kMD5},        {"SHA-1", oidnames::kSHA1},     {"SHA-224", oidnames::kSHA224},
       {"SHA-256", oidnames::kSHA256}, {"SHA-384", oidnames::kSHA384}, {"SHA-512", oidnames::kSHA512}};
   for (const auto& [n, oid] : kNames)
     if (name == n) return CreateDigest(oid);
@@ -34,8 +34,10 @@ TEST(PKCS12KDF, MatchesTheVectorFile) {
   const int n = test::ForEachVector("pkcs12_kdf.txt", [](const test::VectorRecord& r) {
     std::unique_ptr<TQZ_Digest> d = DigestByName(r.Text("alg"));
     const std::string bmp = r.Bytes("bmp");
-    if (r.Has("password")) EXPECT_EQ(ToHex(PKCS12PasswordBMP(r.Bytes("password"), false)), ToHex(bmp));
-    else EXPECT_EQ(PKCS12PasswordBMP("", true), bmp);
+    if (r.Has("password"))
+      EXPECT_EQ(ToHex(PKCS12PasswordBMP(r.Bytes("password"), false)), ToHex(bmp));
+    else
+      EXPECT_EQ(PKCS12PasswordBMP("", true), bmp);
     const std::string key = r.Bytes("key");
     EXPECT_EQ(ToHex(PKCS12DeriveKey(*d, bmp, r.Bytes("salt"), static_cast<uint8_t>(r.Number("id")),
                                     static_cast<uint32_t>(r.Number("iterations")), key.size())),
@@ -53,11 +55,11 @@ TEST(PKCS12KDF, PasswordBMPString) {
       {"", true, ""},
       {"", false, "0000"},
       {"Ab", false, "004100620000"},
-      {"\xC3\xA9\xE2\x82\xAC", false, "00E920AC0000"},        // é €
-      {"\xF0\x9F\x98\x80", false, "D83DDE000000"},            // U+1F600: a surrogate pair
-      {"a\xE9", false, "006100E90000"},                       // not UTF-8: one unit per byte
-      {"\xC0\xAF", false, "00C000AF0000"},                    // an overlong form is not UTF-8 either
-      {"\xED\xA0\x80", false, "00ED00A000800000"},            // nor an encoded surrogate
+      {"\xC3\xA9\xE2\x82\xAC", false, "00E920AC0000"},  // é €
+      {"\xF0\x9F\x98\x80", false, "D83DDE000000"},      // U+1F600: a surrogate pair
+      {"a\xE9", false, "006100E90000"},                 // not UTF-8: one unit per byte
+      {"\xC0\xAF", false, "00C000AF0000"},              // an overlong form is not UTF-8 either
+      {"\xED\xA0\x80", false, "00ED00A000800000"},      // nor an encoded surrogate
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(ToHex(c.utf8));

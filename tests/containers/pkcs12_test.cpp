@@ -14,8 +14,8 @@
 #include "core/QZOIDNames.h"
 #include "der/QZDER.h"
 #include "support/Cli.h"
-#include "support/OpenSSLTool.h"
 #include "support/ErrorOf.h"
+#include "support/OpenSSLTool.h"
 
 namespace {
 
@@ -53,8 +53,8 @@ std::string PlainPFX(const std::string& bagsDER) {
 }
 
 // A key and a certificate that are only bytes to the container.
-const std::string kKey = Seq(TLV(2, std::string(1, '\0')) + Seq(OID("rsaEncryption") + TLV(5, "")) +
-                             Oct(std::string(300, 'k')));
+const std::string kKey =
+    Seq(TLV(2, std::string(1, '\0')) + Seq(OID("rsaEncryption") + TLV(5, "")) + Oct(std::string(300, 'k')));
 const std::string kCert = Seq(Oct(std::string(500, 'c')));
 const std::string kChain = Seq(Oct(std::string(400, 'a')));
 
@@ -130,7 +130,8 @@ TEST(PKCS12, WhatItWritesReadsBack) {
     }
     EXPECT_FALSE(chain->HasFriendlyName || chain->HasLocalKeyID);
     if (c.options.Mac || c.options.Encrypt) {
-      EXPECT_EQ(ErrorOf([&] { qz::ReadPKCS12(der, "f.p12", c.password + "x"); }), "'f.p12': bad password or damaged file");
+      EXPECT_EQ(ErrorOf([&] { qz::ReadPKCS12(der, "f.p12", c.password + "x"); }),
+                "'f.p12': bad password or damaged file");
     }
   }
 }
@@ -187,8 +188,16 @@ TEST(PKCS12, IterationCountsPastTheLimitAreRefusedFast) {
   safes.LoadFromBuffer(octets->GetData(), octets->GetDataSize());
   // ContentInfo > [0] > EncryptedData > EncryptedContentInfo > AlgorithmIdentifier > PBES2-params
   // > keyDerivationFunc > PBKDF2-params > iterationCount
-  safes.GetChild(0)->GetChild(1)->GetChild(0)->GetChild(1)->GetChild(1)->GetChild(1)->GetChild(0)->GetChild(1)
-      ->GetChild(1)->SetSmallVal(10'000'000);
+  safes.GetChild(0)
+      ->GetChild(1)
+      ->GetChild(0)
+      ->GetChild(1)
+      ->GetChild(1)
+      ->GetChild(1)
+      ->GetChild(0)
+      ->GetChild(1)
+      ->GetChild(1)
+      ->SetSmallVal(10'000'000);
   const std::string safesDER = safes.GetDERBytes();
   octets->SetData(safesDER.data(), static_cast<int32_t>(safesDER.size()));
   const std::string pbeHuge = pfx.GetDERBytes();
@@ -199,7 +208,8 @@ TEST(PKCS12, IterationCountsPastTheLimitAreRefusedFast) {
     const auto start = std::chrono::steady_clock::now();
     const std::string message = ErrorOf([&] { qz::ReadPKCS12(*file, "f", "pw", limits); });
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    for (const char* part : {"10000000", "2000000", "--max-iter"}) EXPECT_NE(message.find(part), std::string::npos) << message;
+    for (const char* part : {"10000000", "2000000", "--max-iter"})
+      EXPECT_NE(message.find(part), std::string::npos) << message;
   }
   // Raised, the limit lets a file through: the count is what was refused, not the file.
   qz::TPBELimits raised;
@@ -212,8 +222,8 @@ TEST(PKCS12, IterationCountsPastTheLimitAreRefusedFast) {
 TEST(PKCS12, OddBagsNestedSafesAndBERAreRead) {
   const std::string friendly = Seq(OID("friendlyName") + TLV(0x31, TLV(0x1E, std::string("\0A\xD8\x3D\xDD\x11", 6))));
   const std::string otherAttr = Seq(TLV(6, "\x2A\x03") + TLV(0x31, TLV(2, "\x05")));
-  const std::string certBag = Seq(OID("certBag") + Ctx0(Seq(OID("x509Certificate") + Ctx0(Oct(kCert)))) +
-                                  TLV(0x31, friendly + otherAttr));
+  const std::string certBag =
+      Seq(OID("certBag") + Ctx0(Seq(OID("x509Certificate") + Ctx0(Oct(kCert)))) + TLV(0x31, friendly + otherAttr));
   const std::string keyBag = Seq(OID("keyBag") + Ctx0(kKey));
   const std::string secretBag = Seq(OID("secretBag") + Ctx0(Seq(TLV(6, "\x2A\x04") + Ctx0(Oct("s3cret")))));
   const std::string crlBag = Seq(OID("crlBag") + Ctx0(Seq(OID("x509Crl") + Ctx0(Oct("crl")))));
@@ -318,8 +328,8 @@ TEST(PKCS12, ReadsWhatOpenSSLMakes) {
       {"legacy", "-legacy", "pw", true, true, qz::OIDOf("sha1")},
       {"without MAC", "-nomac", "pw", false, false, ""},
       {"empty password", "", "", true, false, qz::OIDOf("sha256")},
-      {"3DES and SHA-512, iteration 1", "-keypbe PBE-SHA1-3DES -certpbe PBE-SHA1-3DES -macalg sha512 -iter 1", "x", true,
-       false, qz::OIDOf("sha512")},
+      {"3DES and SHA-512, iteration 1", "-keypbe PBE-SHA1-3DES -certpbe PBE-SHA1-3DES -macalg sha512 -iter 1", "x",
+       true, false, qz::OIDOf("sha512")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -329,8 +339,8 @@ TEST(PKCS12, ReadsWhatOpenSSLMakes) {
     }
     const std::string file = Temp("openssl.p12");
     int status = -1;
-    Shell("openssl pkcs12 -export " + c.options + " -inkey '" + F().key + "' -in '" + F().cert + "' -certfile '" + F().ca +
-              "' -name 'the name' -passout 'pass:" + c.password + "' -out '" + file + "'",
+    Shell("openssl pkcs12 -export " + c.options + " -inkey '" + F().key + "' -in '" + F().cert + "' -certfile '" +
+              F().ca + "' -name 'the name' -passout 'pass:" + c.password + "' -out '" + file + "'",
           &status);
     ASSERT_EQ(status, 0);
     const TPKCS12 p12 = qz::ReadPKCS12(ReadFile(file), file, c.password);
@@ -370,18 +380,20 @@ TEST(PKCS12, OpenSSLReadsWhatQzWrites) {
     const std::string file = Temp("qz.p12");
     WriteFile(file, qz::WritePKCS12(bags, "pass word", options));
     int status = -1;
-    const std::string info = Shell("openssl pkcs12 " + std::string(legacy ? "-legacy " : "") + "-info -noenc -in '" + file +
-                                       "' -passin 'pass:pass word' 2>&1",
+    const std::string info = Shell("openssl pkcs12 " + std::string(legacy ? "-legacy " : "") + "-info -noenc -in '" +
+                                       file + "' -passin 'pass:pass word' 2>&1",
                                    &status);
     ASSERT_EQ(status, 0) << info;
     const std::vector<std::string> expected =
         legacy ? std::vector<std::string>{"MAC: sha1, Iteration 2048", "MAC length: 20, salt length: 8",
                                           "PKCS7 Encrypted data: pbeWithSHA1And40BitRC2-CBC, Iteration 2048",
                                           "Shrouded Keybag: pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 2048"}
-               : std::vector<std::string>{"MAC: sha256, Iteration 2048", "MAC length: 32, salt length: 8",
-                                          "PKCS7 Encrypted data: PBES2, PBKDF2, AES-256-CBC, Iteration 2048, PRF hmacWithSHA256",
-                                          "Shrouded Keybag: PBES2, PBKDF2, AES-256-CBC, Iteration 2048, PRF hmacWithSHA256"};
-    for (const std::string& line : expected) EXPECT_NE(info.find(line + "\n"), std::string::npos) << line << "\n" << info;
+               : std::vector<std::string>{
+                     "MAC: sha256, Iteration 2048", "MAC length: 32, salt length: 8",
+                     "PKCS7 Encrypted data: PBES2, PBKDF2, AES-256-CBC, Iteration 2048, PRF hmacWithSHA256",
+                     "Shrouded Keybag: PBES2, PBKDF2, AES-256-CBC, Iteration 2048, PRF hmacWithSHA256"};
+    for (const std::string& line : expected)
+      EXPECT_NE(info.find(line + "\n"), std::string::npos) << line << "\n" << info;
     EXPECT_NE(info.find("friendlyName: qz name\n"), std::string::npos) << info;
     EXPECT_NE(info.find(qz::PEMEncode("CERTIFICATE", F().certDER)), std::string::npos);
     EXPECT_NE(info.find(qz::PEMEncode("CERTIFICATE", F().caDER)), std::string::npos);

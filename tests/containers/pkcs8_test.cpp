@@ -27,11 +27,25 @@ std::string PlainDER() {
 }
 
 const char* const kOpenSSLFiles[] = {
-    "v1-PBE-MD5-DES.pem",      "v1-PBE-MD5-RC2-64.pem",   "v1-PBE-SHA1-DES.pem",      "v1-PBE-SHA1-RC2-64.pem",
-    "v1-PBE-SHA1-2DES.pem",    "v1-PBE-SHA1-3DES.pem",    "v1-PBE-SHA1-RC2-128.pem",  "v1-PBE-SHA1-RC2-40.pem",
-    "v1-PBE-SHA1-RC4-128.pem", "v1-PBE-SHA1-RC4-40.pem",  "v2-des.pem",               "v2-des3.pem",
-    "v2-des3-sha1.pem",        "v2-rc2.pem",              "v2-rc2-40-cbc.pem",        "v2-aes-128-cbc.pem",
-    "v2-aes-192-cbc.pem",      "v2-aes-256-cbc.pem",      "v2-aes-256-cbc-sha512.der",
+    "v1-PBE-MD5-DES.pem",
+    "v1-PBE-MD5-RC2-64.pem",
+    "v1-PBE-SHA1-DES.pem",
+    "v1-PBE-SHA1-RC2-64.pem",
+    "v1-PBE-SHA1-2DES.pem",
+    "v1-PBE-SHA1-3DES.pem",
+    "v1-PBE-SHA1-RC2-128.pem",
+    "v1-PBE-SHA1-RC2-40.pem",
+    "v1-PBE-SHA1-RC4-128.pem",
+    "v1-PBE-SHA1-RC4-40.pem",
+    "v2-des.pem",
+    "v2-des3.pem",
+    "v2-des3-sha1.pem",
+    "v2-rc2.pem",
+    "v2-rc2-40-cbc.pem",
+    "v2-aes-128-cbc.pem",
+    "v2-aes-192-cbc.pem",
+    "v2-aes-256-cbc.pem",
+    "v2-aes-256-cbc-sha512.der",
 };
 
 TEST(PKCS8, OpensWhatOpenSSLEncryptsAndRefusesAnotherPassword) {
@@ -41,8 +55,8 @@ TEST(PKCS8, OpensWhatOpenSSLEncryptsAndRefusesAnotherPassword) {
     SCOPED_TRACE(name);
     const std::string text = Vector(name);
     ASSERT_FALSE(text.empty());
-    EXPECT_EQ(EncryptedKeyForm(text), name[std::string(name).size() - 1] == 'r' ? TEncryptedKeyForm::PKCS8DER
-                                                                                : TEncryptedKeyForm::PKCS8PEM);
+    EXPECT_EQ(EncryptedKeyForm(text),
+              name[std::string(name).size() - 1] == 'r' ? TEncryptedKeyForm::PKCS8DER : TEncryptedKeyForm::PKCS8PEM);
     EXPECT_EQ(DecryptKeyBytes(text, name, "qz-test", limits), plain);
     // Under RC4 only the structure of the plaintext can tell.
     EXPECT_EQ(ErrorOf([&] { DecryptKeyBytes(text, name, "qz-tesT", limits); }),
@@ -60,7 +74,8 @@ TEST(PKCS8, DamagedBodiesAreBadPasswordOrDamaged) {
       {"last byte flipped", der.substr(0, der.size() - 1) + static_cast<char>(der.back() ^ 0x55)},
       // The first block holds the PrivateKeyInfo's header; damage further in lands in the key's
       // numbers, which only the key's own checks can tell (PKCS #8 has no MAC).
-      {"first block flipped", [&] {
+      {"first block flipped",
+       [&] {
          TDERNode root;
          root.LoadFromBuffer(der.data(), static_cast<int32_t>(der.size()));
          std::string d = der;
@@ -136,7 +151,8 @@ TEST(PBE, HostileAlgorithmIdentifiersAreRefusedNamingTheFault) {
     std::string alg;
     std::string error;  // the start of the message
   } kCases[] = {
-      {"not DER", std::string("\x30\x05\x06", 3), "malformed password-based encryption parameters: the AlgorithmIdentifier is not DER"},
+      {"not DER", std::string("\x30\x05\x06", 3),
+       "malformed password-based encryption parameters: the AlgorithmIdentifier is not DER"},
       {"trailing bytes", Seq({Oid(md5des), Seq({Oct(kSalt), Int(1)})}) + "x",
        "malformed password-based encryption parameters: the AlgorithmIdentifier is not DER"},
       {"not an AlgorithmIdentifier", Seq({Int(1)}),
@@ -153,7 +169,8 @@ TEST(PBE, HostileAlgorithmIdentifiersAreRefusedNamingTheFault) {
        "malformed password-based encryption parameters: an iteration count of 0"},
       {"negative iteration count", Seq({Oid(md5des), Seq({Oct(kSalt), Int(std::string(1, '\xFF'))})}),
        "malformed password-based encryption parameters: the iteration count is not a non-negative INTEGER"},
-      {"iteration count past 64 bits", Seq({Oid(md5des), Seq({Oct(kSalt), Int(std::string("\x01") + std::string(9, '\0'))})}),
+      {"iteration count past 64 bits",
+       Seq({Oid(md5des), Seq({Oct(kSalt), Int(std::string("\x01") + std::string(9, '\0'))})}),
        "an iteration count of 2^64 or more is above the limit of 2000000 (TPBELimits::MaxIterations raises it)"},
       {"PBES2 iteration count of 4e9", PBES2(Pbkdf2(4000000000u), Aes128(iv16)),
        "an iteration count of 4000000000 is above the limit of 2000000"},
@@ -177,7 +194,8 @@ TEST(PBE, HostileAlgorithmIdentifiersAreRefusedNamingTheFault) {
        "unsupported RC2 with 32 effective key bits in PBES2; supported: 40 to 255"},
       {"RC2 key of 200 bytes", PBES2(Pbkdf2(1, Int(200)), Seq({Oid(rc2), Seq({Int(58), Oct(iv8)})})),
        "malformed password-based encryption parameters: a key length of 200 bytes for RC2-CBC"},
-      {"RC5 with 128-bit blocks", PBES2(Pbkdf2(1, Int(16)), Seq({Oid(rc5), Seq({Int(16), Int(12), Int(128), Oct(iv16)})})),
+      {"RC5 with 128-bit blocks",
+       PBES2(Pbkdf2(1, Int(16)), Seq({Oid(rc5), Seq({Int(16), Int(12), Int(128), Oct(iv16)})})),
        "unsupported RC5-CBC-Pad with blocks of 128 bits; supported: 64 (RC5-32)"},
       {"RC5 with 8 rounds", PBES2(Pbkdf2(1, Int(16)), Seq({Oid(rc5), Seq({Int(16), Int(8), Int(64), Oct(iv8)})})),
        "unsupported RC5-CBC-Pad with 8 rounds; supported: 12 to 31"},

@@ -167,22 +167,20 @@ TEST_P(DispatchedPath, SameResultsAsThePeer) {
   p.check();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cpu, DispatchedPath,
-                         ::testing::Values(Path{"SHA1_SHANI", kSHANI, 0, CheckSHA1},
-                                           Path{"SHA1_AVX2", kSHA1AVX2, cpu::kSHA, CheckSHA1},
-                                           Path{"SHA1_SSSE3", cpu::kSSSE3, cpu::kSHA | kSHA1AVX2, CheckSHA1},
-                                           Path{"SHA1_Portable", 0, cpu::kSHA | kSHA1AVX2 | cpu::kSSSE3, CheckSHA1},
-                                           Path{"SHA256_SHANI", kSHANI, 0, CheckSHA2},
-                                           Path{"SHA512_AVX2", kSHA512Vector, 0, CheckSHA2},
-                                           Path{"SHA256_AVX2", kSHA1AVX2, cpu::kSHA, CheckSHA2},
-                                           Path{"SHA2_Portable", 0, cpu::kSHA | cpu::kAVX2, CheckSHA2},
-                                           Path{"RC4_X86_64Assembly", cpu::kX86_64, 0, CheckRC4},
-                                           Path{"RC4_Portable", 0, cpu::kX86_64, CheckRC4},
-                                           Path{"Safer_AVX512", kWideSafer, 0, CheckSafer},
-                                           Path{"Safer_Portable", 0, cpu::kAVX512VBMI, CheckSafer},
-                                           Path{"PowerMod_MulxAdx", kMulx, 0, CheckPowerMod},
-                                           Path{"PowerMod_Portable", 0, kMulx, CheckPowerMod}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cpu, DispatchedPath,
+    ::testing::Values(Path{"SHA1_SHANI", kSHANI, 0, CheckSHA1}, Path{"SHA1_AVX2", kSHA1AVX2, cpu::kSHA, CheckSHA1},
+                      Path{"SHA1_SSSE3", cpu::kSSSE3, cpu::kSHA | kSHA1AVX2, CheckSHA1},
+                      Path{"SHA1_Portable", 0, cpu::kSHA | kSHA1AVX2 | cpu::kSSSE3, CheckSHA1},
+                      Path{"SHA256_SHANI", kSHANI, 0, CheckSHA2}, Path{"SHA512_AVX2", kSHA512Vector, 0, CheckSHA2},
+                      Path{"SHA256_AVX2", kSHA1AVX2, cpu::kSHA, CheckSHA2},
+                      Path{"SHA2_Portable", 0, cpu::kSHA | cpu::kAVX2, CheckSHA2},
+                      Path{"RC4_X86_64Assembly", cpu::kX86_64, 0, CheckRC4},
+                      Path{"RC4_Portable", 0, cpu::kX86_64, CheckRC4}, Path{"Safer_AVX512", kWideSafer, 0, CheckSafer},
+                      Path{"Safer_Portable", 0, cpu::kAVX512VBMI, CheckSafer},
+                      Path{"PowerMod_MulxAdx", kMulx, 0, CheckPowerMod},
+                      Path{"PowerMod_Portable", 0, kMulx, CheckPowerMod}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CpuFeatures, MaskHidesAFeatureUntilRestored) {
   const uint32_t before = cpu::Mask();

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "core/QZComponent.h"
 #include "core/QZOID.h"
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestSHA1.h"
-#include "core/QZComponent.h"
 #include "framework/Classes.h"
 
 namespace qz {
@@ -20,11 +20,11 @@ namespace {
 
 TEST(Registry, EveryComponentIsRegisteredAndCreatedByName) {
   const char* const kComponents[] = {
-      "TQZ_Base64Coding",         "TQZ_RandomGenerator",      "TQZ_PrimeGenerator",     "TQZ_DigestMDX",
-      "TQZ_DigestSHA1",           "TQZ_DigestRIPEMD160",      "TQZ_DigestSHA256",       "TQZ_HMAC",
-      "TQZ_DESCryptography",      "TQZ_BFCryptography",       "TQZ_CASTCryptography",   "TQZ_IDEACryptography",
-      "TQZ_RC2Cryptography",      "TQZ_RC4Cryptography",      "TQZ_RC5Cryptography",    "TQZ_SaferCryptography",
-      "TQZ_SkipJackCryptography", "TQZ_RSACryptography",      "TQZ_X509Certificate"};
+      "TQZ_Base64Coding",         "TQZ_RandomGenerator", "TQZ_PrimeGenerator",   "TQZ_DigestMDX",
+      "TQZ_DigestSHA1",           "TQZ_DigestRIPEMD160", "TQZ_DigestSHA256",     "TQZ_HMAC",
+      "TQZ_DESCryptography",      "TQZ_BFCryptography",  "TQZ_CASTCryptography", "TQZ_IDEACryptography",
+      "TQZ_RC2Cryptography",      "TQZ_RC4Cryptography", "TQZ_RC5Cryptography",  "TQZ_SaferCryptography",
+      "TQZ_SkipJackCryptography", "TQZ_RSACryptography", "TQZ_X509Certificate"};
   for (const char* name : kComponents) {
     SCOPED_TRACE(name);
     const TClass* cls = FindClass(name);

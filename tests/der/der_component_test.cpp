@@ -47,9 +47,7 @@ class TIntegerComponent final : public TQZ_DERComponent {
   }
 
  private:
-  void Log(const char* what, TObject* sender) {
-    log.push_back(sender == this ? what : "wrong sender");
-  }
+  void Log(const char* what, TObject* sender) { log.push_back(sender == this ? what : "wrong sender"); }
   int32_t value_ = 0;
 };
 
@@ -143,10 +141,10 @@ TEST(DERComponent, PEMLoadingSetsTheTitleFirst) {
 
   // No usable block: false, the code unchanged, the title what the reader left.
   const std::string before = c.GetDERCode();
-  for (const auto& [text, title] : std::vector<std::pair<std::string, std::string>>{
-           {"-----BEGIN A-----\r\n-----END A-----\r\n", "A"},
-           {"-----BEGIN A-----\r\nAgEB\r\n-----END B-----\r\n", ""},
-           {"", ""}}) {
+  for (const auto& [text, title] :
+       std::vector<std::pair<std::string, std::string>>{{"-----BEGIN A-----\r\n-----END A-----\r\n", "A"},
+                                                        {"-----BEGIN A-----\r\nAgEB\r\n-----END B-----\r\n", ""},
+                                                        {"", ""}}) {
     TMemoryStream t;
     t.WriteString(text);
     t.SetPosition(0);
@@ -189,11 +187,34 @@ std::vector<std::string> TreeOf(const TPlainTreeView& t) {
 
 TEST(DERDisplay, TreeLabelsAndShape) {
   const std::string body =
-      "020105" "0500" "0101FF" "010100" "0301" "00" "0400"
-      "0603550403" "1302" "4142" "1402" "4344" "1602" "4546" "170D" +
+      "020105"
+      "0500"
+      "0101FF"
+      "010100"
+      "0301"
+      "00"
+      "0400"
+      "0603550403"
+      "1302"
+      "4142"
+      "1402"
+      "4344"
+      "1602"
+      "4546"
+      "170D" +
       StrToHexStr("011231235958Z") +
-      "3100" "0000" "0C0141" "4100" "A3" "03" "020102" "C000" "1F2000"
-      "3080" "0500" "0000";
+      "3100"
+      "0000"
+      "0C0141"
+      "4100"
+      "A3"
+      "03"
+      "020102"
+      "C000"
+      "1F2000"
+      "3080"
+      "0500"
+      "0000";
   TDERNode root;
   root.SetDERCode("3081" + IntToHex(body.size() / 2, 2) + body);
   TPlainTreeView tree;
@@ -201,6 +222,7 @@ TEST(DERDisplay, TreeLabelsAndShape) {
   tree.Select(0);
   ShowDERNodeTree(&root, tree);
   EXPECT_EQ(TreeOf(tree), (std::vector<std::string>{
+                              // clang-format off
                               "SEQUENCE",
                               "  INTEGER",
                               "  NULL",
@@ -223,6 +245,7 @@ TEST(DERDisplay, TreeLabelsAndShape) {
                               "  UNIVERSAL CLASS. UNKNOWN TAG: 32",
                               "  SEQUENCE",
                               "    NULL",
+                              // clang-format on
                           }));
   EXPECT_EQ(tree.Items()[0].data, &root);
   EXPECT_EQ(tree.Items()[1].data, root.GetChild(0));

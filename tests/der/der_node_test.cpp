@@ -63,17 +63,26 @@ TEST(DERNode, RoundTrips) {
     const char* hex;
     int tagClass, tagNumber, tagLength, children;
   } cases[] = {
-      {"9F810000", 2, 128, 0, 0},                      // high tag number, primitive
-      {"BF810003020101", 2, 128, 3, 1},                // high tag number, constructed
-      {"DF87FFFFFF7F00", 3, 0x7FFFFFFF, 0, 0},         // the largest tag number
-      {"5F1F00", 1, 31, 0, 0},                         // the first high tag number
-      {"1E00", 0, 30, 0, 0},                           // the last low tag number
-      {"3080020101" "0000", 0, 16, -1, 1},             // indefinite SEQUENCE
-      {"3080" "3080020101" "0000" "0000", 0, 16, -1, 1},  // nested indefinite
-      {"3000", 0, 16, 0, 0},                           // empty SEQUENCE stays constructed
-      {"A000", 2, 0, 0, 0},                            // empty explicit tag stays constructed
-      {"1000", 0, 16, 0, 0},                           // a primitive SEQUENCE stays primitive
-      {"3005" "020101" "A100", 0, 16, 5, 2},
+      {"9F810000", 2, 128, 0, 0},               // high tag number, primitive
+      {"BF810003020101", 2, 128, 3, 1},         // high tag number, constructed
+      {"DF87FFFFFF7F00", 3, 0x7FFFFFFF, 0, 0},  // the largest tag number
+      {"5F1F00", 1, 31, 0, 0},                  // the first high tag number
+      {"1E00", 0, 30, 0, 0},                    // the last low tag number
+      {"3080020101"
+       "0000",
+       0, 16, -1, 1},  // indefinite SEQUENCE
+      {"3080"
+       "3080020101"
+       "0000"
+       "0000",
+       0, 16, -1, 1},         // nested indefinite
+      {"3000", 0, 16, 0, 0},  // empty SEQUENCE stays constructed
+      {"A000", 2, 0, 0, 0},   // empty explicit tag stays constructed
+      {"1000", 0, 16, 0, 0},  // a primitive SEQUENCE stays primitive
+      {"3005"
+       "020101"
+       "A100",
+       0, 16, 5, 2},
       {"31050201010500", 0, 17, 5, 2},
   };
   for (const auto& c : cases) {
@@ -87,7 +96,9 @@ TEST(DERNode, RoundTrips) {
     EXPECT_EQ(n->GetDERCodeLen() * 2, static_cast<int32_t>(std::string(c.hex).size()));
   }
   // X.690 forbids the indefinite form for a primitive: one read that way is written definite.
-  auto primitive = Parse("04804142" "0000");
+  auto primitive = Parse(
+      "04804142"
+      "0000");
   EXPECT_EQ(primitive->TagLength, -1);
   EXPECT_EQ(primitive->GetOctVal(), "4142");
   EXPECT_EQ(primitive->GetTagLength(), 2);
@@ -142,7 +153,11 @@ TEST(DERNode, UnlimitedPrimitiveIsWrittenDefinite) {
   zero->SetUnlimited(true);
   EXPECT_TRUE(seq.GetUnlimited());
   EXPECT_EQ(zero->GetTagLength(), 1);
-  EXPECT_EQ(seq.GetDERCode(), "3080" "020100" "020105" "0000");
+  EXPECT_EQ(seq.GetDERCode(),
+            "3080"
+            "020100"
+            "020105"
+            "0000");
   auto back = Parse(seq.GetDERCode());
   ASSERT_EQ(back->GetChildCount(), 2);
   EXPECT_EQ(back->GetChild(0)->GetSmallVal(), 0);
@@ -157,7 +172,9 @@ TEST(DERNode, ParseErrors) {
       {"3085", "Value too long"},
       {"30FF0000", "Value too long"},
       {"3003020101FF", "Error: parsed 5 of 6 bytes"},
-      {"020105" "00", "Error: parsed 3 of 4 bytes"},
+      {"020105"
+       "00",
+       "Error: parsed 3 of 4 bytes"},
       {"", "Error: data ends inside an element at offset 0"},
       {"02", "Error: data ends inside an element at offset 1"},
       {"0202", "Error: data ends inside an element at offset 2"},
@@ -173,8 +190,12 @@ TEST(DERNode, ParseErrors) {
       {"3005020101", "Error: data ends inside an element at offset 5"},
       {"0484800000000000", "Length too large at offset 1"},
       {"0484FFFFFFFF", "Length too large at offset 1"},
-      {"0484" "7FFFFFFF", "Error: data ends inside an element at offset 6"},
-      {"1F8880808000" "00", "Tag number too large at offset 5"},
+      {"0484"
+       "7FFFFFFF",
+       "Error: data ends inside an element at offset 6"},
+      {"1F8880808000"
+       "00",
+       "Tag number too large at offset 5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hex);
@@ -218,12 +239,22 @@ TEST(DERNode, EmptyTagZeroChildMakesItsIndefiniteParentDefinite) {
 // size so that the sanitizer sees any read past the end.
 TEST(DERNode, EveryTruncationIsAnError) {
   const std::string full = FromHex(
-      "3082010A" "3080" "A003020102" "1F81000101" "04804142" "0000" "0000"
-      "0481FF" + std::string(510, 'A') + "300D06092A864886F70D0101050500" "0101FF");
+      "3082010A"
+      "3080"
+      "A003020102"
+      "1F81000101"
+      "04804142"
+      "0000"
+      "0000"
+      "0481FF" +
+      std::string(510, 'A') +
+      "300D06092A864886F70D0101050500"
+      "0101FF");
   TDERNode whole;
   const std::string body = full.substr(4);
   // Make the outer length match the content.
-  std::string enc = FromHex("3082") + static_cast<char>(body.size() >> 8) + static_cast<char>(body.size() & 0xFF) + body;
+  std::string enc =
+      FromHex("3082") + static_cast<char>(body.size() >> 8) + static_cast<char>(body.size() & 0xFF) + body;
   ASSERT_EQ(whole.LoadFromBuffer(enc.data(), static_cast<int32_t>(enc.size())), static_cast<int32_t>(enc.size()));
   // The primitive read indefinite is written definite; the rewrite is a fixed point.
   const std::string rewritten = whole.GetDERBytes();
@@ -300,9 +331,15 @@ TEST(DERNode, LengthBoundaries) {
     int size;
     const char* header;
   } cases[] = {
-      {0, "0400"},          {1, "0401"},           {127, "047F"},
-      {128, "048180"},      {255, "0481FF"},       {256, "04820100"},
-      {65535, "0482FFFF"},  {65536, "0483010000"}, {16777215, "0483FFFFFF"},
+      {0, "0400"},
+      {1, "0401"},
+      {127, "047F"},
+      {128, "048180"},
+      {255, "0481FF"},
+      {256, "04820100"},
+      {65535, "0482FFFF"},
+      {65536, "0483010000"},
+      {16777215, "0483FFFFFF"},
       {16777216, "048401000000"},
   };
   for (const auto& c : cases) {
@@ -321,7 +358,8 @@ TEST(DERNode, LengthBoundaries) {
     EXPECT_EQ(seq.GetDERCodeLen(), static_cast<int32_t>(seq.GetDERBytes().size()));
     TDERNode back;
     const std::string whole = seq.GetDERBytes();
-    EXPECT_EQ(back.LoadFromBuffer(whole.data(), static_cast<int32_t>(whole.size())), static_cast<int32_t>(whole.size()));
+    EXPECT_EQ(back.LoadFromBuffer(whole.data(), static_cast<int32_t>(whole.size())),
+              static_cast<int32_t>(whole.size()));
     EXPECT_EQ(back.GetChild(0)->GetDataSize(), c.size);
     EXPECT_EQ(back.GetDERBytes(), whole);
   }
@@ -337,7 +375,8 @@ TEST(DERNode, LengthBoundaries) {
 TEST(DERNode, HeadersAgreeWithOpenSSL) {
   for (int i = 0; i < 1000; ++i) {
     const int tagClass = static_cast<int>(RandomBelow(4));
-    int tag = RandomBelow(2) ? static_cast<int>(RandomBelow(40)) : static_cast<int>(RandomWord() >> RandomBelow(32)) & 0x7FFFFFFF;
+    int tag = RandomBelow(2) ? static_cast<int>(RandomBelow(40))
+                             : static_cast<int>(RandomWord() >> RandomBelow(32)) & 0x7FFFFFFF;
     const bool constructed = RandomBelow(2) != 0;
     int length = static_cast<int>(!constructed && RandomBelow(4) == 0 ? RandomBelow(70000) : RandomBelow(300));
     if (constructed && length == 1) length = 2;
@@ -356,7 +395,8 @@ TEST(DERNode, HeadersAgreeWithOpenSSL) {
     }
     expect.replace(header, std::string::npos, content);
     TDERNode back;
-    ASSERT_EQ(back.LoadFromBuffer(expect.data(), static_cast<int32_t>(expect.size())), static_cast<int32_t>(expect.size()));
+    ASSERT_EQ(back.LoadFromBuffer(expect.data(), static_cast<int32_t>(expect.size())),
+              static_cast<int32_t>(expect.size()));
     EXPECT_EQ(back.TagClass, tagClass);
     EXPECT_EQ(back.TagNumber, tag);
     EXPECT_EQ(back.TagLength, length);

@@ -17,6 +17,7 @@ std::string Whole(uint32_t cls, uint32_t tag, const std::string& c) {
 TEST(DERText, NodeTexts) {
   TDERNode root;
   root.SetDERCode(
+      // clang-format off
       "302A"
       "0603550403"                  // OID commonName
       "0C06C3A9E282AC0A"             // UTF8String "é€" and a line feed
@@ -24,9 +25,15 @@ TEST(DERText, NodeTexts) {
       "170D3235303130313030303030305A"  // UTCTime
       "0101FF"                       // BOOLEAN TRUE
       "A003020105"                   // [0] { INTEGER 5 }
-      "0500");                       // NULL
-  const char* expected[] = {"OBJECT IDENTIFIER  2.5.4.3 (commonName)", "UTF8String  \xC3\xA9\xE2\x82\xAC\\x0A",
-                            "INTEGER  254 (0x00FE)", "UTCTime  250101000000Z", "BOOLEAN  TRUE", "[0]", "NULL"};
+      // clang-format on
+      "0500");  // NULL
+  const char* expected[] = {"OBJECT IDENTIFIER  2.5.4.3 (commonName)",
+                            "UTF8String  \xC3\xA9\xE2\x82\xAC\\x0A",
+                            "INTEGER  254 (0x00FE)",
+                            "UTCTime  250101000000Z",
+                            "BOOLEAN  TRUE",
+                            "[0]",
+                            "NULL"};
   EXPECT_EQ(DERNodeText(root), "SEQUENCE");
   ASSERT_EQ(root.GetChildCount(), 7);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(DERNodeText(*root.GetChild(i)), expected[i]) << i;
@@ -44,11 +51,11 @@ TEST(DERText, EveryTwoPiecesGiveTheWholeText) {
     uint32_t tag;
     std::string content;
   } cases[] = {
-      {12, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z"},     // UTF-8 of 2, 3 and 4 bytes
-      {12, "\xE2\x82\xC3\xA9\xF0\x9F\x98\xE2\x82\xAC\\"},  // cut-short and bad sequences among good ones
-      {12, "x\xF0\x9F"},                                   // ends inside a sequence
+      {12, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z"},                     // UTF-8 of 2, 3 and 4 bytes
+      {12, "\xE2\x82\xC3\xA9\xF0\x9F\x98\xE2\x82\xAC\\"},                 // cut-short and bad sequences among good ones
+      {12, "x\xF0\x9F"},                                                  // ends inside a sequence
       {30, std::string("\x00\x41\xD8\x3D\xDE\x00\x20\xAC\xD8\x3D", 10)},  // BMP: a pair, then a lone high surrogate
-      {30, std::string("\x00\x41\x00", 3)},                              // not whole units: hex
+      {30, std::string("\x00\x41\x00", 3)},                               // not whole units: hex
       {28, std::string("\x00\x01\xF6\x00\x00\x00\x00\x07", 8)},
       {19, "Plain \x01 text\xFF"},
       {6, "\x2A\x86\x48\x86\xF7\x0D\x01\x01\x0B"},

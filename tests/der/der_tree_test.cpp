@@ -20,10 +20,18 @@ TEST(DERValues, SmallIntegers) {
     int32_t value;
     const char* der;
   } cases[] = {
-      {0, "020100"},          {3, "020103"},          {127, "02017F"},
-      {128, "02020080"},      {200, "020200C8"},      {0x123, "02020123"},
-      {0x7FFF, "02027FFF"},   {0x8000, "0203008000"}, {0x800000, "020400800000"},
-      {0x7FFFFFFF, "02047FFFFFFF"}, {-1, "0204FFFFFFFF"}, {INT32_MIN, "020480000000"},
+      {0, "020100"},
+      {3, "020103"},
+      {127, "02017F"},
+      {128, "02020080"},
+      {200, "020200C8"},
+      {0x123, "02020123"},
+      {0x7FFF, "02027FFF"},
+      {0x8000, "0203008000"},
+      {0x800000, "020400800000"},
+      {0x7FFFFFFF, "02047FFFFFFF"},
+      {-1, "0204FFFFFFFF"},
+      {INT32_MIN, "020480000000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -33,7 +41,9 @@ TEST(DERValues, SmallIntegers) {
     EXPECT_EQ(n.GetSmallVal(), c.value);
   }
   TDERNode n;
-  n.SetDERCode("0205" "0102030405");
+  n.SetDERCode(
+      "0205"
+      "0102030405");
   EXPECT_EQ(n.GetSmallVal(), 0x02030405);  // the first octet is shifted out
   n.SetDERCode("0200");
   EXPECT_EQ(n.GetSmallVal(), 0);
@@ -59,11 +69,28 @@ TEST(DERValues, SettersAndGetters) {
   EXPECT_EQ(code([](TDERNode& n) { n.SetBoolVal(0); }), "010100");
   EXPECT_EQ(code([](TDERNode& n) { n.TagNumber = 5; }), "0500");
   // A tag chosen before the value is kept: implicit and context tags, other string types.
-  EXPECT_EQ(code([](TDERNode& n) { n.TagClass = 2; n.TagNumber = 1; n.SetOctVal("01"); }), "810101");
-  EXPECT_EQ(code([](TDERNode& n) { n.TagNumber = 12; n.SetStrVal("x"); }), "0C0178");
-  EXPECT_EQ(code([](TDERNode& n) { n.SetOctVal("01"); n.SetIntVal("02"); }), "040102");  // typed already
+  EXPECT_EQ(code([](TDERNode& n) {
+              n.TagClass = 2;
+              n.TagNumber = 1;
+              n.SetOctVal("01");
+            }),
+            "810101");
+  EXPECT_EQ(code([](TDERNode& n) {
+              n.TagNumber = 12;
+              n.SetStrVal("x");
+            }),
+            "0C0178");
+  EXPECT_EQ(code([](TDERNode& n) {
+              n.SetOctVal("01");
+              n.SetIntVal("02");
+            }),
+            "040102");  // typed already
   // Setting again replaces the content and its length.
-  EXPECT_EQ(code([](TDERNode& n) { n.SetOctVal("010203"); n.SetOctVal("04"); }), "040104");
+  EXPECT_EQ(code([](TDERNode& n) {
+              n.SetOctVal("010203");
+              n.SetOctVal("04");
+            }),
+            "040104");
   EXPECT_THROW(code([](TDERNode& n) { n.SetOctVal("0G"); }), EConvertError);
 
   TDERNode bits;
@@ -95,7 +122,10 @@ TEST(DERTree, BuildsNestedStructures) {
   EXPECT_EQ(root.TagNumber, 16);
   EXPECT_EQ(alg->TagNumber, 16);
   EXPECT_EQ(ctx->TagNumber, 3);  // typed nodes keep their tag
-  EXPECT_EQ(root.GetDERCode(), "3014" "300D06092A864886F70D0101050500" "A303020102");
+  EXPECT_EQ(root.GetDERCode(),
+            "3014"
+            "300D06092A864886F70D0101050500"
+            "A303020102");
   EXPECT_EQ(root.GetTagLength(), 0x14);
   EXPECT_EQ(root.TagLength, 0);  // built lengths stay unrecorded
   EXPECT_EQ(root.GetLevel(), 0);
@@ -105,13 +135,20 @@ TEST(DERTree, BuildsNestedStructures) {
   TDERNode* first = root.InsertChild(0);
   first->SetSmallVal(7);
   EXPECT_EQ(root.GetChild(0), first);
-  EXPECT_EQ(root.GetDERCode(), "3017" "020107" "300D06092A864886F70D0101050500" "A303020102");
+  EXPECT_EQ(root.GetDERCode(),
+            "3017"
+            "020107"
+            "300D06092A864886F70D0101050500"
+            "A303020102");
   std::unique_ptr<TDERNode> removed = root.DeleteChild(1);
   EXPECT_EQ(removed.get(), alg);
   EXPECT_EQ(removed->GetParent(), nullptr);
   EXPECT_EQ(removed->GetLevel(), 0);
   EXPECT_EQ(removed->GetChild(0)->GetLevel(), 1);
-  EXPECT_EQ(root.GetDERCode(), "3008" "020107" "A303020102");
+  EXPECT_EQ(root.GetDERCode(),
+            "3008"
+            "020107"
+            "A303020102");
   EXPECT_THROW(root.GetChild(2), EListError);
   EXPECT_THROW(root.GetChild(-1), EListError);
   EXPECT_THROW(root.InsertChild(3), EListError);
@@ -132,15 +169,27 @@ TEST(DERTree, BuildsNestedStructures) {
 // valid encoding.
 TEST(DERTree, ChangesAfterParsingRewriteLengths) {
   TDERNode root;
-  root.SetDERCode("3008" "3003020105" "0401AA");
+  root.SetDERCode(
+      "3008"
+      "3003020105"
+      "0401AA");
   EXPECT_EQ(root.TagLength, 8);
   root.GetChild(0)->AddChild()->SetSmallVal(7);
-  EXPECT_EQ(root.GetDERCode(), "300B" "3006020105020107" "0401AA");
+  EXPECT_EQ(root.GetDERCode(),
+            "300B"
+            "3006020105020107"
+            "0401AA");
   EXPECT_EQ(root.GetTagLength(), 11);
   root.GetChild(1)->SetOctVal("BBCC");
-  EXPECT_EQ(root.GetDERCode(), "300C" "3006020105020107" "0402BBCC");
+  EXPECT_EQ(root.GetDERCode(),
+            "300C"
+            "3006020105020107"
+            "0402BBCC");
   root.GetChild(0)->DeleteChild(0);
-  EXPECT_EQ(root.GetDERCode(), "3009" "3003020107" "0402BBCC");
+  EXPECT_EQ(root.GetDERCode(),
+            "3009"
+            "3003020107"
+            "0402BBCC");
 }
 
 TEST(DERTree, UnlimitedMarksAncestors) {
@@ -153,16 +202,35 @@ TEST(DERTree, UnlimitedMarksAncestors) {
   EXPECT_TRUE(root.GetUnlimited());
   EXPECT_TRUE(child->GetUnlimited());
   EXPECT_EQ(root.GetTagLength(), -1);
-  EXPECT_EQ(root.GetDERCode(), "3080" "3080" "3080" "020101" "0000" "0000" "020102" "0000");
+  EXPECT_EQ(root.GetDERCode(),
+            "3080"
+            "3080"
+            "3080"
+            "020101"
+            "0000"
+            "0000"
+            "020102"
+            "0000");
   child->SetUnlimited(false);
   EXPECT_FALSE(child->GetUnlimited());
   EXPECT_TRUE(root.GetUnlimited());
   EXPECT_EQ(child->GetTagLength(), -1);  // its child is still indefinite
   // A definite node around an indefinite child gets the length of what it holds.
-  EXPECT_EQ(root.GetDERCode(), "3080" "3007" "3080" "020101" "0000" "020102" "0000");
+  EXPECT_EQ(root.GetDERCode(),
+            "3080"
+            "3007"
+            "3080"
+            "020101"
+            "0000"
+            "020102"
+            "0000");
   grandchild->SetUnlimited(false);
   root.SetUnlimited(false);
-  EXPECT_EQ(root.GetDERCode(), "300A" "3005" "3003020101" "020102");
+  EXPECT_EQ(root.GetDERCode(),
+            "300A"
+            "3005"
+            "3003020101"
+            "020102");
 }
 
 // Writing and destroying a tree of any depth: no recursion, and linear time.

@@ -13,9 +13,7 @@ std::map<std::string, SuiteFactory>& Suites() {
   return suites;
 }
 
-Messages CollectMessages(const std::function<void()>& action) {
-  return WithModalDialog(action, nullptr);
-}
+Messages CollectMessages(const std::function<void()>& action) { return WithModalDialog(action, nullptr); }
 
 Messages WithModalDialog(const std::function<void()>& action, const std::function<void(QWidget*)>& handler) {
   Messages out;

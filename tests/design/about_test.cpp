@@ -93,12 +93,13 @@ class AboutBoxTest : public QObject {
     TDesignerForm form;
     TComponent* sha = form.Add("TQZ_DigestSHA1");
     QString product;
-    WithModalDialog([&] { CreateComponentEditor(*sha)->Edit(nullptr); }, [&](QWidget* w) {
-      auto* about = dynamic_cast<TQZ_AboutDlg*>(w);
-      QVERIFY(about);
-      product = about->ProductPanel->text();
-      about->OKButton->click();
-    });
+    WithModalDialog([&] { CreateComponentEditor(*sha)->Edit(nullptr); },
+                    [&](QWidget* w) {
+                      auto* about = dynamic_cast<TQZ_AboutDlg*>(w);
+                      QVERIFY(about);
+                      product = about->ProductPanel->text();
+                      about->OKButton->click();
+                    });
     QVERIFY(!product.isEmpty());
     QCOMPARE(product.toStdString(),
              static_cast<TQZ_AboutInfo*>(sha->ClassType().FindProperty("About")->GetObj(*sha))->GetProductName());

@@ -27,7 +27,9 @@ class DERDisplayTest : public QObject {
     QTreeWidget tree;
     TQtTreeView view(tree);
     TDERNode root;
-    root.SetDERCode("3005020105" "0500");
+    root.SetDERCode(
+        "3005020105"
+        "0500");
     tree.addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("stale")}));
     ShowDERNodeTree(&root, view);
     QCOMPARE(tree.topLevelItemCount(), 1);
@@ -46,10 +48,11 @@ class DERDisplayTest : public QObject {
     QPlainTextEdit edit;
     TQtMemo memo(edit);
     TDERNode octets;
-    octets.SetDERCode("0414" "000102030405060708090A0B0C0D0E0F10111213");
+    octets.SetDERCode(
+        "0414"
+        "000102030405060708090A0B0C0D0E0F10111213");
     ShowDERNodeValue(&octets, memo);
-    QCOMPARE(edit.toPlainText(),
-             QStringLiteral("00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\n10 11 12 13"));
+    QCOMPARE(edit.toPlainText(), QStringLiteral("00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\n10 11 12 13"));
     ShowDERNodeValue(nullptr, memo);
     QCOMPARE(edit.toPlainText(), QString());
     // What the user types is what the lines hold.
@@ -66,7 +69,11 @@ class DERDisplayTest : public QObject {
     const std::string der = dir_.filePath(QStringLiteral("t.der")).toStdString();
     const std::string pem = dir_.filePath(QStringLiteral("t.pem")).toStdString();
     // SEQUENCE { [3] { INTEGER 0x00FF }, PrintableString "QZ" }
-    const std::string hex = "300A" "A304" "020200FF" "1302515A";
+    const std::string hex =
+        "300A"
+        "A304"
+        "020200FF"
+        "1302515A";
     SaveHexStrToFile(der, hex);
     SaveHexStrToPEMFile(pem, "CERTIFICATE", hex);
     for (const std::string& file : {der, pem}) {
@@ -100,7 +107,9 @@ class DERDisplayTest : public QObject {
   // Binary DER is told from PEM by its bytes, CR and LF among them; a bundle offers its blocks.
   void viewerTellsDERFromPEMBundles() {
     const std::string der = dir_.filePath(QStringLiteral("crlf.der")).toStdString();
-    SaveHexStrToFile(der, "3008" "04060D0A0D0A2D2D");  // SEQUENCE { OCTET STRING CR LF CR LF - - }
+    SaveHexStrToFile(der,
+                     "3008"
+                     "04060D0A0D0A2D2D");  // SEQUENCE { OCTET STRING CR LF CR LF - - }
     TDERViewer v;
     v.OpenFile(der);
     QVERIFY(v.Tree->topLevelItem(0)->child(0)->text(0).startsWith(QStringLiteral("OCTET STRING")));
@@ -124,7 +133,11 @@ class DERDisplayTest : public QObject {
     QCOMPARE(v.Tree->topLevelItem(0)->childCount(), 2);
     QVERIFY(v.windowTitle().endsWith(QStringLiteral("[3: CERTIFICATE]")));
     // Identifiers named, times shown, from the table qz der dump uses.
-    v.ShowCode("3014" "0603550403" "170D3235303130313030303030305A", "names");
+    v.ShowCode(
+        "3014"
+        "0603550403"
+        "170D3235303130313030303030305A",
+        "names");
     QCOMPARE(v.Tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("OBJECT IDENTIFIER  2.5.4.3 (commonName)"));
     QCOMPARE(v.Tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("UTCTime  250101000000Z"));
     QVERIFY(v.Blocks->isHidden());

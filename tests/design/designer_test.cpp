@@ -2,29 +2,29 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTableWidget>
 #include <QProcess>
-#include <QTemporaryDir>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
 #include <fstream>
 
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include "DERViewer.h"
 #include "DesignerForm.h"
 #include "MainWindow.h"
 #include "ObjectInspector.h"
+#include "der/QZDER.h"
 #include "design/DesignTestSupport.h"
-#include "design/QZPropHexStr.h"
 #include "design/QZPropAbout.h"
 #include "design/QZPropDateTime.h"
-#include "DERViewer.h"
-#include <QLineEdit>
-#include <QDir>
-#include <QFile>
-#include "der/QZDER.h"
-#include <QTreeWidget>
+#include "design/QZPropHexStr.h"
 #include "design/QZRegister.h"
 #include "framework/Persistence.h"
 
@@ -109,7 +109,8 @@ class DesignerTest : public QObject {
       (p->Kind == TPropKind::Event ? events : props).push_back(p->Name);
     QVERIFY(!events.empty());
     for (auto* list : {&props, &events})
-      std::sort(list->begin(), list->end(), [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+      std::sort(list->begin(), list->end(),
+                [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
     auto names = [](QTableWidget* t) {
       std::vector<std::string> out;
       for (int i = 0; i < t->rowCount(); ++i) out.push_back(t->item(i, 0)->text().toStdString());
@@ -134,18 +135,20 @@ class DesignerTest : public QObject {
     TObjectInspector inspector;
     inspector.SetComponent(des, &form.Root());
     inspector.show();
-    WithModalDialog([&] { inspector.EllipsisButton("InitVectorHexStr")->click(); }, [](QWidget* w) {
-      auto* hex = dynamic_cast<TQZ_HexStrDialog*>(w);
-      QVERIFY(hex);
-      hex->MemoValue->setPlainText(QStringLiteral("01 02 03 04 05 06 07 08"));
-      hex->OKButton->click();
-    });
+    WithModalDialog([&] { inspector.EllipsisButton("InitVectorHexStr")->click(); },
+                    [](QWidget* w) {
+                      auto* hex = dynamic_cast<TQZ_HexStrDialog*>(w);
+                      QVERIFY(hex);
+                      hex->MemoValue->setPlainText(QStringLiteral("01 02 03 04 05 06 07 08"));
+                      hex->OKButton->click();
+                    });
     QCOMPARE(inspector.ValueOf("InitVectorHexStr"), std::string("0102030405060708"));
-    WithModalDialog([&] { inspector.EllipsisButton("InitVectorHexStr")->click(); }, [](QWidget* w) {
-      auto* hex = dynamic_cast<TQZ_HexStrDialog*>(w);
-      hex->MemoValue->setPlainText(QStringLiteral("FF"));
-      hex->CancelButton->click();
-    });
+    WithModalDialog([&] { inspector.EllipsisButton("InitVectorHexStr")->click(); },
+                    [](QWidget* w) {
+                      auto* hex = dynamic_cast<TQZ_HexStrDialog*>(w);
+                      hex->MemoValue->setPlainText(QStringLiteral("FF"));
+                      hex->CancelButton->click();
+                    });
     QCOMPARE(inspector.ValueOf("InitVectorHexStr"), std::string("0102030405060708"));
   }
 
@@ -210,17 +213,19 @@ class DesignerTest : public QObject {
     QCOMPARE(in.Component(), cert);
     in.TypeValue("CACryptoHelper", rsa->GetName());
     QCOMPARE(in.ValueOf("CACryptoHelper"), rsa->GetName());
-    WithModalDialog([&] { in.EllipsisButton("NotValidBefore")->click(); }, [](QWidget* dlg) {
-      QCOMPARE(dlg->windowTitle(), QStringLiteral("QZ_X509Certificate1 - NotValidBefore"));
-      auto* d = dynamic_cast<TQZ_DateTimeDialog*>(dlg);
-      QVERIFY(d);
-      // The narrow dialog's title bar cuts its caption: the whole caption is at hand.
-      QCOMPARE(d->PageControl->toolTip(), dlg->windowTitle());
-      const char* v[6] = {"26", "01", "02", "03", "04", "05"};
-      QLineEdit* b[6] = {d->EditYear, d->EditMonth, d->EditDay, d->EditHours, d->EditMinutes, d->EditSeconds};
-      for (int i = 0; i < 6; ++i) b[i]->setText(QString::fromLatin1(v[i]));
-      d->OKButton->click();
-    });
+    WithModalDialog([&] { in.EllipsisButton("NotValidBefore")->click(); },
+                    [](QWidget* dlg) {
+                      QCOMPARE(dlg->windowTitle(), QStringLiteral("QZ_X509Certificate1 - NotValidBefore"));
+                      auto* d = dynamic_cast<TQZ_DateTimeDialog*>(dlg);
+                      QVERIFY(d);
+                      // The narrow dialog's title bar cuts its caption: the whole caption is at hand.
+                      QCOMPARE(d->PageControl->toolTip(), dlg->windowTitle());
+                      const char* v[6] = {"26", "01", "02", "03", "04", "05"};
+                      QLineEdit* b[6] = {d->EditYear,  d->EditMonth,   d->EditDay,
+                                         d->EditHours, d->EditMinutes, d->EditSeconds};
+                      for (int i = 0; i < 6; ++i) b[i]->setText(QString::fromLatin1(v[i]));
+                      d->OKButton->click();
+                    });
     QCOMPARE(in.ValueOf("NotValidBefore"), std::string("260102030405Z"));
     // Typed in place up to 13 characters and stored as typed.
     auto* edit = qobject_cast<QLineEdit*>(in.EditorWidget("NotValidAfter"));
@@ -276,8 +281,8 @@ class DesignerTest : public QObject {
     QVERIFY(saved.find("object QZ_DigestMDX1: TQZ_DigestMDX") != std::string::npos);
 
     const QString png = QString::fromStdString(Path("shot.png"));
-    r = Designer({QStringLiteral("--form"), form, QStringLiteral("--edit"), QStringLiteral("QZ_DESCryptography1.KeyHexStr"),
-                  QStringLiteral("--screenshot"), png});
+    r = Designer({QStringLiteral("--form"), form, QStringLiteral("--edit"),
+                  QStringLiteral("QZ_DESCryptography1.KeyHexStr"), QStringLiteral("--screenshot"), png});
     QCOMPARE(r.code, 0);
     QCOMPARE(Slurp(png.toStdString()).substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
 
@@ -288,7 +293,8 @@ class DesignerTest : public QObject {
                   QStringLiteral("--screenshot"), png});
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains(QStringLiteral("Nobody")));
-    r = Designer({QStringLiteral("--form"), QString::fromStdString(Path("missing.qzf")), QStringLiteral("--save"), form});
+    r = Designer(
+        {QStringLiteral("--form"), QString::fromStdString(Path("missing.qzf")), QStringLiteral("--save"), form});
     QCOMPARE(r.code, 1);
   }
 

@@ -59,12 +59,13 @@ class InspectorTest : public QObject {
     (void)ComponentToText(form.Root());
 
     in.show();
-    const Messages m = WithModalDialog([&] { in.EllipsisButton("PublicKeyBitValue")->click(); }, [](QWidget* w) {
-      auto* d = dynamic_cast<TQZ_RSAKeyDialog*>(w);
-      QVERIFY(d);
-      d->MemoBitval->setPlainText(QStringLiteral("30 00"));
-      d->OKButton->click();
-    });
+    const Messages m = WithModalDialog([&] { in.EllipsisButton("PublicKeyBitValue")->click(); },
+                                       [](QWidget* w) {
+                                         auto* d = dynamic_cast<TQZ_RSAKeyDialog*>(w);
+                                         QVERIFY(d);
+                                         d->MemoBitval->setPlainText(QStringLiteral("30 00"));
+                                         d->OKButton->click();
+                                       });
     QCOMPARE(m.texts.size(), size_t(1));
     QCOMPARE(in.ValueOf("PublicKeyBitValue"), std::string());
     QCOMPARE(modified, 0);
@@ -108,8 +109,9 @@ class InspectorTest : public QObject {
       TComponent* target;
       const char* text;
     };
-    const Case refused[] = {{a, ""}, {a, "qz_digestsha12"}, {a, "Form1"}, {a, "1st"}, {&form.Root(), b->GetName().c_str()},
-                            {&form.Root(), ""}};
+    const Case refused[] = {
+        {a, ""},           {a, "qz_digestsha12"}, {a, "Form1"}, {a, "1st"}, {&form.Root(), b->GetName().c_str()},
+        {&form.Root(), ""}};
     for (const Case& c : refused) {
       in.SetComponent(c.target, &form.Root());
       const std::string before = c.target->GetName();
@@ -217,11 +219,13 @@ class InspectorTest : public QObject {
     TComponent* des = form.Add("TQZ_DESCryptography");
     TObjectInspector in;
     in.SetComponent(des, &form.Root());
-    Messages m = CollectMessages([&] { in.TypeValue("KeyHexStr", "00FF0D0A414243441112131415161718212223242526272E"); });
+    Messages m =
+        CollectMessages([&] { in.TypeValue("KeyHexStr", "00FF0D0A414243441112131415161718212223242526272E"); });
     QCOMPARE(m.texts, std::vector<QString>{});
     const std::string tail = "\\x11\\x12\\x13\\x14\\x15\\x16\\x17\\x18!\"#$%&'.";
     QCOMPARE(in.ShownValueOf("KeyText"), "\\x00\\xFF\\x0D\\x0AABCD" + tail);
-    QCOMPARE(qobject_cast<QLineEdit*>(in.EditorWidget("KeyText"))->text().toStdString(), "\\x00\\xFF\\x0D\\x0AABCD" + tail);
+    QCOMPARE(qobject_cast<QLineEdit*>(in.EditorWidget("KeyText"))->text().toStdString(),
+             "\\x00\\xFF\\x0D\\x0AABCD" + tail);
     m = CollectMessages([&] { in.TypeValue("KeyText", "\\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08" + tail); });
     QCOMPARE(m.texts, std::vector<QString>{});
     QCOMPARE(in.ValueOf("KeyHexStr"), std::string("01020304050607081112131415161718212223242526272E"));
@@ -231,14 +235,15 @@ class InspectorTest : public QObject {
     in.show();
     QToolButton* lines = in.EllipsisButton("SigningDigestMap");
     QVERIFY(lines);
-    WithModalDialog([&] { lines->click(); }, [](QWidget* w) {
-      auto* memo = w->findChild<QPlainTextEdit*>();
-      QVERIFY(memo);
-      QVERIFY(memo->toPlainText().contains(QStringLiteral("1.2.840.113549.1.1.5")));
-      memo->setPlainText(QStringLiteral("1.2.3.4=1.3.14.3.2.26"));
-      for (QPushButton* b : w->findChildren<QPushButton*>())
-        if (b->text() == QStringLiteral("OK")) b->click();
-    });
+    WithModalDialog([&] { lines->click(); },
+                    [](QWidget* w) {
+                      auto* memo = w->findChild<QPlainTextEdit*>();
+                      QVERIFY(memo);
+                      QVERIFY(memo->toPlainText().contains(QStringLiteral("1.2.840.113549.1.1.5")));
+                      memo->setPlainText(QStringLiteral("1.2.3.4=1.3.14.3.2.26"));
+                      for (QPushButton* b : w->findChildren<QPushButton*>())
+                        if (b->text() == QStringLiteral("OK")) b->click();
+                    });
     const auto* map = dynamic_cast<const TStrings*>(rsa->ClassType().FindProperty("SigningDigestMap")->GetObj(*rsa));
     QCOMPARE(map->Lines(), std::vector<std::string>{"1.2.3.4=1.3.14.3.2.26"});
   }
@@ -272,6 +277,7 @@ class InspectorTest : public QObject {
       return rows;
     };
     const std::vector<std::string> properties = {
+        // clang-format off
         "About: shown ...",
         "CipherInPlace: choice [False] [True]",
         "EncodingParam: typed",
@@ -293,6 +299,7 @@ class InspectorTest : public QObject {
         "SigningDigest: choice [] [QZ_DigestSHA11]",
         "SigningDigestMap: shown ...",
         "SmallPublicExp: typed",
+        // clang-format on
     };
     QCOMPARE(rowsOf(in.Table()), properties);
     // Events are shown, never typed: C++ has no handlers by name.

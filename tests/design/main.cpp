@@ -17,8 +17,10 @@ int main(int argc, char** argv) {
   std::string only;
   std::vector<char*> args{argv[0]};
   for (int i = 1; i < argc; ++i) {
-    if (only.empty() && argv[i][0] != '-') only = argv[i];
-    else args.push_back(argv[i]);
+    if (only.empty() && argv[i][0] != '-')
+      only = argv[i];
+    else
+      args.push_back(argv[i]);
   }
   int failed = 0, ran = 0;
   for (const auto& [name, make] : qz::test::Suites()) {

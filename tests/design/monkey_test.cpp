@@ -1,8 +1,8 @@
 // Random clicks, keys and wheel turns on a form holding one of every palette class: the designer
 // never crashes, and undoing every change gives back the saved form byte for byte.
 //
-// QZ_MONKEY_EVENTS (default 600, a CI-sized run; thousands locally) sets the number of events, QZ_MONKEY_SEED (default fixed) the
-// seed; a failure prints the seed so that it can be run again.
+// QZ_MONKEY_EVENTS (default 600, a CI-sized run; thousands locally) sets the number of events, QZ_MONKEY_SEED (default
+// fixed) the seed; a failure prints the seed so that it can be run again.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -36,10 +36,10 @@ uint64_t EnvNumber(const char* name, uint64_t fallback) {
   return ok ? n : fallback;
 }
 
-const Qt::Key kKeys[] = {Qt::Key_A,      Qt::Key_F,      Qt::Key_0,         Qt::Key_1,      Qt::Key_9,
-                         Qt::Key_Period, Qt::Key_Minus,  Qt::Key_Backslash, Qt::Key_Return, Qt::Key_Tab,
-                         Qt::Key_Backtab, Qt::Key_Escape, Qt::Key_Up,       Qt::Key_Down,   Qt::Key_Backspace,
-                         Qt::Key_Delete, Qt::Key_Space,  Qt::Key_Home,      Qt::Key_End,    Qt::Key_X};
+const Qt::Key kKeys[] = {Qt::Key_A,       Qt::Key_F,      Qt::Key_0,         Qt::Key_1,      Qt::Key_9,
+                         Qt::Key_Period,  Qt::Key_Minus,  Qt::Key_Backslash, Qt::Key_Return, Qt::Key_Tab,
+                         Qt::Key_Backtab, Qt::Key_Escape, Qt::Key_Up,        Qt::Key_Down,   Qt::Key_Backspace,
+                         Qt::Key_Delete,  Qt::Key_Space,  Qt::Key_Home,      Qt::Key_End,    Qt::Key_X};
 }  // namespace
 
 class MonkeyTest : public QObject {
@@ -52,7 +52,8 @@ class MonkeyTest : public QObject {
     // Nothing leaves the process: no file dialogs, no questions, no browser.
     SetFileChooser([](QWidget*, bool, const std::string&, const std::string&) { return std::string(); });
     TMainWindow::SetSaveQuestion([](QWidget*, const std::string&) { return TMainWindow::TSaveAnswer::Cancel; });
-    TMainWindow::SetItemChooser([](QWidget*, const std::string&, const std::vector<std::string>&) { return std::string(); });
+    TMainWindow::SetItemChooser(
+        [](QWidget*, const std::string&, const std::vector<std::string>&) { return std::string(); });
     SetShellOpener({"true"});
   }
   void cleanupTestCase() {
@@ -73,8 +74,7 @@ class MonkeyTest : public QObject {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     for (const TPaletteRegistration& page : PalettePages())
-      for (const std::string& cls : page.ClassNames)
-        QVERIFY2(w.AddComponent(cls), cls.c_str());
+      for (const std::string& cls : page.ClassNames) QVERIFY2(w.AddComponent(cls), cls.c_str());
     const std::string file = dir_.filePath(QStringLiteral("monkey.qzf")).toStdString();
     w.SaveForm(file);
     // Opened again, the saved form is where the history starts.
@@ -95,8 +95,10 @@ class MonkeyTest : public QObject {
       QTimer::singleShot(0, modal, [modal, choice, key] {
         if (QApplication::activeModalWidget() != modal) return;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-          if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
-          else box->reject();
+          if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            ok->click();
+          else
+            box->reject();
           return;
         }
         auto* dialog = qobject_cast<QDialog*>(modal);

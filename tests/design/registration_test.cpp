@@ -36,10 +36,10 @@ class RegistrationTest : public QObject {
     const TPaletteRegistration& page = PalettePages()[0];
     QCOMPARE(page.Page, std::string("QZVaultline"));
     const std::vector<std::string> expected{
-        "TQZ_DESCryptography", "TQZ_RC2Cryptography",  "TQZ_RC4Cryptography",      "TQZ_RC5Cryptography",
-        "TQZ_BFCryptography",  "TQZ_CASTCryptography", "TQZ_SkipJackCryptography", "TQZ_IDEACryptography",
-        "TQZ_SaferCryptography", "TQZ_RSACryptography", "TQZ_RandomGenerator",     "TQZ_PrimeGenerator",
-        "TQZ_DigestMDX",       "TQZ_DigestSHA1",       "TQZ_DigestRIPEMD160",      "TQZ_Base64Coding",
+        "TQZ_DESCryptography",   "TQZ_RC2Cryptography",  "TQZ_RC4Cryptography",      "TQZ_RC5Cryptography",
+        "TQZ_BFCryptography",    "TQZ_CASTCryptography", "TQZ_SkipJackCryptography", "TQZ_IDEACryptography",
+        "TQZ_SaferCryptography", "TQZ_RSACryptography",  "TQZ_RandomGenerator",      "TQZ_PrimeGenerator",
+        "TQZ_DigestMDX",         "TQZ_DigestSHA1",       "TQZ_DigestRIPEMD160",      "TQZ_Base64Coding",
         "TQZ_X509Certificate"};
     QVERIFY(page.ClassNames == expected);
     // AES, beyond the seventeen, on a page of its own.
@@ -113,8 +113,8 @@ class RegistrationTest : public QObject {
     QCOMPARE(EditorFor(*sha, "About"), std::string("TQZ_AboutProperty"));
     // A string property with no registration gets the plain editor.
     QCOMPARE(EditorFor(*des, "KeyText"), std::string(""));
-    QVERIFY(dynamic_cast<TStringProperty*>(
-        CreatePropertyEditor(*des, *des->ClassType().FindProperty("KeyText")).get()));
+    QVERIFY(
+        dynamic_cast<TStringProperty*>(CreatePropertyEditor(*des, *des->ClassType().FindProperty("KeyText")).get()));
     // The registered editors are the ones made.
     QVERIFY(dynamic_cast<TQZ_HexStrProperty*>(
         CreatePropertyEditor(*des, *des->ClassType().FindProperty("KeyHexStr")).get()));

@@ -179,13 +179,14 @@ class RSAKeyEditorTest : public QObject {
     Messages m = CollectMessages([&] { inspector.TypeValue("SignatureAlgorithm", "1.2.x"); });
     QCOMPARE(m.texts, std::vector<QString>{QStringLiteral("Invalid Object ID: '1.2.x'")});
     QCOMPARE(inspector.ValueOf("SignatureAlgorithm"), before);
-    WithModalDialog([&] { inspector.EllipsisButton("SignatureAlgorithm")->click(); }, [](QWidget* w) {
-      auto* d = dynamic_cast<TRSASignatureDialog*>(w);
-      QVERIFY(d);
-      QVERIFY(d->windowTitle().endsWith(QStringLiteral(".SignatureAlgorithm")));
-      d->ClickItem(2);
-      d->OKButton->click();
-    });
+    WithModalDialog([&] { inspector.EllipsisButton("SignatureAlgorithm")->click(); },
+                    [](QWidget* w) {
+                      auto* d = dynamic_cast<TRSASignatureDialog*>(w);
+                      QVERIFY(d);
+                      QVERIFY(d->windowTitle().endsWith(QStringLiteral(".SignatureAlgorithm")));
+                      d->ClickItem(2);
+                      d->OKButton->click();
+                    });
     QCOMPARE(inspector.ValueOf("SignatureAlgorithm"), std::string("1.2.840.113549.1.1.4"));
   }
 
@@ -213,7 +214,8 @@ class RSAKeyEditorTest : public QObject {
       editor->CreateDialog(nullptr);
       QFAIL("no error");
     } catch (const EPropertyError& e) {
-      QCOMPARE(std::string(e.what()), std::string("Unknown or unsupported public key algorithm: '1.2.840.113549.1.1.4'"));
+      QCOMPARE(std::string(e.what()),
+               std::string("Unknown or unsupported public key algorithm: '1.2.840.113549.1.1.4'"));
     }
   }
 };

@@ -1,24 +1,24 @@
 // The signature algorithm, name and extension editors, driven through their widgets.
 #include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QHeaderView>
-#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
+#include "der/QZDER.h"
 #include "design/DesignTestSupport.h"
 #include "design/QZPropHexStr.h"
 #include "design/QZPropRDN.h"
 #include "design/QZPropRSASign.h"
 #include "design/QZPropX509Ext.h"
-#include "framework/Strings.h"
 #include "design/QZRegister.h"
-#include "der/QZDER.h"
+#include "framework/Strings.h"
 
 namespace qz::test {
 
@@ -39,7 +39,8 @@ class StructuredEditorsTest : public QObject {
   void signatureDialogSelectsItems() {
     TRSASignatureDialog d;
     QCOMPARE(d.windowTitle(), QStringLiteral("RSA Signature Algorithm"));
-    const char* items[6] = {"MD2 with RSA", "MD4 with RSA", "MD5 with RSA", "SHA1 with RSA", "SHA1 with RSA (ISO)", "Other"};
+    const char* items[6] = {"MD2 with RSA",  "MD4 with RSA",        "MD5 with RSA",
+                            "SHA1 with RSA", "SHA1 with RSA (ISO)", "Other"};
     for (int i = 0; i < 6; ++i) QCOMPARE(d.Items[i]->text(), QString::fromLatin1(items[i]));
 
     d.SetAlgorithm("1.3.14.3.2.29");
@@ -133,13 +134,17 @@ class StructuredEditorsTest : public QObject {
     const TPropInfo* ext = k->FindProperty("Extensions");
     auto* exts = static_cast<TStrings*>(ext->GetObj(*cert));
     exts->Clear();
-    exts->Add("2.5.29.19=3000" "01");
+    exts->Add(
+        "2.5.29.19=3000"
+        "01");
     auto extEditor = CreatePropertyEditor(*cert, *ext);
     std::unique_ptr<QDialog> e = extEditor->CreateDialog(nullptr);
     static_cast<TQZ_X509ExtDialog&>(*e).OKButton->click();
     der->ParseDERCode();
     exts->Clear();
-    exts->Add("2.5.29.19=3000" "01");
+    exts->Add(
+        "2.5.29.19=3000"
+        "01");
     QVERIFY(der->GetConsistent());
     extEditor->ApplyDialog(*e);
     QVERIFY(!der->GetConsistent());
@@ -207,7 +212,9 @@ class StructuredEditorsTest : public QObject {
   void bytesThatAreNotUtf8SurviveUntouched() {
     TStringList in;
     in.Add("2.5.4.3=Andr\xE9");
-    in.Add("2.5.4.9=Stra\xDF" "e");
+    in.Add(
+        "2.5.4.9=Stra\xDF"
+        "e");
     TQZ_RDNDialog d;
     d.AssignFieldList(in);
     QCOMPARE(d.Edits[0]->text(), QString::fromUtf8("Andr\u00E9"));
@@ -218,7 +225,8 @@ class StructuredEditorsTest : public QObject {
     TStringList edited;
     d.ExtractFieldList(edited);
     QCOMPARE(edited[0], std::string("2.5.4.3=Ren\xC3\xA9"));  // typed text is UTF-8
-    QCOMPARE(edited[1], std::string("2.5.4.9=Stra\xDF" "e"));
+    QCOMPARE(edited[1], std::string("2.5.4.9=Stra\xDF"
+                                    "e"));
   }
 
   void extensionDialogYesNoRule() {
@@ -226,7 +234,10 @@ class StructuredEditorsTest : public QObject {
     QCOMPARE(d.Grid->rowCount(), 32);
     QCOMPARE(d.Grid->horizontalHeaderItem(2)->text(), QStringLiteral("Critical"));
     QCOMPARE(d.PageControl->tabText(0), QStringLiteral("Extentions"));
-    d.AssignFieldList(*Lines({"2.5.29.19=30030101FFFF", "2.5.29.15=03020106" "01", "2.5.29.14=0416AB00", "1.2.3=F"}));
+    d.AssignFieldList(*Lines({"2.5.29.19=30030101FFFF",
+                              "2.5.29.15=03020106"
+                              "01",
+                              "2.5.29.14=0416AB00", "1.2.3=F"}));
     QCOMPARE(CellText(*d.Grid, 0, 1), std::string("30030101FF"));
     QCOMPARE(CellText(*d.Grid, 0, 2), std::string("Yes"));
     QCOMPARE(CellText(*d.Grid, 1, 1), std::string("03020106"));
@@ -238,8 +249,8 @@ class StructuredEditorsTest : public QObject {
     SetCellText(*d.Grid, 2, 2, " yes ");
     TStringList out;
     d.ExtractFieldList(out);
-    QCOMPARE(Of(out), (std::vector<std::string>{"2.5.29.19=30030101FFFF", "2.5.29.15=03020106FF",
-                                               "2.5.29.14=0416ABFF", "1.2.3=00"}));
+    QCOMPARE(Of(out), (std::vector<std::string>{"2.5.29.19=30030101FFFF", "2.5.29.15=03020106FF", "2.5.29.14=0416ABFF",
+                                                "1.2.3=00"}));
   }
 
   // The cell editors: "..." on the Value column, the Yes/No list on the Critical column.
@@ -255,13 +266,14 @@ class StructuredEditorsTest : public QObject {
     QCOMPARE(d.ButtonEllipsis->width(), cell.height());
     QCOMPARE(d.ButtonEllipsis->geometry().right(), cell.right());
 
-    WithModalDialog([&] { d.ButtonEllipsis->click(); }, [](QWidget* w) {
-      auto* hex = dynamic_cast<TQZ_HexStrDialog*>(w);
-      QVERIFY(hex);
-      QCOMPARE(hex->MemoValue->toPlainText(), QStringLiteral("01 02"));
-      hex->MemoValue->setPlainText(QStringLiteral("0A 0B 0C"));
-      hex->OKButton->click();
-    });
+    WithModalDialog([&] { d.ButtonEllipsis->click(); },
+                    [](QWidget* w) {
+                      auto* hex = dynamic_cast<TQZ_HexStrDialog*>(w);
+                      QVERIFY(hex);
+                      QCOMPARE(hex->MemoValue->toPlainText(), QStringLiteral("01 02"));
+                      hex->MemoValue->setPlainText(QStringLiteral("0A 0B 0C"));
+                      hex->OKButton->click();
+                    });
     QCOMPARE(CellText(*d.Grid, 0, 1), std::string("0A0B0C"));
 
     d.Grid->setCurrentCell(0, 2);

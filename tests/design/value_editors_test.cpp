@@ -9,11 +9,11 @@
 
 #include "DesignerForm.h"
 #include "ObjectInspector.h"
+#include "coding/QZUtils.h"
 #include "design/DesignTestSupport.h"
 #include "design/QZPropDateTime.h"
 #include "design/QZPropHexStr.h"
 #include "design/QZRegister.h"
-#include "coding/QZUtils.h"
 #include "framework/Strings.h"
 
 namespace qz::test {
@@ -39,7 +39,8 @@ class ValueEditorsTest : public QObject {
     auto& dlg = static_cast<TQZ_HexStrDialog&>(*d);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("QZ_DESCryptography1.InitVectorHexStr"));
     QCOMPARE(dlg.MemoValue->toPlainText(),
-             QStringLiteral("00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\n10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F"));
+             QStringLiteral(
+                 "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\n10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F"));
     p->SetStr(*des, "");
     dlg.OKButton->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
@@ -218,11 +219,17 @@ class ValueEditorsTest : public QObject {
     QCOMPARE(inspector.ValueOf("InitVectorHexStr"), std::string("0A0B"));
     // An untouched value that is not UTF-8 is not re-encoded when the edit finishes.
     const TPropInfo* keyText = des->ClassType().FindProperty("KeyText");
-    keyText->SetStr(*des, std::string("\x01\xE9\xFF\x80\x00\x10\x20\x30" "ABCDEFGH" "abcdefgh", 24));
+    keyText->SetStr(*des, std::string("\x01\xE9\xFF\x80\x00\x10\x20\x30"
+                                      "ABCDEFGH"
+                                      "abcdefgh",
+                                      24));
     inspector.Refresh();
     auto* edit = qobject_cast<QLineEdit*>(inspector.EditorWidget("KeyText"));
     emit edit->editingFinished();
-    QCOMPARE(keyText->GetStr(*des), std::string("\x01\xE9\xFF\x80\x00\x10\x20\x30" "ABCDEFGH" "abcdefgh", 24));
+    QCOMPARE(keyText->GetStr(*des), std::string("\x01\xE9\xFF\x80\x00\x10\x20\x30"
+                                                "ABCDEFGH"
+                                                "abcdefgh",
+                                                24));
     const std::string key = inspector.ValueOf("KeyHexStr");
     QCOMPARE(key.size(), size_t(48));
     const Messages m = CollectMessages([&] { inspector.TypeValue("KeyHexStr", "0102"); });

@@ -26,9 +26,11 @@ namespace {
 
 // A 512-bit key: small enough to sign quickly, big enough for a SHA-1 DigestInfo.
 const char* const kN =
-    "A2345E0999165B1A4D2C30293B19C7DE7549A5B640CE0C92C9BA8E1301E8298C36CBD1CD0EA7D590DA276B338001B6A1CED4082EE65F6FCFDA12EA6DF6884CB1";
+    "A2345E0999165B1A4D2C30293B19C7DE7549A5B640CE0C92C9BA8E1301E8298C36CBD1CD0EA7D590DA276B338001B6A1CED4082EE65F6FCFDA"
+    "12EA6DF6884CB1";
 const char* const kD =
-    "8E552D7F769A2B6F34F0E582089E62C84E5B45D25BA3735D0B2F6CA4393423DFC3D6701405C7974A137A4E4144F00711587235FAC2437E193872F815B156F501";
+    "8E552D7F769A2B6F34F0E582089E62C84E5B45D25BA3735D0B2F6CA4393423DFC3D6701405C7974A137A4E4144F00711587235FAC2437E1938"
+    "72F815B156F501";
 const char* const kP = "D60D38B937B14DB602D9D9ABD17C75B18F068F97DD076129B510A9FDDFFA36E9";
 const char* const kQ = "C1FE062A4D894D75F96B0322B4CCE357C6D8D21468B43D07F15A240D41DB5A89";
 
@@ -130,9 +132,8 @@ class WorkflowTest : public QObject {
     // Save: the file dialog, then the form written.
     answer = TMainWindow::TSaveAnswer::Save;
     const std::string file = Path("asked.qzf");
-    SetFileChooser([&](QWidget*, bool save, const std::string&, const std::string&) {
-      return save ? file : std::string();
-    });
+    SetFileChooser(
+        [&](QWidget*, bool save, const std::string&, const std::string&) { return save ? file : std::string(); });
     w.Action("actionNew")->trigger();
     QCOMPARE(Slurp(file), changed);
     QCOMPARE(w.FormArea()->count(), 0);
@@ -243,17 +244,19 @@ class WorkflowTest : public QObject {
 
     // Only asymmetric components are offered; signing without a usable key changes nothing.
     des = w.Form().Find("QZ_DESCryptography1");
-    TMainWindow::SetItemChooser([&](QWidget*, const std::string&, const std::vector<std::string>&) {
-      return des->GetName();
-    });
+    TMainWindow::SetItemChooser(
+        [&](QWidget*, const std::string&, const std::vector<std::string>&) { return des->GetName(); });
     const std::string signedForm = w.Form().Text();
     QVERIFY_THROWS_EXCEPTION(EComponentError, w.SignCertificate(cert, des));
     TComponent* blank = w.AddComponent("TQZ_RSACryptography");
     const std::string withBlank = w.Form().Text();
     QVERIFY_THROWS_EXCEPTION(std::exception, w.SignCertificate(w.Form().Find("QZ_X509Certificate1"), blank));
     QCOMPARE(w.Form().Text(), withBlank);
-    QCOMPARE(w.Form().Find("QZ_X509Certificate1")->ClassType().FindProperty("CACryptoHelper")->ValueText(
-                 *w.Form().Find("QZ_X509Certificate1")),
+    QCOMPARE(w.Form()
+                 .Find("QZ_X509Certificate1")
+                 ->ClassType()
+                 .FindProperty("CACryptoHelper")
+                 ->ValueText(*w.Form().Find("QZ_X509Certificate1")),
              std::string("QZ_RSACryptography1"));
     (void)signedForm;
   }

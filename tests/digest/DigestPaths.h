@@ -47,8 +47,7 @@ class DigestPathTest : public ::testing::TestWithParam<DigestPath> {
       GTEST_SKIP() << "digest path " << p.name << " needs " << cpu::Names(p.needs & ~cpu::Detected())
                    << ", which this processor lacks";
     if (!cpu::Has(p.needs))
-      GTEST_SKIP() << "digest path " << p.name << ": " << cpu::Names(p.needs & cpu::Mask())
-                   << " masked (QZ_CPU_MASK)";
+      GTEST_SKIP() << "digest path " << p.name << ": " << cpu::Names(p.needs & cpu::Mask()) << " masked (QZ_CPU_MASK)";
     mask_ = std::make_unique<cpu::ScopedMask>(p.masks);
     ASSERT_TRUE(cpu::Has(p.needs));
   }

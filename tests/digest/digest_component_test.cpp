@@ -65,9 +65,8 @@ TEST(DigestComponents, Vectors) {
     EXPECT_EQ(d->CalcDigestOfString(Message(r)), r.Text("digest")) << alg;
   });
   TQZ_DigestRIPEMD160 rmd(nullptr);
-  test::ForEachVector("ripemd160.txt", [&](const VectorRecord& r) {
-    EXPECT_EQ(rmd.CalcDigestOfString(Message(r)), r.Text("digest"));
-  });
+  test::ForEachVector("ripemd160.txt",
+                      [&](const VectorRecord& r) { EXPECT_EQ(rmd.CalcDigestOfString(Message(r)), r.Text("digest")); });
 }
 
 struct Kind {
@@ -85,18 +84,17 @@ std::vector<Kind> Kinds() {
        "900150983CD24FB0D6963F7D28E17F72"},
       {"SHA1", [] { return std::make_unique<TQZ_DigestSHA1>(nullptr); }, kSHA1, 20, "Digest SHA-1",
        "A9993E364706816ABA3E25717850C26C9CD0D89D"},
-      {"RIPEMD160", [] { return std::make_unique<TQZ_DigestRIPEMD160>(nullptr); }, "", 20,
-       "Digest RIPEMD-160", "8EB208F7E05D987A9B044A8E98C6B087F15A0BFC"},
-      {"SHA224", [] { return std::make_unique<TQZ_DigestSHA224>(nullptr); }, kOIDSHA224, 28,
-       "Digest SHA-224", "23097D223405D8228642A477BDA255B32AADBCE4BDA0B3F7E36C9DA7"},
-      {"SHA256", [] { return std::make_unique<TQZ_DigestSHA256>(nullptr); }, kOIDSHA256, 32,
-       "Digest SHA-256", "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
-      {"SHA384", [] { return std::make_unique<TQZ_DigestSHA384>(nullptr); }, kOIDSHA384, 48,
-       "Digest SHA-384",
+      {"RIPEMD160", [] { return std::make_unique<TQZ_DigestRIPEMD160>(nullptr); }, "", 20, "Digest RIPEMD-160",
+       "8EB208F7E05D987A9B044A8E98C6B087F15A0BFC"},
+      {"SHA224", [] { return std::make_unique<TQZ_DigestSHA224>(nullptr); }, kOIDSHA224, 28, "Digest SHA-224",
+       "23097D223405D8228642A477BDA255B32AADBCE4BDA0B3F7E36C9DA7"},
+      {"SHA256", [] { return std::make_unique<TQZ_DigestSHA256>(nullptr); }, kOIDSHA256, 32, "Digest SHA-256",
+       "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
+      {"SHA384", [] { return std::make_unique<TQZ_DigestSHA384>(nullptr); }, kOIDSHA384, 48, "Digest SHA-384",
        "CB00753F45A35E8BB5A03D699AC65007272C32AB0EDED1631A8B605A43FF5BED8086072BA1E7CC2358BAECA134C825A7"},
-      {"SHA512", [] { return std::make_unique<TQZ_DigestSHA512>(nullptr); }, kOIDSHA512, 64,
-       "Digest SHA-512",
-       "DDAF35A193617ABACC417349AE20413112E6FA4E89A97EA20A9EEEE64B55D39A2192992A274FC1A836BA3C23A3FEEBBD454D4423643CE80E2A9AC94FA54CA49F"},
+      {"SHA512", [] { return std::make_unique<TQZ_DigestSHA512>(nullptr); }, kOIDSHA512, 64, "Digest SHA-512",
+       "DDAF35A193617ABACC417349AE20413112E6FA4E89A97EA20A9EEEE64B55D39A2192992A274FC1A836BA3C23A3FEEBBD454D4423643CE80"
+       "E2A9AC94FA54CA49F"},
   };
 }
 
@@ -135,7 +133,8 @@ TEST(DigestComponents, EveryFormFiresEachEventOnce) {
       {"CalcDigest", [](TQZ_Digest& d) { d.CalcDigest("abc", 3); }},
       {"String", [](TQZ_Digest& d) { d.CalcDigestOfString("abc"); }},
       {"HexStr", [](TQZ_Digest& d) { d.CalcDigestOfHexStr("616263"); }},
-      {"Stream", [](TQZ_Digest& d) {
+      {"Stream",
+       [](TQZ_Digest& d) {
          TMemoryStream s;
          s.WriteString("abc");
          d.CalcDigestOfStream(s);
@@ -161,8 +160,8 @@ TEST(DigestComponents, EmptyInputsDigestTheEmptyMessage) {
   TQZ_DigestMDX md5(nullptr);
   TQZ_DigestSHA1 sha1(nullptr);
   for (TQZ_Digest* d : {static_cast<TQZ_Digest*>(&md5), static_cast<TQZ_Digest*>(&sha1)}) {
-    const std::string expected = d == &md5 ? "D41D8CD98F00B204E9800998ECF8427E"
-                                           : "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709";
+    const std::string expected =
+        d == &md5 ? "D41D8CD98F00B204E9800998ECF8427E" : "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709";
     EXPECT_EQ(d->CalcDigestOfString(""), expected);
     EXPECT_EQ(d->CalcDigestOfHexStr(""), expected);
     d->CalcDigestOfFile(empty.path());
@@ -263,8 +262,7 @@ TEST(DigestMDX, VersionFollowsObjectID) {
   TQZ_DigestMDX d(nullptr);
   EXPECT_EQ(d.GetVersion(), dgMD5);
   const std::vector<std::pair<std::string, TMDXVersion>> rows = {
-      {kMD2, dgMD2}, {kMD4, dgMD4}, {kMD5, dgMD5}, {kSHA1Alt, dgMD5},
-      {"", dgMD5},   {"1.2.840.113549.2.2 ", dgMD5},
+      {kMD2, dgMD2}, {kMD4, dgMD4}, {kMD5, dgMD5}, {kSHA1Alt, dgMD5}, {"", dgMD5}, {"1.2.840.113549.2.2 ", dgMD5},
   };
   for (const auto& [oid, version] : rows) {
     d.SetObjectID(oid);

@@ -74,9 +74,8 @@ TEST(DigestIncremental, EverySplitOfAShortMessage) {
     std::unique_ptr<TDigestContext> c = a.make();
     EXPECT_EQ(c->DigestByteLen(), a.digestLen);
     EXPECT_EQ(c->BlockByteLen(), a.blockLen);
-    for (size_t len : {size_t{0}, size_t{15}, size_t{16}, size_t{17}, size_t{55}, size_t{56},
-                       size_t{63}, size_t{64}, size_t{65}, size_t{111}, size_t{112}, size_t{128},
-                       size_t{129}, msg.size()}) {
+    for (size_t len : {size_t{0}, size_t{15}, size_t{16}, size_t{17}, size_t{55}, size_t{56}, size_t{63}, size_t{64},
+                       size_t{65}, size_t{111}, size_t{112}, size_t{128}, size_t{129}, msg.size()}) {
       const std::string m = msg.substr(0, len);
       const std::string expected = a.oneShot(m);
       for (size_t i = 0; i <= len; ++i) {
@@ -161,12 +160,12 @@ void CheckCountAfter(uint64_t bytes, const std::array<uint8_t, 16>& expected) {
 TEST(DigestIncremental, BitCountPast32Bits) {
   // 5 GiB + 3 bytes = 0xA00000018 bits.
   const uint64_t bytes = (uint64_t{5} << 30) + 3;
-  CheckCountAfter<Recorder<md::ByteOrder::Big, uint32_t>>(
-      bytes, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0x18});
-  CheckCountAfter<Recorder<md::ByteOrder::Little, uint32_t>>(
-      bytes, {0, 0, 0, 0, 0, 0, 0, 0, 0x18, 0, 0, 0, 0x0A, 0, 0, 0});
-  CheckCountAfter<Recorder<md::ByteOrder::Big, uint64_t>>(
-      bytes, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0x18});
+  CheckCountAfter<Recorder<md::ByteOrder::Big, uint32_t>>(bytes,
+                                                          {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0x18});
+  CheckCountAfter<Recorder<md::ByteOrder::Little, uint32_t>>(bytes,
+                                                             {0, 0, 0, 0, 0, 0, 0, 0, 0x18, 0, 0, 0, 0x0A, 0, 0, 0});
+  CheckCountAfter<Recorder<md::ByteOrder::Big, uint64_t>>(bytes,
+                                                          {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0x18});
 }
 
 }  // namespace

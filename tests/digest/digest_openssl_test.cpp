@@ -16,11 +16,11 @@
 #include <random>
 #include <string>
 
+#include "digest/DigestPaths.h"
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
 #include "digest/QZDigestSHA2.h"
-#include "digest/DigestPaths.h"
 #include "support/VectorFile.h"
 
 namespace qz {
@@ -33,8 +33,7 @@ std::string Str(const std::array<uint8_t, N>& a) {
 
 // Feeds a message to a peer in random chunks (0..150 bytes each).
 template <class Ctx, class Init, class Update, class Final>
-std::string Peer(const std::string& msg, std::mt19937& rng, size_t len, Init init, Update update,
-                 Final final) {
+std::string Peer(const std::string& msg, std::mt19937& rng, size_t len, Init init, Update update, Final final) {
   Ctx ctx;
   init(&ctx);
   size_t at = 0;
@@ -82,11 +81,9 @@ std::vector<Case> Cases() {
        [](const std::string& m, std::mt19937& rng) {
          return Peer<SHA_CTX>(m, rng, 20, SHA1_Init, SHA1_Update, SHA1_Final);
        }},
-      {"RIPEMD160",
-       [u](const std::string& m) { return Str(ExtractDigestRIPEMD160(m.data(), u(m))); },
+      {"RIPEMD160", [u](const std::string& m) { return Str(ExtractDigestRIPEMD160(m.data(), u(m))); },
        [](const std::string& m, std::mt19937& rng) {
-         return Peer<RIPEMD160_CTX>(m, rng, 20, RIPEMD160_Init, RIPEMD160_Update,
-                                    RIPEMD160_Final);
+         return Peer<RIPEMD160_CTX>(m, rng, 20, RIPEMD160_Init, RIPEMD160_Update, RIPEMD160_Final);
        }},
       {"SHA224", [u](const std::string& m) { return Str(ExtractDigestSHA224(m.data(), u(m))); },
        [](const std::string& m, std::mt19937& rng) {
@@ -138,8 +135,7 @@ TEST_P(SHA1PathDifferential, AgainstOpenSSL) {
   Compare(Cases()[3], rng);
 }
 
-INSTANTIATE_TEST_SUITE_P(Digest, SHA1PathDifferential, ::testing::ValuesIn(test::kSHA1Paths),
-                         test::DigestPathName);
+INSTANTIATE_TEST_SUITE_P(Digest, SHA1PathDifferential, ::testing::ValuesIn(test::kSHA1Paths), test::DigestPathName);
 
 // Each SHA-2 compression path against OpenSSL: the SHA extensions, the AVX2 schedules (odd and
 // even block counts meet their two-block form) and the portable code.
@@ -150,8 +146,7 @@ TEST_P(SHA2PathDifferential, AgainstOpenSSL) {
   for (size_t i = 5; i <= 8; ++i) Compare(Cases()[i], rng);
 }
 
-INSTANTIATE_TEST_SUITE_P(Digest, SHA2PathDifferential, ::testing::ValuesIn(test::kSHA2Paths),
-                         test::DigestPathName);
+INSTANTIATE_TEST_SUITE_P(Digest, SHA2PathDifferential, ::testing::ValuesIn(test::kSHA2Paths), test::DigestPathName);
 
 }  // namespace
 }  // namespace qz

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "digest/DigestPaths.h"
 #include "digest/QZDigestMDX.h"
 #include "digest/QZDigestRIPEMD.h"
 #include "digest/QZDigestSHA1.h"
 #include "digest/QZDigestSHA2.h"
-#include "digest/DigestPaths.h"
 #include "support/VectorFile.h"
 
 namespace qz {
@@ -70,8 +70,7 @@ class SHA1Paths : public test::DigestPathTest {};
 
 TEST_P(SHA1Paths, Vectors) {
   const int n = ForEachVector("sha1.txt", [](const VectorRecord& r) {
-    CheckDigest([](const void* d, uint32_t s) { return Str(ExtractDigestSHA1(d, s)); }, Message(r),
-                r.Text("digest"));
+    CheckDigest([](const void* d, uint32_t s) { return Str(ExtractDigestSHA1(d, s)); }, Message(r), r.Text("digest"));
   });
   EXPECT_GE(n, 10);
 }
@@ -133,8 +132,7 @@ TEST_P(SHA256Paths, Vectors) {
 }
 
 TEST_P(SHA256Paths, NullBufferIsTheEmptyMessage) {
-  EXPECT_EQ(ToHex(Str(ExtractDigestSHA224(nullptr, 9))),
-            "D14A028C2A3A2BC9476102BB288234C415A2B01F828EA62AC5B3E42F");
+  EXPECT_EQ(ToHex(Str(ExtractDigestSHA224(nullptr, 9))), "D14A028C2A3A2BC9476102BB288234C415A2B01F828EA62AC5B3E42F");
   EXPECT_EQ(ToHex(Str(ExtractDigestSHA256("abc", 0))),
             "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855");
 }
@@ -143,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Digest, SHA256Paths, ::testing::ValuesIn(test::kSHA2Pat
 
 TEST(DigestVectors, RIPEMD160) {
   const int n = ForEachVector("ripemd160.txt", [](const VectorRecord& r) {
-    CheckDigest([](const void* d, uint32_t s) { return Str(ExtractDigestRIPEMD160(d, s)); },
-                Message(r), r.Text("digest"));
+    CheckDigest([](const void* d, uint32_t s) { return Str(ExtractDigestRIPEMD160(d, s)); }, Message(r),
+                r.Text("digest"));
   });
   EXPECT_GE(n, 15);
 }

@@ -39,9 +39,8 @@ struct Alg {
 
 const std::vector<Alg>& Algs() {
   static const std::vector<Alg> algs = {
-      {"MD5", "1.2.840.113549.2.5", EVP_md5},       {"SHA-1", "1.3.14.3.2.26", EVP_sha1},
-      {"SHA-224", kOIDSHA224, EVP_sha224},          {"SHA-256", kOIDSHA256, EVP_sha256},
-      {"SHA-384", kOIDSHA384, EVP_sha384},          {"SHA-512", kOIDSHA512, EVP_sha512},
+      {"MD5", "1.2.840.113549.2.5", EVP_md5}, {"SHA-1", "1.3.14.3.2.26", EVP_sha1}, {"SHA-224", kOIDSHA224, EVP_sha224},
+      {"SHA-256", kOIDSHA256, EVP_sha256},    {"SHA-384", kOIDSHA384, EVP_sha384},  {"SHA-512", kOIDSHA512, EVP_sha512},
       {"RIPEMD-160", nullptr, EVP_ripemd160},
   };
   return algs;
@@ -86,8 +85,7 @@ TEST(PBKDF2, Vectors) {
     std::unique_ptr<TQZ_Digest> d = ByName(r.Text("alg"));
     ASSERT_NE(d, nullptr);
     const std::string dk = r.Bytes("dk");
-    EXPECT_EQ(ToHex(PBKDF2(*d, r.Bytes("password"), r.Bytes("salt"),
-                           static_cast<uint32_t>(r.Number("iterations")),
+    EXPECT_EQ(ToHex(PBKDF2(*d, r.Bytes("password"), r.Bytes("salt"), static_cast<uint32_t>(r.Number("iterations")),
                            static_cast<uint32_t>(dk.size()))),
               ToHex(dk));
   });
@@ -104,8 +102,8 @@ void CompareWithOpenSSL(const Alg& a, std::mt19937& rng) {
     const std::string key = RandomBytes(rng, rng() % 300), msg = RandomBytes(rng, rng() % 700);
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    ASSERT_NE(HMAC(md, key.data(), static_cast<int>(key.size()),
-                   reinterpret_cast<const unsigned char*>(msg.data()), msg.size(), out, &len),
+    ASSERT_NE(HMAC(md, key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(msg.data()),
+                   msg.size(), out, &len),
               nullptr);
     ASSERT_EQ(ToHex(HMACBytes(*d, key, msg)), ToHex(std::string(reinterpret_cast<char*>(out), len)));
   }
@@ -113,11 +111,11 @@ void CompareWithOpenSSL(const Alg& a, std::mt19937& rng) {
     const std::string pw = RandomBytes(rng, rng() % 200), salt = RandomBytes(rng, rng() % 40);
     const uint32_t iter = 1 + rng() % 300, n = 1 + rng() % 150;
     std::string expect(n, '\0');
-    ASSERT_EQ(PKCS5_PBKDF2_HMAC(pw.data(), static_cast<int>(pw.size()),
-                                reinterpret_cast<const unsigned char*>(salt.data()),
-                                static_cast<int>(salt.size()), static_cast<int>(iter), md,
-                                static_cast<int>(n), reinterpret_cast<unsigned char*>(expect.data())),
-              1);
+    ASSERT_EQ(
+        PKCS5_PBKDF2_HMAC(pw.data(), static_cast<int>(pw.size()), reinterpret_cast<const unsigned char*>(salt.data()),
+                          static_cast<int>(salt.size()), static_cast<int>(iter), md, static_cast<int>(n),
+                          reinterpret_cast<unsigned char*>(expect.data())),
+        1);
     ASSERT_EQ(ToHex(PBKDF2(*d, pw, salt, iter, n)), ToHex(expect)) << iter << " " << n;
   }
   for (int i = 0; i < 6; ++i) {
@@ -245,8 +243,8 @@ TEST(HMAC, ChainsOfHMAC) {
   // forms included, gives the MAC of the algorithm referenced now and only its bytes.
   TQZ_DigestMDX md5(nullptr);
   TQZ_DigestSHA512 sha512(nullptr);
-  for (TQZ_Digest* d : {static_cast<TQZ_Digest*>(&md5), static_cast<TQZ_Digest*>(&sha512),
-                        static_cast<TQZ_Digest*>(&sha)}) {
+  for (TQZ_Digest* d :
+       {static_cast<TQZ_Digest*>(&md5), static_cast<TQZ_Digest*>(&sha512), static_cast<TQZ_Digest*>(&sha)}) {
     inner.SetDigestComponent(d);
     const std::string expect = ToHex(HMACBytes(inner, "outer key", "message"));
     ASSERT_EQ(expect.size(), 2u * d->GetDigestByteLen());

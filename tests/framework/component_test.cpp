@@ -193,6 +193,7 @@ TEST(Persistence, RoundTripKeepsEveryKindAndEveryByte) {
 
 TEST(Persistence, MalformedTextRaisesReadErrorWithoutLeaks) {
   const char* bad[] = {
+      // clang-format off
       "object X: TNoSuchClass\nend\n",
       "object X: TSample\n  NoSuchProp = 1\nend\n",
       "object X: TSample\n  Count = 'text'\nend\n",
@@ -200,13 +201,16 @@ TEST(Persistence, MalformedTextRaisesReadErrorWithoutLeaks) {
       "object X: TSample\n  Text = 'unterminated\nend\n",
       "object X: TSample\n  Text = #300\nend\n",
       "object X: TSample\n  object Y: TSample\n  end\n",
+      // clang-format on
       // Numbers the property cannot hold (found by the persistence fuzzer: an enumeration of
       // 2902 reached the setter).
+      // clang-format off
       "object X: TSample\n  Shade = 3\nend\n",
       "object X: TSample\n  Shade = -1\nend\n",
       "object X: TSample\n  Count = 2147483648\nend\n",
       "object X: TSample\n  Mask = -1\nend\n",
       "object X: TSample\n  Mask = 4294967296\nend\n",
+      // clang-format on
   };
   for (const char* t : bad) {
     SCOPED_TRACE(t);
@@ -215,7 +219,8 @@ TEST(Persistence, MalformedTextRaisesReadErrorWithoutLeaks) {
   // The limits themselves read.
   std::unique_ptr<TComponent> edge(
       TextToComponent("object X: TSample\n  Count = -2147483648\n  Mask = 4294967295\n  Shade = 2\nend\n", nullptr));
-  EXPECT_EQ(ComponentToText(*edge), "object X: TSample\n  Count = -2147483648\n  Mask = 4294967295\n  Shade = shDark\nend\n");
+  EXPECT_EQ(ComponentToText(*edge),
+            "object X: TSample\n  Count = -2147483648\n  Mask = 4294967295\n  Shade = shDark\nend\n");
   // A setter's own error leaves the read as that error.
   EXPECT_THROW(delete TextToComponent("object X: TSample\n  Text = 'too long'\nend\n", nullptr), EConvertError);
 }
@@ -236,7 +241,8 @@ TEST(Persistence, NestingIsLimitedWithTheLineOfTheFault) {
       delete TextToComponent(Nested(depth), nullptr);
       ADD_FAILURE() << depth << " levels read";
     } catch (const EReadError& e) {
-      EXPECT_NE(std::string(e.what()).find("line 257: objects nested more than 256 deep"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("line 257: objects nested more than 256 deep"), std::string::npos)
+          << e.what();
     }
   }
 }
@@ -273,9 +279,9 @@ TEST(Persistence, AFailedLoadLeavesTheOwnerAsItWas) {
   auto* taken = new TSample(&owner);
   taken->SetName("Taken");
   const char* failing[] = {
-      "object Taken: TSample\nend\n",                            // a name already in the owner
+      "object Taken: TSample\nend\n",  // a name already in the owner
       "object New: TSample\n  object Inner: TSample\n  Count = x\n  end\nend\n",
-      "object New: TSample\n  Peer = Nobody\nend\n",             // fails at the end, in the fixups
+      "object New: TSample\n  Peer = Nobody\nend\n",  // fails at the end, in the fixups
   };
   for (const char* t : failing) {
     SCOPED_TRACE(t);
@@ -290,9 +296,10 @@ TEST(Persistence, AFailedLoadLeavesTheOwnerAsItWas) {
   root.GetLines().Add("kept");
   (new TSample(&root))->SetName("Old");
   try {
-    ReadComponentInto("object Renamed: TSample\n  Count = 9\n  Lines = ('x')\n  object Fresh: TSample\n  end\n"
-                      "  object Old: TSample\n  end\nend\n",
-                      root);
+    ReadComponentInto(
+        "object Renamed: TSample\n  Count = 9\n  Lines = ('x')\n  object Fresh: TSample\n  end\n"
+        "  object Old: TSample\n  end\nend\n",
+        root);
     ADD_FAILURE() << "read";
   } catch (const EComponentError&) {
   }

@@ -24,8 +24,8 @@ TEST(RandomGenerator, Defaults) {
   EXPECT_EQ(gen.GetLengthBits(), 1024);
   EXPECT_EQ(gen.GetAbout().GetProductName(), "Random Generator");
   EXPECT_EQ(gen.GetRandomHex(), "");
-  for (const char* name : {"BitTop1", "BitBottom1", "LengthBits", "OnBeforeGenRandom", "OnCustomGenRandom",
-                           "OnAfterGenRandom"})
+  for (const char* name :
+       {"BitTop1", "BitBottom1", "LengthBits", "OnBeforeGenRandom", "OnCustomGenRandom", "OnAfterGenRandom"})
     EXPECT_NE(gen.ClassType().FindProperty(name), nullptr) << name;
 
   TQZ_PrimeGenerator primes(nullptr);
@@ -76,7 +76,7 @@ TEST(RandomGenerator, Requests) {
   EXPECT_EQ(bitlen(gen.GetRandomNumber()), 1024);
 
   Giant rnd("123456789ABCDEF123456789ABCDEF");  // a longer old value is cleared first
-  gen.GenerateRandom(rnd, 8);  // below the property's limit
+  gen.GenerateRandom(rnd, 8);                   // below the property's limit
   EXPECT_EQ(bitlen(rnd), 8);
   EXPECT_TRUE(WellFormed(rnd));
   gen.GenerateRandom(rnd);
@@ -109,7 +109,10 @@ TEST(RandomGenerator, EventsAroundTheGeneration) {
       EXPECT_EQ(sender, &gen);
       EXPECT_EQ(g, static_cast<GiantInt>(rnd));
       log.push_back(std::string(name) + " " + std::to_string(bits) + (top1 ? " T" : " F") + (bottom1 ? "T" : "F") +
-                    " " + (iszero(g) ? "0" : bitlen(g) == 7 ? "old" : "new"));
+                    " " +
+                    (iszero(g)        ? "0"
+                     : bitlen(g) == 7 ? "old"
+                                      : "new"));
     };
   };
   gen.OnBeforeGenRandom = record("before");
@@ -128,9 +131,9 @@ TEST(RandomGenerator, EventsAroundTheGeneration) {
 
 TEST(PrimeGenerator, NumberOfPrimeChecks) {
   TQZ_PrimeGenerator gen(nullptr);
-  const std::pair<int, int> table[] = {{1024, 3}, {512, 6},  {149, 27}, {150, 18}, {1300, 2}, {1299, 3},
-                                       {850, 3},  {849, 4},  {650, 4},  {550, 5},  {450, 6},  {400, 7},
-                                       {350, 8},  {300, 9},  {250, 12}, {200, 15}, {16, 27},  {40000, 2}};
+  const std::pair<int, int> table[] = {{1024, 3}, {512, 6}, {149, 27}, {150, 18}, {1300, 2}, {1299, 3},
+                                       {850, 3},  {849, 4}, {650, 4},  {550, 5},  {450, 6},  {400, 7},
+                                       {350, 8},  {300, 9}, {250, 12}, {200, 15}, {16, 27},  {40000, 2}};
   for (auto [bits, rounds] : table) EXPECT_EQ(gen.NumberOfPrimeChecks(bits), rounds) << bits;
 }
 

@@ -34,11 +34,11 @@ TEST(KeyPrimes, MillerRabinWithRandomBases) {
     bool prime;
   } rows[] = {
       {"5", true},
-      {"7FFFFFFF", true},                          // 2^31 - 1
-      {"7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", true},  // 2^127 - 1
-      {"7FF", false},                              // 2047 = 23 * 89, strong pseudoprime to 2
-      {"BFA17DC7", false},                         // 3215031751, to 2, 3, 5 and 7
-      {"47E09", false},                            // 294409, a Carmichael number
+      {"7FFFFFFF", true},                                 // 2^31 - 1
+      {"7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", true},         // 2^127 - 1
+      {"7FF", false},                                     // 2047 = 23 * 89, strong pseudoprime to 2
+      {"BFA17DC7", false},                                // 3215031751, to 2, 3, 5 and 7
+      {"47E09", false},                                   // 294409, a Carmichael number
       {"3FFFFFFFFFFFFFFDFFFFFFE000000000000001", false},  // (2^61 - 1)(2^89 - 1)
   };
   for (const auto& r : rows) {

@@ -68,15 +68,31 @@ std::string EvpName(PeerCipher c, PeerMode m, size_t keyBytes = 16) {
       aes = "AES-" + std::to_string(8 * keyBytes);
       base = aes.c_str();
       break;
-    case PeerCipher::DES: base = "DES"; break;
-    case PeerCipher::TripleDES: base = "DES-EDE3"; break;
-    case PeerCipher::Blowfish: base = "BF"; break;
-    case PeerCipher::CAST128: base = "CAST5"; break;
-    case PeerCipher::IDEA: base = "IDEA"; break;
-    case PeerCipher::RC2: base = "RC2"; break;
-    case PeerCipher::RC5: base = "RC5"; break;
-    case PeerCipher::RC4: return m == PeerMode::Stream ? "RC4" : "";
-    default: return "";  // SAFER and Skipjack are not in OpenSSL
+    case PeerCipher::DES:
+      base = "DES";
+      break;
+    case PeerCipher::TripleDES:
+      base = "DES-EDE3";
+      break;
+    case PeerCipher::Blowfish:
+      base = "BF";
+      break;
+    case PeerCipher::CAST128:
+      base = "CAST5";
+      break;
+    case PeerCipher::IDEA:
+      base = "IDEA";
+      break;
+    case PeerCipher::RC2:
+      base = "RC2";
+      break;
+    case PeerCipher::RC5:
+      base = "RC5";
+      break;
+    case PeerCipher::RC4:
+      return m == PeerMode::Stream ? "RC4" : "";
+    default:
+      return "";  // SAFER and Skipjack are not in OpenSSL
   }
   if (m == PeerMode::Stream) return "";
   // OpenSSL's CFB and OFB without a number feed back whole blocks.
@@ -211,18 +227,30 @@ std::optional<std::string> CryptoPPArc4(const PeerCall& call) {
 std::optional<std::string> RunCryptoPP(const PeerCall& call) {
   if (call.pkcs7) return std::nullopt;
   switch (call.cipher) {
-    case PeerCipher::DES: return CryptoPPCipher<CryptoPP::DES>(call);
-    case PeerCipher::TripleDES: return CryptoPPCipher<CryptoPP::DES_EDE3>(call);
-    case PeerCipher::Blowfish: return CryptoPPCipher<CryptoPP::Blowfish>(call);
-    case PeerCipher::CAST128: return CryptoPPCipher<CryptoPP::CAST128>(call);
-    case PeerCipher::IDEA: return CryptoPPCipher<CryptoPP::IDEA>(call);
-    case PeerCipher::RC2: return CryptoPPCipher<CryptoPP::RC2>(call);
-    case PeerCipher::RC4: return CryptoPPArc4(call);
-    case PeerCipher::RC5: return CryptoPPCipher<CryptoPP::RC5>(call);
-    case PeerCipher::SaferK: return CryptoPPCipher<CryptoPP::SAFER_K>(call);
-    case PeerCipher::SaferSK: return CryptoPPCipher<CryptoPP::SAFER_SK>(call);
-    case PeerCipher::Skipjack: return CryptoPPCipher<CryptoPP::SKIPJACK>(call, true);
-    case PeerCipher::AES: return CryptoPPCipher<CryptoPP::AES>(call);
+    case PeerCipher::DES:
+      return CryptoPPCipher<CryptoPP::DES>(call);
+    case PeerCipher::TripleDES:
+      return CryptoPPCipher<CryptoPP::DES_EDE3>(call);
+    case PeerCipher::Blowfish:
+      return CryptoPPCipher<CryptoPP::Blowfish>(call);
+    case PeerCipher::CAST128:
+      return CryptoPPCipher<CryptoPP::CAST128>(call);
+    case PeerCipher::IDEA:
+      return CryptoPPCipher<CryptoPP::IDEA>(call);
+    case PeerCipher::RC2:
+      return CryptoPPCipher<CryptoPP::RC2>(call);
+    case PeerCipher::RC4:
+      return CryptoPPArc4(call);
+    case PeerCipher::RC5:
+      return CryptoPPCipher<CryptoPP::RC5>(call);
+    case PeerCipher::SaferK:
+      return CryptoPPCipher<CryptoPP::SAFER_K>(call);
+    case PeerCipher::SaferSK:
+      return CryptoPPCipher<CryptoPP::SAFER_SK>(call);
+    case PeerCipher::Skipjack:
+      return CryptoPPCipher<CryptoPP::SKIPJACK>(call, true);
+    case PeerCipher::AES:
+      return CryptoPPCipher<CryptoPP::AES>(call);
   }
   return std::nullopt;
 }
@@ -311,12 +339,16 @@ std::optional<std::string> RunNettle(const PeerCall& call) {
         (call.encrypt ? k.encrypt : k.decrypt)(&k.ctx, n, B(out), B(call.data));
         break;
       case PeerMode::CBC:
-        if (call.encrypt) cbc_encrypt(&k.ctx, k.encrypt, kBlock, B(iv), n, B(out), B(call.data));
-        else cbc_decrypt(&k.ctx, k.decrypt, kBlock, B(iv), n, B(out), B(call.data));
+        if (call.encrypt)
+          cbc_encrypt(&k.ctx, k.encrypt, kBlock, B(iv), n, B(out), B(call.data));
+        else
+          cbc_decrypt(&k.ctx, k.decrypt, kBlock, B(iv), n, B(out), B(call.data));
         break;
       case PeerMode::CFB:  // the block function encrypts in both directions
-        if (call.encrypt) cfb_encrypt(&k.ctx, k.encrypt, kBlock, B(iv), n, B(out), B(call.data));
-        else cfb_decrypt(&k.ctx, k.encrypt, kBlock, B(iv), n, B(out), B(call.data));
+        if (call.encrypt)
+          cfb_encrypt(&k.ctx, k.encrypt, kBlock, B(iv), n, B(out), B(call.data));
+        else
+          cfb_decrypt(&k.ctx, k.encrypt, kBlock, B(iv), n, B(out), B(call.data));
         break;
       default:
         return std::nullopt;
@@ -331,9 +363,12 @@ std::optional<std::string> PeerRun(PeerLibrary library, const PeerCall& call) {
   if ((call.mode == PeerMode::Stream) != (call.cipher == PeerCipher::RC4)) return std::nullopt;
   if (call.pkcs7 && !IsBlockMode(call.mode)) return std::nullopt;
   switch (library) {
-    case PeerLibrary::OpenSSL: return RunOpenSSL(call);
-    case PeerLibrary::CryptoPP: return RunCryptoPP(call);
-    case PeerLibrary::Nettle: return RunNettle(call);
+    case PeerLibrary::OpenSSL:
+      return RunOpenSSL(call);
+    case PeerLibrary::CryptoPP:
+      return RunCryptoPP(call);
+    case PeerLibrary::Nettle:
+      return RunNettle(call);
   }
   return std::nullopt;
 }
@@ -368,31 +403,48 @@ bool PeerHas(PeerLibrary library, PeerCipher cipher, PeerMode mode) {
 
 PeerKeyRange PeerKeyLengths(PeerLibrary library, PeerCipher cipher) {
   switch (cipher) {
-    case PeerCipher::DES: return {8, 8};
-    case PeerCipher::TripleDES: return {24, 24};
-    case PeerCipher::CAST128: return {5, 16};
-    case PeerCipher::RC2: return {1, 128};
-    case PeerCipher::RC4: return {1, 256};
-    case PeerCipher::AES: return library == PeerLibrary::Nettle ? PeerKeyRange{} : PeerKeyRange{16, 32};
-    default: break;
+    case PeerCipher::DES:
+      return {8, 8};
+    case PeerCipher::TripleDES:
+      return {24, 24};
+    case PeerCipher::CAST128:
+      return {5, 16};
+    case PeerCipher::RC2:
+      return {1, 128};
+    case PeerCipher::RC4:
+      return {1, 256};
+    case PeerCipher::AES:
+      return library == PeerLibrary::Nettle ? PeerKeyRange{} : PeerKeyRange{16, 32};
+    default:
+      break;
   }
   switch (library) {
     case PeerLibrary::OpenSSL:
       switch (cipher) {
-        case PeerCipher::Blowfish: return {1, 72};
-        case PeerCipher::IDEA: return {16, 16};
-        case PeerCipher::RC5: return {0, 255};
-        default: return {};
+        case PeerCipher::Blowfish:
+          return {1, 72};
+        case PeerCipher::IDEA:
+          return {16, 16};
+        case PeerCipher::RC5:
+          return {0, 255};
+        default:
+          return {};
       }
     case PeerLibrary::CryptoPP:
       switch (cipher) {
-        case PeerCipher::Blowfish: return {4, 56};
-        case PeerCipher::IDEA: return {16, 16};
-        case PeerCipher::RC5: return {0, 255};
+        case PeerCipher::Blowfish:
+          return {4, 56};
+        case PeerCipher::IDEA:
+          return {16, 16};
+        case PeerCipher::RC5:
+          return {0, 255};
         case PeerCipher::SaferK:
-        case PeerCipher::SaferSK: return {16, 16};  // and 8, the 64-bit forms
-        case PeerCipher::Skipjack: return {10, 10};
-        default: return {};
+        case PeerCipher::SaferSK:
+          return {16, 16};  // and 8, the 64-bit forms
+        case PeerCipher::Skipjack:
+          return {10, 10};
+        default:
+          return {};
       }
     case PeerLibrary::Nettle:
       return cipher == PeerCipher::Blowfish ? PeerKeyRange{BLOWFISH_MIN_KEY_SIZE, BLOWFISH_MAX_KEY_SIZE}
@@ -403,27 +455,42 @@ PeerKeyRange PeerKeyLengths(PeerLibrary library, PeerCipher cipher) {
 
 const char* PeerLibraryName(PeerLibrary library) {
   switch (library) {
-    case PeerLibrary::OpenSSL: return "OpenSSL";
-    case PeerLibrary::CryptoPP: return "CryptoPP";
-    case PeerLibrary::Nettle: return "Nettle";
+    case PeerLibrary::OpenSSL:
+      return "OpenSSL";
+    case PeerLibrary::CryptoPP:
+      return "CryptoPP";
+    case PeerLibrary::Nettle:
+      return "Nettle";
   }
   return "?";
 }
 
 const char* PeerCipherName(PeerCipher cipher) {
   switch (cipher) {
-    case PeerCipher::DES: return "DES";
-    case PeerCipher::TripleDES: return "TripleDES";
-    case PeerCipher::Blowfish: return "Blowfish";
-    case PeerCipher::CAST128: return "CAST128";
-    case PeerCipher::IDEA: return "IDEA";
-    case PeerCipher::RC2: return "RC2";
-    case PeerCipher::RC4: return "RC4";
-    case PeerCipher::RC5: return "RC5";
-    case PeerCipher::SaferK: return "SaferK";
-    case PeerCipher::SaferSK: return "SaferSK";
-    case PeerCipher::Skipjack: return "Skipjack";
-    case PeerCipher::AES: return "AES";
+    case PeerCipher::DES:
+      return "DES";
+    case PeerCipher::TripleDES:
+      return "TripleDES";
+    case PeerCipher::Blowfish:
+      return "Blowfish";
+    case PeerCipher::CAST128:
+      return "CAST128";
+    case PeerCipher::IDEA:
+      return "IDEA";
+    case PeerCipher::RC2:
+      return "RC2";
+    case PeerCipher::RC4:
+      return "RC4";
+    case PeerCipher::RC5:
+      return "RC5";
+    case PeerCipher::SaferK:
+      return "SaferK";
+    case PeerCipher::SaferSK:
+      return "SaferSK";
+    case PeerCipher::Skipjack:
+      return "Skipjack";
+    case PeerCipher::AES:
+      return "AES";
   }
   return "?";
 }
@@ -432,12 +499,18 @@ size_t PeerBlockBytes(PeerCipher cipher) { return cipher == PeerCipher::AES ? 16
 
 const char* PeerModeName(PeerMode mode) {
   switch (mode) {
-    case PeerMode::ECB: return "ECB";
-    case PeerMode::CBC: return "CBC";
-    case PeerMode::CFB: return "CFB";
-    case PeerMode::OFB: return "OFB";
-    case PeerMode::CTR: return "CTR";
-    case PeerMode::Stream: return "Stream";
+    case PeerMode::ECB:
+      return "ECB";
+    case PeerMode::CBC:
+      return "CBC";
+    case PeerMode::CFB:
+      return "CFB";
+    case PeerMode::OFB:
+      return "OFB";
+    case PeerMode::CTR:
+      return "CTR";
+    case PeerMode::Stream:
+      return "Stream";
   }
   return "?";
 }

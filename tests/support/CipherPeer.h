@@ -30,9 +30,9 @@ struct PeerCall {
   std::string key;
   std::string iv;  // a block for CBC, CFB, OFB and CTR
   std::string data;
-  int rounds = 0;               // RC5 and SAFER; 0 keeps the peer's default
+  int rounds = 0;                // RC5 and SAFER; 0 keeps the peer's default
   uint32_t effectiveBits = 128;  // RC2's effective key bits (RFC 2268)
-  bool pkcs7 = false;           // PKCS #7 padding in ECB and CBC (the whole data, padded)
+  bool pkcs7 = false;            // PKCS #7 padding in ECB and CBC (the whole data, padded)
 };
 
 // The peer's result, or std::nullopt when it cannot do what was asked.
@@ -53,7 +53,7 @@ PeerKeyRange PeerKeyLengths(PeerLibrary library, PeerCipher cipher);
 
 const char* PeerLibraryName(PeerLibrary library);  // "OpenSSL", "CryptoPP", "Nettle"
 const char* PeerCipherName(PeerCipher cipher);
-const char* PeerModeName(PeerMode mode);  // "ECB" ... "Stream"
+const char* PeerModeName(PeerMode mode);   // "ECB" ... "Stream"
 size_t PeerBlockBytes(PeerCipher cipher);  // 8, or 16 for AES
 
 }  // namespace qz::test

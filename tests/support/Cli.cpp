@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <random>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace qz::test {
 
@@ -31,7 +31,8 @@ CliRun RunQz(const std::string& args, const std::string& input) {
   WriteFile(in, input);
   // In a session of its own the tool has no terminal, as in CI: a run that would ask for a
   // password fails instead of waiting on the developer's terminal.
-  const std::string cmd = std::string("setsid -w '") + QZ_CLI_PATH + "' " + args + " <'" + in + "' >'" + out + "' 2>'" + err + "'";
+  const std::string cmd =
+      std::string("setsid -w '") + QZ_CLI_PATH + "' " + args + " <'" + in + "' >'" + out + "' 2>'" + err + "'";
   const int raw = std::system(cmd.c_str());
   CliRun r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

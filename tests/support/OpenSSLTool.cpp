@@ -22,7 +22,8 @@ std::string Shell(const std::string& command, int* status) {
 
 bool OpenSSLHasCipher(const std::string& cipher) {
   int status = -1;
-  Shell("openssl enc -" + cipher + " -pass pass:x" + std::string(kOpenSSLProviders) + " </dev/null >/dev/null 2>&1", &status);
+  Shell("openssl enc -" + cipher + " -pass pass:x" + std::string(kOpenSSLProviders) + " </dev/null >/dev/null 2>&1",
+        &status);
   return status == 0;
 }
 

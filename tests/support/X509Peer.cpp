@@ -99,7 +99,8 @@ PeerFields ReadWithOpenSSL(const std::string& der) {
   f.notAfter = TimeText(X509_get0_notAfter(x.get()));
   f.notBeforeType = X509_get0_notBefore(x.get())->type;
   f.notAfterType = X509_get0_notAfter(x.get())->type;
-  f.timesWellFormed = ASN1_TIME_check(X509_get0_notBefore(x.get())) == 1 && ASN1_TIME_check(X509_get0_notAfter(x.get())) == 1;
+  f.timesWellFormed =
+      ASN1_TIME_check(X509_get0_notBefore(x.get())) == 1 && ASN1_TIME_check(X509_get0_notAfter(x.get())) == 1;
   const unsigned char* pk = nullptr;
   int pkLen = 0;
   X509_ALGOR* pkAlg = nullptr;
@@ -203,10 +204,10 @@ struct Extension {
 
 struct Recipe {
   std::string name;
-  EVP_PKEY* key = nullptr;     // the subject key
-  bool issued = true;          // signed by the root, else self-signed
-  long version = 2;            // 0 for v1
-  std::string serial;          // content octets of the INTEGER
+  EVP_PKEY* key = nullptr;  // the subject key
+  bool issued = true;       // signed by the root, else self-signed
+  long version = 2;         // 0 for v1
+  std::string serial;       // content octets of the INTEGER
   std::vector<Attribute> subject;
   std::string notBefore = "200101000000Z", notAfter = "491231235959Z";  // by length: UTCTime or GeneralizedTime
   std::vector<Extension> extensions;
@@ -216,6 +217,7 @@ struct Recipe {
 
 // Sections that extension values refer to (dirName, policy qualifiers).
 constexpr const char* kConfig =
+    // clang-format off
     "[dir_sect]\n"
     "C = DE\n"
     "O = Directory Entry\n"
@@ -225,6 +227,7 @@ constexpr const char* kConfig =
     "CPS.1 = \"http://cps.example.org/\"\n"
     "userNotice.1 = @notice_sect\n"
     "[notice_sect]\n"
+    // clang-format on
     "explicitText = \"A notice\"\n";
 
 X509_NAME* MakeName(const std::vector<Attribute>& attributes) {
@@ -258,7 +261,8 @@ std::string Build(const Recipe& r, EVP_PKEY* rootKey, X509* root, CONF* conf) {
   X509_set_subject_name(x.get(), subject);
   X509_set_issuer_name(x.get(), r.issued ? X509_get_subject_name(root) : subject);
   X509_NAME_free(subject);
-  for (const auto& [text, set] : {std::pair{&r.notBefore, &X509_set1_notBefore}, std::pair{&r.notAfter, &X509_set1_notAfter}}) {
+  for (const auto& [text, set] :
+       {std::pair{&r.notBefore, &X509_set1_notBefore}, std::pair{&r.notAfter, &X509_set1_notAfter}}) {
     ASN1_TIME* t = ASN1_TIME_new();
     Check(ASN1_TIME_set_string(t, text->c_str()) == 1, "time " + *text);
     set(x.get(), t);
@@ -324,7 +328,8 @@ std::vector<CorpusCertificate> MakeCorpus() {
   rootRecipe.key = rsa2048.get();
   rootRecipe.issued = false;
   rootRecipe.serial = "\x01";
-  rootRecipe.subject = {{"C", V_ASN1_PRINTABLESTRING, "DE"}, {"O", V_ASN1_PRINTABLESTRING, "Corpus"},
+  rootRecipe.subject = {{"C", V_ASN1_PRINTABLESTRING, "DE"},
+                        {"O", V_ASN1_PRINTABLESTRING, "Corpus"},
                         {"CN", V_ASN1_PRINTABLESTRING, "Corpus Root"}};
   rootRecipe.extensions = {{"basicConstraints", "critical,CA:TRUE,pathlen:3"},
                            {"keyUsage", "critical,keyCertSign,cRLSign"},
@@ -370,11 +375,12 @@ std::vector<CorpusCertificate> MakeCorpus() {
   recipes.push_back(leaf("v1 without extensions", rsa1024.get()));
   recipes.back().version = 0;
   recipes.back().extensions.clear();
-  for (auto [name, serial] : {std::pair{"serial of 1 octet", std::string("\x05")},
-                              std::pair{"serial with a leading 00", std::string("\x00\x80\x01", 3)},
-                              std::pair{"negative serial (leading 80)", std::string("\x80\x00\x01", 3)},
-                              std::pair{"serial of 20 octets", "\x7F" + Repeat('\xFF', 19)},
-                              std::pair{"serial of 20 octets with a leading 00", std::string(1, '\0') + Repeat('\xEE', 19)}}) {
+  for (auto [name, serial] :
+       {std::pair{"serial of 1 octet", std::string("\x05")},
+        std::pair{"serial with a leading 00", std::string("\x00\x80\x01", 3)},
+        std::pair{"negative serial (leading 80)", std::string("\x80\x00\x01", 3)},
+        std::pair{"serial of 20 octets", "\x7F" + Repeat('\xFF', 19)},
+        std::pair{"serial of 20 octets with a leading 00", std::string(1, '\0') + Repeat('\xEE', 19)}}) {
     recipes.push_back(leaf(name, rsa1024.get()));
     recipes.back().serial = serial;
   }
@@ -419,7 +425,8 @@ std::vector<CorpusCertificate> MakeCorpus() {
       {"basicConstraints", "critical,CA:TRUE,pathlen:0"},
       {"keyUsage", "critical,keyCertSign,cRLSign,digitalSignature"},
       {"extendedKeyUsage", "codeSigning,emailProtection,timeStamping,OCSPSigning,1.3.6.1.4.1.99999.7"},
-      {"nameConstraints", "critical,permitted;DNS:.example.org,permitted;IP:192.0.2.0/255.255.255.0,excluded;email:.bad.example"},
+      {"nameConstraints",
+       "critical,permitted;DNS:.example.org,permitted;IP:192.0.2.0/255.255.255.0,excluded;email:.bad.example"},
       {"certificatePolicies", "2.23.140.1.2.1,@policy_sect"},
       {"authorityInfoAccess", "OCSP;URI:http://ocsp.example.org/,caIssuers;URI:http://ca.example.org/root.crt"},
       {"crlDistributionPoints", "URI:http://crl.example.org/root.crl"},

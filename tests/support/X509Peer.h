@@ -9,19 +9,19 @@ namespace qz::test {
 
 struct PeerFields {
   bool parsed = false;
-  long version = 0;  // X509_get_version: 0 for v1 (explicit or absent), 2 for v3
-  std::string serial;  // hex of the INTEGER content octets
-  std::string signature, signatureAlgorithm;  // inner and outer algorithm identifiers
-  std::vector<std::string> issuer, subject;   // "oid=raw value bytes"
-  std::string notBefore, notAfter;            // the time element's content
-  int notBeforeType = 0, notAfterType = 0;    // 23 UTCTime, 24 GeneralizedTime
-  bool timesWellFormed = false;               // both times pass ASN1_TIME_check
+  long version = 0;                                   // X509_get_version: 0 for v1 (explicit or absent), 2 for v3
+  std::string serial;                                 // hex of the INTEGER content octets
+  std::string signature, signatureAlgorithm;          // inner and outer algorithm identifiers
+  std::vector<std::string> issuer, subject;           // "oid=raw value bytes"
+  std::string notBefore, notAfter;                    // the time element's content
+  int notBeforeType = 0, notAfterType = 0;            // 23 UTCTime, 24 GeneralizedTime
+  bool timesWellFormed = false;                       // both times pass ASN1_TIME_check
   std::string publicKeyAlgorithm, publicKeyBitValue;  // hex of the BIT STRING after its first octet
-  std::vector<std::string> extensions;  // "oid=HEX(value)" + "FF" when critical, "00" otherwise
-  std::string signatureValue;  // hex
-  std::string tbs;  // hex of the to-be-signed part encoded again by OpenSSL
-  std::string der;  // hex of the whole certificate encoded by OpenSSL
-  std::string publicKeyPEM;  // the subject key as a PUBLIC KEY PEM block
+  std::vector<std::string> extensions;                // "oid=HEX(value)" + "FF" when critical, "00" otherwise
+  std::string signatureValue;                         // hex
+  std::string tbs;                                    // hex of the to-be-signed part encoded again by OpenSSL
+  std::string der;                                    // hex of the whole certificate encoded by OpenSSL
+  std::string publicKeyPEM;                           // the subject key as a PUBLIC KEY PEM block
 };
 
 // Parses the DER bytes with d2i_X509; `parsed` is false when OpenSSL rejects them.

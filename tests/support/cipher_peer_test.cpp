@@ -79,9 +79,9 @@ TEST_P(CipherPeerHarness, PeersAgreeAndDecryptionUndoesEncryption) {
 
 std::vector<Pair> AllPairs() {
   std::vector<Pair> v;
-  for (PeerCipher c : {PeerCipher::DES, PeerCipher::TripleDES, PeerCipher::Blowfish, PeerCipher::CAST128,
-                       PeerCipher::IDEA, PeerCipher::RC2, PeerCipher::RC5, PeerCipher::SaferK, PeerCipher::SaferSK,
-                       PeerCipher::Skipjack})
+  for (PeerCipher c :
+       {PeerCipher::DES, PeerCipher::TripleDES, PeerCipher::Blowfish, PeerCipher::CAST128, PeerCipher::IDEA,
+        PeerCipher::RC2, PeerCipher::RC5, PeerCipher::SaferK, PeerCipher::SaferSK, PeerCipher::Skipjack})
     for (PeerMode m : {PeerMode::ECB, PeerMode::CBC, PeerMode::CFB, PeerMode::OFB}) v.push_back({c, m});
   v.push_back({PeerCipher::RC4, PeerMode::Stream});
   return v;
@@ -102,8 +102,8 @@ TEST(CipherPeerHarness, KnownAnswers) {
     uint32_t bits;
   } rows[] = {
       {PeerCipher::DES, PeerMode::ECB, "0123456789ABCDEF", "", "4E6F772069732074", "3FA40E8A984D4815", 0},
-      {PeerCipher::DES, PeerMode::CBC, "0123456789ABCDEF", "1234567890ABCDEF", "4E6F772069732074",
-       "E5C7CDDE872BF27C", 0},
+      {PeerCipher::DES, PeerMode::CBC, "0123456789ABCDEF", "1234567890ABCDEF", "4E6F772069732074", "E5C7CDDE872BF27C",
+       0},
       {PeerCipher::RC2, PeerMode::ECB, "0000000000000000", "", "0000000000000000", "EBB773F993278EFF", 63},
       {PeerCipher::Skipjack, PeerMode::ECB, "00998877665544332211", "", "33221100DDCCBBAA", "2587CAE27A12D300", 0},
   };

@@ -66,8 +66,7 @@ TEST(AES, ExpansionOfTheAppendixAKeys) {
   } cases[] = {
       {"2B7E151628AED2A6ABF7158809CF4F3C", 10, "D014F9A8C9EE2589E13F0CC8B6630CA6"},
       {"8E73B0F7DA0E6452C810F32B809079E562F8EAD2522C6B7B", 12, "E98BA06F448C773C8ECC720401002202"},
-      {"603DEB1015CA71BE2B73AEF0857D77811F352C073B6108D72D9810A30914DFF4", 14,
-       "FE4890D1E6188D0B046DF344706C631E"},
+      {"603DEB1015CA71BE2B73AEF0857D77811F352C073B6108D72D9810A30914DFF4", 14, "FE4890D1E6188D0B046DF344706C631E"},
   };
   for (const auto& t : cases) {
     SCOPED_TRACE(t.key);
@@ -123,7 +122,8 @@ TEST(AES, PersistsAndKeepsItsKeyFile) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->GetCipherMode(), mode);
     EXPECT_EQ(t->GetPadding(), c.GetPadding());
-    EXPECT_EQ(t->EncryptString("a message of 33 bytes, not whole"), c.EncryptString("a message of 33 bytes, not whole"));
+    EXPECT_EQ(t->EncryptString("a message of 33 bytes, not whole"),
+              c.EncryptString("a message of 33 bytes, not whole"));
   }
   const std::string file = ::testing::TempDir() + "aes_keys.txt";
   c.SaveKeysToFile(file);

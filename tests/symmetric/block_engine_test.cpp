@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -27,8 +27,10 @@ std::string Cipher(TQZ_SymmCryptography& c, bool encrypting, bool events, const 
   c.OnBeforeEncrypt = c.OnBeforeDecrypt = [&](TObject*) { ++before; };
   c.OnAfterEncrypt = c.OnAfterDecrypt = [&](TObject*) { ++after; };
   std::string in = data;
-  if (encrypting) c.Encrypt(in.data(), static_cast<uint32_t>(in.size()));
-  else c.Decrypt(in.data(), static_cast<uint32_t>(in.size()));
+  if (encrypting)
+    c.Encrypt(in.data(), static_cast<uint32_t>(in.size()));
+  else
+    c.Decrypt(in.data(), static_cast<uint32_t>(in.size()));
   EXPECT_EQ(in, data);
   EXPECT_EQ(before, 1);
   EXPECT_EQ(after, 1);
@@ -68,9 +70,9 @@ TEST_P(BlockEngine, ModesEqualTheBlockByBlockPath) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Symmetric, BlockEngine, ::testing::ValuesIn(test::CiphersWhere([](const test::CipherCase& c) { return !c.stream; })),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Symmetric, BlockEngine,
+                         ::testing::ValuesIn(test::CiphersWhere([](const test::CipherCase& c) { return !c.stream; })),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qz

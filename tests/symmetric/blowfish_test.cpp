@@ -20,8 +20,7 @@ using Bytes = std::string;
 const unsigned char* U(const Bytes& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 std::string EncryptECB(const BFExtendedKey& k, std::string data, bool decrypt = false) {
-  for (size_t o = 0; o + 8 <= data.size(); o += 8)
-    decrypt ? BFBlockDecrypt(k, &data[o]) : BFBlockEncrypt(k, &data[o]);
+  for (size_t o = 0; o + 8 <= data.size(); o += 8) decrypt ? BFBlockDecrypt(k, &data[o]) : BFBlockEncrypt(k, &data[o]);
   return data;
 }
 

@@ -81,8 +81,7 @@ TEST(CAST128Core, MatchesThePeerForKeysOf11To16Bytes) {
     CASTKeySetup(call.key.data(), uint32_t(call.key.size()), ours);
     std::string mine = call.data;
     CASTEncryptBlocks(ours, mine.data(), 4);
-    ASSERT_EQ(ToHex(mine), ToHex(test::PeerRunAny(call).value_or("(refused)")))
-        << call.key.size();
+    ASSERT_EQ(ToHex(mine), ToHex(test::PeerRunAny(call).value_or("(refused)"))) << call.key.size();
     CASTDecryptBlocks(ours, mine.data(), 4);
     ASSERT_EQ(mine, call.data);
   }

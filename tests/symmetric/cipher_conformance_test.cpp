@@ -69,11 +69,11 @@ struct Row {
   uint32_t peerKeyMin = 0, peerKeyMax = 0;  // key lengths on which the peer defines the cipher as we do
   std::function<std::string(std::string)> peerKey = nullptr;  // the key as the peer takes it (null: unchanged)
   VaryFn vary = nullptr;
-  int peerRounds = 0;  // the component's default rounds, as the peer is told them
+  int peerRounds = 0;    // the component's default rounds, as the peer is told them
   uint32_t keyStep = 1;  // the key lengths taken are keyMin, keyMin + keyStep, ... keyMax
   // A path chosen by processor feature: the features it runs on, and those masked to force it.
   uint32_t needs = 0, masks = 0;
-  const char* path = nullptr;  // its name, for the skip message
+  const char* path = nullptr;          // its name, for the skip message
   const char* (*pathNow)() = nullptr;  // the path the cipher takes now, checked against `path`
 
   bool Stream() const { return peer == PeerCipher::RC4; }
@@ -147,7 +147,11 @@ std::optional<Known> SaferRecord(TQZ_SymmCryptography& c, const VectorRecord& r)
 // aes.txt: every record names its mode, and all but ECB's carry a vector.
 std::optional<Known> AESRecord(TQZ_SymmCryptography& c, const VectorRecord& r) {
   const std::string& mode = r.Text("mode");
-  const TCipherMode m = mode == "ECB" ? cmECB : mode == "CBC" ? cmCBC : mode == "CFB" ? cmCFB : mode == "OFB" ? cmOFB : cmCTR;
+  const TCipherMode m = mode == "ECB"   ? cmECB
+                        : mode == "CBC" ? cmCBC
+                        : mode == "CFB" ? cmCFB
+                        : mode == "OFB" ? cmOFB
+                                        : cmCTR;
   EXPECT_TRUE(m != cmCTR || mode == "CTR") << mode;
   c.SetCipherMode(m);
   if (r.Has("iv")) {
@@ -161,8 +165,18 @@ std::optional<Known> AESRecord(TQZ_SymmCryptography& c, const VectorRecord& r) {
 
 // The AES rows: one per path, forced through the feature mask.
 Row AESRow(const char* name, const char* path, uint32_t needs, uint32_t masks) {
-  Row r{name, Make<TQZ_AESCryptography>(), "AES cryptography", sizeof(AESExtendedKey), "aes.txt", AESRecord, 16, 32,
-        true, PeerCipher::AES, 16, 32};
+  Row r{name,
+        Make<TQZ_AESCryptography>(),
+        "AES cryptography",
+        sizeof(AESExtendedKey),
+        "aes.txt",
+        AESRecord,
+        16,
+        32,
+        true,
+        PeerCipher::AES,
+        16,
+        32};
   r.keyStep = 8;
   r.needs = needs;
   r.masks = masks;
@@ -183,8 +197,21 @@ VaryFn RC5Rounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64& 
 
 // The RC5 rows: one per path of its many-blocks functions, forced through the feature mask.
 Row RC5Row(const char* name, const char* path, uint32_t needs, uint32_t masks) {
-  Row r{name, Make<TQZ_RC5Cryptography>(), "RC5 cryptography", 260, "rc5.txt", RC5Record, 0, 256, true,
-        PeerCipher::RC5, 0, 256, nullptr, RC5Rounds, 12};
+  Row r{name,
+        Make<TQZ_RC5Cryptography>(),
+        "RC5 cryptography",
+        260,
+        "rc5.txt",
+        RC5Record,
+        0,
+        256,
+        true,
+        PeerCipher::RC5,
+        0,
+        256,
+        nullptr,
+        RC5Rounds,
+        12};
   r.needs = needs;
   r.masks = masks;
   r.path = path;
@@ -206,20 +233,48 @@ Row OnPath(Row r, const char* name, const char* path, const char* (*now)(), uint
 // feature mask.
 constexpr uint32_t kDESWide = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI | cpu::kGFNI;
 Row DESSingle() {
-  return {"DES", Make<TQZ_DESCryptography>([](auto& c) { c.SetCipherQuant(1); }), "DES cryptography", 128, "des.txt",
-          DESRecords(8), 8, 8, false, PeerCipher::DES, 8, 8};
+  return {"DES",
+          Make<TQZ_DESCryptography>([](auto& c) { c.SetCipherQuant(1); }),
+          "DES cryptography",
+          128,
+          "des.txt",
+          DESRecords(8),
+          8,
+          8,
+          false,
+          PeerCipher::DES,
+          8,
+          8};
 }
 Row DESTriple() {
-  return {"TripleDES", Make<TQZ_DESCryptography>(), "DES cryptography", 384, "des.txt", DESRecords(24), 24, 24, false,
-          PeerCipher::TripleDES, 24, 24};
+  return {"TripleDES",
+          Make<TQZ_DESCryptography>(),
+          "DES cryptography",
+          384,
+          "des.txt",
+          DESRecords(24),
+          24,
+          24,
+          false,
+          PeerCipher::TripleDES,
+          24,
+          24};
 }
 // No peer has multiple DES; des_component_test builds it from single DES operations.
 Row DESMultiple() {
-  return {"MultipleDES", Make<TQZ_DESCryptography>([](auto& c) {
+  return {"MultipleDES",
+          Make<TQZ_DESCryptography>([](auto& c) {
             c.SetCipherQuant(5);
             c.SetCipherMaskText("EDDED");
           }),
-          "DES cryptography", 640, nullptr, nullptr, 40, 40, false, std::nullopt};
+          "DES cryptography",
+          640,
+          nullptr,
+          nullptr,
+          40,
+          40,
+          false,
+          std::nullopt};
 }
 Row DESRow(Row r, const char* path, uint32_t needs, uint32_t masks, const char* name) {
   return OnPath(std::move(r), name, path, &DESPathName, needs, masks);
@@ -228,31 +283,84 @@ Row DESRow(Row r, const char* path, uint32_t needs, uint32_t masks, const char* 
 constexpr uint32_t kAVX512 = cpu::kAVX512F | cpu::kAVX512BW;
 
 Row RC2Row() {
-  return {"RC2", Make<TQZ_RC2Cryptography>(), "RC2 cryptography", 128, "rc2.txt", RC2Record, 1, 128, true,
-          PeerCipher::RC2, 1, 128, nullptr, RC2Bits};
+  return {"RC2",
+          Make<TQZ_RC2Cryptography>(),
+          "RC2 cryptography",
+          128,
+          "rc2.txt",
+          RC2Record,
+          1,
+          128,
+          true,
+          PeerCipher::RC2,
+          1,
+          128,
+          nullptr,
+          RC2Bits};
 }
 
 constexpr uint32_t kSkipjackSliced = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI;
 Row SkipjackRow() {
-  return {"Skipjack", Make<TQZ_SkipJackCryptography>(), "SkipJack cryptography", 2560, "skipjack.txt", Plain, 10, 10,
-          true, PeerCipher::Skipjack, 10, 10};
+  return {"Skipjack",
+          Make<TQZ_SkipJackCryptography>(),
+          "SkipJack cryptography",
+          2560,
+          "skipjack.txt",
+          Plain,
+          10,
+          10,
+          true,
+          PeerCipher::Skipjack,
+          10,
+          10};
 }
 
 Row IDEARow() {
-  return {"IDEA", Make<TQZ_IDEACryptography>(), "IDEA cryptography", 212, "idea.txt", Plain, 16, 16, true,
-          PeerCipher::IDEA, 16, 16};
+  return {"IDEA",
+          Make<TQZ_IDEACryptography>(),
+          "IDEA cryptography",
+          212,
+          "idea.txt",
+          Plain,
+          16,
+          16,
+          true,
+          PeerCipher::IDEA,
+          16,
+          16};
 }
 
 // OpenSSL reads a byte of an empty key, so its empty key is not this library's.
 Row BlowfishRow() {
-  return {"Blowfish", Make<TQZ_BFCryptography>(), "Blowfish cryptography", 4168, "blowfish.txt", Plain, 0, 72, true,
-          PeerCipher::Blowfish, 1, 72};
+  return {"Blowfish",
+          Make<TQZ_BFCryptography>(),
+          "Blowfish cryptography",
+          4168,
+          "blowfish.txt",
+          Plain,
+          0,
+          72,
+          true,
+          PeerCipher::Blowfish,
+          1,
+          72};
 }
 // The peers follow RFC 2144's 12 rounds for keys of 10 bytes or fewer; this library runs 16
 // over the key zero-padded to 16 bytes, which is what the peers give for the padded key.
 Row CASTRow() {
-  return {"CAST128", Make<TQZ_CASTCryptography>(), "CAST cryptography", 128, "cast128.txt", CASTRecord, 0, 16, true,
-          PeerCipher::CAST128, 0, 16, [](std::string k) { return k.resize(16, '\0'), k; }};
+  return {"CAST128",
+          Make<TQZ_CASTCryptography>(),
+          "CAST cryptography",
+          128,
+          "cast128.txt",
+          CASTRecord,
+          0,
+          16,
+          true,
+          PeerCipher::CAST128,
+          0,
+          16,
+          [](std::string k) { return k.resize(16, '\0'), k; }};
 }
 // The AVX-512 lane path of CAST-128, code built for AVX2 as well.
 constexpr uint32_t kLanesAVX512 = cpu::kAVX2 | kAVX512;
@@ -263,12 +371,38 @@ VaryFn SaferRounds = [](TQZ_SymmCryptography& c, PeerCall& call, std::mt19937_64
 };
 
 Row SaferSKRow() {
-  return {"SaferSK", Make<TQZ_SaferCryptography>(), "Safer cryptography", 217, "safer.txt", SaferRecord, 16, 16, true,
-          PeerCipher::SaferSK, 16, 16, nullptr, SaferRounds, 6};
+  return {"SaferSK",
+          Make<TQZ_SaferCryptography>(),
+          "Safer cryptography",
+          217,
+          "safer.txt",
+          SaferRecord,
+          16,
+          16,
+          true,
+          PeerCipher::SaferSK,
+          16,
+          16,
+          nullptr,
+          SaferRounds,
+          6};
 }
 Row SaferKRow() {
-  return {"SaferK", Make<TQZ_SaferCryptography>([](auto& c) { c.SetUseSaferSK(false); }), "Safer cryptography", 217,
-          "safer.txt", SaferRecord, 16, 16, true, PeerCipher::SaferK, 16, 16, nullptr, SaferRounds, 6};
+  return {"SaferK",
+          Make<TQZ_SaferCryptography>([](auto& c) { c.SetUseSaferSK(false); }),
+          "Safer cryptography",
+          217,
+          "safer.txt",
+          SaferRecord,
+          16,
+          16,
+          true,
+          PeerCipher::SaferK,
+          16,
+          16,
+          nullptr,
+          SaferRounds,
+          6};
 }
 constexpr uint32_t kSaferWide = cpu::kAVX512F | cpu::kAVX512BW | cpu::kAVX512VBMI;
 
@@ -302,10 +436,10 @@ const std::vector<Row>& Rows() {
       OnPath(RC2Row(), "RC2_AVX2", "AVX2", &RC2PathName, cpu::kAVX2, cpu::kAVX512F),
       OnPath(RC2Row(), "RC2_Portable", "portable", &RC2PathName, 0, cpu::kAVX2 | cpu::kAVX512F),
       // No longest key: any length up to 2^31 - 1 is taken, the schedule reading the first 256.
-      {"RC4", Make<TQZ_RC4Cryptography>(), "RC4 cryptography", 1032, "rc4.txt", RC4Record, 1, 0, true,
-       PeerCipher::RC4, 1, 256},
-      {"RC5", Make<TQZ_RC5Cryptography>(), "RC5 cryptography", 260, "rc5.txt", RC5Record, 0, 256, true,
-       PeerCipher::RC5, 0, 256, nullptr, RC5Rounds, 12},
+      {"RC4", Make<TQZ_RC4Cryptography>(), "RC4 cryptography", 1032, "rc4.txt", RC4Record, 1, 0, true, PeerCipher::RC4,
+       1, 256},
+      {"RC5", Make<TQZ_RC5Cryptography>(), "RC5 cryptography", 260, "rc5.txt", RC5Record, 0, 256, true, PeerCipher::RC5,
+       0, 256, nullptr, RC5Rounds, 12},
       RC5Row("RC5_AVX2", "AVX2", cpu::kAVX2, 0),
       RC5Row("RC5_Portable", "portable", 0, cpu::kAVX2),
       SaferSKRow(),
@@ -347,7 +481,8 @@ class PathScope {
     if ((cpu::Detected() & r.needs) != r.needs)
       return std::string(r.name) + " path " + r.path + " needs " + cpu::Names(r.needs & ~cpu::Detected()) +
              ", which this processor lacks";
-    if (!cpu::Has(r.needs)) return std::string(r.name) + " path " + r.path + ": " + cpu::Names(r.needs & cpu::Mask()) + " masked";
+    if (!cpu::Has(r.needs))
+      return std::string(r.name) + " path " + r.path + ": " + cpu::Names(r.needs & cpu::Mask()) + " masked";
     return "";
   }
   explicit PathScope(const Row& r) : mask_(r.masks) {}
@@ -356,13 +491,13 @@ class PathScope {
   cpu::ScopedMask mask_;
 };
 
-#define QZ_FORCE_PATH(row)                                                  \
+#define QZ_FORCE_PATH(row)                                                 \
   if (const std::string why = PathScope::Unavailable(row); !why.empty()) { \
-    GTEST_SKIP() << why;                                                    \
-  }                                                                         \
-  PathScope forced_path(row);                                               \
-  if ((row).path) {                                                         \
-    ASSERT_STREQ((row).pathNow(), (row).path);                              \
+    GTEST_SKIP() << why;                                                   \
+  }                                                                        \
+  PathScope forced_path(row);                                              \
+  if ((row).path) {                                                        \
+    ASSERT_STREQ((row).pathNow(), (row).path);                             \
   }
 
 std::string Random(std::mt19937_64& rng, size_t n) {
@@ -379,8 +514,10 @@ std::string Result(const TMemoryStream& m) {
 std::string OutOfPlace(TQZ_SymmCryptography& c, bool encrypting, const char* data, size_t n) {
   c.SetCipherInPlace(false);
   const std::string before(data, n);
-  if (encrypting) c.Encrypt(const_cast<char*>(data), static_cast<uint32_t>(n));
-  else c.Decrypt(const_cast<char*>(data), static_cast<uint32_t>(n));
+  if (encrypting)
+    c.Encrypt(const_cast<char*>(data), static_cast<uint32_t>(n));
+  else
+    c.Decrypt(const_cast<char*>(data), static_cast<uint32_t>(n));
   EXPECT_EQ(std::string(data, n), before) << "the input changed";
   return Result(encrypting ? c.GetEncryptedData() : c.GetDecryptedData());
 }
@@ -390,8 +527,10 @@ std::string OutOfPlace(TQZ_SymmCryptography& c, bool encrypting, const char* dat
 int gBlockEvents = 0;
 void BlockEvents(TQZ_SymmCryptography& c, bool on) {
   gBlockEvents = 0;
-  if (on) c.OnAfterEncryptBlock = c.OnAfterDecryptBlock = [](TObject*, void*, uint32_t, uint32_t) { ++gBlockEvents; };
-  else c.OnAfterEncryptBlock = c.OnAfterDecryptBlock = nullptr;
+  if (on)
+    c.OnAfterEncryptBlock = c.OnAfterDecryptBlock = [](TObject*, void*, uint32_t, uint32_t) { ++gBlockEvents; };
+  else
+    c.OnAfterEncryptBlock = c.OnAfterDecryptBlock = nullptr;
 }
 
 class CipherConformance : public ::testing::TestWithParam<Row> {
@@ -507,9 +646,9 @@ TEST_P(CipherConformance, PiecesEqualOneShot) {
   std::mt19937_64 rng(std::hash<std::string>{}(r.name) + 1);
   auto c = Keyed(rng);
   // Pieces that end inside a block, complete one, or leave a block unfinished twice running.
-  const std::vector<std::vector<size_t>> splits = {{},     {0},         {1},           {1, 2, 3, 4, 5, 6, 7, 9},
-                                                   {7, 8}, {3, 5, 40}, {13, 21, 50}, {8, 16, 24, 32},
-                                                   {17, 33, 300}, {256, 260}};
+  const std::vector<std::vector<size_t>> splits = {
+      {},        {0}, {1}, {1, 2, 3, 4, 5, 6, 7, 9}, {7, 8}, {3, 5, 40}, {13, 21, 50}, {8, 16, 24, 32}, {17, 33, 300},
+      {256, 260}};
   for (TCipherMode mode : Modes(r)) {
     c->SetCipherMode(mode);
     for (size_t n : {size_t{64}, size_t{77}, size_t{600}}) {
@@ -518,9 +657,9 @@ TEST_P(CipherConformance, PiecesEqualOneShot) {
         const std::string whole = OutOfPlace(*c, encrypting, data.data(), n);
         for (const auto& cuts : splits) {
           if (!cuts.empty() && cuts.back() > n) continue;
-          SCOPED_TRACE(testing::Message() << "mode " << mode << " length " << n
-                                          << (encrypting ? " encrypting" : " decrypting") << " pieces "
-                                          << cuts.size() + 1);
+          SCOPED_TRACE(testing::Message()
+                       << "mode " << mode << " length " << n << (encrypting ? " encrypting" : " decrypting")
+                       << " pieces " << cuts.size() + 1);
           TSymmCipherStream s = encrypting ? c->StartEncrypt() : c->StartDecrypt();
           std::string out;
           size_t at = 0;
@@ -570,8 +709,8 @@ TEST_P(CipherConformance, KeyLimits) {
     } catch (const ErrorCipher& e) {
       const std::string m = e.what();
       if (r.frameKeyMessages && len < r.keyMin) {
-        EXPECT_EQ(m, "Key too short: " + std::to_string(len) + " bytes, must be at least " +
-                         std::to_string(r.keyMin) + " bytes");
+        EXPECT_EQ(m, "Key too short: " + std::to_string(len) + " bytes, must be at least " + std::to_string(r.keyMin) +
+                         " bytes");
       } else if (r.frameKeyMessages) {
         EXPECT_EQ(m, "Key too long: " + std::to_string(len) + " bytes, must not exceed " + std::to_string(r.keyMax) +
                          " bytes");

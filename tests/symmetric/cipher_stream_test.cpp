@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Ciphers.h"
 #include "symmetric/QZCryptoBF.h"
 #include "symmetric/QZCryptoCAST.h"
 #include "symmetric/QZCryptoDES.h"
@@ -21,7 +22,6 @@
 #include "symmetric/QZCryptoRC5.h"
 #include "symmetric/QZCryptoSAFER.h"
 #include "symmetric/QZCryptoSKIPJACK.h"
-#include "support/Ciphers.h"
 
 namespace qz {
 namespace {
@@ -40,8 +40,10 @@ std::string Outcome(F f) {
 
 std::string OneShot(TQZ_SymmCryptography& c, bool encrypting, const std::string& data) {
   std::string in = data;
-  if (encrypting) c.Encrypt(in.data(), static_cast<uint32_t>(in.size()));
-  else c.Decrypt(in.data(), static_cast<uint32_t>(in.size()));
+  if (encrypting)
+    c.Encrypt(in.data(), static_cast<uint32_t>(in.size()));
+  else
+    c.Decrypt(in.data(), static_cast<uint32_t>(in.size()));
   const TMemoryStream& out = encrypting ? c.GetEncryptedData() : c.GetDecryptedData();
   return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
 }
@@ -163,7 +165,7 @@ TEST_P(CipherStream, BlockEventsAsInTheOneShotForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Symmetric, CipherStream, ::testing::ValuesIn(test::AllCiphers()),
-    [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CipherStreamFrame, OperationEventsReadinessAndASpentStream) {
   TQZ_BFCryptography c(nullptr);

@@ -31,14 +31,20 @@ using Bytes = std::string;
 std::string Cipher(const std::string& key, std::string data, bool encrypt, uint32_t mask = 0) {
   std::vector<uint8_t> ks(key.size() / 8 * kDESKeyScheduleBytes);
   const auto len = static_cast<uint32_t>(key.size());
-  if (len == 8) DESKeySetup(key.data(), ks.data());
-  else if (len == 24 && mask == 0) DESTripleKeySetup(key.data(), ks.data());
-  else DESExtKeySetup(key.data(), len, ks.data());
+  if (len == 8)
+    DESKeySetup(key.data(), ks.data());
+  else if (len == 24 && mask == 0)
+    DESTripleKeySetup(key.data(), ks.data());
+  else
+    DESExtKeySetup(key.data(), len, ks.data());
   for (size_t o = 0; o + 8 <= data.size(); o += 8) {
     char* block = data.data() + o;
-    if (len == 8 && mask == 0) DESBlockCipher(ks.data(), block, encrypt);
-    else if (len == 24 && mask == 0) DESTripleBlockCipher(ks.data(), block, encrypt);
-    else DESExtBlockCipher(ks.data(), block, len, mask, encrypt);
+    if (len == 8 && mask == 0)
+      DESBlockCipher(ks.data(), block, encrypt);
+    else if (len == 24 && mask == 0)
+      DESTripleBlockCipher(ks.data(), block, encrypt);
+    else
+      DESExtBlockCipher(ks.data(), block, len, mask, encrypt);
   }
   return data;
 }
@@ -84,8 +90,7 @@ TEST(DESFunctions, ScheduleLayout) {
   EXPECT_EQ(ToHex(bytes.substr(0, 8)), "1803343D3F382013");
   EXPECT_EQ(ToHex(bytes.substr(120, 8)), "13331B3430213E2B");
   for (uint8_t b : ks) EXPECT_LT(b, 0x40);
-  EXPECT_EQ(ToHex(Cipher(FromHex("133457799BBCDFF1"), FromHex("0123456789ABCDEF"), true)),
-            "85E813540F0AB405");
+  EXPECT_EQ(ToHex(Cipher(FromHex("133457799BBCDFF1"), FromHex("0123456789ABCDEF"), true)), "85E813540F0AB405");
 }
 
 // The peer's DES (8-byte key) or triple DES (24) of whole blocks.
@@ -160,12 +165,15 @@ TEST(DESComponent, MultipleDESIsAChainOfDESOperations) {
     for (const Case& k : cases) {
       for (const size_t blocks : {1, 70}) {
         c.SetCipherQuant(k.quant);
-        if (k.mask) c.SetCipherMaskText(k.mask);
-        else c.SetCipherMask(uint32_t(rng()));
+        if (k.mask)
+          c.SetCipherMaskText(k.mask);
+        else
+          c.SetCipherMask(uint32_t(rng()));
         const Bytes key = random(8 * k.quant), data = random(8 * blocks);
         c.SetUserKey(key.data(), uint32_t(key.size()));
         Bytes expect = data;
-        for (uint32_t i = 0; i < k.quant; ++i) expect = PeerDES(key.substr(8 * i, 8), expect, (c.GetCipherMask() >> i) & 1);
+        for (uint32_t i = 0; i < k.quant; ++i)
+          expect = PeerDES(key.substr(8 * i, 8), expect, (c.GetCipherMask() >> i) & 1);
         SCOPED_TRACE(c.GetCipherMaskText() + " " + DESPathName() + " " + std::to_string(blocks));
         EXPECT_EQ(c.EncryptString(data), ToHex(expect));
         EXPECT_EQ(c.DecryptHexString(ToHex(expect)), ToHex(data));

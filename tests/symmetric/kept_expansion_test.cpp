@@ -28,8 +28,8 @@ namespace {
 
 // One change: the key (empty text clears it) or a property given as a number.
 struct Step {
-  std::string key;          // used when property is null
-  const char* property;     // "rounds", "sk", "bits", "quant", "mask"
+  std::string key;       // used when property is null
+  const char* property;  // "rounds", "sk", "bits", "quant", "mask"
   int32_t value;
 };
 
@@ -49,9 +49,13 @@ const std::string k16a = "sixteen byte key", k16b = "sixteen byte kez", k16c = "
 
 std::vector<CacheCase> Cases() {
   return {
-      {"Blowfish", test::MakeCipher<TQZ_BFCryptography>(), nullptr,
+      {"Blowfish",
+       test::MakeCipher<TQZ_BFCryptography>(),
+       nullptr,
        {K("first key"), K("first keY"), K("first ke"), K("first key!"), K(""), K("first key!"), K("first key")}},
-      {"CAST", test::MakeCipher<TQZ_CASTCryptography>(), nullptr,
+      {"CAST",
+       test::MakeCipher<TQZ_CASTCryptography>(),
+       nullptr,
        {K(k16a), K(k16b), K("short"), K("shor"), K(std::string("short\0", 6)), K(""), K("short"), K(k16a)}},
       {"IDEA", test::MakeCipher<TQZ_IDEACryptography>(), nullptr, {K(k16a), K(k16b), K(k16c), K(""), K(k16c), K(k16a)}},
       {"RC2",
@@ -65,29 +69,36 @@ std::vector<CacheCase> Cases() {
        test::MakeCipher<TQZ_RC5Cryptography>(),
        [](TQZ_SymmCryptography& c, const char*, int32_t v) { dynamic_cast<TQZ_RC5Cryptography&>(c).SetNumRounds(v); },
        {K("first key"), P("rounds", 16), K("first keY"), P("rounds", 12), K(std::string(256, 'x')),
-        K(std::string(255, 'x')), P("rounds", 31), K(""), P("rounds", 13), K(std::string(255, 'x')),
-        K("first key")}},
+        K(std::string(255, 'x')), P("rounds", 31), K(""), P("rounds", 13), K(std::string(255, 'x')), K("first key")}},
       {"SAFER",
        test::MakeCipher<TQZ_SaferCryptography>(),
        [](TQZ_SymmCryptography& c, const char* p, int32_t v) {
          auto& s = dynamic_cast<TQZ_SaferCryptography&>(c);
-         if (std::string(p) == "sk") s.SetUseSaferSK(v != 0);
-         else s.SetNumRounds(v);
+         if (std::string(p) == "sk")
+           s.SetUseSaferSK(v != 0);
+         else
+           s.SetNumRounds(v);
        },
-       {K(k16a), P("rounds", 8), P("sk", 0), K(k16b), P("rounds", 6), P("sk", 1), K(k16c), P("sk", 0),
-        P("sk", 1), P("rounds", 13), K(""), P("sk", 0), K(k16c), P("rounds", 7), K(k16a)}},
+       {K(k16a), P("rounds", 8), P("sk", 0), K(k16b), P("rounds", 6), P("sk", 1), K(k16c), P("sk", 0), P("sk", 1),
+        P("rounds", 13), K(""), P("sk", 0), K(k16c), P("rounds", 7), K(k16a)}},
       {"DES",
        test::MakeCipher<TQZ_DESCryptography>(),
        [](TQZ_SymmCryptography& c, const char* p, int32_t v) {
          auto& d = dynamic_cast<TQZ_DESCryptography&>(c);
-         if (std::string(p) == "quant") d.SetCipherQuant(uint32_t(v));
-         else d.SetCipherMask(uint32_t(v));
+         if (std::string(p) == "quant")
+           d.SetCipherQuant(uint32_t(v));
+         else
+           d.SetCipherMask(uint32_t(v));
        },
-       {P("quant", 2), K(k16a), P("mask", 1), P("mask", 2), K(k16b), P("mask", 3), K(""), P("mask", 0),
-        K(k16a), P("mask", 1)}},
-      {"AES", test::MakeCipher<TQZ_AESCryptography>(), nullptr,
+       {P("quant", 2), K(k16a), P("mask", 1), P("mask", 2), K(k16b), P("mask", 3), K(""), P("mask", 0), K(k16a),
+        P("mask", 1)}},
+      {"AES",
+       test::MakeCipher<TQZ_AESCryptography>(),
+       nullptr,
        {K(k16a), K(k16b), K(k16a + k16b), K(""), K(k16a + "eight by"), K(k16a)}},
-      {"Skipjack", test::MakeCipher<TQZ_SkipJackCryptography>(), nullptr,
+      {"Skipjack",
+       test::MakeCipher<TQZ_SkipJackCryptography>(),
+       nullptr,
        {K("ten bytes!"), K("ten bytes?"), K("Ten bytes?"), K(""), K("Ten bytes?"), K("ten bytes!")}},
   };
 }

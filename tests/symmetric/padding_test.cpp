@@ -34,10 +34,10 @@ TEST(PKCS7, CheckTable) {
       {"4142434445460202", true, 6},
       {"0808080808080808", true, 0},
       {"41424344454647480808080808080808", true, 8},
-      {"4142434445464700", false, 0},  // 0 is no padding length
-      {"4142434445464709", false, 0},  // longer than a block
-      {"4142434445460302", false, 0},  // the byte before the last disagrees
-      {"0708080808080808", false, 0},  // the first of eight disagrees
+      {"4142434445464700", false, 0},      // 0 is no padding length
+      {"4142434445464709", false, 0},      // longer than a block
+      {"4142434445460302", false, 0},      // the byte before the last disagrees
+      {"0708080808080808", false, 0},      // the first of eight disagrees
       {"08080808080808080808", false, 0},  // not a multiple of the block
       {"", false, 0},
   };

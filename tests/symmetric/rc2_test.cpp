@@ -133,8 +133,8 @@ TEST(RC2Component, KeptExpansionFollowsKeyAndEffectiveBits) {
   const struct {
     Bytes key;
     uint32_t bits;
-  } steps[] = {{"first key", 128}, {"first key", 64}, {"first key", 128}, {"second key", 128},
-               {"first key", 128}, {"first keY", 128}, {"first ke", 128},  {"first key!", 128},
+  } steps[] = {{"first key", 128}, {"first key", 64},  {"first key", 128},  {"second key", 128},
+               {"first key", 128}, {"first keY", 128}, {"first ke", 128},   {"first key!", 128},
                {"first key", 40},  {"second key", 40}, {"second key", 255}, {"first key", 63}};
   for (const auto& s : steps) {
     c.SetEffectiveBits(s.bits);

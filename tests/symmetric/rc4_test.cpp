@@ -138,8 +138,10 @@ TEST(RC4Component, PiecesForTheBlockEvents) {
       (encrypting ? c.OnBeforeEncryptBlock : c.OnBeforeDecryptBlock) = rec('b');
       (encrypting ? c.OnAfterEncryptBlock : c.OnAfterDecryptBlock) = rec('a');
       std::string data(k.size, '\0');
-      if (encrypting) c.Encrypt(data.data(), k.size);
-      else c.Decrypt(data.data(), k.size);
+      if (encrypting)
+        c.Encrypt(data.data(), k.size);
+      else
+        c.Decrypt(data.data(), k.size);
       EXPECT_EQ(got, k.events);
       EXPECT_EQ(seen, std::string(k.size, '\0'));
       EXPECT_EQ(data, std::string(k.size, '\0'));  // not in place: the caller's buffer is untouched

@@ -26,8 +26,10 @@ using test::VectorRecord;
 std::string SaferRun(const std::string& key16, int rounds, bool sk, std::string block, bool encrypt) {
   uint8_t x[SAFER_EXT_KEY_BYTE_LEN];
   SaferKeySetup(key16.data(), x, rounds, sk);
-  if (encrypt) SaferBlockEncrypt(x, block.data());
-  else SaferBlockDecrypt(x, block.data());
+  if (encrypt)
+    SaferBlockEncrypt(x, block.data());
+  else
+    SaferBlockDecrypt(x, block.data());
   return block;
 }
 

@@ -20,8 +20,10 @@ using test::VectorRecord;
 std::string SkipJackRun(const std::string& key, std::string block, bool encrypt) {
   SkipJackExtendedKey x;
   SkipJackKeySetup(key.data(), &x);
-  if (encrypt) SkipJackBlockEncrypt(&x, block.data());
-  else SkipJackBlockDecrypt(&x, block.data());
+  if (encrypt)
+    SkipJackBlockEncrypt(&x, block.data());
+  else
+    SkipJackBlockDecrypt(&x, block.data());
   return block;
 }
 

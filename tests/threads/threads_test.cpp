@@ -155,20 +155,21 @@ TEST(Threads, GiantIntegersAndThePreparedDivisorPerThread) {
 
 TEST(Threads, RandomAndPrimeGeneratorsInSeparateThreads) {
   ExpectAll("", OnThreads([](int) -> std::string {
-    TQZ_RandomGenerator rnd(nullptr);
-    TQZ_PrimeGenerator primes(nullptr);
-    primes.SetLengthBits(256);
-    TGiantIntPtr copy = MakeGiantInt();
-    for (int round = 0; round < 4; ++round) {
-      rnd.SetLengthBits(512 + 32 * round);
-      rnd.GenerateRandom();
-      if (bitlen(rnd.GetRandomNumber()) != 512 + 32 * round) return "random number of the wrong length";
-      primes.GenerateRandom();
-      gtog(primes.GetRandomNumber(), copy.get());
-      if (bitlen(copy.get()) < 256 || !isprime(copy.get(), 20)) return "prime generator gave " + primes.GetRandomHex();
-    }
-    return "";
-  }));
+              TQZ_RandomGenerator rnd(nullptr);
+              TQZ_PrimeGenerator primes(nullptr);
+              primes.SetLengthBits(256);
+              TGiantIntPtr copy = MakeGiantInt();
+              for (int round = 0; round < 4; ++round) {
+                rnd.SetLengthBits(512 + 32 * round);
+                rnd.GenerateRandom();
+                if (bitlen(rnd.GetRandomNumber()) != 512 + 32 * round) return "random number of the wrong length";
+                primes.GenerateRandom();
+                gtog(primes.GetRandomNumber(), copy.get());
+                if (bitlen(copy.get()) < 256 || !isprime(copy.get(), 20))
+                  return "prime generator gave " + primes.GetRandomHex();
+              }
+              return "";
+            }));
 }
 
 // ---- RSA ---------------------------------------------------------------------------------
@@ -215,19 +216,19 @@ TEST(Threads, RSASignVerifyEncryptDecryptInSeparateThreads) {
 
 TEST(Threads, RSAKeyGenerationInSeparateThreads) {
   ExpectAll("", OnThreads([](int) -> std::string {
-    TQZ_PrimeGenerator gen(nullptr);
-    TQZ_RSACryptography rsa(nullptr);
-    rsa.SetPrimeGenerator(&gen);
-    for (int round = 0; round < 2; ++round) {
-      rsa.GenerateKeys(64);  // 512 bits
-      if (!rsa.TestKeyPair()) return "generated key fails its own test";
-    }
-    const TRSAKeyParts parts = RSAGenerateKeyParts(768, 65537, gen);
-    TQZ_RSACryptography check(nullptr);
-    AssignRSAKeyParts(check, parts);
-    if (!check.TestKeyPair()) return "generated key parts fail the test";
-    return "";
-  }));
+              TQZ_PrimeGenerator gen(nullptr);
+              TQZ_RSACryptography rsa(nullptr);
+              rsa.SetPrimeGenerator(&gen);
+              for (int round = 0; round < 2; ++round) {
+                rsa.GenerateKeys(64);  // 512 bits
+                if (!rsa.TestKeyPair()) return "generated key fails its own test";
+              }
+              const TRSAKeyParts parts = RSAGenerateKeyParts(768, 65537, gen);
+              TQZ_RSACryptography check(nullptr);
+              AssignRSAKeyParts(check, parts);
+              if (!check.TestKeyPair()) return "generated key parts fail the test";
+              return "";
+            }));
 }
 
 // ---- Coding, DER, certificates, persistence, registry --------------------------------------

@@ -30,8 +30,10 @@ std::vector<std::string> Lines(const TStrings& s) { return s.Lines(); }
 // the to-be-signed part and the whole certificate as OpenSSL encodes them again.
 void ExpectFieldsAgree(TQZ_X509Certificate& cert, const test::PeerFields& peer) {
   EXPECT_TRUE(cert.GetConsistent());
-  if (cert.GetVersion() == 0) EXPECT_EQ(peer.version, 0);
-  else EXPECT_EQ(cert.GetVersion() - 1, peer.version);
+  if (cert.GetVersion() == 0)
+    EXPECT_EQ(peer.version, 0);
+  else
+    EXPECT_EQ(cert.GetVersion() - 1, peer.version);
   EXPECT_EQ(cert.GetSerialNumber(), peer.serial);
   EXPECT_EQ(cert.GetSignature(), peer.signature);
   EXPECT_EQ(Lines(cert.GetIssuer()), peer.issuer);

@@ -94,8 +94,8 @@ std::string SignSHA256(EVP_PKEY* key, const std::string& data) {
   EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key);
   EVP_DigestSign(ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(data.data()), data.size());
   std::string sig(n, '\0');
-  EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &n, reinterpret_cast<const unsigned char*>(data.data()),
-                 data.size());
+  EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &n,
+                 reinterpret_cast<const unsigned char*>(data.data()), data.size());
   EVP_MD_CTX_free(ctx);
   sig.resize(n);
   return sig;

@@ -157,8 +157,10 @@ TEST(X509Sign, StandardDigestInfoVerifiesInOpenSSL) {
     TComponent form(nullptr);
     auto* cert = new TQZ_X509Certificate(&form);
     TQZ_RSACryptography* rsa = MakeRSA(&form, CAKeyPEM());
-    if (digest == "sha1") UseStandardSHA1(*rsa);
-    else rsa->SetSignatureAlgorithm(kMD5RSA);
+    if (digest == "sha1")
+      UseStandardSHA1(*rsa);
+    else
+      rsa->SetSignatureAlgorithm(kMD5RSA);
     cert->SetCACryptoHelper(rsa);
     FillNames(*cert, "Self", "");
     cert->UpdateSignature();
@@ -170,8 +172,10 @@ TEST(X509Sign, StandardDigestInfoVerifiesInOpenSSL) {
     TQZ_X509Certificate back(nullptr);
     back.SetDERCode(cert->GetDERCode());
     back.SetSignatureAlgorithm(digest == "sha1" ? "1.3.14.3.2.29" : "1.2.840.113549.1.1.2");
-    if (digest == "sha1") back.VerifySignature();
-    else EXPECT_THROW(back.VerifySignature(), ErrorCipher);
+    if (digest == "sha1")
+      back.VerifySignature();
+    else
+      EXPECT_THROW(back.VerifySignature(), ErrorCipher);
   }
 }
 
@@ -194,7 +198,7 @@ TEST(X509Sign, IssuedCertificateCarriesItsSubjectsKey) {
   EXPECT_EQ(leaf->GetSubject().Lines(), (std::vector<std::string>{"2.5.4.3=Leaf"}));  // left as it is
   EXPECT_EQ(leaf->GetPublicKeyBitValue(), subjectKey->GetPublicKeyBitValue());
   EXPECT_EQ(leaf->GetSignatureValue().size(), 256u);  // the CA key's k
-  leaf->VerifySignature();  // with the parent's key
+  leaf->VerifySignature();                            // with the parent's key
 
   const std::string rootDer = FromHex(root->GetDERCode());
   const std::string leafDer = FromHex(leaf->GetDERCode());

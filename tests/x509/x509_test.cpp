@@ -172,8 +172,7 @@ TEST(X509Certificate, ToBeSignedLayout) {
   cert.BuildTBSCode();
   const std::string expected =
       Seq(Tlv(0xA0, Tlv(0x02, "\x02")) + Tlv(0x02, "\xFF") + Alg(kMD5RSA) +
-          Seq(Tlv(0x31, Atv("2.5.4.3", 0x13, "Root"))) +
-          Seq(Tlv(0x17, "200101000000Z") + Tlv(0x17, "300101000000Z")) +
+          Seq(Tlv(0x31, Atv("2.5.4.3", 0x13, "Root"))) + Seq(Tlv(0x17, "200101000000Z") + Tlv(0x17, "300101000000Z")) +
           Seq(Tlv(0x31, Atv("1.2.840.113549.1.9.1", 0x16, "a@b")) + Tlv(0x31, Atv("2.5.4.10", 0x13, "x=y"))) +
           Seq(Alg("1.2.840.113549.1.1.1") + Tlv(0x03, FromHex("000102"))));
   EXPECT_EQ(cert.GetTBSCode(), ToHex(expected));
@@ -192,9 +191,8 @@ TEST(X509Certificate, ToBeSignedLayout) {
   cert.GetExtensions().Add("1.2.3.4=01");
   cert.BuildTBSCode();
   const std::string expected0 =
-      Seq(Tlv(0x02, "\xFF") + Alg(kMD5RSA) + Seq("") +
-          Seq(Tlv(0x17, "200101000000Z") + Tlv(0x17, "300101000000Z")) + Seq("") +
-          Seq(Alg("1.2.840.113549.1.1.1") + Tlv(0x03, FromHex("000102"))) +
+      Seq(Tlv(0x02, "\xFF") + Alg(kMD5RSA) + Seq("") + Seq(Tlv(0x17, "200101000000Z") + Tlv(0x17, "300101000000Z")) +
+          Seq("") + Seq(Alg("1.2.840.113549.1.1.1") + Tlv(0x03, FromHex("000102"))) +
           Extensions(Seq(Oid("2.5.29.19") + Tlv(0x01, "\xFF") + Tlv(0x04, FromHex("30030101FF"))) +
                      Seq(Oid("2.5.29.15") + Tlv(0x04, FromHex("03020106"))) +
                      Seq(Oid("1.2.3.4") + Tlv(0x01, "\x01") + Tlv(0x04, ""))));
@@ -238,9 +236,9 @@ TEST(X509Certificate, ValidityTimesKeepTheirForm) {
   struct Case {
     const char* text;
     int tag;
-  } const cases[] = {{"491231235959Z", 0x17},   {"500101000000Z", 0x17},  {"20500101000000Z", 0x18},
-                     {"19491231235959z", 0x18}, {"2050010100000Z", 0x17}, {"205001010000A0Z", 0x17},
-                     {"20500101000000", 0x17},  {"", 0x17}};
+  } const cases[] = {
+      {"491231235959Z", 0x17},  {"500101000000Z", 0x17},   {"20500101000000Z", 0x18}, {"19491231235959z", 0x18},
+      {"2050010100000Z", 0x17}, {"205001010000A0Z", 0x17}, {"20500101000000", 0x17},  {"", 0x17}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     TQZ_X509Certificate cert(nullptr);
@@ -271,12 +269,12 @@ TEST(X509Certificate, NameValueStringTypes) {
       {"2.5.4.10=Soci\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x94\x91", 0x0C},
       {"1.2.840.113549.1.9.1=a@b", 0x16},
       {"1.2.840.113549.1.9.1=Soci\xC3\xA9t\xC3\xA9", 0x16},
-      {"2.5.4.7=Ville \xE9t\xE9", 0x13},       // Latin-1
-      {"2.5.4.7=\xC0\xAF", 0x13},              // overlong
-      {"2.5.4.7=\xED\xA0\x80", 0x13},         // surrogate
-      {"2.5.4.7=\xF4\x90\x80\x80", 0x13},     // past U+10FFFF
-      {"2.5.4.7=\xE2\x82", 0x13},              // cut short
-      {"2.5.4.7=tab\there", 0x13},             // control character
+      {"2.5.4.7=Ville \xE9t\xE9", 0x13},   // Latin-1
+      {"2.5.4.7=\xC0\xAF", 0x13},          // overlong
+      {"2.5.4.7=\xED\xA0\x80", 0x13},      // surrogate
+      {"2.5.4.7=\xF4\x90\x80\x80", 0x13},  // past U+10FFFF
+      {"2.5.4.7=\xE2\x82", 0x13},          // cut short
+      {"2.5.4.7=tab\there", 0x13},         // control character
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -286,7 +284,8 @@ TEST(X509Certificate, NameValueStringTypes) {
     const std::string line = c.line;
     const size_t eq = line.find('=');
     const std::string name = Seq(Tlv(0x31, Atv(line.substr(0, eq), static_cast<uint8_t>(c.tag), line.substr(eq + 1))));
-    EXPECT_NE(cert.GetTBSCode().find(ToHex(Seq(Tlv(0x17, "") + Tlv(0x17, "")) + name)), std::string::npos) << cert.GetTBSCode();
+    EXPECT_NE(cert.GetTBSCode().find(ToHex(Seq(Tlv(0x17, "") + Tlv(0x17, "")) + name)), std::string::npos)
+        << cert.GetTBSCode();
   }
 }
 
@@ -338,7 +337,7 @@ TEST(X509Certificate, ParsesByPosition) {
            Extensions(Seq(Oid("2.5.29.19") + Tlv(0x01, "\xFF") + Tlv(0x04, FromHex("3000"))) +
                       Seq(Oid("2.5.29.14") + Tlv(0x04, FromHex("0401AA"))) +
                       Seq(Oid("1.2.3") + Tlv(0x01, "") + Tlv(0x04, FromHex("05")))) +  // BOOLEAN without content
-           Extensions(Seq(Oid("9.9.9") + Tlv(0x04, "")));  // only the first [3] is read
+           Extensions(Seq(Oid("9.9.9") + Tlv(0x04, "")));                              // only the first [3] is read
   TQZ_X509Certificate cert(nullptr);
   cert.SetDERCode(ToHex(p.Der()));
   EXPECT_EQ(cert.GetVersion(), 3);
@@ -346,7 +345,7 @@ TEST(X509Certificate, ParsesByPosition) {
   EXPECT_EQ(cert.GetSignature(), kMD5RSA);
   EXPECT_EQ(cert.GetIssuer().Lines(), (Lines{"2.5.4.3=Root"}));
   EXPECT_EQ(cert.GetNotValidBefore(), "200101000000Z");
-  EXPECT_EQ(cert.GetNotValidAfter(), "20491231235959Z");  // GeneralizedTime text unchanged
+  EXPECT_EQ(cert.GetNotValidAfter(), "20491231235959Z");                          // GeneralizedTime text unchanged
   EXPECT_EQ(cert.GetSubject().Lines(), (Lines{"2.5.4.3=Leaf", "2.5.4.10=Org"}));  // one RDN, two lines
   EXPECT_EQ(cert.GetPublicKeyAlgorithm(), "1.2.840.113549.1.1.1");
   EXPECT_EQ(cert.GetPublicKeyBitValue(), "3006020101020103");
@@ -415,14 +414,16 @@ TEST(X509Certificate, HostileCertificates) {
        true, nullptr},
       {"truncated by one octet", full.substr(0, full.size() - 1), false, nullptr},
       {"one octet too many", full + std::string(1, '\0'), false, nullptr},
-      {"inner length past the end", Seq(Tlv(0x30, "") .substr(0, 1) + "\x84\x7F\xFF\xFF\xFF"), false, nullptr},
+      {"inner length past the end", Seq(Tlv(0x30, "").substr(0, 1) + "\x84\x7F\xFF\xFF\xFF"), false, nullptr},
       {"five length octets", std::string("\x30\x85\x00\x00\x00\x00\x01\x00", 8), false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TQZ_X509Certificate cert(nullptr);
-    if (c.listError) EXPECT_THROW(cert.SetDERCode(ToHex(c.der)), EListError);
-    else EXPECT_THROW(cert.SetDERCode(ToHex(c.der)), EASN1Error);
+    if (c.listError)
+      EXPECT_THROW(cert.SetDERCode(ToHex(c.der)), EListError);
+    else
+      EXPECT_THROW(cert.SetDERCode(ToHex(c.der)), EASN1Error);
     EXPECT_EQ(cert.GetDERCode(), ToHex(c.der));  // the text stays stored
     if (c.check) c.check(cert);
   }

@@ -157,8 +157,8 @@ void CrtApply(mp::Kernel kern, u64* x, const CrtKey& k, u64* scratch) {
   u64* m2 = m1 + sn;
   u64* cp = m2 + sn;
   u64* cq = cp + sn;
-  u64* t = cq + sn;                // 7n + 2 limbs
-  u64* power = t + 7 * sn + 2;     // the exponentiation's scratch
+  u64* t = cq + sn;             // 7n + 2 limbs
+  u64* power = t + 7 * sn + 2;  // the exponentiation's scratch
   ReduceCt(cp, x, k.p, t);
   ReduceCt(cq, x, k.q, t);
   // The exponents run over the primes' whole bit lengths, whatever their own.

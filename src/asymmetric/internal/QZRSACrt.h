@@ -38,10 +38,10 @@ void ReduceCt(u64* r, const u64* x, const CtModulus& m, u64* t);
 // top of the shorter), so that n < p R and n < q R and every step runs over one length.
 struct CrtKey {
   CtModulus p, q;
-  int pbits = 0, qbits = 0;   // the primes' bit lengths
-  int pl = 0, ql = 0;         // the primes' own limb counts
-  std::vector<u32> dp, dq;    // d mod (p - 1), d mod (q - 1), as 2 n zero-padded digits
-  std::vector<u64> qinvR;     // q^-1 R mod p (Montgomery form)
+  int pbits = 0, qbits = 0;  // the primes' bit lengths
+  int pl = 0, ql = 0;        // the primes' own limb counts
+  std::vector<u32> dp, dq;   // d mod (p - 1), d mod (q - 1), as 2 n zero-padded digits
+  std::vector<u64> qinvR;    // q^-1 R mod p (Montgomery form)
   int Limbs() const { return p.n; }
   void Wipe();
 };

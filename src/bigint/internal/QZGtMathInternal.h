@@ -42,7 +42,7 @@ struct UnitState {
   // The prepared divisor (a copy; the reductions by it are exact long divisions).
   GiantInt divisor = nullptr;
   std::vector<u64> montModulus, montR2;  // the last odd modulus of powermodg and its R^2 mod m
-  std::vector<u64> powScratch;  // the exponentiations' tables and scratch, grown, never shrunk
+  std::vector<u64> powScratch;           // the exponentiations' tables and scratch, grown, never shrunk
 
   UnitState() { divisor = NewGiantInt(); }
   ~UnitState();

@@ -28,7 +28,7 @@ inline u64 NegInverse64(u64 m0) {
 struct MontModulus {
   const u64* m;  // n limbs, odd
   int n;
-  u64 minv;      // -1 / m mod 2^64
+  u64 minv;  // -1 / m mod 2^64
   // R^2 mod m for the exponentiations' R, 2^(64 * MontLimbs(n)), when the caller has it
   // (MontR2Padded makes it; PowMod then skips the long division).
   const u64* r2 = nullptr;
@@ -48,8 +48,7 @@ size_t PowModSecScratch(int n);
 
 // r := g^e mod m by left-to-right sliding windows over the ebits bits of e[0..ed) (32-bit
 // digits; e non-zero, ebits its bit length), for g < R. Variable time: for public exponents.
-void PowMod(Kernel k, u64* r, const u64* g, const u32* e, int ed, int ebits, const MontModulus& mod,
-            u64* scratch);
+void PowMod(Kernel k, u64* r, const u64* g, const u32* e, int ed, int ebits, const MontModulus& mod, u64* scratch);
 
 // r := 2^e mod m, as PowMod with g = 2 computes it, with doublings in place of the base's
 // multiplications. The same scratch as PowMod.
@@ -62,8 +61,8 @@ void PowModOfTwo(Kernel k, u64* r, const u32* e, int ebits, const MontModulus& m
 // (no memory index and no branch depends on a bit of e or g), reductions masked. Only n,
 // ebits and negateBase steer it. e = 0 gives 1 mod m. The scratch is wiped before returning,
 // so no intermediate power stays behind in memory.
-void PowModSec(Kernel k, u64* r, const u64* g, bool negateBase, const u32* e, int ed, int ebits,
-               const MontModulus& mod, u64* scratch);
+void PowModSec(Kernel k, u64* r, const u64* g, bool negateBase, const u32* e, int ed, int ebits, const MontModulus& mod,
+               u64* scratch);
 
 // One exponentiation of PowModSec's, as data.
 struct PowModSecJob {

@@ -165,6 +165,7 @@ inline u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b) {
   const size_t rest = n % 4;
   const u64 zero = 0;
   asm volatile(
+      // clang-format off
       "xor %k[lo], %k[lo]\n\t"  // CF = OF = 0
       "jrcxz 2f\n"
       "1:\n\t"
@@ -204,6 +205,7 @@ inline u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b) {
       "jrcxz 4f\n\t"
       "jmp 3b\n"
       "4:\n\t"
+      // clang-format on
       // The top limb: the last high half plus both pending carries (the sum fits, as the
       // whole of r + a*b fits n + 1 limbs).
       "adcx %[zero], %[carry]\n\t"
@@ -219,34 +221,38 @@ inline u64 AddMul1Adx(u64* r, const u64* a, size_t n, u64 b) {
 // common sizes. Add gives t[0..N) += a * b and returns the carry limb; AddShift stores limb j of
 // the sum at t[j-1] instead (t[-1] must be writable; the sum's limb 0 is dropped). The same two
 // carry chains as AddMul1Adx.
-#define QZ_ROW_ADX_FIXED(SH)                                                                   \
-  asm volatile(                                                                               \
-      "xor %k[lo], %k[lo]\n\t" /* CF = OF = 0 */                                              \
-      ".set qzo, 0\n\t"                                                                       \
-      ".rept %c[blocks]\n\t"                                                                  \
-      "mulx qzo(%[a]), %[lo], %[hi]\n\t"                                                      \
-      "adcx %[carry], %[lo]\n\t"                                                              \
-      "adox qzo(%[t]), %[lo]\n\t"                                                             \
-      "mov %[lo], qzo" SH "(%[t])\n\t"                                                        \
-      "mulx qzo+8(%[a]), %[lo], %[carry]\n\t"                                                 \
-      "adcx %[hi], %[lo]\n\t"                                                                 \
-      "adox qzo+8(%[t]), %[lo]\n\t"                                                           \
-      "mov %[lo], qzo+8" SH "(%[t])\n\t"                                                      \
-      "mulx qzo+16(%[a]), %[lo], %[hi]\n\t"                                                   \
-      "adcx %[carry], %[lo]\n\t"                                                              \
-      "adox qzo+16(%[t]), %[lo]\n\t"                                                          \
-      "mov %[lo], qzo+16" SH "(%[t])\n\t"                                                     \
-      "mulx qzo+24(%[a]), %[lo], %[carry]\n\t"                                                \
-      "adcx %[hi], %[lo]\n\t"                                                                 \
-      "adox qzo+24(%[t]), %[lo]\n\t"                                                          \
-      "mov %[lo], qzo+24" SH "(%[t])\n\t"                                                     \
-      ".set qzo, qzo+32\n\t"                                                                  \
-      ".endr\n\t"                                                                             \
-      "mov $0, %k[lo]\n\t"                                                                    \
-      "adcx %[lo], %[carry]\n\t"                                                              \
-      "adox %[lo], %[carry]\n\t"                                                              \
-      : [carry] "+&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi)                                  \
-      : [t] "r"(t), [a] "r"(a), "d"(b), [blocks] "i"(N / 4)                                   \
+#define QZ_ROW_ADX_FIXED(SH)                                 \
+  asm volatile(                                              \
+      "xor %k[lo], %k[lo]\n\t" /* CF = OF = 0 */             \
+      ".set qzo, 0\n\t"                                      \
+      ".rept %c[blocks]\n\t"                                 \
+      "mulx qzo(%[a]), %[lo], %[hi]\n\t"                     \
+      "adcx %[carry], %[lo]\n\t"                             \
+      "adox qzo(%[t]), %[lo]\n\t"                            \
+      "mov %[lo], qzo" SH                                    \
+      "(%[t])\n\t"                                           \
+      "mulx qzo+8(%[a]), %[lo], %[carry]\n\t"                \
+      "adcx %[hi], %[lo]\n\t"                                \
+      "adox qzo+8(%[t]), %[lo]\n\t"                          \
+      "mov %[lo], qzo+8" SH                                  \
+      "(%[t])\n\t"                                           \
+      "mulx qzo+16(%[a]), %[lo], %[hi]\n\t"                  \
+      "adcx %[carry], %[lo]\n\t"                             \
+      "adox qzo+16(%[t]), %[lo]\n\t"                         \
+      "mov %[lo], qzo+16" SH                                 \
+      "(%[t])\n\t"                                           \
+      "mulx qzo+24(%[a]), %[lo], %[carry]\n\t"               \
+      "adcx %[hi], %[lo]\n\t"                                \
+      "adox qzo+24(%[t]), %[lo]\n\t"                         \
+      "mov %[lo], qzo+24" SH                                 \
+      "(%[t])\n\t"                                           \
+      ".set qzo, qzo+32\n\t"                                 \
+      ".endr\n\t"                                            \
+      "mov $0, %k[lo]\n\t"                                   \
+      "adcx %[lo], %[carry]\n\t"                             \
+      "adox %[lo], %[carry]\n\t"                             \
+      : [carry] "+&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi) \
+      : [t] "r"(t), [a] "r"(a), "d"(b), [blocks] "i"(N / 4)  \
       : "cc", "memory")
 
 template <int N>
@@ -273,6 +279,7 @@ inline u64 FixedAddMulAdx(u64* t, const u64* a, u64 b) {
   static_assert(L > 0, "a row has limbs");
   u64 carry = 0, lo, hi;
   asm volatile(
+      // clang-format off
       "xor %k[lo], %k[lo]\n\t"  // CF = OF = 0
       ".set qzo, 0\n\t"
       ".rept %c[blocks]\n\t"
@@ -305,6 +312,7 @@ inline u64 FixedAddMulAdx(u64* t, const u64* a, u64 b) {
       "mov $0, %k[lo]\n\t"
       "adcx %[lo], %[carry]\n\t"
       "adox %[lo], %[carry]\n\t"
+      // clang-format on
       : [carry] "+&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi)
       : [t] "r"(t), [a] "r"(a), "d"(b), [blocks] "i"(L / 4), [rest] "i"(L % 4)
       : "cc", "memory");
@@ -318,6 +326,7 @@ inline u64 FixedMul1Adx(u64* r, const u64* a, u64 b) {
   static_assert(N % 4 == 0 && N > 0, "whole four-limb steps");
   u64 carry = 0, lo, hi;
   asm volatile(
+      // clang-format off
       "xor %k[lo], %k[lo]\n\t"  // CF = 0
       ".set qzo, 0\n\t"
       ".rept %c[blocks]\n\t"
@@ -337,6 +346,7 @@ inline u64 FixedMul1Adx(u64* r, const u64* a, u64 b) {
       ".endr\n\t"
       "mov $0, %k[lo]\n\t"
       "adcx %[lo], %[carry]\n\t"
+      // clang-format on
       : [carry] "+&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi)
       : [r] "r"(r), [a] "r"(a), "d"(b), [blocks] "i"(N / 4)
       : "cc", "memory");

@@ -30,35 +30,46 @@ template <typename T>
 
 template <typename T>
 [[gnu::always_inline]] constexpr T ByteSwap(T v) {
-  if constexpr (sizeof(T) == 2) return static_cast<T>(__builtin_bswap16(v));
-  else if constexpr (sizeof(T) == 4) return static_cast<T>(__builtin_bswap32(v));
-  else return static_cast<T>(__builtin_bswap64(v));
+  if constexpr (sizeof(T) == 2)
+    return static_cast<T>(__builtin_bswap16(v));
+  else if constexpr (sizeof(T) == 4)
+    return static_cast<T>(__builtin_bswap32(v));
+  else
+    return static_cast<T>(__builtin_bswap64(v));
 }
 
 template <typename T>
 [[gnu::always_inline]] inline T LoadLE(const void* p) {
   const T v = LoadNative<T>(p);
-  if constexpr (std::endian::native == std::endian::little) return v;
-  else return ByteSwap(v);
+  if constexpr (std::endian::native == std::endian::little)
+    return v;
+  else
+    return ByteSwap(v);
 }
 
 template <typename T>
 [[gnu::always_inline]] inline T LoadBE(const void* p) {
   const T v = LoadNative<T>(p);
-  if constexpr (std::endian::native == std::endian::big) return v;
-  else return ByteSwap(v);
+  if constexpr (std::endian::native == std::endian::big)
+    return v;
+  else
+    return ByteSwap(v);
 }
 
 template <typename T>
 [[gnu::always_inline]] inline void StoreLE(void* p, T v) {
-  if constexpr (std::endian::native == std::endian::little) StoreNative(p, v);
-  else StoreNative(p, ByteSwap(v));
+  if constexpr (std::endian::native == std::endian::little)
+    StoreNative(p, v);
+  else
+    StoreNative(p, ByteSwap(v));
 }
 
 template <typename T>
 [[gnu::always_inline]] inline void StoreBE(void* p, T v) {
-  if constexpr (std::endian::native == std::endian::big) StoreNative(p, v);
-  else StoreNative(p, ByteSwap(v));
+  if constexpr (std::endian::native == std::endian::big)
+    StoreNative(p, v);
+  else
+    StoreNative(p, ByteSwap(v));
 }
 
 inline uint16_t Load16LE(const void* p) { return LoadLE<uint16_t>(p); }

@@ -28,9 +28,9 @@ enum Feature : uint32_t {
   kAVX512VBMI = 1u << 9,
   kBMI1 = 1u << 10,
   kAESNI = 1u << 11,
-  kVAES = 1u << 12,  // AES rounds on 256- and 512-bit registers
-  kAVX512VL = 1u << 13,  // AVX-512 instructions on 128- and 256-bit registers
-  kGFNI = 1u << 14,  // Galois-field byte affine transforms and multiplications
+  kVAES = 1u << 12,        // AES rounds on 256- and 512-bit registers
+  kAVX512VL = 1u << 13,    // AVX-512 instructions on 128- and 256-bit registers
+  kGFNI = 1u << 14,        // Galois-field byte affine transforms and multiplications
   kAVX512IFMA = 1u << 15,  // 52-bit integer multiply-adds on 512-bit registers
 };
 

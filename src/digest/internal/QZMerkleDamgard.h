@@ -32,26 +32,34 @@ enum class ByteOrder { Little, Big };
 // The byte order as a template argument, over the one byte-order header.
 template <ByteOrder O>
 inline uint32_t Load32(const uint8_t* p) {
-  if constexpr (O == ByteOrder::Big) return detail::Load32BE(p);
-  else return detail::Load32LE(p);
+  if constexpr (O == ByteOrder::Big)
+    return detail::Load32BE(p);
+  else
+    return detail::Load32LE(p);
 }
 
 template <ByteOrder O>
 inline void Store32(uint8_t* p, uint32_t v) {
-  if constexpr (O == ByteOrder::Big) detail::Store32BE(p, v);
-  else detail::Store32LE(p, v);
+  if constexpr (O == ByteOrder::Big)
+    detail::Store32BE(p, v);
+  else
+    detail::Store32LE(p, v);
 }
 
 template <ByteOrder O>
 inline uint64_t Load64(const uint8_t* p) {
-  if constexpr (O == ByteOrder::Big) return detail::Load64BE(p);
-  else return detail::Load64LE(p);
+  if constexpr (O == ByteOrder::Big)
+    return detail::Load64BE(p);
+  else
+    return detail::Load64LE(p);
 }
 
 template <ByteOrder O>
 inline void Store64(uint8_t* p, uint64_t v) {
-  if constexpr (O == ByteOrder::Big) detail::Store64BE(p, v);
-  else detail::Store64LE(p, v);
+  if constexpr (O == ByteOrder::Big)
+    detail::Store64BE(p, v);
+  else
+    detail::Store64LE(p, v);
 }
 
 // Block size of the 32-bit-word hashes.
@@ -107,8 +115,8 @@ using DigestBytes = std::array<uint8_t, sizeof(Word<H>) * H::kDigestWords>;
 // The digest of a message whose first `prefix` bytes (whole blocks) are already compressed into
 // `start`, followed by `size` bytes at `data`. HMAC continues from its keyed states this way.
 template <class H>
-DigestBytes<H> DigestFrom(const std::array<Word<H>, H::kStateWords>& start, uint64_t prefix,
-                          const void* data, size_t size) {
+DigestBytes<H> DigestFrom(const std::array<Word<H>, H::kStateWords>& start, uint64_t prefix, const void* data,
+                          size_t size) {
   using W = Word<H>;
   constexpr size_t kBlock = BlockBytesOf<H>, kLength = LengthBytesOf<H>;
   std::array<W, H::kStateWords> state = start;
@@ -135,8 +143,7 @@ DigestBytes<H> DigestFrom(const std::array<Word<H>, H::kStateWords>& start, uint
   H::Compress(state.data(), tail, tailBlocks);
 
   DigestBytes<H> out;
-  for (size_t i = 0; i < H::kDigestWords; ++i)
-    StoreWord<H::kOrder>(out.data() + sizeof(W) * i, state[i]);
+  for (size_t i = 0; i < H::kDigestWords; ++i) StoreWord<H::kOrder>(out.data() + sizeof(W) * i, state[i]);
   return out;
 }
 
@@ -184,8 +191,7 @@ constexpr Engine MakeEngine() {
       },
       [](const void* state, uint8_t* out) {
         const auto* w = static_cast<const Word<H>*>(state);
-        for (size_t i = 0; i < H::kDigestWords; ++i)
-          StoreWord<H::kOrder>(out + sizeof(Word<H>) * i, w[i]);
+        for (size_t i = 0; i < H::kDigestWords; ++i) StoreWord<H::kOrder>(out + sizeof(Word<H>) * i, w[i]);
       },
       [](const void* inner, const void* outer, const void* data, size_t size, uint8_t* out) {
         State s;

@@ -83,6 +83,6 @@ bool TBlockCipher<Key>::ModesRunApart() const {
 
 }  // namespace qz
 
-#define QZ_BLOCK_CIPHER_ENGINE(Key)   \
+#define QZ_BLOCK_CIPHER_ENGINE(Key) \
   template class TKeyedCipher<Key>; \
   template class TBlockCipher<Key>

@@ -177,13 +177,17 @@ struct BlockModes {
     switch (Mode) {
       case cmECB:
         assert(in == out);  // the frame copies first; see above
-        if (Encrypting) K::EncryptBlocks(k, out, n / kBlockBytes);
-        else K::DecryptBlocks(k, out, n / kBlockBytes);
+        if (Encrypting)
+          K::EncryptBlocks(k, out, n / kBlockBytes);
+        else
+          K::DecryptBlocks(k, out, n / kBlockBytes);
         break;
       case cmCBC:
         assert(in == out);
-        if (Encrypting) CBCEncrypt(k, out, n / kBlockBytes, R);
-        else CBCDecrypt(k, out, n / kBlockBytes, R);
+        if (Encrypting)
+          CBCEncrypt(k, out, n / kBlockBytes, R);
+        else
+          CBCDecrypt(k, out, n / kBlockBytes, R);
         break;
       case cmCFB:
         if (Encrypting) {

@@ -42,8 +42,8 @@ struct LanesAVX2 {
   static constexpr uint32_t kBlocks = 8;
 
   QZ_LANES_AVX2 static T ByteSwap32(T v) {
-    const T swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4,
-                                    11, 10, 9, 8, 15, 14, 13, 12);
+    const T swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11,
+                                    10, 9, 8, 15, 14, 13, 12);
     return _mm256_shuffle_epi8(v, swap);
   }
   QZ_LANES_AVX2 static void Load(const uint8_t* p, T& l, T& r) {
@@ -69,9 +69,12 @@ struct LanesAVX2 {
   // Byte k of every word (k = 0 the lowest), as a table index.
   template <int k>
   QZ_LANES_AVX2 static T Byte(T x) {
-    if constexpr (k == 3) return _mm256_srli_epi32(x, 24);
-    else if constexpr (k == 0) return _mm256_and_si256(x, _mm256_set1_epi32(0xFF));
-    else return _mm256_and_si256(_mm256_srli_epi32(x, 8 * k), _mm256_set1_epi32(0xFF));
+    if constexpr (k == 3)
+      return _mm256_srli_epi32(x, 24);
+    else if constexpr (k == 0)
+      return _mm256_and_si256(x, _mm256_set1_epi32(0xFF));
+    else
+      return _mm256_and_si256(_mm256_srli_epi32(x, 8 * k), _mm256_set1_epi32(0xFF));
   }
   QZ_LANES_AVX2 static T Gather(const uint32_t* table, T index) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 4);
@@ -111,9 +114,12 @@ struct LanesAVX512 {
   }
   template <int k>
   QZ_LANES_AVX512 static T Byte(T x) {
-    if constexpr (k == 3) return _mm512_maskz_srli_epi32(kAll, x, 24);
-    else if constexpr (k == 0) return _mm512_and_si512(x, _mm512_set1_epi32(0xFF));
-    else return _mm512_and_si512(_mm512_maskz_srli_epi32(kAll, x, 8 * k), _mm512_set1_epi32(0xFF));
+    if constexpr (k == 3)
+      return _mm512_maskz_srli_epi32(kAll, x, 24);
+    else if constexpr (k == 0)
+      return _mm512_and_si512(x, _mm512_set1_epi32(0xFF));
+    else
+      return _mm512_and_si512(_mm512_maskz_srli_epi32(kAll, x, 8 * k), _mm512_set1_epi32(0xFF));
   }
   QZ_LANES_AVX512 static T Gather(const uint32_t* table, T index) {
     return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), kAll, index, table, 4);

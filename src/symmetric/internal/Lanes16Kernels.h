@@ -53,8 +53,7 @@ QZ_L16_INLINE void IdeaGroups(const uint16_t* k, uint8_t* p) {
   const T k0 = V::Set1(k[48]), k1 = V::Set1(k[49]), k2 = V::Set1(k[50]), k3 = V::Set1(k[51]);
   const T n0 = V::Set1(uint16_t(1 - k[48])), n3 = V::Set1(uint16_t(1 - k[51]));
   QZ_L16_UNROLL for (int g = 0; g < G; ++g) {
-    const T y[4] = {V::IdeaMul(x[g][0], k0, n0), V::Add(x[g][2], k1), V::Add(x[g][1], k2),
-                    V::IdeaMul(x[g][3], k3, n3)};
+    const T y[4] = {V::IdeaMul(x[g][0], k0, n0), V::Add(x[g][2], k1), V::Add(x[g][1], k2), V::IdeaMul(x[g][3], k3, n3)};
     V::Store(p + 8 * V::kLanes * g, y, true);
   }
 }
@@ -88,14 +87,14 @@ QZ_L16_INLINE void RC2RMix(typename V::T (&r)[G][4], const uint16_t* K, int j) {
 
 template <class V, int G>
 QZ_L16_INLINE void RC2Mash(typename V::T (&r)[G][4], const typename V::Table& t) {
-  QZ_L16_UNROLL for (int i = 0; i < 4; ++i)
-    QZ_L16_UNROLL for (int g = 0; g < G; ++g) r[g][i] = V::Add(r[g][i], V::Lookup(t, r[g][(i + 3) % 4]));
+  QZ_L16_UNROLL for (int i = 0; i < 4; ++i) QZ_L16_UNROLL for (int g = 0; g < G; ++g) r[g][i] =
+      V::Add(r[g][i], V::Lookup(t, r[g][(i + 3) % 4]));
 }
 
 template <class V, int G>
 QZ_L16_INLINE void RC2RMash(typename V::T (&r)[G][4], const typename V::Table& t) {
-  QZ_L16_UNROLL for (int i = 3; i >= 0; --i)
-    QZ_L16_UNROLL for (int g = 0; g < G; ++g) r[g][i] = V::Sub(r[g][i], V::Lookup(t, r[g][(i + 3) % 4]));
+  QZ_L16_UNROLL for (int i = 3; i >= 0; --i) QZ_L16_UNROLL for (int g = 0; g < G; ++g) r[g][i] =
+      V::Sub(r[g][i], V::Lookup(t, r[g][(i + 3) % 4]));
 }
 
 template <class V, int G>
@@ -171,8 +170,10 @@ struct RC2Body {
   typename V::Table t;
   template <int G>
   QZ_L16_INLINE void Groups(uint8_t* p) const {
-    if constexpr (Encrypting) RC2EncryptGroups<V, G>(K, t, p);
-    else RC2DecryptGroups<V, G>(K, t, p);
+    if constexpr (Encrypting)
+      RC2EncryptGroups<V, G>(K, t, p);
+    else
+      RC2DecryptGroups<V, G>(K, t, p);
   }
 };
 
