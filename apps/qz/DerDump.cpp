@@ -105,6 +105,10 @@ void DERLister::Header(uint8_t byte) {
     const TDERHeader h = ReadDERHeader(header_, headerLen_);
     Fail(start_, h.Fault == TDERHeader::TruncatedTag ? "the tag runs past the end" : "the length runs past the end");
   }
+  // A tag padded with zero base-128 digits grows without reaching a number too large: past the
+  // longest header that means something, it is refused rather than stored beyond the buffer.
+  if (headerLen_ == sizeof header_)
+    Fail(start_, "the tag and length run past " + Count(sizeof header_) + " bytes, longer than any header");
   header_[headerLen_++] = byte;
   ++offset_;
   if (couldEnd && headerLen_ == 2) {

@@ -295,6 +295,10 @@ const ErrorCase kErrorCases[] = {
     {"der dump", "\\x30\\x85\\x00\\x00\\x00\\x00\\x01", 1,
      "offset 0: the length octet 85 announces 5 length octets, more than 4 (5 bytes follow it)"},
     {"der dump", "\\x04\\x80\\x00\\x00", 1, "offset 0: a primitive element with the indefinite length"},
+    {"der dump",
+     "\\x1f\\x80\\x80\\x80\\x80\\x80\\x80\\x80\\x80\\x80\\x80\\x80\\x80\\x80\\x80\\x80\\x80\\x80\\x80\\x80\\x80\\x01\\x"
+     "00",
+     1, "offset 0: the tag and length run past 16 bytes, longer than any header"},
     {"der dump", "\\x30\\x80\\x02\\x01\\x05", 1, "offset 0: an indefinite length without its end-of-contents"},
     {"der dump --tree", "\\x30\\x03\\x02\\x01\\x05\\x00", 1, "qz der: standard input: Error: parsed 5 of 6 bytes\n"},
     {"der dump --tree", "\\x30\\x85", 1, "qz der: standard input: Value too long\n"},
