@@ -22,6 +22,7 @@
 #include "symmetric/QZCryptoSAFER.h"
 #include "symmetric/QZCryptoSKIPJACK.h"
 #include "symmetric/QZSymmCrypto.h"
+#include "symmetric/internal/CipherMakers.h"
 
 namespace qz::cli {
 
@@ -51,16 +52,14 @@ struct OpenSSLCipherName {
 
 namespace ciphers {
 
+using makers::Make;
+using makers::MakeAES;
+using makers::MakeDES;
+using makers::MakeSafer;
+
 template <uint32_t Bytes>
 uint32_t KeyBytes(const TQZ_SymmCryptography&) {
   return Bytes;
-}
-
-template <uint32_t Quant>
-std::unique_ptr<TQZ_SymmCryptography> MakeDES() {
-  auto c = std::make_unique<TQZ_DESCryptography>(nullptr);
-  c->SetCipherQuant(Quant);
-  return c;
 }
 
 inline uint32_t DESKeyBytes(const TQZ_SymmCryptography& c) {
@@ -77,11 +76,6 @@ inline void SetDESMask(TQZ_SymmCryptography& c, const std::string& letters) {
   static_cast<TQZ_DESCryptography&>(c).SetCipherMaskText(letters);
 }
 
-template <typename C>
-std::unique_ptr<TQZ_SymmCryptography> Make() {
-  return std::make_unique<C>(nullptr);
-}
-
 // The property raises a count below 40 to 40 and takes a larger one modulo 256, so only 40..255
 // mean what they say; the tool accepts those.
 inline void SetRC2Bits(TQZ_SymmCryptography& c, uint32_t N) {
@@ -92,23 +86,8 @@ inline void SetRC5Rounds(TQZ_SymmCryptography& c, uint32_t N) {
   static_cast<TQZ_RC5Cryptography&>(c).SetNumRounds(static_cast<int32_t>(N));
 }
 
-template <bool SK>
-std::unique_ptr<TQZ_SymmCryptography> MakeSafer() {
-  auto c = std::make_unique<TQZ_SaferCryptography>(nullptr);
-  c->SetUseSaferSK(SK);
-  return c;
-}
-
 inline void SetSaferRounds(TQZ_SymmCryptography& c, uint32_t N) {
   static_cast<TQZ_SaferCryptography&>(c).SetNumRounds(static_cast<int32_t>(N));
-}
-
-// AES of one key size: the component then takes keys of that length only.
-template <uint32_t Bits>
-std::unique_ptr<TQZ_SymmCryptography> MakeAES() {
-  auto c = std::make_unique<TQZ_AESCryptography>(nullptr);
-  c->SetKeyBits(Bits);
-  return c;
 }
 
 }  // namespace ciphers

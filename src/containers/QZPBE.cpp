@@ -18,32 +18,15 @@
 #include "symmetric/QZCryptoRC4.h"
 #include "symmetric/QZCryptoRC5.h"
 #include "symmetric/QZSymmCrypto.h"
+#include "symmetric/internal/CipherMakers.h"
 
 namespace qz {
 namespace {
 
-template <uint32_t Quant>
-std::unique_ptr<TQZ_SymmCryptography> MakeDES() {
-  auto c = std::make_unique<TQZ_DESCryptography>(nullptr);
-  c->SetCipherQuant(Quant);
-  return c;
-}
-template <uint32_t Bits>
-std::unique_ptr<TQZ_SymmCryptography> MakeRC2() {
-  auto c = std::make_unique<TQZ_RC2Cryptography>(nullptr);
-  c->SetEffectiveBits(Bits);
-  return c;
-}
-template <uint32_t Bits>
-std::unique_ptr<TQZ_SymmCryptography> MakeAES() {
-  auto c = std::make_unique<TQZ_AESCryptography>(nullptr);
-  c->SetKeyBits(Bits);
-  return c;
-}
-template <typename C>
-std::unique_ptr<TQZ_SymmCryptography> Make() {
-  return std::make_unique<C>(nullptr);
-}
+using makers::Make;
+using makers::MakeAES;
+using makers::MakeDES;
+using makers::MakeRC2;
 
 constexpr uint8_t kRW = TPBECipher::kPEMRead | TPBECipher::kPEMWrite;
 
