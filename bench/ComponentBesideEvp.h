@@ -42,8 +42,10 @@ void Component(benchmark::State& state, qz::TCipherMode mode, bool decrypt, size
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 
-// OpenSSL's EVP interface (the legacy provider holds these ciphers).
-inline void Evp(benchmark::State& state, const char* name, bool decrypt, size_t size = kBulk) {
+// OpenSSL's EVP interface (the legacy provider holds these ciphers), its context kept; the key and
+// vector are the rows' kKey unless a benchmark gives its own.
+inline void Evp(benchmark::State& state, const char* name, bool decrypt, size_t size = kBulk,
+                const unsigned char* key = kKey, int keyBytes = 16, const unsigned char* iv = kKey) {
   static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
   static OSSL_PROVIDER* deflt = OSSL_PROVIDER_load(nullptr, "default");
   benchmark::DoNotOptimize(legacy);
@@ -55,8 +57,8 @@ inline void Evp(benchmark::State& state, const char* name, bool decrypt, size_t 
   }
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   EVP_CipherInit_ex2(ctx, cipher, nullptr, nullptr, decrypt ? 0 : 1, nullptr);
-  EVP_CIPHER_CTX_set_key_length(ctx, 16);
-  EVP_CipherInit_ex2(ctx, nullptr, kKey, kKey, decrypt ? 0 : 1, nullptr);
+  EVP_CIPHER_CTX_set_key_length(ctx, keyBytes);
+  EVP_CipherInit_ex2(ctx, nullptr, key, iv, decrypt ? 0 : 1, nullptr);
   EVP_CIPHER_CTX_set_padding(ctx, 0);
   auto in = Data(size);
   std::vector<unsigned char> out(size + 16);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ComponentBesideEvp.h"
 #include "symmetric/QZCryptoAES.h"
 
 namespace {
@@ -27,11 +28,7 @@ const unsigned char kKey[32] = {0x60, 0x3d, 0xeb, 0x10, 0x15, 0xca, 0x71, 0xbe, 
 const unsigned char kIV[16] = {0xf0, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7,
                                0xf8, 0xf9, 0xfa, 0xfb, 0xfc, 0xfd, 0xfe, 0xff};
 
-std::vector<unsigned char> Data(size_t n) {
-  std::vector<unsigned char> v(n);
-  for (size_t i = 0; i < n; ++i) v[i] = static_cast<unsigned char>(i * 31 + 7);
-  return v;
-}
+using component_beside_evp::Data;
 
 void QZ(benchmark::State& state, int bits, qz::TCipherMode mode, bool decrypt, size_t size) {
   qz::TQZ_AESCryptography c(nullptr);
@@ -48,27 +45,6 @@ void QZ(benchmark::State& state, int bits, qz::TCipherMode mode, bool decrypt, s
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
   state.SetLabel(qz::AESPathName());
-}
-
-void OpenSSL(benchmark::State& state, const std::string& name, bool decrypt, size_t size) {
-  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name.c_str(), nullptr);
-  if (!cipher) {
-    state.SkipWithError("cipher not available");
-    return;
-  }
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  EVP_CipherInit_ex2(ctx, cipher, kKey, kIV, decrypt ? 0 : 1, nullptr);
-  EVP_CIPHER_CTX_set_padding(ctx, 0);
-  auto in = Data(size);
-  std::vector<unsigned char> out(size + 16);
-  for (auto _ : state) {
-    int n = 0;
-    EVP_CipherUpdate(ctx, out.data(), &n, in.data(), int(size));
-    benchmark::DoNotOptimize(out.data());
-  }
-  EVP_CIPHER_CTX_free(ctx);
-  EVP_CIPHER_free(cipher);
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 
 const bool kRegistered = [] {
@@ -90,8 +66,9 @@ const bool kRegistered = [] {
         const std::string evp = "AES-" + std::to_string(bits) + "-" + m.evp;
         benchmark::RegisterBenchmark((base + "/QZ").c_str(),
                                      [=](benchmark::State& st) { QZ(st, bits, m.mode, m.decrypt, size); });
-        benchmark::RegisterBenchmark((base + "/OpenSSL").c_str(),
-                                     [=](benchmark::State& st) { OpenSSL(st, evp, m.decrypt, size); });
+        benchmark::RegisterBenchmark((base + "/OpenSSL").c_str(), [=](benchmark::State& st) {
+          component_beside_evp::Evp(st, evp.c_str(), m.decrypt, size, kKey, bits / 8, kIV);
+        });
       }
   return true;
 }();
